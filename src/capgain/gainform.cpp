@@ -406,8 +406,10 @@ void confirm_gain() {
 void total_gains() {
   GainRecord g;
   const bool have = open_record(g);
-  SOMA_NTRIB(have ? &g : nullptr);
-  show_notices(recompute(Change::gains));
+  show_notices(recompute(Change::gain_records));
+  // The dates of the last reinvested sale and of the last property sale follow the gain
+  // the form stands on.
+  if (have) note_sale_dates(g);
 }
 
 // The form values declared for the form's time: every field of the gains copy and the
@@ -699,8 +701,7 @@ bool DEL_GP(int number) {
   if (!ask(box("Deseja mesmo eliminar esse Ganho de Capital" + STR(double(number), 2) + "?")))
     return false;
   const bool deleted = delete_gain(number);
-  SOMA_NTRIB();
-  show_notices(recompute(Change::gains));
+  show_notices(recompute(Change::gain_records));
   gains->go_top();
   return deleted;
 }

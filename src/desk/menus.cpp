@@ -465,8 +465,7 @@ Leave declaration_menu_loop(int first_menu) {
     const int pending = t.next_key();
     if (pending == K_F1 || pending == K_F2 || pending == K_F3) {
       t.inkey();
-      MUDATEL(pending);
-      GIRO(whole("TELA"));
+      GIRO(MUDATEL(pending));
     } else if (first_menu == kNewTaxpayerMenu) {
       MENU_IRJAN();
       MENUCOMUM(61);
@@ -480,10 +479,7 @@ Leave declaration_menu_loop(int first_menu) {
       const int key = t.inkey(0);
       if (key == K_ESC) continue;
       set("TECLAMUDA", Value(false));
-      if (t.run_hot_key(key) && flag_value(var::TECLAMUDA) && whole("TELA") > 0 &&
-          is_page_key(key)) {
-        GIRO(whole("TELA"));
-      }
+      if (const int page = run_page_key(key); page > 0) GIRO(page);
     }
     return declaration().leave();
   }

@@ -49,6 +49,7 @@ struct MenuChoice {
 struct PageLoopState {
   bool page_running = false;
   std::optional<MenuChoice> chosen;
+  int key_choice = 0;  // the page the last page key chose
 };
 PageLoopState& page_loop() { return RT().state<PageLoopState>(); }
 
@@ -197,6 +198,15 @@ void window_parts::choose_after_page(int code, const Value& extra) {
 
 void window_parts::forget_menu_choice() { page_loop().chosen.reset(); }
 
+int window_parts::run_page_key(int key) {
+  term::Terminal& t = terminal();
+  page_loop().key_choice = 0;
+  if (!t.run_hot_key(key) || !is_page_key(key)) return 0;
+  const int page = page_loop().key_choice;
+  page_loop().key_choice = 0;
+  return page;
+}
+
 bool window_parts::is_page_key(int key) { return find_page_key(key) != nullptr; }
 
 void window_parts::set_zoom(int page, int code) {
@@ -213,7 +223,8 @@ void window_parts::set_zoom(int page, int code) {
 
 void CHAMA_SET() {
   term::Terminal& t = terminal();
-  for (const PageKey& k : kPageKeys) t.set_key(k.key, [](int key) { MUDATEL(key); });
+  for (const PageKey& k : kPageKeys)
+    t.set_key(k.key, [](int key) { page_loop().key_choice = MUDATEL(key); });
   for (const OtherKey& k : kOtherKeys) t.set_key(k.key, k.action);
   if (whole("TEMP_SAL") < 99) t.set_key(K_ALT_W, autosave_key);
 }
@@ -225,9 +236,9 @@ void LIMPA_SET() {
   t.set_key(K_ALT_W, {});
 }
 
-bool MUDATEL(int key) {
+int MUDATEL(int key) {
   const PageKey* k = find_page_key(key);
-  if (k == nullptr) return false;
+  if (k == nullptr) return 0;
   end_current_form();
   // The rural key of a taxpayer without rural activity goes to the calculation page, as
   // it does when it ends a page.
@@ -242,7 +253,7 @@ bool MUDATEL(int key) {
   }
   set_zoom(k->page, k->code);
   if (flag_value(var::LSAI)) SAI_DA_DEC(17);
-  return true;
+  return no_rural ? 7 : k->page;
 }
 
 // Alt+Z (enlarged list) and Alt+X (only one list) from the asset and debt grid.
@@ -414,13 +425,9 @@ namespace {
 struct PageRunnerState {
   PageRunner runner;
 };
-void run_page(int page) {
+PageEnd run_page(int page) {
   const PageRunner& runner = RT().state<PageRunnerState>().runner;
-  if (runner) {
-    runner(page);
-  } else {
-    GTELA(page);
-  }
+  return runner ? runner(page) : GTELA(page);
 }
 }  // namespace
 
@@ -460,9 +467,10 @@ bool GIRO(int page) {
     show_failures(declaration().take_notices());
     if (page != 10) set("TELANT", Value(page));
     set("TECLAMUDA", Value(false));
+    PageEnd ended;
     {
       const PageRunning running;
-      run_page(page);
+      ended = run_page(page);
     }
     MENS();
     t.scroll({1, 0, term::kRows - 1, term::kCols - 1});
@@ -482,13 +490,12 @@ bool GIRO(int page) {
       continue;
     }
 
-    const int key = whole("ULTTECLA") != 0 ? whole("ULTTECLA") : t.last_key();
     PageState s{.page = page,
-                .code = whole("OPCIR_1"),
-                .key = key,
-                .page_key_used = flag_value(var::TECLAMUDA),
-                .chosen_page = whole("TELA"),
-                .chosen_code = whole("OPCIR_1"),
+                .code = ended.code,
+                .key = ended.key,
+                .page_key_used = ended.page_chosen,
+                .chosen_page = ended.page,
+                .chosen_code = ended.code,
                 .new_taxpayer = flag_value("PVEZ"),
                 .rural = rural,
                 .abroad = TRIM(text_value(var::CATVATUAL)) == "N",

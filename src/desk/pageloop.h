@@ -4,14 +4,16 @@
 
 #include <functional>
 
+#include "pages/pages.h"
+
 namespace kv {
 
 // Binds / unbinds the page keys on the terminal.
 void CHAMA_SET();
 void LIMPA_SET();
-// The page-key handler: ends the current form and sets TELA, OPCIR_1, TECLAMUDA; true
-// when a page was chosen.
-bool MUDATEL(int key);
+// The page-key handler: ends the current form and sets TELA, OPCIR_1, TECLAMUDA for the
+// page that runs; returns the page chosen, 0 for a key that is not a page key.
+int MUDATEL(int key);
 // Alt+Z / Alt+X inside the asset and debt grid; true when the page changes.
 bool MUDATEL12();
 bool MUDATEL14();
@@ -22,9 +24,9 @@ bool MUDATAB(int key);
 bool GIRO(int page);
 
 // What the page loop runs for each page after drawing its template: GTELA unless one was
-// set. The runner hands back how the page ended by the page protocol (ULTTECLA,
-// TECLAMUDA, LSAI). An empty runner puts GTELA back; the one that was set is returned.
-using PageRunner = std::function<void(int page)>;
+// set. The runner returns how the page ended. An empty runner puts GTELA back; the one
+// that was set is returned.
+using PageRunner = std::function<PageEnd(int page)>;
 PageRunner set_page_runner(PageRunner runner);
 
 // What the next-page rule reads after a page ends.

@@ -137,6 +137,24 @@ TEST(RecomputeSteps, AChangeRunsWhatDependsOnIt) {
   EXPECT_CENTS(f.num("I13_21"), 4842.87);
 }
 
+// The gain figures of a declaration without gain records (typed, or brought by an
+// import) stay through a whole recomputation; once the gain records were edited (the last
+// gain deleted) the totals are counted from the records, and nothing stands for them.
+TEST(RecomputeSteps, GainFiguresWithoutRecordsStayUntilTheRecordsAreEdited) {
+  testing::TaxFixture f;
+  f.company_income(60000);
+  f.set("I4_02", Value(1500.0));
+  f.set("ENTRADGP", Value(2000.0));
+  recompute(Change::whole);
+  EXPECT_CENTS(f.num("I4_02"), 1500);
+  EXPECT_CENTS(f.num("ENTRADGP"), 2000);
+  recompute(Change::gains);
+  EXPECT_CENTS(f.num("I4_02"), 1500);
+  recompute(Change::gain_records);
+  EXPECT_CENTS(f.num("I4_02"), 0);
+  EXPECT_CENTS(f.num("ENTRADGP"), 0);
+}
+
 // A declaration stored in the complete form and now in the simplified one: the incentive
 // total of the complete form does not stay, and the donation is not deductible.
 TEST(RecomputeSteps, NoIncentiveLeftInTheSimplifiedForm) {

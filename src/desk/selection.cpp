@@ -36,9 +36,9 @@
 #include "storage/holds.h"
 #include "storage/locks.h"
 #include "storage/recovery.h"
+#include "storage/tables.h"
 #include "sys/path.h"
 #include "tax/calc.h"
-#include "tax/gain_totals.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/form.h"
@@ -55,7 +55,6 @@
 namespace kv {
 namespace {
 
-constexpr int kMaster = 9;
 constexpr int kFrameTop = 16;
 constexpr int kFrameLeft = 1;
 // The name takes the 53 cells between the frame's inner divider and its right border.
@@ -71,13 +70,13 @@ int menu_code() { return decl().menu_code(); }
 
 bool yes(const MessageText& text) { return AVISOSN(text, AV_YESNO).code == "S"; }
 
-dbf::Table* master() { return areas().at(kMaster); }
+dbf::Table* master() { return areas().at(table::taxpayer_register); }
 
 // The master row of the chosen CPF, current in the master table; false when absent.
 bool seek_master() {
   dbf::Table* t = master();
   if (!t) return false;
-  areas().select(kMaster);
+  areas().select(table::taxpayer_register);
   t->clear_filter();
   t->set_order(1);
   return seek_found(*t, Value(chosen_cpf()));
@@ -92,7 +91,9 @@ std::vector<std::string> hold_of_master() {
 std::string this_terminal() { return PADR(text_value(var::NUSU), 2); }
 
 // The file of this terminal's recovery marker, and whether it is there.
-std::string marker_file() { return sys::resolve_case(native_path(copy_file(kMaster) + ".DBF")); }
+std::string marker_file() {
+  return sys::resolve_case(native_path(copy_file(table::taxpayer_register) + ".DBF"));
+}
 
 bool marker_present() {
   std::error_code ec;
@@ -347,7 +348,8 @@ void ask_unfinished_gains() {
              cp1252("dos ganhos de capital."), cp1252("Termina esse ganho incompleto?")}))
       removed = capgain::delete_gain(number) || removed;
   }
-  if (removed) capgain::SOMA_NTRIB();
+  // What the recomputation has to tell is told by the load's, which follows.
+  if (removed) static_cast<void>(recompute(Change::gain_records));
 }
 
 // The declaration window of menu code 11, then the save or the discard. Returns whether
@@ -399,7 +401,7 @@ bool BNOME2(std::string_view name) {
   Declaration& d = decl();
   dbf::Table* t = master();
   if (!t || TRIM(name).empty()) return true;
-  areas().select(kMaster);
+  areas().select(table::taxpayer_register);
   t->set_order(2);
   t->seek(Value(UPPER(TRIM(name))), true);
   if (!t->found()) {
@@ -547,9 +549,9 @@ void take_selic_month(Declaration& d) {
 bool print_selection(Declaration& d) {
   if (int_value("QUECON") > 1) {
     // The "Darfes" report of several taxpayers is the DARF job's own run.
-    if (ABERTURA(kMaster))
+    if (ABERTURA(table::taxpayer_register))
       static_cast<void>(int_value("QUEIMP") == 5 ? darf::DARF_VARIOS() : print_chosen_taxpayers());
-  } else if (ABERTURA(kMaster)) {
+  } else if (ABERTURA(table::taxpayer_register)) {
     bind_selection_keys(51);
     GET_CODIGO("M->CPF", kCpfPicture, 1, 2, 1, 1);
     unbind_selection_keys();
@@ -590,7 +592,7 @@ void look_for_receipts() {
       // A delivered declaration whose receipt is not found yet stays without it; the
       // next cycle looks for it again.
       static_cast<void>(BUSCAREC(reg.get("CPF").as_text(), 1, 2));
-      ws.select(kMaster);
+      ws.select(table::taxpayer_register);
       reg.go_to(at);
     }
   }
@@ -674,7 +676,7 @@ bool DECLARA() {
   if (code == 51) return print_selection(d);
   if (code == 62 || code == 63) return send_batch_row(code);
 
-  if (!ABERTURA(kMaster)) return false;
+  if (!ABERTURA(table::taxpayer_register)) return false;
   {
     Notices notices;
     finish_interrupted_saves(notices);
@@ -714,7 +716,7 @@ bool MOS_DIR(int /*mode*/) {
 
 void SO_ZUT() {
   dbf::Workspace* ws = RT().areas;
-  dbf::Table* master = ws ? ws->at(kMaster) : nullptr;
+  dbf::Table* master = ws ? ws->at(table::taxpayer_register) : nullptr;
   if (master == nullptr) return;
   if (master->filter() == kRuralFilter) {
     master->clear_filter();
@@ -724,7 +726,7 @@ void SO_ZUT() {
     return;
   }
   master->go_top();
-  ws->select(kMaster);
+  ws->select(table::taxpayer_register);
   GERAL1();
 }
 

@@ -21,6 +21,7 @@
 #include "rt/text.h"
 #include "screens/help.h"
 #include "storage/docnum.h"
+#include "storage/tables.h"
 #include "tax/calc.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
@@ -37,7 +38,7 @@ using namespace window_parts;
 namespace {
 
 // The dependants copy the spouse check reads, and the spouse's dependant code.
-constexpr int kDependantsCopy = copy_area(3);
+constexpr int kDependantsCopy = copy_area(table::dependants);
 constexpr int kSpouseCode = 11;
 
 int whole(std::string_view name) { return static_cast<int>(number_value(name)); }
@@ -298,10 +299,7 @@ bool run_special_option(int code) {
   switch (code) {
     case 17:
     case 111:
-    case 112:
-      SAI_DA_DEC(code);
-      set("ULTTECLA", Value(K_ESC));
-      return true;
+    case 112: SAI_DA_DEC(code); return true;
     case 63:
       EDITA(11, 2);
       GIRO(0);

@@ -32,6 +32,8 @@ void choose_after_page(int code, const Value& extra);
 void forget_menu_choice();
 // Whether a key is one of the page keys.
 bool is_page_key(int key);
+// Runs the hot key bound to `key` between pages; the page a page key chose, else 0.
+int run_page_key(int key);
 // The native menu style (OPCIRPF "J") rather than the character-cell top bar.
 bool native_style();
 // Between pages: whose declaration it is and, in the native style, the page-key line.

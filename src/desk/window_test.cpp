@@ -358,8 +358,8 @@ TEST_F(DeclarationWindow, MenusBuiltAfterADependantIsTypedOfferHisItems) {
 
 // A page that only follows the page protocol, as the page loop sees every page: it notes
 // which page and option code it was run with and what the top row showed, then waits for
-// a key. A page key (run through its binding) ends it with TECLAMUDA; Esc, Tab,
-// Shift+Tab, PgUp, PgDn and Enter end it in ULTTECLA; any other key is ignored.
+// a key. A page key (run through its binding) ends it with the page that key chose; Esc,
+// Tab, Shift+Tab, PgUp, PgDn and Enter end it on that key; any other key is ignored.
 struct ProtocolPages {
   struct Visit {
     int page;
@@ -381,10 +381,17 @@ struct ProtocolPages {
         ~Ended() { --running; }
       } ended{running};
       RT().vars.assign("ULTTECLA", Value(0));
+      const auto end_on = [](int key) {
+        return PageEnd{.key = key,
+                       .page_chosen = flag_value(var::TECLAMUDA),
+                       .page = static_cast<int>(number_value(var::TELA)),
+                       .code = static_cast<int>(number_value(var::OPCIR_1))};
+      };
       for (;;) {
         const int key = term.inkey(0);
         if (SETKEYEVAL(key)) {
-          if (flag_value(var::TECLAMUDA) || flag_value(var::LSAI)) return;
+          if (flag_value(var::TECLAMUDA) || flag_value(var::LSAI))
+            return end_on(static_cast<int>(number_value(var::ULTTECLA)));
           continue;
         }
         switch (key) {
@@ -393,7 +400,7 @@ struct ProtocolPages {
           case K_SH_TAB:
           case K_PGUP:
           case K_PGDN:
-          case K_ENTER: RT().vars.assign("ULTTECLA", Value(key)); return;
+          case K_ENTER: return end_on(key);
           default: break;
         }
       }
@@ -572,6 +579,20 @@ TEST_F(DeclarationWindow, AssetGridKeysSwitchBetweenThePlainAndTheEnlargedList) 
     EXPECT_EQ(number_value(var::TELA), c.next_page) << c.page << "/" << c.grid;
     EXPECT_EQ(number_value(var::OPCIR_1), c.next_code) << c.page << "/" << c.grid;
   }
+}
+
+// At the native bar a page key starts its page: one pressed before the bar is shown
+// (F2) and one pressed at the bar (F5; F12 without rural activity goes to the calculation
+// page). Esc leaves each page for the bar, and Alt+T leaves the declaration saving it.
+TEST_F(DeclarationWindow, PageKeysAtTheNativeBarStartTheirPages) {
+  RT().vars.assign("STATRAVA", Value(99), Where::program);
+  CHAMA_SET();
+  ProtocolPages pages(term);
+  device.keys({K_F2, K_ESC, K_F5, K_ESC, K_F12, K_ESC, K_ALT_T});
+  EXPECT_EQ(declaration_menu_loop(1), Leave::save);
+  LIMPA_SET();
+  EXPECT_EQ(pages.walked(), (std::vector<std::pair<int, int>>{{2, 21}, {5, 51}, {7, 71}}));
+  EXPECT_TRUE(device.script_done());
 }
 
 TEST_F(DeclarationWindow, StayingInTheDeclarationAsksOnce) {

@@ -17,6 +17,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
+#include "storage/tables.h"
 #include "tax/values.h"
 #include "term/terminal.h"
 #include "workspace/declaration.h"
@@ -110,7 +111,6 @@ namespace {
 using doc::CopySnapshot;
 using doc::kEmptyValue;
 
-constexpr int kAssets = 4, kDebts = 5, kHeirShares = 20;
 // The CPF with its punctuation that the document writes for a blank one.
 constexpr std::string_view kBlankCpf = "\"   .   .   -  \"";
 constexpr std::string_view kBlankDate = "\"  /  /    \"";
@@ -512,9 +512,9 @@ void write_estate() {
 }  // namespace
 
 void write_assets_debts_estate() {
-  const CopySnapshot assets(kAssets), shares(kHeirShares);
+  const CopySnapshot assets(table::assets), shares(table::heir_shares);
   write_assets(assets, shares);
-  write_debts(CopySnapshot(kDebts));
+  write_debts(CopySnapshot(table::debts));
   write_estate();
   append_to_document();
 }

@@ -29,6 +29,7 @@
 #include "rt/number.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "tax/values.h"
 #include "toolkit/messages.h"
 #include "workspace/declaration.h"
@@ -1821,8 +1822,6 @@ GainSlots CALCGACP(const std::vector<GainItem>& gains, std::string_view cpf, int
 
 namespace {
 
-constexpr int kDependantsTable = 3, kGainsTable = 7, kCostsTable = 8;
-
 std::string field_text(const dbf::Table& t, std::string_view name) {
   if (t.field_index(name) < 0) return {};
   const Value v = t.get(name);
@@ -1833,7 +1832,7 @@ std::string field_text(const dbf::Table& t, std::string_view name) {
 std::vector<GainItem> read_gains() {
   std::vector<GainItem> gains;
   Declaration* d = open_declaration();
-  dbf::Table* t7 = d ? d->copy(kGainsTable) : nullptr;
+  dbf::Table* t7 = d ? d->copy(table::gains) : nullptr;
   if (t7 == nullptr) return gains;
   const std::int64_t at = t7->recno();
   const capgain::GainReader reader(*t7);
@@ -1879,7 +1878,7 @@ std::vector<GainItem> read_gains() {
     }
   }
   // Their rows of table 8 in one walk, in the order they were entered.
-  if (dbf::Table* t8 = d->copy(kCostsTable)) {
+  if (dbf::Table* t8 = d->copy(table::gain_costs)) {
     std::map<int, std::vector<CostRow>> rows;
     const std::int64_t at8 = t8->recno();
     const capgain::CostReader costs(*t8);
@@ -1948,7 +1947,7 @@ std::vector<Seller> sellers_of(const std::vector<GainItem>& gains, bool& holder_
   const std::string holder = ALLTRIM(declaration().cpf());
   const std::string holder_name = tax::txt("NOMECONTR");
   std::vector<std::pair<std::string, std::string>> dependants;  // digits, name
-  tax::each_row(kDependantsTable, [&](const tax::CopyRow& row) {
+  tax::each_row(table::dependants, [&](const tax::CopyRow& row) {
     const std::string cpf = digits_of(row.txt("CPFDEPEN"));
     if (!cpf.empty() && row.num("CODIDEPEN") < 98)
       dependants.push_back({cpf, row.txt("NOMEDEPEN")});

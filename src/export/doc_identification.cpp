@@ -19,6 +19,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "sys/environment.h"
 #include "tax/values.h"
 #include "toolkit/messages.h"
@@ -37,7 +38,6 @@ namespace {
 
 using tax::CopyRow;
 
-constexpr int kIncome = 2, kDependants = 3;
 // Codes of table 3: dependants up to 96, 97 a dependant who also receives alimony, 98
 // and 99 alimony beneficiaries (98 resident), 100 heirs.
 constexpr int kAlimonyDependant = 97, kHeir = 100;
@@ -166,7 +166,7 @@ void prepare_export_lists() {
   ExportWork& work = export_work();
   work.dependants.clear();
   work.NQT_DEPEND = 0;
-  tax::each_row(kDependants, [&](const CopyRow& row) {
+  tax::each_row(table::dependants, [&](const CopyRow& row) {
     const int code = static_cast<int>(row.num("CODIDEPEN"));
     if (code == kHeir) return;
     work.dependants.push_back({.number = static_cast<int>(row.num("NRODEPEN")),
@@ -179,7 +179,7 @@ void prepare_export_lists() {
 
   CompanyIncomeTotals& sums = totals();
   sums = CompanyIncomeTotals{};
-  tax::each_row(kIncome, [&](const CopyRow& row) {
+  tax::each_row(table::income, [&](const CopyRow& row) {
     const std::string kind = row.txt("I1_1");
     if (kind == "J") add_company_row(row, sums.holder, sums.pension_thirteenth);
     if (kind == "D") add_company_row(row, sums.dependants, sums.pension_thirteenth);
@@ -315,7 +315,7 @@ std::string_view alimony_process(const CopyRow& row) {
 
 void write_dependants() {
   Element("dependentes").text("tipoItens", "serpro.ppgd.irpf.dependentes.Dependente").open();
-  tax::each_row(kDependants, [](const CopyRow& row) {
+  tax::each_row(table::dependants, [](const CopyRow& row) {
     const double code = row.num("CODIDEPEN");
     if (row.txt("NOMEDEPEN").empty() || code > kAlimonyDependant) return;
     const std::string phone = row.txt("TEL_DEPEN");
@@ -337,7 +337,7 @@ void write_dependants() {
 
 void write_alimony_beneficiaries() {
   bool any = false;
-  tax::each_row(kDependants, [&](const CopyRow& row) {
+  tax::each_row(table::dependants, [&](const CopyRow& row) {
     const double code = row.num("CODIDEPEN");
     if (code == 98 || code == 99) any = true;
   });
@@ -347,7 +347,7 @@ void write_alimony_beneficiaries() {
       .open();
   if (any) {
     const std::string holder = declaration().cpf();
-    tax::each_row(kDependants, [&](const CopyRow& row) {
+    tax::each_row(table::dependants, [&](const CopyRow& row) {
       const double code = row.num("CODIDEPEN");
       if (row.txt("NOMEDEPEN").empty() || code < kAlimonyDependant || code > 99) return;
       const std::string payer = row.txt("TIT_DEPE");
@@ -415,7 +415,7 @@ void write_company_side(bool holder) {
       .money("totaisImpostoRetidoFonte", side.withheld)
       .money("totaisRendRecebidoPJ", side.income)
       .open();
-  tax::each_row(kIncome, [&](const CopyRow& row) {
+  tax::each_row(table::income, [&](const CopyRow& row) {
     if (row.txt("I1_1") != (holder ? "J" : "D") || !company_item(row, holder)) return;
     Element item("item");
     if (!holder)
@@ -450,7 +450,7 @@ void write_suspended_side(bool holder) {
       .money("totaisRendPJExigSuspensa", side.suspended_income)
       .open();
   if (side.judicial_deposit > 0 || side.suspended_income > 0) {
-    tax::each_row(kIncome, [&](const CopyRow& row) {
+    tax::each_row(table::income, [&](const CopyRow& row) {
       if (row.txt("I1_1") != (holder ? "J" : "D")) return;
       if (row.num("I1_19") <= 0 && row.num("I1_20") <= 0) return;
       Element item("item");

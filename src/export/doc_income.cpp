@@ -17,6 +17,7 @@
 #include "rt/named.h"
 #include "rt/picture.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 #include "tax/values.h"
 #include "toolkit/messages.h"
 
@@ -27,11 +28,6 @@ using tax::CopyRow;
 using tax::each_row;
 using tax::num;
 using tax::txt;
-
-constexpr int kIncome = 2;      // income rows
-constexpr int kDependants = 3;  // dependants, alimony beneficiaries and heirs
-constexpr int kPayments = 6;    // payments
-constexpr int kCarneLeao = 12;  // monthly carnê-leão rows
 
 // The CPF that stands for "all dependants together" in the monthly sums.
 constexpr std::string_view kAllDependants = "99999999999";
@@ -192,18 +188,18 @@ MonthlySums BUSRENDPF(const Person& p, bool& any) {
   MonthlySums s;
   const int mode = carne_mode();
   if (mode == 1 || mode == 3) {
-    each_row(kIncome, [&](const CopyRow& row) {
+    each_row(table::income, [&](const CopyRow& row) {
       if (person_income_row(row, p)) SOMAPF(s, mode, row);
     });
   }
   if (mode == 2 || mode == 4) {
-    each_row(kCarneLeao, [&](const CopyRow& row) {
+    each_row(table::carne_leao_months, [&](const CopyRow& row) {
       if (person_carne_row(row, p)) SOMAPF2(s, row);
     });
   }
   const bool paid_only = tax::flag("SO_REC");
   const double d = dependants_deduction();
-  each_row(kCarneLeao, [&](const CopyRow& row) {
+  each_row(table::carne_leao_months, [&](const CopyRow& row) {
     if (!person_carne_row(row, p)) return;
     for (int m = 1; m <= 12; ++m) {
       const std::string mm = month_suffix(m);
@@ -222,7 +218,7 @@ MonthlySums BUSRENDPF(const Person& p, bool& any) {
 
 // The holder's alimony paid, month by month, from the alimony payments.
 void add_alimony(MonthlySums& s) {
-  each_row(kPayments, [&](const CopyRow& row) {
+  each_row(table::payments, [&](const CopyRow& row) {
     const double code = row.num("I6_3");
     if (code < 30 || code > 34) return;
     for (int m = 1; m <= 12; ++m) s.add(m, MonthlySums::alimony, row.num("I6_4" + month_suffix(m)));
@@ -254,7 +250,7 @@ void account_items(const Person& p, int month, double total) {
     account_item(p, month, "", "", true, total);
     return;
   }
-  each_row(kIncome, [&](const CopyRow& row) {
+  each_row(table::income, [&](const CopyRow& row) {
     // The accounts are the rows that the sums counted as work income.
     if (row.txt("I1_1") != "F" || !person_income_row(row, p)) return;
     if (income_of_row(row) != MonthlySums::work) return;
@@ -390,7 +386,7 @@ void write_dependants_individual_income() {
 std::string dependant_name(std::string_view cpf_stored) {
   std::string name;
   if (cpf_stored.empty()) return name;
-  each_row(kDependants, [&](const CopyRow& row) {
+  each_row(table::dependants, [&](const CopyRow& row) {
     if (name.empty() && row.txt("CPFDEPEN") == cpf_stored) name = row.txt("NOMEDEPEN");
   });
   return name;
@@ -437,7 +433,7 @@ void FAZ_ACUMULADO(int side) {
     double social_security = 0, due = 0, withheld = 0, alimony = 0, received = 0;
   } groups[2];
   double interest = 0, exempt65 = 0;
-  each_row(kIncome, [&](const CopyRow& row) {
+  each_row(table::income, [&](const CopyRow& row) {
     const bool marked = row.txt("I1_1") == "A" && (row.txt("I1_11") == "N") == dependants;
     row.put("NEW1", Value(marked));
     if (!marked) return;
@@ -470,7 +466,7 @@ void FAZ_ACUMULADO(int side) {
   attr("totaisRendRecebidosExclusiva", money(exc.received));
   end_start_tag();
   if (adj.received + exc.received + exempt65 <= 0) return;
-  each_row(kIncome, [&](const CopyRow& row) {
+  each_row(table::income, [&](const CopyRow& row) {
     if (row.table().get("NEW1").as_logical()) cumulative_item(row, dependants);
   });
 }
@@ -480,7 +476,7 @@ void FAZ_ACUMULADO(int side) {
 // ENCHEQUADRO: one item for each company, dependant or cumulative income row whose field
 // is above zero, in the layout of its detail table.
 void ENCHEQUADRO(std::string_view field, int layout) {
-  each_row(kIncome, [&](const CopyRow& row) {
+  each_row(table::income, [&](const CopyRow& row) {
     const std::string kind = row.txt("I1_1");
     if ((kind != "J" && kind != "D" && kind != "A") || row.num(field) <= 0) return;
     // A cumulative-income row belongs to the side its holder flag names.

@@ -15,6 +15,7 @@
 #include "export/writer.h"
 #include "rt/number.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 #include "tax/rural.h"
 #include "tax/values.h"
 #include "tax/varincome.h"
@@ -27,8 +28,6 @@ namespace {
 using doc::CopySnapshot;
 using doc::kEmptyValue;
 
-constexpr int kDependants = 3, kVariableIncome = 7;
-constexpr int kRuralMain = 15, kProperties = 16, kRuralAssets = 17, kRuralDebts = 18;
 constexpr std::string_view kZero = "\"0,00\"";
 
 std::string money(double v) { return CONVNRO(v); }
@@ -58,7 +57,7 @@ struct IncomeLine {
 std::vector<IncomeLine> income_lines() {
   std::vector<IncomeLine> lines;
   const std::string holder = taxpayer_cpf();
-  tax::each_row(kVariableIncome, [&](const tax::CopyRow& row) {
+  tax::each_row(table::gains, [&](const tax::CopyRow& row) {
     if (row.num("TIPO_BEM") != 4) return;
     IncomeLine l;
     l.person = row.txt("CPF_DEPE");
@@ -187,7 +186,7 @@ void write_market(const std::vector<IncomeLine>& lines, std::string_view person)
 // The CPFs of the dependants (code below 98, CPF filled), in the table's order.
 std::vector<std::string> dependant_cpfs() {
   std::vector<std::string> cpfs;
-  tax::each_row(kDependants, [&](const tax::CopyRow& row) {
+  tax::each_row(table::dependants, [&](const tax::CopyRow& row) {
     const std::string cpf = row.txt("CPFDEPEN");
     if (row.num("CODIDEPEN") < 98 && !cpf.empty()) cpfs.push_back(cpf);
   });
@@ -600,8 +599,8 @@ bool write_rural_activity() {
     section::close_tag("atividadeRural");
     return true;
   }
-  const CopySnapshot main(kRuralMain), properties(kProperties), assets(kRuralAssets),
-      debts(kRuralDebts);
+  const CopySnapshot main(table::rural_result), properties(table::rural_properties),
+      assets(table::rural_assets), debts(table::rural_debts);
   doc::CountryNames countries;
   const RuralData d{main, properties, assets, debts, countries};
   if (!ATIVIDADE(d, "S") || !ATIVIDADE(d, "N")) return false;

@@ -26,6 +26,7 @@
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "tax/values.h"
 #include "toolkit/messages.h"
 #include "workspace/declaration.h"
@@ -40,7 +41,6 @@ using tax::txt;
 
 namespace {
 
-constexpr int kDependants = 3;
 constexpr double kLockSeconds = 5;
 
 using section::close_tag;
@@ -289,7 +289,7 @@ void write_heirs() {
   open_tag("herdeiros");
   put_text_attr("tipoItens", "serpro.ppgd.irpf.herdeiros.Herdeiro");
   end_start_tag();
-  each_row(kDependants, [](const CopyRow& row) {
+  each_row(table::dependants, [](const CopyRow& row) {
     if (row.txt("NOMEDEPEN").empty() || row.num("CODIDEPEN") < 100) return;
     open_tag("item");
     put_text_attr("niHerdeiro", row.txt("CPFHERDE"));

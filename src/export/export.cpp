@@ -40,6 +40,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "sys/fs.h"
 #include "sys/path.h"
 #include "toolkit/datetime.h"
@@ -57,7 +58,6 @@ constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"U
 constexpr std::string_view kReceiptZeros = "-0000000000";
 constexpr std::string_view kSetAside = ".anterior";  // suffix of an earlier export set aside
 constexpr std::size_t kCopyBlock = 1024;
-constexpr int kMasterTable = 9;
 constexpr double kLockSeconds = 5;
 
 bool last_export_succeeded = false;
@@ -289,7 +289,7 @@ void transfer_failed_message() {
 // The taxpayer's office status after a transfer (ENV_STAT 1): OPC_TRAN into ESTATUS of
 // the master row, under its row lock.
 void set_transfer_status() {
-  CatalogueTable master(kMasterTable, CatalogueTable::keep_if_open);
+  CatalogueTable master(table::taxpayer_register, CatalogueTable::keep_if_open);
   if (!master) return;
   dbf::Table& t = master.table();
   const int order = t.order();

@@ -21,6 +21,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
+#include "storage/tables.h"
 #include "sys/fs.h"
 #include "sys/path.h"
 #include "tax/values.h"
@@ -30,7 +31,6 @@
 namespace kv {
 namespace {
 
-constexpr int kProperties = 16, kCashBook = 19, kBankAccounts = 21;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kLayoutVersion = "0013";
 // Bank rows the file leaves out: the cash account and the closing pseudo-account.
@@ -177,7 +177,7 @@ bool property_records(const tax::CopyRow& row, LcdprLines& out) {
 bool property_section(LcdprLines& out) {
   const std::string activity = text_value(var::CATVATUAL, "S") == "N" ? "N" : "S";
   bool any = false, ok = true;
-  tax::each_row(kProperties, [&](const tax::CopyRow& row) {
+  tax::each_row(table::rural_properties, [&](const tax::CopyRow& row) {
     if (!ok || row.txt("ATV_BRASIL") != activity) return;
     any = true;
     ok = property_records(row, out);
@@ -192,7 +192,7 @@ bool property_section(LcdprLines& out) {
 
 bool bank_section(LcdprLines& out) {
   bool first = true, further = false, ok = true;
-  tax::each_row(kBankAccounts, [&](const tax::CopyRow& row) {
+  tax::each_row(table::rural_bank_accounts, [&](const tax::CopyRow& row) {
     if (!ok) return;
     if (std::exchange(first, false)) return;  // the cash account
     further = true;
@@ -245,7 +245,7 @@ Date in_base_year(Date d, int year, int& moved_leap_days) {
 std::vector<Entry> cash_book_entries(int& moved_leap_days) {
   const int year = static_cast<int>(number_value(var::NANOANTER));
   std::vector<Entry> entries;
-  tax::each_row(kCashBook, [&](const tax::CopyRow& row) {
+  tax::each_row(table::rural_cash_book, [&](const tax::CopyRow& row) {
     Entry e;
     e.date = in_base_year(row.date("DT_LC"), year, moved_leap_days);
     e.recno = row.table().recno();

@@ -15,6 +15,7 @@
 #include "fields/forms.h"
 #include "fields/identification.h"
 #include "fields/links.h"
+#include "fields/notices.h"
 #include "fields/parties.h"
 #include "fields/rule_table.h"
 #include "fields/rules.h"
@@ -113,8 +114,9 @@ bool code_entry(CellEdit& e) {
   return true;
 }
 bool asset_totals(CellEdit& e) {
-  FI7_T();
+  const Recomputed recomputed = recompute(Change::assets);
   repaint_totals(Repaint::assets, e.screen());
+  show_notices(recomputed);
   return true;
 }
 // A current value still to be given (0, or 0.01 after an import) first offers the income
@@ -125,8 +127,9 @@ bool current_value_entry(CellEdit& e) {
   return true;
 }
 bool debt_totals(CellEdit& e) {
-  FI8_T();
+  const Recomputed recomputed = recompute(Change::assets);
   repaint_totals(Repaint::debts, e.screen());
+  show_notices(recomputed);
   return true;
 }
 bool completeness_mark(CellEdit& e) {

@@ -18,6 +18,7 @@
 #include "rt/text.h"
 #include "screens/repaint.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "tax/brackets.h"
 #include "tax/calc.h"
 #include "tax/rural.h"
@@ -124,8 +125,6 @@ double LIMIT3(double value, int kind, std::string_view cpf) {
 
 namespace {
 
-constexpr int kFunds = 75;
-
 // Paints a text (CP850) at a position of the page frame.
 void show_at(int dr, int dc, std::string_view cp850_text) {
   if (!RT().terminal) return;
@@ -153,10 +152,10 @@ bool VEEST(std::string_view uf, std::string_view city_var, int level) {
   bool accepted = false;
   {
     // The funds' table is closed (and the caller's area selected) before its bag goes.
-    CatalogueTable opened(kFunds);
+    CatalogueTable opened(table::city_funds);
     if (!opened) return false;
     const auto state_funds = [&]() -> dbf::Table* {
-      areas.select(kFunds);
+      areas.select(table::city_funds);
       dbf::Table* funds = areas.current();
       funds->set_filter(
           [state](const RowView& row) {

@@ -27,6 +27,7 @@
 #include "storage/docnum.h"
 #include "storage/locks.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 #include "sys/path.h"
 #include "term/keys.h"
 #include "toolkit/colourroles.h"
@@ -42,9 +43,6 @@ namespace {
 
 std::string box(std::string_view utf8) { return cp1252(utf8); }
 constexpr double kRowLockSeconds = 5;
-constexpr int kPostings = 13;
-constexpr int kAccounts = 62;
-constexpr int kMaster = 9;
 
 double number_field(const dbf::Table& t, std::string_view field) {
   const Value v = t.get(field);
@@ -69,7 +67,7 @@ struct Account {
 
 Account find_account(std::string_view code) {
   Account a;
-  dbf::Table* chart = work_areas().at(kAccounts);
+  dbf::Table* chart = work_areas().at(table::chart_of_accounts);
   if (chart == nullptr) return a;
   const std::string wanted = ALLTRIM(code);
   chart->clear_filter();
@@ -317,7 +315,7 @@ Outcome transfer_one(const Posting& p, const Account& a, std::string_view cpf) {
 // The terminal that holds the taxpayer's declaration ("" when none).
 std::string holder_of(std::string_view cpf) {
   std::string holder;
-  CatalogueTable master(kMaster, CatalogueTable::keep_if_open);
+  CatalogueTable master(table::taxpayer_register, CatalogueTable::keep_if_open);
   if (!master) return holder;
   dbf::Table& m = *master;
   const std::string filter = m.filter();
@@ -427,8 +425,9 @@ int LANCAVAL() {
   dbf::Table* copy = ws.at(kPostingsArea);
   if (copy == nullptr) return -1;
   const int before = ws.selected();
-  for (int table : {1, 2, 3, 6, kAccounts})
-    if (ws.at(table) == nullptr && !ABERTURA(table)) {
+  for (int number : {table::declaration_totals, table::income, table::dependants, table::payments,
+                     table::chart_of_accounts})
+    if (ws.at(number) == nullptr && !ABERTURA(number)) {
       ws.select(before);
       return -1;
     }
@@ -465,7 +464,7 @@ namespace {
 // The scratch copy of the terminal: a stale one of this terminal is removed first, then
 // the file is created where no file is, readable and writable by the owner only.
 bool open_scratch(const std::string& cpf) {
-  const TableDef* def = table_structure(kPostings);
+  const TableDef* def = table_structure(table::postings);
   const std::string file =
       sys::to_native_path(text_value(var::LOCTRAB) + "TMP_13" + text_value(var::NUSU) + ".DBF");
   std::error_code ec;
@@ -484,7 +483,7 @@ bool open_scratch(const std::string& cpf) {
     show_failure(ws.error());
     return false;
   }
-  dbf::Table* source = ws.at(kPostings);
+  dbf::Table* source = ws.at(table::postings);
   if (source == nullptr) return false;
   if (!ws.at(kPostingsArea)->append_from(*source, dbf::Condition([cpf](const RowView& r) {
         const Value v = field_of(r, "CPF");
@@ -513,9 +512,9 @@ bool delete_rows(dbf::Table& table, const std::vector<std::int64_t>& rows) {
 bool write_back(const std::string& cpf) {
   dbf::Workspace& ws = work_areas();
   dbf::Table* copy = ws.at(kPostingsArea);
-  dbf::Table* postings = ws.at(kPostings);
+  dbf::Table* postings = ws.at(table::postings);
   if (copy == nullptr || postings == nullptr) return false;
-  ws.select(kPostings);
+  ws.select(table::postings);
   if (!FIL_LOCK(0)) return false;
   postings->clear_filter();
   std::vector<std::int64_t> old_rows;
@@ -550,8 +549,8 @@ void LANCAMEN() {
   const std::string cpf = ALLTRIM(text_value(var::CPF));
   dbf::Workspace& ws = work_areas();
   const int before = ws.selected();
-  if ((ws.at(kAccounts) == nullptr && !ABERTURA(kAccounts)) ||
-      (ws.at(kPostings) == nullptr && !ABERTURA(kPostings))) {
+  if ((ws.at(table::chart_of_accounts) == nullptr && !ABERTURA(table::chart_of_accounts)) ||
+      (ws.at(table::postings) == nullptr && !ABERTURA(table::postings))) {
     ws.select(before);
     return;
   }
@@ -598,7 +597,7 @@ void MENULAN() {
         open_grid(25);
         break;
       case 4:
-        work_areas().select(kAccounts);
+        work_areas().select(table::chart_of_accounts);
         open_grid(28);
         break;
       default: return;

@@ -17,6 +17,7 @@
 #include "rt/vars.h"
 #include "screens/templates.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "tax/calc.h"
 #include "tax/values.h"
 #include "term/terminal.h"
@@ -88,8 +89,6 @@ void show_sums(const ArrayRef& prev, const ArrayRef& dep) {
   t.write(top + 21, left + 56, TRANSFORM(Value(sd), kShown), colors);
 }
 
-constexpr int kIncomeRows = 2, kMonthRows = 12;
-
 // The CPF digits of the person the grid shows: blank for the holder.
 std::string shown_person() {
   return text_value(var::I1_11, "S") == "N" ? digits_of(text_value(var::CPFDEPEN)) : std::string();
@@ -98,7 +97,7 @@ std::string shown_person() {
 // The carnê-leão row of that person, or nullptr when the copy or the row is missing.
 dbf::Table* person_months_row() {
   Declaration* d = open_declaration();
-  dbf::Table* t = d ? d->copy(kMonthRows) : nullptr;
+  dbf::Table* t = d ? d->copy(table::carne_leao_months) : nullptr;
   if (t == nullptr) return nullptr;
   const std::string person = shown_person();
   for (t->go_top(); !t->eof(); t->skip(1))
@@ -151,7 +150,7 @@ bool sum_rows_behind(const ArrayRef& matrix) {
   const bool dependant = text_value(var::I1_11, "S") == "N";
   // [family column][month], month 13 the year.
   double sums[6][14] = {};
-  tax::each_row(kIncomeRows, [&](const tax::CopyRow& row) {
+  tax::each_row(table::income, [&](const tax::CopyRow& row) {
     const std::string kind = row.txt("I1_1");
     const int column = family_column_of(kind);
     if (column == 0 || (row.txt("I1_11") == "N") != dependant) return;

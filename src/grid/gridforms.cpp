@@ -27,6 +27,7 @@
 #include "screens/panels.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/colourroles.h"
@@ -44,8 +45,8 @@ namespace {
 constexpr std::string_view kAmount = "@Ez 999,999,999.99";
 // The detail form of an income line is frame 1 of the auxiliary frames, in slot 4.
 constexpr int kDetailSlot = 4;
-constexpr int kIncomeArea = 22;
-constexpr int kAssetArea = 24;
+constexpr int kIncomeArea = copy_area(table::income);
+constexpr int kAssetArea = copy_area(table::assets);
 
 // One input of the detail form, at a row and column from the frame's origin.
 struct DetailInput {

@@ -28,6 +28,7 @@
 #include "storage/secretstore.h"
 #include "storage/settings.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/browse.h"
 #include "toolkit/form.h"
@@ -42,21 +43,17 @@
 namespace kv {
 namespace {
 
-// The master table and the working copies of the year tables the lists show or fill.
-constexpr int kMaster = 9;
-constexpr int kIncomeCopy = copy_area(2);
-constexpr int kDependantsCopy = copy_area(3);
-constexpr int kAssetCopy = copy_area(4);
-constexpr int kDebtCopy = copy_area(5);
-constexpr int kPaymentsCopy = copy_area(6);
-constexpr int kGainsCopy = copy_area(7);
-constexpr int kFindingsCopy = copy_area(11);
-constexpr int kMonthlyCopy = copy_area(12);
-constexpr int kRuralPropertyCopy = copy_area(16);
-constexpr int kRuralAssetCopy = copy_area(17);
-constexpr int kStatusTable = 66;
-constexpr int kFindingsTable = 11;
-constexpr int kSelicTable = 51;
+// The working copies of the year tables the lists show or fill.
+constexpr int kIncomeCopy = copy_area(table::income);
+constexpr int kDependantsCopy = copy_area(table::dependants);
+constexpr int kAssetCopy = copy_area(table::assets);
+constexpr int kDebtCopy = copy_area(table::debts);
+constexpr int kPaymentsCopy = copy_area(table::payments);
+constexpr int kGainsCopy = copy_area(table::gains);
+constexpr int kFindingsCopy = copy_area(table::findings);
+constexpr int kMonthlyCopy = copy_area(table::carne_leao_months);
+constexpr int kRuralPropertyCopy = copy_area(table::rural_properties);
+constexpr int kRuralAssetCopy = copy_area(table::rural_assets);
 
 constexpr std::string_view kListTitle = "F1- Ordena pelo nome Nro F2 - Ordena pelo Número";
 
@@ -112,7 +109,7 @@ const Lookup kCatalogue[] = {
     // Short taxpayer list of the name look-up.
     Lookup{.fields = {"M->CPF", "M->NOMECONTR"},
            .mode = 1,
-           .table = kMaster,
+           .table = table::taxpayer_register,
            .columns = {col("Nome do Contribuinte", "NOMECONTR", "@S49"),
                        col("CPF", "CPF", "@R 999.999.999-99"),
                        col("status", "ve_stat(ESTATUS,3)", "@s13")},
@@ -121,7 +118,7 @@ const Lookup kCatalogue[] = {
            .special = kTaxpayer},
     // The taxpayer list with the office statistics.
     Lookup{.fields = {"M->CPF", "M->CPF1", "M->CPF2", "M->NOMECONTR", "M->DIRCONJU", "M->CPFEMAIL"},
-           .table = kMaster,
+           .table = table::taxpayer_register,
            .columns = {col("Nome do Contribuinte F1 ", "SUBSTR(NOMECONTR,1,24)", "@S24"),
                        col("CPF F2", "CPF", "@R 999.999.999-99"),
                        col("Estatus F3 ", "ve_stat(ESTATUS,3)", "@S13"),
@@ -140,7 +137,7 @@ const Lookup kCatalogue[] = {
            .search = LookupSearch::taxpayer,
            .special = kTaxpayer},
     Lookup{.fields = {"M->CPFSAC"},
-           .table = kMaster,
+           .table = table::taxpayer_register,
            .from_top = true,
            .columns = {col("Nome do Contribuinte", "SUBSTR(NOMECONTR,1,30)", "@S30"),
                        col("CPF", "CPF", "@R 999.999.999-99"),
@@ -274,7 +271,7 @@ const Lookup kCatalogue[] = {
         .window = {8, 1, 21, 78},
         .assigns = {to_var("CODEMB", "CD_EX")}},
     Lookup{.fields = {"M->ESTATUS", "M->OPC_TRAN"},
-           .table = kStatusTable,
+           .table = table::statuses,
            .columns = {col("Cod.", "COD", "@s2"), col("Estatus", "DESCRICAO", "@S13")},
            .window = {8, 6, 21, 25},
            .assigns = {to_var("@FIELD", "COD")},
@@ -811,7 +808,8 @@ bool select_table(const Lookup& l, bool& opened_here) {
   if (l.table == 0) return ws->current() != nullptr;
   if (ws->at(l.table) != nullptr) return ws->select(l.table);
   // Working copies belong to the open declaration: never opened from here.
-  if (l.table >= copy_area(kFirstYearTable) && l.table <= copy_area(kLastYearTable)) return false;
+  if (l.table >= copy_area(table::first_year_table) && l.table <= copy_area(table::last_year_table))
+    return false;
   if (!ABERTURA(l.table)) return false;
   opened_here = true;
   return ws->at(l.table) != nullptr;
@@ -904,7 +902,7 @@ void run_lookup(const Lookup& l, std::string_view field) {
 }
 
 std::string cpf_of_current_master() {
-  dbf::Table* master = area(kMaster);
+  dbf::Table* master = area(table::taxpayer_register);
   return master ? text_of(master->get("CPF")) : std::string();
 }
 
@@ -985,7 +983,7 @@ bool GERAL(int mode) {
   // pressed again.
   const std::string key = variable_key(field);
   if (key != "I1_3" && key != "I1_2" && key != "I1_8" && key != "AUXFON" && ws && ws->current() &&
-      ws->selected() != kMaster)
+      ws->selected() != table::taxpayer_register)
     ws->current()->clear_filter();
   return true;
 }
@@ -1005,18 +1003,19 @@ namespace {
 void taxpayer_list(int order) {
   dbf::Workspace* ws = areas();
   if (ws == nullptr) return;
-  if (ws->at(kMaster) == nullptr && !ABERTURA(kMaster)) return;
-  ws->select(kMaster);
+  if (ws->at(table::taxpayer_register) == nullptr && !ABERTURA(table::taxpayer_register)) return;
+  ws->select(table::taxpayer_register);
   dbf::Table& master = *ws->current();
   if (order <= master.order_count()) master.set_order(order);
   std::string field = READVAR();
-  if (field.empty() || find_lookup(field, 0) == nullptr || find_lookup(field, 0)->table != kMaster)
+  if (field.empty() || find_lookup(field, 0) == nullptr ||
+      find_lookup(field, 0)->table != table::taxpayer_register)
     field = "M->CPF";
   set("QUALHLP", Value(field));
-  set("CL_AREA", Value(kMaster));
+  set("CL_AREA", Value(table::taxpayer_register));
   set("TEMHLP", Value(true));
   GERAL(0);
-  if (ws->at(kMaster)) ws->at(kMaster)->set_order(1);
+  if (ws->at(table::taxpayer_register)) ws->at(table::taxpayer_register)->set_order(1);
 }
 }  // namespace
 
@@ -1082,7 +1081,7 @@ std::vector<std::string> statistics_footers(const TaxpayerStatistics& s) {
 
 void MOSTR_PAG(int mode) {
   if (mode == 1 && !flag_value("LRECUPERA")) {
-    if (dbf::Table* master = area(kMaster); master && !master->eof()) {
+    if (dbf::Table* master = area(table::taxpayer_register); master && !master->eof()) {
       set("CPF", master->get("CPF"));
       set("NOMECONTR", master->get("NOMECONTR"));
     }
@@ -1103,7 +1102,7 @@ std::string masked_credential(std::string_view stored, int width) {
 
 bool MOS_DETAL(int mode) {
   dbf::Workspace* ws = areas();
-  dbf::Table* master = area(kMaster);
+  dbf::Table* master = area(table::taxpayer_register);
   if (master == nullptr) return true;
   if (mode == 1) {
     master->set_order(1);
@@ -1173,7 +1172,7 @@ bool MOS_DETAL(int mode) {
     t.inkey(0);
   }
   LDLGCLOSE();
-  if (ws) ws->select(kMaster);
+  if (ws) ws->select(table::taxpayer_register);
   return true;
 }
 
@@ -1192,7 +1191,7 @@ bool MOS_PEND() {
   // the declaration (TMP_11) may hold the findings and notes of a declaration left open
   // by a crash, which the recovery still needs.
   const std::string view = text_value(var::LOCTRAB) + "TMP_11V" + text_value(var::NUSU);
-  const TableDef* def = table_structure(kFindingsTable);
+  const TableDef* def = table_structure(table::findings);
   if (def == nullptr) return true;
   dbf::Error error;
   if (!dbf::Table::create(native_path(view), def->fields, error)) {
@@ -1200,12 +1199,12 @@ bool MOS_PEND() {
     return true;
   }
   const int caller = ws->selected();
-  if (!ABERTURA(kFindingsTable)) {
+  if (!ABERTURA(table::findings)) {
     AVISOSN(cp1252("Terminal com esse nro aberto em outro local"), AV_ERROR);
     ws->select(caller);
     return true;
   }
-  dbf::Table& findings = *ws->at(kFindingsTable);
+  dbf::Table& findings = *ws->at(table::findings);
   findings.set_order(1);
   const bool any = seek_found(findings, Value(cpf));
   if (any) {
@@ -1238,8 +1237,8 @@ bool MOS_PEND() {
                          cp1252("ou a declaração ainda não foi processada")}),
             AV_INFO);
   }
-  ws->close(kFindingsTable);
-  ws->select(kMaster);
+  ws->close(table::findings);
+  ws->select(table::taxpayer_register);
   return true;
 }
 
@@ -1249,12 +1248,12 @@ Value VE_STAT(int code, int mode) {
   dbf::Workspace* ws = areas();
   if (ws == nullptr) return Value(true);
   const int caller = ws->selected();
-  if (ws->at(kStatusTable) == nullptr && !ABERTURA(kStatusTable)) {
+  if (ws->at(table::statuses) == nullptr && !ABERTURA(table::statuses)) {
     AVISOSN(cp1252("Arquivo Status não existente!"), AV_ERROR);
     ws->select(caller);
     return Value(true);
   }
-  dbf::Table& status = *ws->at(kStatusTable);
+  dbf::Table& status = *ws->at(table::statuses);
   status.set_order(1);
   const bool found = seek_found(status, Value(code));
   const std::string description = found ? text_of(status.get("DESCRICAO")) : SPACE(13);
@@ -1266,7 +1265,7 @@ Value VE_STAT(int code, int mode) {
       if (!found) {
         set("QUALHLP", Value("M->ESTATUS"));
         set("TEMHLP", Value(true));
-        ws->select(kStatusTable);
+        ws->select(table::statuses);
         GERAL(2);
       }
       if (mode == 1) t.write(2, 14, found ? description : SPACE(13));
@@ -1284,7 +1283,7 @@ Value VE_STAT(int code, int mode) {
     case 3:
     case 4:
       set("DESCRTATUS", Value(description));
-      ws->select(mode == 3 ? kMaster : kMarkerArea);
+      ws->select(mode == 3 ? table::taxpayer_register : kMarkerArea);
       return Value(description);
     default: ws->select(caller); return Value(true);
   }

@@ -15,6 +15,7 @@
 #include "rt/text.h"
 #include "rt/vars.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "tax/balance.h"
 #include "tax/values.h"
 #include "toolkit/form.h"
@@ -25,10 +26,8 @@ namespace {
 
 using namespace tax;
 
-constexpr int kDetailTable = 68;
-// The expense-code table and the grid screens of the living expenses and of the detail
-// lists.
-constexpr int kExpenseCodes = 49, kLivingExpenseScreen = 15, kDetailScreen = 32;
+// The grid screens of the living expenses and of the detail lists.
+constexpr int kLivingExpenseScreen = 15, kDetailScreen = 32;
 
 std::string two_digit_year(std::string_view name) {
   const Value* v = RT().vars.find(name);
@@ -45,7 +44,7 @@ bool show_detail(int list) {
   }
   dbf::Workspace& areas = work_areas();
   const int previous = areas.selected();
-  if (!ABERTURA(kDetailTable, true)) return false;
+  if (!ABERTURA(table::balance_details, true)) return false;
   dbf::Table* t = areas.current();
   bool ok = t->zap();
   for (const DetailRow& r : rows) {
@@ -103,7 +102,7 @@ void POEDESP() {
   {
     // The expense kinds stay open for the grid's look-up while it runs; without them the
     // rows can still be typed.
-    const CatalogueTable codes(kExpenseCodes, CatalogueTable::keep_if_open);
+    const CatalogueTable codes(table::payment_codes, CatalogueTable::keep_if_open);
     EDITA(kLivingExpenseScreen);
   }
   show_notices(recompute(Change::expenses));

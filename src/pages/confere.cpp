@@ -14,6 +14,7 @@
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "tax/checker.h"
 #include "toolkit/messages.h"
 #include "toolkit/tkstate.h"
@@ -21,8 +22,6 @@
 
 namespace kv {
 namespace {
-
-constexpr int kFindings = 11;
 
 // The status line of the check: row 19 under the main menu's check, 22 inside the
 // declaration; the three counts beside their captions.
@@ -45,8 +44,8 @@ void show_counts(int where, const std::string& caption, const tax::Counts* count
 // The main menu's check keeps the taxpayer's findings in the folder's table 11: his old
 // findings there give way to the ones just recorded in the working copy.
 bool keep_in_folder(const Declaration& d) {
-  dbf::Table* copy = d.copy(kFindings);
-  CatalogueTable folder(kFindings, CatalogueTable::exclusive);
+  dbf::Table* copy = d.copy(table::findings);
+  CatalogueTable folder(table::findings, CatalogueTable::exclusive);
   if (!copy || !folder) return false;
   if (sys::Status cleared = tax::clear_findings(*folder, d.cpf()); !cleared) {
     show_failure(cleared.failure());
@@ -74,7 +73,7 @@ bool keep_in_folder(const Declaration& d) {
 
 bool CONFERE(int where) {
   Declaration* d = open_declaration();
-  if (!d || !d->copy(kFindings)) return false;
+  if (!d || !d->copy(table::findings)) return false;
   tax::Messages messages;
   {
     CatalogueTable table(54, CatalogueTable::keep_if_open);
@@ -117,7 +116,7 @@ bool CONFERE(int where) {
   }
   if (where == 1) {
     if (!keep_in_folder(*d)) return false;
-    if (counts.kinds() > 0) EDITA(kFindings, 1);
+    if (counts.kinds() > 0) EDITA(table::findings, 1);
     show_counts(where, "", nullptr);
   }
   return true;

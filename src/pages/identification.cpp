@@ -15,6 +15,7 @@
 #include "rt/text.h"
 #include "screens/pageforms.h"
 #include "screens/templates.h"
+#include "storage/tables.h"
 #include "tax/brackets.h"
 #include "term/keys.h"
 #include "toolkit/datetime.h"
@@ -25,8 +26,6 @@
 
 namespace kv::page {
 namespace {
-
-constexpr int kRuralProperties = 16;  // working copy of the rural properties
 
 bool abroad() { return SE_EXTER(); }
 bool in_brazil() { return SE_BRASIL(); }
@@ -197,7 +196,7 @@ void show_mobile(int top) {
 void check_rural_mark() {
   if (!yes_value(var::TEMRURAL)) return;
   Declaration* d = open_declaration();
-  dbf::Table* properties = d ? d->copy(kRuralProperties) : nullptr;
+  dbf::Table* properties = d ? d->copy(table::rural_properties) : nullptr;
   if (properties == nullptr) return;
   properties->go_top();
   if (properties->eof() || TRIM(properties->get("CPF").as_text()) != TRIM(d->cpf())) {

@@ -21,6 +21,7 @@
 #include "screens/templates.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
+#include "storage/tables.h"
 #include "tax/calc.h"
 #include "term/keys.h"
 #include "toolkit/colourroles.h"
@@ -39,8 +40,6 @@ using page::option;
 using page::page_key_used;
 using page::set_last_key;
 
-constexpr int kDependantsCopy = 3;
-constexpr int kLeaoMonths = 12;
 constexpr std::string_view kMonthAmount = "@Ez 9999,999.99";
 constexpr std::string_view kCpfPicture = "@R 999.999.999-99";
 
@@ -56,7 +55,7 @@ struct Person {
 // The dependants the month grid is offered for (code below 98).
 std::vector<Person> dependants() {
   std::vector<Person> out;
-  dbf::Table* t = decl() ? decl()->copy(kDependantsCopy) : nullptr;
+  dbf::Table* t = decl() ? decl()->copy(table::dependants) : nullptr;
   if (t == nullptr) return out;
   for (t->go_top(); !t->eof(); t->skip(1))
     if (t->get("CODIDEPEN").as_number() < kFirstNonDependantCode)
@@ -84,7 +83,7 @@ const Person* choose_from(const std::vector<Person>& people) {
 // missing; nullptr when the copy is not open or the new row could not be written (the
 // error box has said why).
 dbf::Table* person_row(const std::string& dependant_cpf) {
-  dbf::Table* t = decl() ? decl()->copy(kLeaoMonths) : nullptr;
+  dbf::Table* t = decl() ? decl()->copy(table::carne_leao_months) : nullptr;
   if (t == nullptr) return nullptr;
   for (t->go_top(); !t->eof(); t->skip(1))
     if (cpf_digits(t->get("CPFDEPEN").as_text()) == dependant_cpf) return t;

@@ -1,7 +1,7 @@
 // The page dispatcher GTELA: runs one visit of one page of the open declaration — paints
 // its values, reads its form or opens its grids, recomputes what the page feeds — and
-// hands back how it ended by the page protocol (ULTTECLA, TECLAMUDA, TELA, LSAI). MTELA
-// draws the page's template first.
+// returns how it ended, read from the page protocol its forms and grids follow (ULTTECLA,
+// TECLAMUDA, TELA). MTELA draws the page's template first.
 #include "pages/pages.h"
 #include "capgain/gainform.h"
 #include "fields/identification.h"
@@ -30,6 +30,7 @@
 #include "shell/agenda.h"
 #include "storage/catalogue.h"
 #include "storage/secretstore.h"
+#include "storage/tables.h"
 #include "tax/calc.h"
 #include "tax/rural.h"
 #include "tax/varincome.h"
@@ -243,8 +244,7 @@ void donation_form(const Fund& fund) {
 // The direct donation; the funds table its look-ups open is closed when it ends.
 void donation(const Fund& fund) {
   donation_form(fund);
-  constexpr int kFunds = 75;
-  work_areas().close(kFunds);
+  work_areas().close(table::city_funds);
 }
 
 void dependants_page() {
@@ -679,7 +679,7 @@ void MTELA(int page) {
   }
 }
 
-void GTELA(int page) {
+PageEnd GTELA(int page) {
   // The agenda's alarms of the day are looked at on every page, so a user typing a
   // declaration still sees them; the answer only says whether one was shown.
   static_cast<void>(VE_AGEN());
@@ -710,6 +710,13 @@ void GTELA(int page) {
   // The page's template slot is given back, so whoever opens slot 3 next (another page,
   // the taxpayer frame of the selection) saves and restores the screen it really covers.
   FECHAJAN(3);
+  // A page left without a key of its own (a grid that ended on a key the protocol does not
+  // name) ended on the last key the terminal read.
+  const int key = last_key();
+  return PageEnd{.key = key != 0 ? key : toolkit_terminal().last_key(),
+                 .page_chosen = page_key_used(),
+                 .page = int_value(var::TELA),
+                 .code = option()};
 }
 
 }  // namespace kv

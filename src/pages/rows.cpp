@@ -13,6 +13,7 @@
 #include "rt/number.h"
 #include "rt/text.h"
 #include "storage/docnum.h"
+#include "storage/tables.h"
 #include "tax/values.h"
 #include "tax/varincome.h"
 #include "toolkit/messages.h"
@@ -20,14 +21,6 @@
 
 namespace kv {
 namespace {
-
-// Working copies of the year tables the pages write.
-constexpr int kDependants = 3;  // dependants, alimony beneficiaries and heirs
-constexpr int kAssets = 4;
-constexpr int kPayments = 6;
-constexpr int kGains = 7;        // capital gains and, with asset kind 4, variable-income lines
-constexpr int kLeaoMonths = 12;  // carnê-leão months, one row per person
-constexpr int kHeirShares = 20;
 
 dbf::Table* copy_of(int table) {
   Declaration* d = open_declaration();
@@ -39,7 +32,7 @@ dbf::Table* copy_of(int table) {
 std::string cpf_digits(std::string_view text) { return TRIM(TIRA_PONTO(text)); }
 
 bool add_payment(std::string_view name, std::string_view cnpj, int code, double value) {
-  dbf::Table* t = copy_of(kPayments);
+  dbf::Table* t = copy_of(table::payments);
   // Whether the append got its row: a refused append is told apart from a refused write.
   bool filled = false;
   const bool ok = t != nullptr && t->append([&] {
@@ -62,8 +55,8 @@ bool add_payment(std::string_view name, std::string_view cnpj, int code, double 
 }
 
 int remove_orphan_months() {
-  dbf::Table* deps = copy_of(kDependants);
-  dbf::Table* months = copy_of(kLeaoMonths);
+  dbf::Table* deps = copy_of(table::dependants);
+  dbf::Table* months = copy_of(table::carne_leao_months);
   if (deps == nullptr || months == nullptr) return 0;
   // The same dependants the month grid offers: a dependant whose months can be typed
   // keeps them.
@@ -110,7 +103,7 @@ void take_back(dbf::Table& t, const std::vector<std::int64_t>& appended) {
 
 bool GRAVA_RV() {
   Declaration* d = open_declaration();
-  dbf::Table* t = copy_of(kGains);
+  dbf::Table* t = copy_of(table::gains);
   if (d == nullptr || t == nullptr) {
     error_box(
         cp1252("A tabela de renda variável da declaração não está aberta: nada foi gravado."));
@@ -123,7 +116,7 @@ bool GRAVA_RV() {
   const std::string holder = cpf_digits(d->cpf());
 
   std::vector<std::int64_t> old_lines;
-  tax::each_row(kGains, [&](const tax::CopyRow& row) {
+  tax::each_row(table::gains, [&](const tax::CopyRow& row) {
     if (row.num("TIPO_BEM") == 4 && row.txt("DAY_TRADE") == s.kind && line_of(row, person, holder))
       old_lines.push_back(row.table().recno());
   });
@@ -164,7 +157,7 @@ bool GRAVA_RV() {
 }
 
 int count_heirs() {
-  dbf::Table* deps = copy_of(kDependants);
+  dbf::Table* deps = copy_of(table::dependants);
   if (deps == nullptr) return 0;
   int heirs = 0;
   for (deps->go_top(); !deps->eof(); deps->skip(1))

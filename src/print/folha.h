@@ -58,8 +58,4 @@ void LIN_RELAT();
 void usage_report();
 void declaration_history();
 
-// ---- shared by the balance sheet and page 5 (pages_assets.cpp)
-// NEXIGI: the suspended income I1_19 of every income row of the loaded taxpayer.
-double suspended_income_total();
-
 }  // namespace kv

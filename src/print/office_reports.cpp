@@ -23,6 +23,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "tax/fee.h"
 #include "term/keys.h"
 #include "toolkit/datetime.h"
@@ -33,8 +34,6 @@
 
 namespace kv {
 namespace {
-
-constexpr int kFindings = 11;  // the working copy of the warnings and notes
 
 std::string trimmed(std::string_view s) { return ALLTRIM(std::string(s)); }
 std::string field(const dbf::Table& t, std::string_view name) {
@@ -120,7 +119,7 @@ void TITU_AVIS(int which) {
 }
 
 void IMP_AVISO() {
-  dbf::Table* rows = declaration().copy(kFindings);
+  dbf::Table* rows = declaration().copy(table::findings);
   if (!rows) return;
   for (bool more = rows->go_top(); more && !rows->eof(); more = rows->skip(1)) {
     const std::string text = RTRIM(field(*rows, "OBSERV"));
@@ -131,7 +130,7 @@ void IMP_AVISO() {
 }
 
 void IMP_NOTAS(int only_ok) {
-  dbf::Table* rows = declaration().copy(kFindings);
+  dbf::Table* rows = declaration().copy(table::findings);
   if (!rows) return;
   for (bool more = rows->go_top(); more && !rows->eof(); more = rows->skip(1)) {
     const std::string note = RTRIM(field(*rows, "NOTAS"));
@@ -144,7 +143,7 @@ void IMP_NOTAS(int only_ok) {
 }
 
 void ANOTE_ESP(int selection) {
-  dbf::Table* rows = declaration().copy(kFindings);
+  dbf::Table* rows = declaration().copy(table::findings);
   if (!rows || !rows->go_top() || rows->eof()) return;
   const PageState& p = page();
   if (selection == 1 || selection == 2) {

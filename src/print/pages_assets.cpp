@@ -21,15 +21,14 @@
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "tax/balance.h"
 #include "tax/calc.h"
+#include "tax/summary.h"
 #include "workspace/declaration.h"
 
 namespace kv {
 namespace {
-
-constexpr int kAssets = 4, kDebts = 5, kIncome = 2, kHeirShares = 20;
-constexpr int kCountries = 60;
 
 Declaration& decl() { return declaration(); }
 double num(std::string_view name) { return decl().number(name); }
@@ -136,7 +135,7 @@ class Countries {
   std::string name(const std::string& code) {
     if (auto it = names_.find(code); it != names_.end()) return it->second;
     std::string found;
-    CatalogueTable table(kCountries, CatalogueTable::keep_if_open);
+    CatalogueTable table(table::countries, CatalogueTable::keep_if_open);
     if (table && seek_found(*table, Value(code))) found = RTRIM(table->get("NOMPAIS").as_text());
     return names_[code] = found;
   }
@@ -303,7 +302,7 @@ void complement_lines(const RowFields& row) {
 void heir_shares(int link) {
   put_at(10, "Nome                                       CPF/CNPJ            %Participacao");
   next_line();
-  dbf::Table* shares = decl().copy(kHeirShares);
+  dbf::Table* shares = decl().copy(table::heir_shares);
   if (!shares) return;
   for (shares->go_top(); !shares->eof(); shares->skip(1)) {
     const RowFields row{*shares};
@@ -495,8 +494,8 @@ void IDENTIFICA() {
 void RASCBENS(int first_char) {
   Declaration& d = decl();
   const PageState& p = page();
-  d.put("I13_39", Value(column_sum(kAssets, "I7_3")));
-  d.put("I13_40", Value(column_sum(kAssets, "I7_4")));
+  d.put("I13_39", Value(column_sum(table::assets, "I7_3")));
+  d.put("I13_40", Value(column_sum(table::assets, "I7_4")));
 
   // The page choice of assets and debts may print a range of groups or only the assets
   // with pending findings; every other printout takes all of them.
@@ -512,7 +511,7 @@ void RASCBENS(int first_char) {
   };
 
   put_pitch_line(0, "DECLARACAO DE BENS E DIREITOS");
-  dbf::Table* assets = d.copy(kAssets);
+  dbf::Table* assets = d.copy(table::assets);
   if (!assets || assets->record_count() == 0) {
     put_pitch_line(1, p.lin_div2);
     put_line(0, selection == 2   ? "Sem Bens na condicao pedida! "
@@ -571,12 +570,12 @@ void RASCBENS(int first_char) {
 void RASCDIV(int first_char) {
   Declaration& d = decl();
   const PageState& p = page();
-  d.put("I13_41", Value(column_sum(kDebts, "I8_3")));
-  d.put("I13_42", Value(column_sum(kDebts, "I8_4")));
-  d.put("I13_51", Value(column_sum(kDebts, "I8_7")));
+  d.put("I13_41", Value(column_sum(table::debts, "I8_3")));
+  d.put("I13_42", Value(column_sum(table::debts, "I8_4")));
+  d.put("I13_51", Value(column_sum(table::debts, "I8_7")));
 
   put_pitch_line(0, "DIVIDAS E ONUS REAIS");
-  dbf::Table* debts = d.copy(kDebts);
+  dbf::Table* debts = d.copy(table::debts);
   if (!debts || debts->record_count() == 0) {
     put_pitch_line(1, p.lin_div2);
     put_line(0, "Sem Informacoes");
@@ -627,15 +626,6 @@ void RASCDIV(int first_char) {
 
 namespace {
 
-// The outgoings the balance counts as declared expenses, by the declaration's form.
-double declared_expenses() {
-  if (txt("USAPADRAO") == "S") {
-    if (yes("SO_SIMPLES")) return num("DESPADRAO") + num("DESPSIMP");
-    return num("DESPDECLA") + num("I13_09") + num("I13_18");
-  }
-  return num("DESPDECLA") + num("I13_09") + num("I13_12") + num("I13_18");
-}
-
 void two_sides(std::string_view receipt, double receipt_value, std::string_view outgoing,
                double outgoing_value, bool has_outgoing = true) {
   put_at(0, receipt);
@@ -649,26 +639,25 @@ void two_sides(std::string_view receipt, double receipt_value, std::string_view 
 
 }  // namespace
 
-double suspended_income_total() { return column_sum(kIncome, "I1_19"); }
-
 void MOSBALAN() {
   Declaration& d = decl();
   const PageState& p = page();
   for (const char* name : {"RECEITA", "DESPESA", "SALDO", "NREC"}) d.put(name, Value(0.0));
-  d.put("NEXIGI", Value(suspended_income_total()));
   // The payments and the balance are counted again from the rows of the taxpayer being
-  // printed; what the tax has to tell was told as the declaration was computed.
+  // printed; what the tax has to tell was told as the declaration was computed. The sheet
+  // states the summary that recomputation leaves.
   static_cast<void>(recompute(Change::payments));
+  const tax::Summary& s = tax::summary();
+  d.put("NEXIGI", Value(s.suspended_income));
 
   put_pitch_line(0, p.lin_div1);
   put_line(0, "                           B A L A N C O");
   put_line(0, "   R E C E I T A S                         D E S P E S A S                      ");
-  two_sides("Rendimentos tributaveis ", num("I13_08"), "Impostos pagos no ano",
-            num("I13_35") + num("I13_46") + num("I13_47") + num("I13_48"));
+  two_sides("Rendimentos tributaveis ", num("I13_08"), "Impostos pagos no ano", s.taxes_paid);
   two_sides("Rendimentos isentos", num("I13_44"), "Imposto de anos anteri.", num("IMPOANTER"));
-  two_sides("Rend.tributado na fonte ", num("I13_45") + num("I13_46") - num("I4_03"),
-            "Despesas declaradas", declared_expenses());
-  two_sides("Ganho na Renda Variavel", num("LUCRRVA") - num("I3_20"), "Perda na Renda Variavel",
+  two_sides("Rend.tributado na fonte ", s.exclusive_with_gains_tax, "Despesas declaradas",
+            s.deductions_in_uses);
+  two_sides("Ganho na Renda Variavel", s.variable_income_gains, "Perda na Renda Variavel",
             num("PREJRVA"));
   two_sides("Renda oficial do Conjuge", num("I9_2"), "Custo p/manter os Bens", num("DESPNAO"));
   two_sides("Sobras do Conjuge", num("NREC"), "Perdas na venda de Bens", num("PREJVEN1"));
@@ -677,14 +666,15 @@ void MOSBALAN() {
   two_sides("Entradas no G.de Capital", num("ENTRADGP"), "Custo dos Bens vendidos",
             num("CUSTOANT"));
   two_sides("Abat.Isento e Trib. GC", -num("ISENTNAO"), "Custo ano Bens vendidos", num("CUSTOANO"));
-  two_sides("Diminuicao patrimonial", num("I10_2"), "Aumento  Patrimonial", num("I10_1"));
-  two_sides("Exigibilidade suspensa", num("NEXIGI"), "Gastos pessoais  ", num("OUTRDES"));
+  two_sides("Diminuicao patrimonial", s.patrimony_decrease, "Aumento  Patrimonial",
+            s.patrimony_increase);
+  two_sides("Exigibilidade suspensa", s.suspended_income, "Gastos pessoais  ", num("OUTRDES"));
   two_sides("Outras receitas         ", num("OUTREC"), "", 0, false);
   const bool gain_summed = txt("SOMAG") != "N";
   if (gain_summed) two_sides("G.Capital a receber ", num("VALFUTUR"), "", 0, false);
   two_sides("Total das RECEITAS......", num("RECEITA"), "Total das DESPESAS.....", num("DESPESA"));
 
-  const double saldo = ROUND(num("RECEITA") - num("DESPESA"), 2);
+  const double saldo = s.balance;
   d.put("SALDO", Value(saldo));
   if (!gain_summed) {
     put_at(0, "G.Capital a receber ");
@@ -693,9 +683,9 @@ void MOSBALAN() {
   put_at(48, std::string(saldo > 0 ? "Saldo  " : "Deficit") + ".......");
   put_line(64, money15(saldo));
   put_at(41, "Renda media mensal");
-  put_line(64, money15(DIV(num("RECEITA"), 12)));
+  put_line(64, money15(s.monthly_receipts));
   put_at(41, "Saldo mensal medio");
-  put_line(64, money15(DIV(saldo, 12)));
+  put_line(64, money15(s.monthly_balance));
   put_pitch_line(0, p.lin_div1);
   if (saldo < 0) {
     put_line(0, "*  MUITA ATENCAO!!  DECLARACAO COM PROBLEMAS DE CAIXA *");

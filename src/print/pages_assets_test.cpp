@@ -477,6 +477,65 @@ TEST_F(PrintBlocks, TheBalanceSheetWarnsOnlyOfANegativeBalance) {
   }
 }
 
+// The amount a column of the sheet shows ("@EZ 9999,999,999.99"; blank for zero).
+double amount_at(const std::string& line, int column) {
+  std::string digits;
+  for (char c : line.substr(std::min<std::size_t>(line.size(), column), 15))
+    if (c == ',')
+      digits += '.';
+    else if (c != '.' && c != ' ')
+      digits += c;
+  return digits.empty() ? 0 : std::stod(digits);
+}
+
+// Whatever form the declaration is in (simplified with or without the simplified
+// discount, complete, or not chosen yet), the outgoings the sheet lists are the ones its
+// total counts: the declared expenses line is the part of the total the balance took.
+TEST_F(PrintBlocks, TheBalanceSheetsOutgoingsAddUpToItsTotal) {
+  struct Case {
+    const char* form;
+    const char* simplified_discount;
+  };
+  const Case cases[] = {{"S", "S"}, {"S", "N"}, {"N", "N"}, {" ", "S"}, {" ", "N"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("form '") + c.form + "' discount " + c.simplified_discount);
+    reset();
+    add(9, {{"CPF", Value(kCpf)},
+            {"NOMECONTR", Value("ANA")},
+            {"USAPADRAO", Value(c.form)},
+            {"SO_SIMPLES", Value(c.simplified_discount)}});
+    add(1, {{"CPF", Value(kCpf)}, {"OUTRDES", Value(20000.0)}});
+    add_row(2, {{"CPF", Value(kCpf)},
+                {"I1_1", Value("J")},
+                {"I1_11", Value("S")},
+                {"I1_2", Value("EMPRESA LTDA")},
+                {"I1_3", Value("11.222.333/0001-81")},
+                {"I1_4", Value(90000.0)},
+                {"I1_5", Value(6000.0)},
+                {"I1_6", Value(8000.0)},
+                {"I1_19", Value(1500.0)}});
+    add_row(6, {{"CPF", Value(kCpf)},
+                {"I6_1", Value("CLINICA SAUDE")},
+                {"I6_2", Value("11.222.333/0001-81")},
+                {"I6_3", Value(10)},
+                {"I6_4", Value(4000.0)}});
+    load();
+    MOSBALAN();
+    const std::vector<std::string> lines = sheet();
+    double listed = 0;
+    bool inside = false;
+    for (const std::string& line : lines) {
+      if (line.starts_with("Total das RECEITAS")) break;
+      if (inside && line.size() > 41 && line[41] != ' ') listed += amount_at(line, 64);
+      inside = inside || line.find("R E C E I T A S") != std::string::npos;
+    }
+    const std::string total = line_starting(lines, "Total das RECEITAS");
+    EXPECT_NEAR(listed, amount_at(total, 64), 0.001);
+    EXPECT_NEAR(amount_at(total, 64), number_value("DESPESA"), 0.001);
+    EXPECT_EQ(line_starting(lines, "Exigibilidade suspensa").substr(25, 15), money15(1500));
+  }
+}
+
 TEST_F(PrintBlocks, TheColumnHeadsFollowTheKindOfDeclaration) {
   struct Case {
     const char* final_estate;

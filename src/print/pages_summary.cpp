@@ -19,6 +19,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "tax/balance.h"
 #include "tax/calc.h"
 #include "tax/summary.h"
@@ -29,8 +30,6 @@
 namespace kv {
 namespace {
 
-constexpr int kAssets = 4;
-constexpr int kUsageLog = 73, kHistory = 80;
 constexpr int kUsageLastLine = 55;
 
 Declaration& decl() { return declaration(); }
@@ -262,7 +261,7 @@ void expense_line(std::string_view label, double value) {
 void heading(std::string_view text) { put_line(5, text); }
 
 bool holds_property_or_vehicle() {
-  dbf::Table* assets = decl().copy(kAssets);
+  dbf::Table* assets = decl().copy(table::assets);
   if (!assets) return false;
   for (assets->go_top(); !assets->eof(); assets->skip(1)) {
     const int code = static_cast<int>(VAL(assets->get("GRPO").as_text()) * 100 +
@@ -402,10 +401,10 @@ void PAGINA5(int /*kind*/) {
   Declaration& d = decl();
   for (const char* name : kPaymentSplits) d.put(name, Value(0.0));
   d.put("JA_CALC", Value(false));
-  d.put("NEXIGI", Value(suspended_income_total()));
   // The payments by kind, the balance and the summary, counted again over the splits
   // cleared above; what the tax has to tell was told as the declaration was computed.
   static_cast<void>(recompute(Change::payments));
+  d.put("NEXIGI", Value(sum().suspended_income));
   CABEC_PAG(0);
   put_line(10, "CALCULO DA MALHA FINA IR PESSOA FISICA 20" + exercise() + "/20" + base_year());
 
@@ -421,7 +420,7 @@ void PAGINA5(int /*kind*/) {
   receipt_line("Emprestimos na atividade Rural.............", num("EMPRUR"));
   receipt_line("Entradas no Ganho de Capital ..............", num("ENTRADGP"));
   receipt_line("Abatimento de Isentos/Tributados G.Capital.", -num("ISENTNAO"));
-  receipt_line("Exigibilidade suspensa.....................", num("NEXIGI"));
+  receipt_line("Exigibilidade suspensa.....................", sum().suspended_income);
   receipt_line("Outras receitas ...........................", num("OUTREC"));
   const bool gain_summed = txt("SOMAG") != "N";
   if (gain_summed)
@@ -490,7 +489,7 @@ void PAGINA5(int /*kind*/) {
   put_at(71, share_text(DIV(num("DESPESA"), num("RECEITA")) * 100));
   next_line();
 
-  const double saldo = ROUND(num("RECEITA") - num("DESPESA"), 2);
+  const double saldo = sum().balance;
   d.put("SALDO", Value(saldo));
   const double reserve = DIV(saldo, num("RECEITA")) * 100;
   put_at(27, saldo > 0 ? "RESERVA ........." : "DEFICIT .........");
@@ -540,7 +539,7 @@ void usage_report() {
   u.name = ALLTRIM(decl().text("NOMECONTR"));
   u.user = ALLTRIM(text_value("CNOMEUSU"));
   CABEC_RELAT();
-  CatalogueTable log(kUsageLog, CatalogueTable::keep_if_open);
+  CatalogueTable log(table::usage_log, CatalogueTable::keep_if_open);
   if (!log) return;
   const int previous_order = log->order();
   static_cast<void>(log->set_order(2));  // CPF
@@ -570,7 +569,7 @@ void declaration_history() {
   const std::string cpf = ALLTRIM(decl().text("CPF"));
   std::vector<HistoryYear> years;
   {
-    CatalogueTable history(kHistory);
+    CatalogueTable history(table::delivered_declarations);
     if (!history) return;
     const bool found = !cpf.empty() && history->seek(Value(cpf), false);
     for (; found && !history->eof() && ALLTRIM(history->get("CPF").as_text()) == cpf;

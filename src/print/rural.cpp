@@ -19,13 +19,12 @@
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "tax/values.h"
 #include "toolkit/datetime.h"
 
 namespace kv {
 namespace {
-
-constexpr int kMain = 15, kProperties = 16, kAssets = 17, kDebts = 18;
 
 const char* const kActivities[] = {
     "10 = Agricultura - Cultivo do solo         ", "11 = Pecuária    - Criação/Engorda animais ",
@@ -339,7 +338,7 @@ void pieces(std::string_view text, int col, int width, const std::function<void(
 
 void LIST_BENS(std::string_view) {
   const PageState& p = page();
-  const std::vector<RuralRow> assets = rows_of(kAssets, "");
+  const std::vector<RuralRow> assets = rows_of(table::rural_assets, "");
   put_line(60, "(Valores em Reais)");
   put_pitch_line(1, p.lin_div2);
   print_rural_columns(3);
@@ -371,7 +370,7 @@ void LIST_BENS(std::string_view) {
 
 void LIST_DIV(std::string_view activity) {
   const PageState& p = page();
-  const std::vector<RuralRow> debts = rows_of(kDebts, activity);
+  const std::vector<RuralRow> debts = rows_of(table::rural_debts, activity);
   put_line(60, "(Valores em Reais)");
   put_pitch_line(1, p.lin_div2);
   print_rural_columns(4);
@@ -466,7 +465,7 @@ RuralRow& rural_record() {
 }
 
 bool seek_rural_record(std::string_view activity) {
-  const std::vector<RuralRow> found = rows_of(kMain, activity);
+  const std::vector<RuralRow> found = rows_of(table::rural_result, activity);
   if (found.empty()) return false;
   rural_record() = found.front();
   country() = activity == "N" ? "N" : "S";
@@ -474,7 +473,7 @@ bool seek_rural_record(std::string_view activity) {
 }
 
 std::vector<RuralRow> rural_properties(std::string_view activity) {
-  return rows_of(kProperties, activity);
+  return rows_of(table::rural_properties, activity);
 }
 
 void print_rural_columns(int kind) {
@@ -603,7 +602,7 @@ bool FAZ_RURAL2(std::string_view activity) {
   if (a == "S") {
     need(5);
     normal_title("BENS DA ATIVIDADE RURAL");
-    if (rows_of(kAssets, "").empty())
+    if (rows_of(table::rural_assets, "").empty())
       no_information();
     else
       LIST_BENS(a);
@@ -611,7 +610,7 @@ bool FAZ_RURAL2(std::string_view activity) {
   need(5);
   put_pitch_line(0, p.lin_div1);
   put_at(1, "DIVIDAS VINCULADAS A ATIVIDADE RURAL");
-  if (rows_of(kDebts, a).empty()) {
+  if (rows_of(table::rural_debts, a).empty()) {
     no_information();
   } else {
     if (lines_left() < 5) {

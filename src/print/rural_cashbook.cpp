@@ -15,13 +15,13 @@
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 #include "tax/values.h"
 #include "toolkit/datetime.h"
 
 namespace kv {
 namespace {
 
-constexpr int kIncome = 2, kRuralMain = 15, kEntries = 19;
 const char* const kDocuments[] = {"N.Fiscal", "Fatura  ", "Recibo  ",
                                   "Contrato", "Folha   ", "Outros  "};
 
@@ -66,7 +66,7 @@ std::vector<Entry> entries(bool rural, bool daily) {
   if (rural) {
     std::vector<double> shares;
     for (const RuralRow& p : rural_properties("")) shares.push_back(p.number("I2R_04"));
-    tax::each_row(kEntries, [&](const tax::CopyRow& row) {
+    tax::each_row(table::rural_cash_book, [&](const tax::CopyRow& row) {
       Entry e;
       e.date = row.date("DT_LC");
       e.text = LEFT(row.txt("DESCR"), 39);
@@ -82,7 +82,7 @@ std::vector<Entry> entries(bool rural, bool daily) {
       out.push_back(e);
     });
   } else {
-    tax::each_row(kIncome, [&](const tax::CopyRow& row) {
+    tax::each_row(table::income, [&](const tax::CopyRow& row) {
       const std::string kind = row.txt("I1_1");
       if (kind != "F" && kind != "L") return;
       Entry e;
@@ -331,7 +331,7 @@ bool LIVRO_CAIXA(int report_kind) {
   int mode = 0;
   if (l.rural) {
     bool found = false;
-    tax::each_row(kRuralMain, [&](const tax::CopyRow& row) {
+    tax::each_row(table::rural_result, [&](const tax::CopyRow& row) {
       if (found) return;
       found = true;
       mode = static_cast<int>(row.num("TIPO_LANCA"));

@@ -28,6 +28,7 @@
 #include "storage/folders.h"
 #include "storage/locks.h"
 #include "storage/settings.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/datetime.h"
@@ -42,9 +43,6 @@
 namespace kv {
 namespace {
 
-constexpr int kAgendaTable = 72;
-constexpr int kRegisterTable = 9;
-constexpr int kFolderList = 50;
 constexpr int kCalendarSlot = 3;
 
 // Grid screens of the agenda.
@@ -67,7 +65,7 @@ std::string clock_hhmm() {
   return now.substr(0, 2) + now.substr(3, 2);
 }
 
-dbf::Table* agenda_table() { return work_areas().at(kAgendaTable); }
+dbf::Table* agenda_table() { return work_areas().at(table::appointments); }
 
 // The day the pending alarms were read for: after midnight they are all past.
 Date& alarms_day() {
@@ -118,7 +116,7 @@ void appointments_grid(int screen, bool by_day) {
   dbf::Table* table = agenda_table();
   if (!table) return;
   filter_agenda(*table, by_day);
-  work_areas().select(kAgendaTable);
+  work_areas().select(table::appointments);
   EDITA(screen);
 }
 
@@ -150,7 +148,7 @@ void delete_older() {
   if (!table) return;
   const Date day = date_value(var::DATCALEN);
   if (!ask(cp1252("Exclui compromissos anteriores ao dia ") + DTOC(day) + "?")) return;
-  work_areas().select(kAgendaTable);
+  work_areas().select(table::appointments);
   if (!FIL_LOCK(5)) {
     error_box(cp1252("A agenda está em uso em outro terminal. Nada foi excluído."));
     return;
@@ -322,14 +320,14 @@ void AGENDE() {
     t.run_hot_key(key);
   }
   dialog->close();
-  work_areas().close(kAgendaTable);
+  work_areas().close(table::appointments);
   // A user name that cannot be stored holds for this session only; the agenda closes.
   store_terminal_settings({"NOMEAG"});
   draw_background_frame();
 }
 
 void MARCAEVENTO(int action, int sub) {
-  if (!ABERTURA(kAgendaTable)) return;
+  if (!ABERTURA(table::appointments)) return;
   term::Terminal& t = toolkit_terminal();
   // Text is copied from and pasted into the grids' inputs.
   const term::HotKey paste = t.set_key(K_CTRL_V, [](int) { LPASTECLIPBOARD(); });
@@ -574,16 +572,16 @@ void NIVER_MES() {
   for (const std::string& folder : existing_listed_folders()) {
     put_value(var::LOCARQ, Value(BAR_DIR(folder)));
     // A folder without a register has no taxpayers; none is created for it here.
-    if (!path_exists(catalogue_file(kRegisterTable) + ".DBF")) continue;
-    if (!ABERTURA(kRegisterTable)) continue;
-    collect_birthdays(*ws.at(kRegisterTable), month, year, birthdays);
+    if (!path_exists(catalogue_file(table::taxpayer_register) + ".DBF")) continue;
+    if (!ABERTURA(table::taxpayer_register)) continue;
+    collect_birthdays(*ws.at(table::taxpayer_register), month, year, birthdays);
   }
   put_value(var::LOCARQ, Value(current));
   MUDADIR(current);
 
   int added = 0;
-  if (agenda_table() || ABERTURA(kAgendaTable)) {
-    ws.select(kAgendaTable);
+  if (agenda_table() || ABERTURA(table::appointments)) {
+    ws.select(table::appointments);
     dbf::Table& table = *agenda_table();
     const std::string user = PADR(agenda_user(), 22);
     for (const Birthday& b : birthdays) {

@@ -17,6 +17,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "tax/selic.h"
 #include "toolkit/messages.h"
 #include "toolkit/window.h"
@@ -24,9 +25,6 @@
 namespace kv {
 namespace {
 
-constexpr int kMaster = 9;
-constexpr int kSelicTable = 51;
-constexpr int kCorrections = 44;
 constexpr int kCorrectionsScreen = 26;
 
 double number_of(dbf::Table& t, const char* field) {
@@ -39,8 +37,8 @@ bool selic_current(Date today) {
   dbf::Workspace& ws = *RT().areas;
   const int caller = ws.selected();
   std::string last_month;
-  if (ws.at(kSelicTable) != nullptr || ABERTURA(kSelicTable)) {
-    dbf::Table& selic = *ws.at(kSelicTable);
+  if (ws.at(table::selic_rates) != nullptr || ABERTURA(table::selic_rates)) {
+    dbf::Table& selic = *ws.at(table::selic_rates);
     selic.go_bottom();
     const Value key = selic.get("ANOMES");
     if (key.is_text()) last_month = TRIM(key.as_text());
@@ -113,27 +111,27 @@ void IMPCORRIG() {
   if (!interest.status_line.empty()) MENS(0, cp1252(interest.status_line));
 
   const int caller = ws->selected();
-  if (!ABERTURA(kCorrections, true)) {
+  if (!ABERTURA(table::corrections, true)) {
     AVISOSN(cp1252("Opção sendo usada em outro terminal"), AV_ERROR);
     ws->select(caller);
     return;
   }
-  dbf::Table& list = *ws->at(kCorrections);
-  dbf::Table* master = ws->at(kMaster);
+  dbf::Table& list = *ws->at(table::corrections);
+  dbf::Table* master = ws->at(table::taxpayer_register);
   if (master == nullptr) {
     AVISOSN(cp1252("O cadastro de contribuintes da pasta não está aberto."), AV_ERROR);
   } else if (!fill_list(list, *master, interest.percent)) {
     show_failure(list.error());
   } else {
     list.go_top();
-    ws->select(kCorrections);
+    ws->select(table::corrections);
     LDLGSHOW(2, 1, 20, 79,
              cp1252("Imposto ou devolução atualizado. Ctrl Enter acessa a Receita para ver a "
                     "Restituição."));
     EDITA(kCorrectionsScreen);
     LDLGCLOSE();
   }
-  ws->close(kCorrections);
+  ws->close(table::corrections);
   ws->select(caller);
 }
 

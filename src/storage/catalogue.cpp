@@ -217,7 +217,7 @@ constexpr CatalogueEntry kCatalogue[] = {
      .mode = S,
      .origin = shipped,
      .tidy_after = true},
-    {kSecretTable, "SEGREDO", P, S, made, "ID"},
+    {table::secrets, "SEGREDO", P, S, made, "ID"},
 };
 
 // Folder part (up to and including the last separator) and name part of a file text.
@@ -543,7 +543,7 @@ const CatalogueEntry* catalogue_entry(int number) {
 }
 
 const TableDef* structure_for(int number) {
-  if (number == kSecretTable) return &secret_table_structure();
+  if (number == table::secrets) return &secret_table_structure();
   return table_structure(number);
 }
 

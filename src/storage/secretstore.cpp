@@ -21,7 +21,7 @@ constexpr dbf::FieldDef kSecretFields[] = {
     {"ID", 'N', 10, 0},
     {"VALOR", 'C', 420, 0},
 };
-constexpr TableDef kSecretDef{kSecretTable, "SEGREDO", kSecretFields};
+constexpr TableDef kSecretDef{table::secrets, "SEGREDO", kSecretFields};
 constexpr std::size_t kLongestSecret = 256;
 
 sys::Failure failure(std::string_view text_utf8) { return sys::Failure{cp1252(text_utf8), 0}; }
@@ -50,7 +50,7 @@ std::uint64_t new_id(dbf::Table& side, int width) {
 void drop_side_row(std::string_view previous) {
   const auto id = sys::side_marker_id(previous);
   if (!id) return;
-  CatalogueTable side(kSecretTable);
+  CatalogueTable side(table::secrets);
   if (side && seek_id(*side, *id) && REC_LOCK(5)) {
     // A side row that cannot be deleted is shown; it stays unreferenced, naming no field.
     if (!side->delete_row()) show_failure(side->error());
@@ -77,7 +77,7 @@ sys::Result<std::string> store_secret(int width, std::string_view plain,
     return stored;
   }
 
-  CatalogueTable side(kSecretTable);
+  CatalogueTable side(table::secrets);
   if (!side) return failure("Tabela de senhas SEGREDO não está disponível");
   dbf::Table& t = *side;
   std::uint64_t id = 0;
@@ -102,7 +102,7 @@ sys::Result<std::string> store_secret(int width, std::string_view plain,
 sys::Result<std::string> load_secret(std::string_view field) {
   std::string stored(field);
   if (const auto id = sys::side_marker_id(field)) {
-    CatalogueTable side(kSecretTable);
+    CatalogueTable side(table::secrets);
     if (!side) return failure("Tabela de senhas SEGREDO não está disponível");
     if (!seek_id(*side, *id)) return failure("Senha guardada não encontrada na tabela de senhas");
     stored = side->get("VALOR").as_text();

@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "storage/structures.h"
+#include "storage/tables.h"
 #include "sys/result.h"
 
 namespace kv {
 
-// Catalogue number and structure of the side table (file SEGREDO in the program folder).
-inline constexpr int kSecretTable = 95;
+// Structure of the side table (file SEGREDO in the program folder, table::secrets).
 const TableDef& secret_table_structure();
 
 // The text to store in a field of `width` characters for the secret `plain`: its

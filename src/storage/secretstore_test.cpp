@@ -52,7 +52,7 @@ TEST_F(SecretStore, SecretsAreKeptInTheFieldOrBehindAMarker) {
   }
   EXPECT_EQ(side_rows(), 3);
   EXPECT_EQ(areas.selected(), 9);
-  EXPECT_EQ(areas.at(kSecretTable), nullptr);
+  EXPECT_EQ(areas.at(table::secrets), nullptr);
 }
 
 TEST_F(SecretStore, ReplacingASecretLeavesNoStrayRow) {

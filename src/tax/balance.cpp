@@ -13,6 +13,7 @@
 #include "rt/text.h"
 #include "rt/vars.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "tax/calc.h"
 #include "tax/values.h"
 
@@ -21,7 +22,6 @@ namespace {
 
 using namespace tax;
 
-constexpr int kLivingExpenses = 10, kGains = 7, kGainCosts = 8;
 constexpr double kLowestBalance = -99999999.99;
 
 std::string two_digit_year(std::string_view name) {
@@ -139,7 +139,7 @@ void variable_income_list(Lister& l) {
       "Janeiro", "Fevereiro", "Março",    "Abril",   "Maio",     "Junho",
       "Julho",   "Agosto",    "Setembro", "Outubro", "Novembro", "Dezembro"};
   double gains = 0, losses = 0;
-  each_row(kGains, [&](const CopyRow& row) {
+  each_row(table::gains, [&](const CopyRow& row) {
     if (row.num("TIPO_BEM") != 4) return;
     const int line = static_cast<int>(row.num("RVAR_NRO"));
     const std::string kind = row.txt("DAY_TRADE");
@@ -182,7 +182,7 @@ struct Gain {
 void capital_gain_list(Lister& l) {
   const int base_year = 2000 + static_cast<int>(VAL(two_digit_year("CANOANTER")));
   std::vector<Gain> gains;
-  each_row(kGains, [&](const CopyRow& row) {
+  each_row(table::gains, [&](const CopyRow& row) {
     if (row.num("TIPO_BEM") == 4) return;
     const Date sold = row.date("DATA_ALI");
     if (sold.empty() || YEAR(sold) > base_year) return;
@@ -228,7 +228,7 @@ void capital_gain_list(Lister& l) {
   double year_costs = 0, written_off = 0;
   std::vector<DetailRow> earlier;
   Lister older{earlier, l.receipts, l.uses};
-  each_row(kGainCosts, [&](const CopyRow& row) {
+  each_row(table::gain_costs, [&](const CopyRow& row) {
     const Gain* g = gain_of(static_cast<int>(row.num("BEM_NRO")));
     if (!g) return;
     const Date when = row.date("DATA_CUST");
@@ -367,7 +367,7 @@ void deductions_list(Lister& l) {
 
 double TOTALDESP() {
   double monthly = 0;
-  each_row(kLivingExpenses, [&](const CopyRow& row) { monthly += row.num("VALODESP"); });
+  each_row(table::living_expenses, [&](const CopyRow& row) { monthly += row.num("VALODESP"); });
   put(var::DESPNAO, cents(monthly * 12));
   return num(var::DESPNAO);
 }

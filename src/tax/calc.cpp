@@ -19,6 +19,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "rt/vars.h"
+#include "storage/tables.h"
 #include "tax/balance.h"
 #include "tax/brackets.h"
 #include "tax/due.h"
@@ -33,8 +34,6 @@ namespace kv {
 namespace {
 
 using namespace tax;
-
-constexpr int kIncome = 2, kDependants = 3, kAssets = 4, kDebts = 5, kPayments = 6, kMonths = 12;
 
 // Names of a numbered family of declaration values, built once ("I3_01".."I3_26").
 std::vector<std::string> family(std::string_view prefix, int count) {
@@ -120,9 +119,9 @@ consteval std::size_t field(std::string_view name) {
 // reads the copy itself.
 class Reading {
  public:
-  CopyRows& payments() { return rows(payments_, kPayments, payment_row::kFields); }
-  CopyRows& dependants() { return rows(dependants_, kDependants, dependant_row::kFields); }
-  CopyRows& months() { return rows(months_, kMonths, month_row::fields()); }
+  CopyRows& payments() { return rows(payments_, table::payments, payment_row::kFields); }
+  CopyRows& dependants() { return rows(dependants_, table::dependants, dependant_row::kFields); }
+  CopyRows& months() { return rows(months_, table::carne_leao_months, month_row::fields()); }
 
  private:
   static CopyRows& rows(std::optional<CopyRows>& kept, int table,
@@ -338,7 +337,7 @@ bool month_window_into_row() {
   static const char* const kPrefixes[] = {"I1_4", "I1_6", "I1_5"};
   const char* prefix = first == 0 ? "I1_4" : kPrefixes[column - first];
   Declaration* d = open_declaration();
-  dbf::Table* row = d ? d->copy(kIncome) : nullptr;
+  dbf::Table* row = d ? d->copy(table::income) : nullptr;
   const Value window = declaration().get("CALC_MENS");
   if (!row || row->eof() || !window.is_array()) return true;
   double total = 0;
@@ -383,7 +382,7 @@ bool FI1_T(int mode) {
   static constexpr Feed kExclusive[] = {
       {field("I1_38"), 4}, {field("I1_32"), 8}, {field("I1_33"), 9}, {field("I1_34"), 10}};
 
-  CopyRows rows(kIncome, income_row::kFields);
+  CopyRows rows(table::income, income_row::kFields);
   for (const CopyRows::Row row : rows) {
     const std::string& kind = row.txt(field("I1_1"));
     const bool dependant = row.txt(field("I1_11")) == "N";
@@ -474,7 +473,7 @@ namespace tax {
 
 IncomeShares income_shares() {
   double exempt = 0, exclusive = 0;
-  each_row(kIncome, [&](const CopyRow& row) {
+  each_row(table::income, [&](const CopyRow& row) {
     if (row.txt("I1_1") != "D") return;
     for (const char* field :
          {"I1_29", "I1_30", "I1_15", "I1_17", "I1_18", "I1_37", "I1_16", "I1_23", "I1_31", "I1_13",
@@ -595,13 +594,14 @@ int NRODP() {
 // ---- assets, debts and the patrimonial variation
 
 bool FI7_T() {
-  total_columns(kAssets, {{"I7_3", "I13_39"}, {"I7_4", "I13_40"}, {"I7_9", "NTOTBANT1"}});
+  total_columns(table::assets, {{"I7_3", "I13_39"}, {"I7_4", "I13_40"}, {"I7_9", "NTOTBANT1"}});
   return true;
 }
 
 bool FI8_T() {
   total_columns(
-      kDebts, {{"I8_3", "I13_41"}, {"I8_4", "I13_42"}, {"I8_6", "NTOTDANT1"}, {"I8_7", "I13_51"}});
+      table::debts,
+      {{"I8_3", "I13_41"}, {"I8_4", "I13_42"}, {"I8_6", "NTOTDANT1"}, {"I8_7", "I13_51"}});
   put(var::AMORT, cents(num(var::I13_41) - num(var::I13_42)));
   return true;
 }
@@ -1070,10 +1070,11 @@ void payments_from_zero() {
 }
 
 // One step of the recomputation: what it reads, and what it writes for the steps after it.
+// It runs with what is changed by then.
 struct RecomputeStep {
   Change reads;
   Change writes;
-  void (*run)(Recomputed&);
+  void (*run)(Recomputed&, Change changed);
 };
 
 // The one order of the recomputation. The rural result comes before the tax: it writes
@@ -1081,46 +1082,52 @@ struct RecomputeStep {
 // totals are summed again inside the tax step, after every step that feeds their lines.
 const RecomputeStep kSteps[] = {
     // the dependants counted and numbered
-    {Change::dependants, Change::tax, [](Recomputed&) { NRODP(); }},
+    {Change::dependants, Change::tax, [](Recomputed&, Change) { NRODP(); }},
     // the carnê-leão months: the tax due and the corrected difference of each month, and
     // the year's totals, which the yearly figures below read
-    {Change::income, Change::tax, [](Recomputed&) { carne_leao_due(); }},
+    {Change::income, Change::tax, [](Recomputed&, Change) { carne_leao_due(); }},
     // income totals, pensions and the carnê-leão's yearly figures
     {Change::income | Change::income_totals | Change::payments, Change::exempt | Change::tax,
-     [](Recomputed&) { FDE_LEAO(); }},
+     [](Recomputed&, Change) { FDE_LEAO(); }},
     // the exempt and exclusively taxed totals
-    {Change::exempt, Change::tax, [](Recomputed&) { SOMA_TRIBENAO(); }},
+    {Change::exempt, Change::tax, [](Recomputed&, Change) { SOMA_TRIBENAO(); }},
     // the payments by kind, from zero
-    {Change::payments | Change::dependants, Change::tax, [](Recomputed&) { payments_from_zero(); }},
+    {Change::payments | Change::dependants, Change::tax,
+     [](Recomputed&, Change) { payments_from_zero(); }},
     // the variable-income totals: gains and losses, the losses offset (exempt), the net
     // gains (exclusive), the tax paid and withheld
-    {Change::gains, Change::exempt | Change::tax, [](Recomputed&) { CALC_GRV(); }},
+    {Change::gains | Change::gain_records, Change::exempt | Change::tax,
+     [](Recomputed&, Change) { CALC_GRV(); }},
     // the capital gains' totals (after the variable income, whose withheld tax they add
-    // to), then the exempt capital gains
-    {Change::gains, Change::exempt | Change::tax,
-     [](Recomputed&) {
-       capgain::gain_totals();
+    // to), then the exempt capital gains; after an edit of the gain records the totals are
+    // counted even when no gain is left
+    {Change::gains | Change::gain_records, Change::exempt | Change::tax,
+     [](Recomputed&, Change changed) {
+       if (overlaps(changed, Change::gain_records))
+         capgain::SOMA_NTRIB();
+       else
+         capgain::gain_totals();
        exempt_gains();
      }},
     // asset and debt totals and the patrimonial variation
-    {Change::assets, Change::tax, [](Recomputed&) { FI10_1(); }},
+    {Change::assets, Change::tax, [](Recomputed&, Change) { FI10_1(); }},
     // the living expenses of the year
-    {Change::expenses, Change::tax, [](Recomputed&) { TOTALDESP(); }},
+    {Change::expenses, Change::tax, [](Recomputed&, Change) { TOTALDESP(); }},
     // the rural result of both activities
     {Change::rural | Change::income, Change::exempt | Change::tax,
-     [](Recomputed&) { rural_result(); }},
+     [](Recomputed&, Change) { rural_result(); }},
     // the spouse's income
-    {Change::spouse, Change::tax, [](Recomputed&) { FINFO_CONJ(); }},
+    {Change::spouse, Change::tax, [](Recomputed&, Change) { FINFO_CONJ(); }},
     // the tax of the declaration's form, its quotas and the cash balance
     {kAnything, Change::tax,
-     [](Recomputed& r) {
+     [](Recomputed& r, Change) {
        // A missing date is told first: the tax of every later notice is that of month 12.
        if (auto lines = missing_date_notice(); !lines.empty())
          r.notices.push_back({.lines = std::move(lines)});
        tax_of_the_form(r.notices);
      }},
     // the summary the outputs read, from everything above
-    {kAnything, Change::tax, [](Recomputed&) { refresh_summary(); }},
+    {kAnything, Change::tax, [](Recomputed&, Change) { refresh_summary(); }},
 };
 
 }  // namespace
@@ -1131,7 +1138,7 @@ Recomputed recompute(Change changed) {
   Change dirty = changed;
   for (const RecomputeStep& step : kSteps) {
     if (!overlaps(step.reads, dirty)) continue;
-    step.run(result);
+    step.run(result, dirty);
     dirty = dirty | step.writes;
   }
   return result;

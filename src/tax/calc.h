@@ -157,6 +157,10 @@ enum class Change : unsigned {
   // month grid left it, and so does the choice of the carnê-leão counted (SO_REC)
   income_totals = 1u << 10,
   whole = (1u << 11) - 1,
+  // the capital-gain records themselves (the gain form wrote or deleted one): the gain
+  // totals are counted even when no gain is left. Not part of whole: a load keeps the
+  // gain figures of a declaration without records (typed, or brought by an import).
+  gain_records = 1u << 11,
 };
 constexpr Change operator|(Change a, Change b) {
   return static_cast<Change>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
@@ -179,6 +183,39 @@ struct Recomputed {
 // expenses, the rural result, the spouse, the tax of the declaration's form with its
 // quotas and the cash balance, and last the summary the outputs read (tax/summary.h).
 // Never shows anything; never fails (missing values count as 0).
+//
+// Callers outside the tax engine ask for this by naming what changed. These single steps
+// are still called on their own, each for a reason the recomputation cannot serve:
+// - the summary page's field rules (pages/paint.cpp, pages/summary.cpp, pages/dialogs.cpp,
+//   pages/identification.cpp): CSIMPLES(1) as the simplified summary is shown,
+//   FQTD_QUOTA on the number of quotas, FI13_32 on the tax paid abroad, VE_QUOT opening
+//   the quota field, VE_DEBIT on the automatic debit, SIMUL in the simulation. Each
+//   computes the one figure of the field being typed and tells its own rule's notices at
+//   that field, while the page's form is open; the tax step would settle the form and
+//   the quotas again over values the form has not accepted yet.
+// - the month grids' matrix (grid/mbrowse.cpp, grid/carne.cpp, pages/pages.cpp): FX_RT,
+//   VE_LEAO and CORR_DARF on REC_MENSAL, SOMA_RENVAR and PRENCHE_MAT on the
+//   variable-income statement, SOMA_RUR on the rural months. They work on the matrix the
+//   grid shows, which is written back to the copies only when the grid ends; the
+//   recomputation reads the copies.
+// - the counts and limits read for a decision (desk/menus.cpp, desk/window.cpp,
+//   desk/selection.cpp, fields/assetdata.cpp, fields/assetrules.cpp, fields/cellrules.cpp,
+//   grid/carne.cpp, pages/pages.cpp, pages/rules.cpp): NRODP for the number of dependants
+//   a menu or a rule depends on, LIMDOA and VELIMD for a direct donation's limit,
+//   VE_DESPESAS for the months the cash book marks.
+// - the balance page's repaint (pages/paint.cpp, MOS_BALAN): CALC_PREJU, cash_balance
+//   and refresh_summary over the values the page types, which feed the cash balance
+//   alone; the tax step would compute the tax and tell its notices again at every field
+//   of that page.
+// - the rural page's steps (pages/pages.cpp, pages/rules.cpp, fields/limits.cpp,
+//   fields/assetrules.cpp, grid/cl5browse.cpp, desk/window.cpp, export/doc_rural.cpp):
+//   MUDA_ATV, CALCRUR, CALC2, FI4R_04 to FI4R_07, FI6_10, CALC_PREJU, SOMA_BEM, SOMA_DIV.
+//   The page computes the activity it shows (Brazil or abroad, CATVATUAL) line after
+//   line in its own order, and MUDA_ATV switches which one that is; the rural step
+//   computes both activities from their rows.
+// - FI13_22 (fields/limits.cpp) as an incentive donation is typed: the row's part above
+//   its pool is marked at once, over the tax as it stands, before the payment row is
+//   left.
 Recomputed recompute(Change changed);
 
 namespace tax {

@@ -17,6 +17,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "rt/vars.h"
+#include "storage/tables.h"
 #include "tax/brackets.h"
 #include "tax/calc.h"
 #include "tax/values.h"
@@ -24,9 +25,6 @@
 
 namespace kv::tax {
 namespace {
-
-constexpr int kIncome = 2, kDependants = 3, kAssets = 4, kDebts = 5, kPayments = 6, kGains = 7,
-              kFindings = 11, kMonths = 12, kRural = 16;
 
 constexpr bool counted = true, uncounted = false;
 
@@ -70,7 +68,7 @@ void check_calculations(Recorder& r) {
 
   // The carnê-leão months of the holder and the dependants, summed per month.
   std::array<double, 13> work{}, abroad{};
-  each_row(kMonths, [&](const CopyRow& row) {
+  each_row(table::carne_leao_months, [&](const CopyRow& row) {
     for (int m = 1; m <= 12; ++m) {
       work[m] += row.num(family_name("I2_1", m));
       abroad[m] += row.num(family_name("I2_2", m));
@@ -141,7 +139,7 @@ struct Official {
 void check_income(Recorder& r, Official& official) {
   int individual = 0;
   const std::string taxpayer = txt("CPF");
-  each_row(kIncome, [&](const CopyRow& row) {
+  each_row(table::income, [&](const CopyRow& row) {
     const std::string kind = row.txt("I1_1");
     const int at = record_of(row);
     if (kind == "P") {
@@ -278,7 +276,7 @@ void check_dependants(Recorder& r, const Official& official) {
   const int year = base_year();
   const Date born = date("NASCIMENTO");
   const int holder_age = born.empty() ? 0 : year - YEAR(born);
-  each_row(kDependants, [&](const CopyRow& row) {
+  each_row(table::dependants, [&](const CopyRow& row) {
     const int at = record_of(row);
     auto here = [&](int column) { return Place{4, at, 41, column}; };
     const int code = static_cast<int>(row.num("CODIDEPEN"));
@@ -331,7 +329,7 @@ void check_dependants(Recorder& r, const Official& official) {
 // ---- debts
 
 void check_debts(Recorder& r) {
-  each_row(kDebts, [&](const CopyRow& row) {
+  each_row(table::debts, [&](const CopyRow& row) {
     const int at = record_of(row);
     const std::string item = trimmed_str(row.num("I8_1"), 3, 0);
     if (row.num("I8_5") == 0)
@@ -402,7 +400,7 @@ void check_balance_and_bank(Recorder& r, const RunState& state, const Official& 
 
 void check_payments(Recorder& r, const RunState& state) {
   double medical = 0, health_plans = 0;
-  each_row(kPayments, [&](const CopyRow& row) {
+  each_row(table::payments, [&](const CopyRow& row) {
     const int at = record_of(row);
     auto here = [&](int column) { return Place{4, at, 43, column}; };
     const int code = static_cast<int>(row.num("I6_3"));
@@ -470,7 +468,7 @@ void check_gains(Recorder& r) {
       r.MARCAERRO(41, "", counted, {4, 1, 41, 1});
   }
   bool gain_record = false;
-  each_row(kGains, [&](const CopyRow& row) {
+  each_row(table::gains, [&](const CopyRow& row) {
     const int kind = static_cast<int>(row.num("TIPO_BEM"));
     const std::string number = STRZERO(row.num("BEM_NRO"), 2);
     if (in(kind, {1, 2, 3, 5})) gain_record = true;
@@ -562,7 +560,7 @@ void check_identification(Recorder& r) {
 void check_rural(Recorder& r) {
   if (!is("TEMRURAL", "S")) return;
   int properties = 0;
-  each_row(kRural, [&](const CopyRow& row) {
+  each_row(table::rural_properties, [&](const CopyRow& row) {
     ++properties;
     const int at = record_of(row);
     const std::pair<const char*, int> fields[] = {{"I2R_01", 4}, {"I2R_02", 6}, {"I2R_03", 7},
@@ -704,7 +702,7 @@ Banks Banks::from(dbf::Table& table) {
 
 RunState dependants_state() {
   RunState state;
-  each_row(kDependants, [&](const CopyRow& row) {
+  each_row(table::dependants, [&](const CopyRow& row) {
     const int code = static_cast<int>(row.num("CODIDEPEN"));
     ++state.dependant_rows;
     if (code >= 98) return;
@@ -717,7 +715,7 @@ RunState dependants_state() {
 
 bool PROC_DEP(Recorder& recorder, const RunState& state) {
   const Declaration* open = open_declaration();
-  dbf::Table* assets = open ? open->copy(kAssets) : nullptr;
+  dbf::Table* assets = open ? open->copy(table::assets) : nullptr;
   if (!assets || state.dependants == 0) return false;
   const CopyRow row(*assets);
   const int n = static_cast<int>(VAL(row.txt("GRPO") + row.txt("CODB")));
@@ -744,7 +742,7 @@ bool PROC_DEP(Recorder& recorder, const RunState& state) {
 
 void CONFER_BEM(int mode, Recorder& r, RunState& state) {
   const Declaration* open = open_declaration();
-  dbf::Table* assets = open ? open->copy(kAssets) : nullptr;
+  dbf::Table* assets = open ? open->copy(table::assets) : nullptr;
   if (!assets) return;
   const std::string taxpayer = txt("CPF");
   const CopyRow row(*assets);
@@ -855,7 +853,7 @@ void run_checks(Recorder& recorder, const Banks& banks, const CheckProgress& pro
   step("Dependentes         ");
   check_dependants(recorder, official);
   if (const Declaration* open = open_declaration();
-      dbf::Table* assets = open ? open->copy(kAssets) : nullptr) {
+      dbf::Table* assets = open ? open->copy(table::assets) : nullptr) {
     const std::int64_t at = assets->recno();
     const std::string filter = assets->filter();
     if (!filter.empty()) assets->clear_filter();
@@ -897,7 +895,7 @@ std::vector<std::string> verdict(const Counts& counts, int where) {
 sys::Result<CheckOutcome> check_declaration(int where, const Messages& messages, const Banks& banks,
                                             const CheckProgress& progress) {
   Declaration* open = open_declaration();
-  dbf::Table* findings = open ? open->copy(kFindings) : nullptr;
+  dbf::Table* findings = open ? open->copy(table::findings) : nullptr;
   if (!findings)
     return sys::Failure{cp1252("A lista de pendências da declaração não está aberta.")};
   const std::string cpf = open->cpf();

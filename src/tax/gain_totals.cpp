@@ -7,6 +7,7 @@
 #include "dbf/table.h"
 #include "rt/names.h"
 #include "rt/number.h"
+#include "storage/tables.h"
 #include "tax/gain_instalments.h"
 #include "tax/values.h"
 #include "tax/varincome.h"
@@ -14,9 +15,6 @@
 
 namespace kv::capgain {
 namespace {
-
-constexpr int kGainsTable = 7;
-constexpr int kCostsTable = 8;
 
 dbf::Table* copy_of(int table) {
   const Declaration* open = open_declaration();
@@ -78,8 +76,8 @@ std::string compute_and_write(GainRecord& g, std::vector<CostRow>& rows, dbf::Ta
 }  // namespace
 
 void recompute_all_gains(Warnings& warnings, std::vector<std::string>& refused) {
-  dbf::Table* gains = copy_of(kGainsTable);
-  dbf::Table* costs = copy_of(kCostsTable);
+  dbf::Table* gains = copy_of(table::gains);
+  dbf::Table* costs = copy_of(table::gain_costs);
   if (!gains || !costs) return;
   const GainContext cx = declaration_context();
   std::map<int, std::vector<CostRow>> rows;
@@ -104,8 +102,8 @@ void recompute_all_gains(Warnings& warnings, std::vector<std::string>& refused) 
 }
 
 bool recompute_gain(int number, Warnings& warnings, std::string& refused) {
-  dbf::Table* gains = copy_of(kGainsTable);
-  dbf::Table* costs = copy_of(kCostsTable);
+  dbf::Table* gains = copy_of(table::gains);
+  dbf::Table* costs = copy_of(table::gain_costs);
   if (!gains || !costs) {
     refused = "Ganho de Capital não existente";
     return false;
@@ -134,7 +132,7 @@ void SOMA_NTRIB(const GainRecord* open_gain) {
   double exclusive = 0, exclusive_abroad = 0, exclusive_cash = 0, paid = 0, withheld = 0;
   double received = 0, future = 0, net_of_tax = 0, cost_year = 0, cost_before = 0, brokerage = 0;
 
-  dbf::Table* gains_table = copy_of(kGainsTable);
+  dbf::Table* gains_table = copy_of(table::gains);
   std::vector<GainRecord> gains;
   if (gains_table) {
     // The fields the totals below and the exemption test read, and no other.
@@ -150,7 +148,7 @@ void SOMA_NTRIB(const GainRecord* open_gain) {
   for (const GainRecord& g : gains) by_number.emplace(g.bem_nro, &g);
 
   // The costs of the sold assets, for the balance of resources against uses.
-  if (dbf::Table* costs = copy_of(kCostsTable)) {
+  if (dbf::Table* costs = copy_of(table::gain_costs)) {
     const std::int64_t at = costs->recno();
     // Only the fields the costs need are read, row after row.
     const int nro = costs->field_index("BEM_NRO"), movement = costs->field_index("TIPO_OPER"),
@@ -273,7 +271,7 @@ void note_sale_dates(const GainRecord& g) {
 }
 
 void gain_totals() {
-  dbf::Table* t = copy_of(kGainsTable);
+  dbf::Table* t = copy_of(table::gains);
   if (!t) return;
   const int kind = t->field_index("TIPO_BEM");
   if (kind < 0) return;

@@ -34,7 +34,8 @@ void SOMA_NTRIB(const GainRecord* open_gain = nullptr);
 // The totals as the recomputation of the declaration runs them: SOMA_NTRIB when the
 // working copy holds at least one capital gain. A declaration without any keeps the gain
 // figures it carries (typed, or brought by an import), so a recomputation never wipes
-// figures that no record of this program stands for; deleting a gain totals them itself.
+// figures that no record of this program stands for; after an edit of the gain records
+// (recompute(Change::gain_records)) they are totalled even when none is left.
 void gain_totals();
 
 // The dates of the last reinvested sale and of the last property sale (ULTRESI, ULTIMOV)

@@ -11,6 +11,7 @@
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "rt/vars.h"
+#include "storage/tables.h"
 #include "tax/values.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
@@ -19,8 +20,6 @@ namespace kv {
 namespace {
 
 using namespace tax;
-
-constexpr int kMain = 15, kProperties = 16, kAssets = 17, kDebts = 18, kCashBook = 19;
 
 std::string shown() {
   const std::string a = txt(var::CATVATUAL);
@@ -43,7 +42,7 @@ std::function<bool(const CopyRow&)> of_activity(std::string activity) {
 
 // Totals of the properties abroad: result in dollars and the 20% amounts.
 void abroad_property_totals() {
-  total_columns(kProperties,
+  total_columns(table::rural_properties,
                 {{"RESUS", "NTOTUS"}, {"OPC20US", "NTOT20US"}, {"OPC20RS", "NTOT20RS"}},
                 of_activity("N"));
 }
@@ -81,7 +80,7 @@ Part activity_part(std::string_view activity) {
     if (!option) put_text(activity == "N" ? "OPT_20E" : "OPT_20", "N");
     return p;
   }
-  each_row(kMain, [&](const CopyRow& row) {
+  each_row(table::rural_result, [&](const CopyRow& row) {
     if (row.txt("ATV_BRASIL") != activity || row.txt("CPF") != txt(var::CPF)) return;
     part(row.num("I4R_03"), row.num("I4R_04"), row.num("I5_08"), row.num("I4R_07"),
          row.num("I6_10"));
@@ -237,12 +236,12 @@ void CALC_PREJU() {
 void SOMA_RUR(int mode) {
   const std::string activity = shown();
   std::vector<double> shares;
-  each_row(kProperties, [&](const CopyRow& row) {
+  each_row(table::rural_properties, [&](const CopyRow& row) {
     if (row.txt("ATV_BRASIL") == activity) shares.push_back(row.num("I2R_04"));
   });
   const bool digital_book = num(var::TIPO_LANCA) == 2;
   std::array<double, 13> revenue{}, expense{};
-  each_row(kCashBook, [&](const CopyRow& row) {
+  each_row(table::rural_cash_book, [&](const CopyRow& row) {
     if (row.txt("ATV_BRASIL") != activity) return;
     const Date when = row.date("DT_LC");
     if (when.empty()) return;
@@ -286,26 +285,27 @@ void SOMA_RUR(int mode) {
 void SOMA_DIV(std::string_view activity) {
   // The balance of the debt the grid stands on follows its two year-end values.
   const Declaration* open = open_declaration();
-  if (dbf::Table* debts = open ? open->copy(kDebts) : nullptr; debts && !debts->eof()) {
+  if (dbf::Table* debts = open ? open->copy(table::rural_debts) : nullptr; debts && !debts->eof()) {
     const CopyRow row(*debts);
     if (row.txt("ATV_BRASIL") == activity)
       row.put("I9R_5", Value(cents(max0(row.num("I9R_2") - row.num("I9R_3")))));
   }
   total_columns(
-      kDebts,
+      table::rural_debts,
       {{"I9R_2", "NTOTANT"}, {"I9R_3", "NTOTBASE"}, {"I9R_4", "NTOTPAGO"}, {"I9R_5", "NTOTSALD"}},
       of_activity(std::string(activity)));
 }
 
 void SOMA_BEM() {
-  total_columns(kAssets, {{"I8R_2", "NTOTANT"}, {"I8R_5", "NTOTBASE"}}, of_activity(shown()));
+  total_columns(table::rural_assets, {{"I8R_2", "NTOTANT"}, {"I8R_5", "NTOTBASE"}},
+                of_activity(shown()));
 }
 
 sys::Status MUDA_ATV(std::string_view activity) {
   const std::string a = ALLTRIM(activity) == "N" ? "N" : "S";
   put_text(var::CATVATUAL, a);
   Declaration* d = open_declaration();
-  if (dbf::Table* main = d ? d->copy(kMain) : nullptr) {
+  if (dbf::Table* main = d ? d->copy(table::rural_result) : nullptr) {
     // The expression is fixed and names a field of the copy's structure, so it always
     // compiles: there is no refusal to pass on.
     static_cast<void>(main->set_filter("ATV_BRASIL==\"" + a + "\""));

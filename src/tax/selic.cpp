@@ -14,13 +14,13 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "tax/values.h"
 
 namespace kv::tax {
 
 namespace {
 
-constexpr int kSelicTable = 51;
 // The first month of the rates: SELIC interest on federal taxes starts in January 1995.
 constexpr int kFirstKey = 199501;
 // Beyond any monthly rate there has been (the highest, in 1995, was below 5 %): a larger
@@ -50,12 +50,12 @@ int key_of_text(std::string_view text) {
 class OpenSelic {
  public:
   OpenSelic() : areas_(work_areas()), previous_(areas_.selected()) {
-    table_ = areas_.at(kSelicTable);
+    table_ = areas_.at(table::selic_rates);
     if (table_) {
       row_ = table_->recno();
       return;
     }
-    if (sys::Status opened = open_catalogue_table(kSelicTable); !opened) {
+    if (sys::Status opened = open_catalogue_table(table::selic_rates); !opened) {
       problem_ = utf8_from_cp1252(opened.message());
     } else {
       opened_here_ = true;
@@ -64,7 +64,7 @@ class OpenSelic {
   }
   ~OpenSelic() {
     if (opened_here_)
-      areas_.close(kSelicTable);
+      areas_.close(table::selic_rates);
     else if (table_)
       table_->go_to(row_);
     areas_.select(previous_);
@@ -348,7 +348,7 @@ std::optional<Notice> store_selic_month(const SelicForm& form) {
   if (!open.table())
     return refusal("A tabela da Selic não abriu: " + open.problem() + " Nada foi gravado.");
   dbf::Table& t = *open.table();
-  work_areas().select(kSelicTable);
+  work_areas().select(table::selic_rates);
   const std::string key = STRZERO(form.year, 4) + STRZERO(form.month, 2);
   const bool appended = !seek_found(t, Value(key));
   sys::Status held = appended ? append_row_quietly(5) : lock_row_quietly(5);

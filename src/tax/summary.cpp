@@ -7,6 +7,7 @@
 #include "rt/names.h"
 #include "rt/number.h"
 #include "rt/vars.h"
+#include "storage/tables.h"
 #include "tax/values.h"
 #include "workspace/declaration.h"
 #include "workspace/yearconst.h"
@@ -14,13 +15,11 @@
 namespace kv::tax {
 namespace {
 
-constexpr int kIncome = 2, kPayments = 6, kGains = 7;
-
 bool in_range(int code, int low, int high) { return code >= low && code <= high; }
 
 Payments count_payments() {
   Payments t;
-  each_row(kPayments, [&](const CopyRow& row) {
+  each_row(table::payments, [&](const CopyRow& row) {
     t.rows.push_back({row.txt("I6_1"), row.txt("I6_2"), static_cast<int>(row.num("I6_3")),
                       row.num("I6_4"), row.num("I6_5"), static_cast<int>(row.num("I6_6")),
                       row.txt("I6_9")});
@@ -72,9 +71,16 @@ Payments count_payments() {
 // I1_20 over the dependants' company-income rows.
 double dependants_judicial_deposits() {
   double total = 0;
-  each_row(kIncome, [&](const CopyRow& row) {
+  each_row(table::income, [&](const CopyRow& row) {
     if (row.txt("I1_1") == "D") total += row.num("I1_20");
   });
+  return cents(total);
+}
+
+// I1_19 over every income row.
+double suspended_income() {
+  double total = 0;
+  each_row(table::income, [&](const CopyRow& row) { total += row.num("I1_19"); });
   return cents(total);
 }
 
@@ -82,7 +88,7 @@ double dependants_judicial_deposits() {
 // common operations, 21 of day trade, 7 of the funds).
 double variable_income_withheld() {
   double total = 0;
-  each_row(kGains, [&](const CopyRow& row) {
+  each_row(table::gains, [&](const CopyRow& row) {
     if (row.num("TIPO_BEM") != 4) return;
     const int line = static_cast<int>(row.num("RVAR_NRO"));
     const std::string kind = row.txt("DAY_TRADE");
@@ -130,6 +136,10 @@ Summary summarize() {
              num(var::CUSTOANO) + num(var::CUSTOANT)));
   s.patrimony_increase = num(var::I10_1);
   s.patrimony_decrease = num(var::I10_2);
+  s.suspended_income = suspended_income();
+  s.balance = cents(num(var::RECEITA) - num(var::DESPESA));
+  s.monthly_receipts = DIV(num(var::RECEITA), 12);
+  s.monthly_balance = DIV(s.balance, 12);
 
   s.dependants_judicial_deposits = dependants_judicial_deposits();
   s.variable_income_withheld = variable_income_withheld();

@@ -87,6 +87,13 @@ struct Summary {
   // The patrimonial variation: the increase (I10_1) and the decrease (I10_2).
   double patrimony_increase = 0;
   double patrimony_decrease = 0;
+  // The suspended income (I1_19 over every income row, NEXIGI); the balance of receipts
+  // against uses as the balance sheets state it (RECEITA - DESPESA, without the floor
+  // that SALDO keeps) and the monthly averages of the receipts and of that balance.
+  double suspended_income = 0;
+  double balance = 0;
+  double monthly_receipts = 0;
+  double monthly_balance = 0;
 
   // The dependants' judicial deposits (I1_20 over their company-income rows) and the
   // variable-income tax withheld over the year.

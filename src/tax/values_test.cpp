@@ -3,6 +3,7 @@
 // and row given back; a number written through the reading reaches the copy and the
 // reading alike, and a blank field gets its number written.
 #include "tax/values.h"
+#include "storage/tables.h"
 
 #include <string_view>
 #include <vector>
@@ -14,17 +15,16 @@ namespace {
 
 using testing::TaxFixture;
 
-constexpr int kAssets = 4;  // its copy is ordered by the asset number, I7_0
 enum Field : std::size_t { number, text, amount, absent };
 constexpr std::string_view kFields[] = {"I7_0", "I7_2", "I7_3", "NADA"};
 
 struct AssetRows : TaxFixture {
-  dbf::Table* copy = decl->copy(kAssets);
+  dbf::Table* copy = decl->copy(table::assets);
   AssetRows() {
-    row(kAssets, {{"I7_0", Value(3)}, {"I7_2", Value("  CASA  ")}, {"I7_3", Value(300.5)}});
-    row(kAssets, {{"I7_0", Value(1)}, {"I7_2", Value("CARRO")}, {"I7_3", Value(100.0)}});
-    row(kAssets, {{"I7_0", Value(4)}, {"I7_2", Value("APAGADO")}, {"I7_3", Value(400.0)}});
-    row(kAssets, {{"I7_0", Value(2)}});  // I7_2 and I7_3 left blank
+    row(table::assets, {{"I7_0", Value(3)}, {"I7_2", Value("  CASA  ")}, {"I7_3", Value(300.5)}});
+    row(table::assets, {{"I7_0", Value(1)}, {"I7_2", Value("CARRO")}, {"I7_3", Value(100.0)}});
+    row(table::assets, {{"I7_0", Value(4)}, {"I7_2", Value("APAGADO")}, {"I7_3", Value(400.0)}});
+    row(table::assets, {{"I7_0", Value(2)}});  // I7_2 and I7_3 left blank
     // The fourth asset is deleted: no walk sees it.
     EXPECT_TRUE(copy->go_to(3));
     EXPECT_TRUE(copy->delete_row());
@@ -44,7 +44,7 @@ struct AssetRows : TaxFixture {
 
 TEST(CopyRows, VisibleRowsInTheCopysOrderWithTheCallersFilterAndRowKept) {
   AssetRows f;
-  CopyRows rows(kAssets, kFields);
+  CopyRows rows(table::assets, kFields);
   std::vector<double> numbers, amounts, missing;
   std::vector<std::string> texts;
   for (const CopyRows::Row row : rows) {
@@ -63,7 +63,7 @@ TEST(CopyRows, VisibleRowsInTheCopysOrderWithTheCallersFilterAndRowKept) {
 
 TEST(CopyRows, WrittenNumberReachesTheCopyAndTheReading) {
   AssetRows f;
-  CopyRows rows(kAssets, kFields);
+  CopyRows rows(table::assets, kFields);
   ASSERT_EQ(rows.size(), 3u);
   // The rows read are records 2, 4 (I7_3 blank) and 1; the caller stands on record 1.
   rows.put(1, amount, 0);

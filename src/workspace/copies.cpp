@@ -30,6 +30,7 @@
 #include "storage/locks.h"
 #include "storage/recovery.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 #include "sys/fs.h"
 #include "sys/path.h"
 #include "toolkit/messages.h"
@@ -40,9 +41,8 @@
 namespace kv {
 namespace {
 
-constexpr int kMonthlyCopy = copy_area(12);
-constexpr int kRuralCopy = copy_area(15);
-constexpr int kUsageLog = 73;
+constexpr int kMonthlyCopy = copy_area(table::carne_leao_months);
+constexpr int kRuralCopy = copy_area(table::rural_result);
 
 dbf::Workspace& areas() { return work_areas(); }
 Declaration& decl() { return declaration(); }
@@ -387,7 +387,7 @@ std::string clock_text(double seconds) {
 void append_usage_row(double start, double end, Notices& notices) {
   Declaration& d = decl();
   const int previous = areas().selected();
-  sys::Status ready = open_catalogue_table(kUsageLog);
+  sys::Status ready = open_catalogue_table(table::usage_log);
   if (ready) {
     double elapsed = end - start;
     if (elapsed < 0) elapsed += 86399;
@@ -399,7 +399,7 @@ void append_usage_row(double start, double end, Notices& notices) {
     ready = append_row_quietly(5, row);
   }
   if (!ready) notices.push_back(ready.failure());
-  areas().close(kUsageLog);
+  areas().close(table::usage_log);
   areas().select(previous);
 }
 
@@ -513,7 +513,7 @@ PlaceKeeper::~PlaceKeeper() {
 }
 
 void finish_interrupted_saves(Notices& notices) {
-  for (int n = kFirstYearTable; n <= kLastYearTable; ++n) {
+  for (int n = table::first_year_table; n <= table::last_year_table; ++n) {
     if (!has_working_copy(n) || n == 9) continue;
     if (!file_there(linux_file(catalogue_file(folder_area(n)), ".JNL"))) continue;
     const int previous = areas().selected();
@@ -763,7 +763,7 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, Notices& notice
     else
       d.forget_folder_prints();
   }
-  for (int n = kFirstYearTable; n <= kLastYearTable; ++n) {
+  for (int n = table::first_year_table; n <= table::last_year_table; ++n) {
     if (!has_working_copy(n)) continue;
     const std::string copy = linux_file(copy_file(n), ".DBF");
     // A recovery whose marker did not vouch for the copies makes it anew from his master
@@ -815,12 +815,13 @@ void load_totals_and_months(int kind);
 }  // namespace
 
 BatchTables::~BatchTables() {
-  for (int n = kFirstYearTable; n <= kLastYearTable; ++n) areas().close(batch_area(n));
+  for (int n = table::first_year_table; n <= table::last_year_table; ++n)
+    areas().close(batch_area(n));
 }
 
 std::vector<int> lost_year_tables() {
   std::vector<int> missing;
-  for (int n = kFirstYearTable; n <= kLastYearTable; ++n) {
+  for (int n = table::first_year_table; n <= table::last_year_table; ++n) {
     // The postings table is created at its first use, not with the taxpayer.
     if (!has_working_copy(n)) continue;
     if (!file_there(linux_file(catalogue_file(folder_area(n)), ".DBF"))) missing.push_back(n);
@@ -1084,7 +1085,7 @@ bool save_tables(int mode, CycleWatch* watch, Notices& notices) {
   const bool rural = TRIM(d.text("TEMRURAL")) == "S";
   OtherSaves found;
   int offered = 1;  // the master row, then each open copy
-  for (int n = kFirstYearTable; saved && n <= kLastYearTable; ++n) {
+  for (int n = table::first_year_table; saved && n <= table::last_year_table; ++n) {
     if (!has_working_copy(n) || n == 9) continue;
     if (!rural && n >= 15 && n != 20) continue;
     if (d.copy(n)) ++offered;

@@ -177,7 +177,8 @@ Value blank_field(const dbf::FieldDef& field) {
 }
 
 bool has_working_copy(int table) {
-  return table >= kFirstYearTable && table <= kLastYearTable && table != kNoCopyTable;
+  return table >= table::first_year_table && table <= table::last_year_table &&
+         table != table::postings;
 }
 
 std::string copy_file(int table) {

@@ -19,6 +19,7 @@
 #include "rt/date.h"
 #include "rt/value.h"
 #include "rt/vars.h"
+#include "storage/tables.h"
 #include "sys/result.h"
 
 namespace kv {
@@ -26,20 +27,18 @@ namespace dbf {
 class Table;
 }
 
-// Year tables that have a working copy: 1 to 21 except the wealth-statement table 13.
-inline constexpr int kFirstYearTable = 1;
-inline constexpr int kLastYearTable = 21;
-inline constexpr int kNoCopyTable = 13;
+// Year tables that have a working copy: 1 to 21 except the postings (13).
 bool has_working_copy(int table);
 
 // Work-area number of the working copy of year table n (n + 20). The copy of table 1 is
 // number 21, so a copy operation that needs the folder's own table 21 opens it as 41.
 inline constexpr int copy_area(int table) { return table + 20; }
-inline constexpr int kFolderTable21Area = 41;
 // Area of the folder's year table n during a copy: n, or 41 for table 21.
-inline constexpr int folder_area(int table) { return table == 21 ? kFolderTable21Area : table; }
+inline constexpr int folder_area(int table) {
+  return table == table::rural_bank_accounts ? table::folder_rural_bank_accounts : table;
+}
 // The recovery marker is the copy of the master table (9), area 29.
-inline constexpr int kMarkerArea = copy_area(9);
+inline constexpr int kMarkerArea = copy_area(table::taxpayer_register);
 
 // File of the working copy of year table n, in the system's notation without extension:
 // LOCTRAB + "TMP_" + two-digit n + NUSU; "TMB_" for the copies of a batch's declaration,
@@ -161,7 +160,7 @@ class Declaration {
   std::map<std::string, std::uint64_t> master_prints_;
   std::vector<std::string> other_saves_;
   // The index keys of a batch's copies still to be built, by table number.
-  mutable std::string pending_keys_[kLastYearTable + 1];
+  mutable std::string pending_keys_[table::last_year_table + 1];
   mutable sys::Status order_failure_;
   std::vector<sys::Failure> notices_;
   std::map<std::type_index, std::shared_ptr<void>> kept_;

@@ -41,7 +41,7 @@ std::uint64_t print_of(const std::string& path, const std::string& cpf) {
 
 std::vector<std::string> year_copy_paths() {
   std::vector<std::string> paths;
-  for (int n = kFirstYearTable; n <= kLastYearTable; ++n)
+  for (int n = table::first_year_table; n <= table::last_year_table; ++n)
     if (has_working_copy(n) && n != 9) paths.push_back(dbf_file(copy_file(n)));
   return paths;
 }
