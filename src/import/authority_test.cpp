@@ -187,7 +187,7 @@ class AuthorityImport : public test::DeclarationFolderTest {
   }
   // A whole declaration: two company incomes, a dependant, two education payments, three
   // assets (the second sold last year, the third a bank account of group 06), two debts
-  // (the second paid), a record 23 and a record the import does not post yet.
+  // (the second paid), a record 23 and a month's work income from an individual.
   std::vector<std::string> declaration(const char* year) {
     return {
         header(year),
@@ -242,7 +242,7 @@ class AuthorityImport : public test::DeclarationFolderTest {
             "28",
             {{"I8_5", "11"}, {"I8_2", "EMPRESTIMO"}, {"I8_3", cents(900)}, {"I8_4", cents(400)}}),
         line_of("28", {{"I8_5", "12"}, {"I8_2", "QUITADA"}, {"I8_3", cents(100)}, {"I8_4", "0"}}),
-        "49" + std::string(40, ' '),
+        line_of("49", {{"MONTH", "3"}, {"PAYER", "52998224725"}, {"AMOUNT", cents(1500)}}),
         "T9"};
   }
 
@@ -306,7 +306,6 @@ TEST_F(AuthorityImport, ThisYearsDeclarationIsTakenWithItsValues) {
   write_file("11144477735-IRPF-A-2024-2023-ORIGI.DEC", declaration("2024"));
   const ImportOutcome o = run(1, {"11144477735-IRPF-A-2024-2023-ORIGI.DEC"});
   ASSERT_EQ(o.converted, 1) << notes(o);
-  EXPECT_NE(notes(o).find("importados (não construído): 49"), std::string::npos) << notes(o);
 
   const auto master = rows_of(9, kAna);
   ASSERT_EQ(master.size(), 1u);
@@ -325,8 +324,14 @@ TEST_F(AuthorityImport, ThisYearsDeclarationIsTakenWithItsValues) {
   EXPECT_EQ(rows_of(1, kAna).at(0).at("I3_02").as_number(), 77.5);
 
   const auto income = rows_of(2, kAna);
-  ASSERT_EQ(income.size(), 2u);
+  ASSERT_EQ(income.size(), 3u);
   EXPECT_EQ(income[0].at("I1_1").as_text(), "J");
+  EXPECT_EQ(income[2].at("I1_1").as_text(), "F") << "the work income of an individual";
+  EXPECT_EQ(TRIM(income[2].at("I1_2").as_text()), "Trabalho em Marco");
+  EXPECT_EQ(TRIM(income[2].at("I1_3").as_text()), "529.982.247-25");
+  EXPECT_EQ(income[2].at("I1_403").as_number(), 1500);
+  EXPECT_EQ(income[2].at("DT_LC").as_date(), make_date(2023, 3, 1));
+  EXPECT_EQ(income[2].at("I1_41").as_text(), "T");
   EXPECT_EQ(TRIM(income[0].at("I1_3").as_text()), "12.345.678/0001-95");
   EXPECT_EQ(income[0].at("I1_4").as_number(), 50000);
   EXPECT_EQ(income[0].at("I1_6").as_number(), 3000);
@@ -702,7 +707,7 @@ TEST_F(AuthorityImport, AnImportKilledInItsSaveLeavesTheTaxpayerForRecovery) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(rows_of(9, kAna).at(0).at("NUSUAT").as_text(), "00") << "held for the recovery";
-  EXPECT_EQ(rows_of(2, kAna).size(), 2u) << "the income table has the new rows";
+  EXPECT_EQ(rows_of(2, kAna).size(), 3u) << "the income table has the new rows";
   const auto assets = rows_of(4, kAna);
   ASSERT_EQ(assets.size(), 1u) << "the asset table has the old rows";
   EXPECT_EQ(TRIM(assets[0].at("I7_2").as_text()), "VELHO");

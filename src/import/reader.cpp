@@ -106,8 +106,14 @@ sys::Result<AuthorityRecord> read_record(std::string_view line, const RecordLayo
       return field_fault(f, cp1252("valor com caracteres que não são dígitos"));
     double n = 0;
     for (char c : digits) n = n * 10 + (c - '0');
-    if (f.kind == FieldKind::amount) n /= 100;
-    if (f.kind == FieldKind::tenths) n /= 10;
+    switch (f.kind) {
+      case FieldKind::amount: n /= 100; break;
+      case FieldKind::tenths: n /= 10; break;
+      case FieldKind::ten_thousandths: n /= 10'000; break;
+      case FieldKind::millionths: n /= 1'000'000; break;
+      case FieldKind::hundred_millionths: n /= 100'000'000; break;
+      default: break;
+    }
     record.fields.emplace_back(f.name, Value(n));
   }
   return record;
@@ -129,12 +135,14 @@ sys::Result<std::vector<AuthorityRecord>> read_authority_file(const std::string&
   std::string previous;
   bool ended = false;
   const sys::Failure type_fault = {cp1252("campo tipo (colunas 1-2): ")};
+  const bool ordered = form == FileForm::declaration || form == FileForm::prefilled;
+  const int header_lines = form == FileForm::prefilled ? 2 : ordered ? 1 : 0;
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const bool header = form == FileForm::declaration && number == 1;
-    const std::string type = header ? std::string(kHeaderType) : LEFT(line, 2);
-    if (form == FileForm::declaration && !header) {
+    const bool header = number <= header_lines;
+    std::string type = header ? std::string(kHeaderType) : LEFT(line, 2);
+    if (ordered && !header) {
       if (!previous.empty() && previous != std::string(kHeaderType) && type < previous)
         return fault(number, type,
                      type_fault.message + cp1252("fora da ordem crescente (depois do registro ") +
@@ -143,8 +151,26 @@ sys::Result<std::vector<AuthorityRecord>> read_authority_file(const std::string&
     } else if (header) {
       previous = type;
     }
-    const RecordLayout* layout =
-        form == FileForm::declaration ? declaration_layout(type) : companion_layout(type);
+    const RecordLayout* layout = nullptr;
+    switch (form) {
+      case FileForm::declaration:
+      case FileForm::prefilled:
+        // The second header line of a pre-filled declaration is passed over.
+        layout = number == 2 && header ? nullptr : declaration_layout(type);
+        break;
+      case FileForm::companion: layout = companion_layout(type); break;
+      case FileForm::carne_leao:
+        // A dated work-income record holds a letter at its third column.
+        if (type == "03" && line.size() > 2 && !is_digit(static_cast<unsigned char>(line[2])))
+          layout = carne_leao_layout("03D");
+        else
+          layout = carne_leao_layout(type);
+        break;
+      case FileForm::cash_book:
+        if (number == 1) type = std::string(kHeaderType);
+        layout = cash_book_layout(type);
+        break;
+    }
     AuthorityRecord record;
     if (layout) {
       sys::Result<AuthorityRecord> read = read_record(line, *layout);
@@ -154,13 +180,13 @@ sys::Result<std::vector<AuthorityRecord>> read_authority_file(const std::string&
     record.type = type;
     record.line = number;
     records.push_back(std::move(record));
-    const std::string_view end = form == FileForm::declaration ? kTrailerType : "TC";
-    if (type == end) {
+    const std::string_view end = ordered ? kTrailerType : form == FileForm::companion ? "TC" : "";
+    if (!end.empty() && type == end) {
       ended = true;
       break;
     }
   }
-  if (form == FileForm::declaration && !ended)
+  if (ordered && !ended)
     return fault(number + 1, kTrailerType,
                  type_fault.message + cp1252("o arquivo termina sem o registro T9"));
   return records;
