@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "dbf/table.h"
+#include "import/import_test_support.h"
 #include "import/layout.h"
 #include "import/picklist.h"
 #include "import/reader.h"
@@ -30,38 +31,9 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
-
-using Fields = std::map<std::string, std::string>;
-
-// A line of the record type written from its layout: each field given goes into its
-// columns (numbers right-aligned with zeros, texts left-aligned); the numbers not given
-// are zeros and the texts blanks, as the authority's program writes them.
-std::string line_of(std::string_view type, const Fields& fields, bool companion = false) {
-  const RecordLayout* layout = companion ? companion_layout(type) : declaration_layout(type);
-  EXPECT_NE(layout, nullptr) << type;
-  int width = 2;
-  for (const FieldLayout& f : layout->fields) width = std::max(width, f.last);
-  std::string line = PADR(type == kHeaderType ? std::string() : std::string(type), width);
-  for (const FieldLayout& f : layout->fields)
-    if (f.kind != FieldKind::text && f.kind != FieldKind::dos_text)
-      line.replace(static_cast<std::size_t>(f.first - 1),
-                   static_cast<std::size_t>(f.last - f.first + 1),
-                   std::string(static_cast<std::size_t>(f.last - f.first + 1), '0'));
-  for (const auto& [name, value] : fields) {
-    const FieldLayout* field = nullptr;
-    for (const FieldLayout& f : layout->fields)
-      if (f.name == name) field = &f;
-    EXPECT_NE(field, nullptr) << type << " " << name;
-    if (!field) continue;
-    const int w = (field->last < 0 ? width + field->last : field->last) - field->first + 1;
-    const bool number = field->kind != FieldKind::text && field->kind != FieldKind::dos_text;
-    line.replace(static_cast<std::size_t>(field->first - 1), static_cast<std::size_t>(w),
-                 number ? PADL(value, w, '0') : PADR(value, w));
-  }
-  return line;
-}
-
-std::string cents(double v) { return std::to_string(static_cast<long long>(v * 100 + 0.5)); }
+using test::cents;
+using test::Fields;
+using test::line_of;
 
 TEST(AuthorityLayout, EveryRecordTypeReadsBackWhatItsLayoutWrote) {
   struct Case {
@@ -154,37 +126,8 @@ TEST(AuthorityLayout, EveryRecordTypeReadsBackWhatItsLayoutWrote) {
   ASSERT_FALSE(text);  // QTD_QUOTA cut short
 }
 
-class AuthorityImport : public test::DeclarationFolderTest {
+class AuthorityImport : public test::ImportFolderTest {
  protected:
-  AuthorityImport() { fs::create_directories(origin); }
-
-  void write_file(const std::string& name, const std::vector<std::string>& lines) {
-    std::ofstream out(origin / name, std::ios::binary);
-    for (const std::string& l : lines) out << l << "\r\n";
-  }
-  static std::string header(const char* year, const char* code = "2400") {
-    return line_of(kHeaderType, {{"KIND", "IRPF"},
-                                 {"EXERCICIO", year},
-                                 {"CODE", code},
-                                 {"RECIBO_1", "1234567890"},
-                                 {"RECIBO_2", ""},
-                                 {"RECIBO_3", "0987654321"}});
-  }
-  static std::string ident(const char* cpf, const char* name, const char* rectifying = "N") {
-    return line_of("16", {{"CPF", cpf},
-                          {"NOMECONTR", name},
-                          {"ENDERECO", "RUA DAS FLORES"},
-                          {"UF", "SP"},
-                          {"NASCIMENTO", "15031980"},
-                          {"QTD_QUOTA", "1"},
-                          {"TELEFO", "00032345678"},
-                          {"BANCO", "001"},
-                          {"ACCOUNT", "00000012345"},
-                          {"ACCOUNT_DIGIT", "6"},
-                          {"RETIFICA", rectifying},
-                          {"CDPRO", "010"},
-                          {"CODAT", "02"}});
-  }
   // A whole declaration: two company incomes, a dependant, two education payments, three
   // assets (the second sold last year, the third a bank account of group 06), two debts
   // (the second paid), a record 23 and a month's work income from an individual.
@@ -245,55 +188,6 @@ class AuthorityImport : public test::DeclarationFolderTest {
         line_of("49", {{"MONTH", "3"}, {"PAYER", "52998224725"}, {"AMOUNT", cents(1500)}}),
         "T9"};
   }
-
-  // Every field of folder table n's rows of the CPF, as the table engine reads them.
-  std::vector<std::map<std::string, Value>> rows_of(int n, const char* cpf) {
-    std::vector<std::map<std::string, Value>> out;
-    areas.close_all();
-    EXPECT_TRUE(ABERTURA(folder_area(n), true)) << n;
-    dbf::Table& t = *areas.current();
-    t.set_order(0);
-    for (t.go_top(); !t.eof(); t.skip(1)) {
-      if (t.get("CPF").as_text() != cpf) continue;
-      std::map<std::string, Value> row;
-      for (const dbf::Field& f : t.fields()) row[f.name] = t.get(f.name);
-      out.push_back(row);
-    }
-    areas.close_all();
-    return out;
-  }
-  // The bytes of every year table file of the folder.
-  std::map<std::string, std::string> folder_files() {
-    areas.close_all();
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(taxpayer)) {
-      if (UPPER(e.path().extension().string()) != ".DBF") continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      std::stringstream s;
-      s << in.rdbuf();
-      files[e.path().filename().string()] = s.str();
-    }
-    return files;
-  }
-  // Imports the files named, as marked rows of the pick list (the question answered no).
-  ImportOutcome run(int kind, const std::vector<std::string>& names) {
-    areas.close_all();
-    std::vector<PickRow> rows;
-    for (const std::string& n : names)
-      rows.push_back(PickRow{.NOMEARQ = n, .ORIGEM = "IRPF ORIGI24"});
-    ImportOutcome outcome = import_authority_files(origin.string(), kind, rows, no);
-    areas.close_all();
-    return outcome;
-  }
-  static bool no(const std::vector<std::string>&) { return false; }
-  static std::string notes(const ImportOutcome& o) {
-    std::string s;
-    for (const std::string& n : o.notes) s += utf8_from_cp1252(n) + "\n";
-    return s;
-  }
-
-  static constexpr const char* kAna = "11144477735";
-  fs::path origin = root / "origem";
 };
 
 TEST_F(AuthorityImport, ThisYearsDeclarationIsTakenWithItsValues) {

@@ -112,7 +112,7 @@ void copy_fields(dbf::RowWrite& row, const AuthorityRecord& r,
 void common_fields(dbf::RowWrite& row, const AuthorityRecord& r, double received) {
   const double sale = item_of(row, "VAL_ALI").as_number();
   const double corrected = item_of(row, "VAL_CORR").as_number();
-  const double taxed = item_of(row, "GAN_TRIV").as_number();
+  const double taxed = r.number("GAN_TRIV");
   const Date sold = r.date("DATA_ALI");
   const int base_year = int_value(var::NANOANTER, 2000 + int_value(var::CANOANTER));
   const bool earlier = !sold.empty() && YEAR(sold) < base_year;
@@ -152,10 +152,10 @@ class GainPoster {
       return update(*g, row);
     }
     if (t == "65") {
-      std::string document = punctuated(r.text("DOCUMENT"));
+      std::string document = ALLTRIM(punctuated(r.text("DOCUMENT")));
       std::string name = TRIM(r.text("NAME"));
       if (document.empty() && name.empty()) {
-        document = punctuated(p_.d.cpf());
+        document = ALLTRIM(punctuated(p_.d.cpf()));
         name = TRIM(p_.d.text("NOMECONTR"));
       }
       gains_.go_to(g->recno);
