@@ -620,8 +620,7 @@ constexpr FieldLayout kLeao03[] = {{"MONTH", 3, 4, K::count},
                                    {"PAYER", 13, 23, K::text},
                                    {"BENEFICIARY", 24, 34, K::text},
                                    {"AMOUNT", 35, 47, K::amount}};
-constexpr FieldLayout kLeao03Dated[] = {{"DAY", 4, 5, K::count},
-                                        {"MONTH", 6, 7, K::count},
+constexpr FieldLayout kLeao03Dated[] = {{"DATE", 4, 7, K::day_month},
                                         {"PAYER", 16, 26, K::text},
                                         {"BENEFICIARY", 27, 37, K::text},
                                         {"AMOUNT", 38, 50, K::amount}};
@@ -632,8 +631,10 @@ constexpr RecordLayout kCarneLeao[] = {
 constexpr FieldLayout kBookHeader[] = {{"KIND", 1, 8, K::text}};
 constexpr FieldLayout kBook01[] = {{"CPF", 3, 13, K::text}, {"NOMECONTR", 14, 66, K::dos_text}};
 constexpr FieldLayout kBook03[] = {
-    {"DAY", 4, 5, K::count},   {"MONTH", 6, 7, K::count},      {"YEAR", 8, 11, K::count},
-    {"TYPE", 12, 12, K::text}, {"DESCR", 20, 60, K::dos_text}, {"VALOR", 275, 287, K::amount},
+    {"DATE", 4, 11, K::date},
+    {"TYPE", 12, 12, K::text},
+    {"DESCR", 20, 60, K::dos_text},
+    {"VALOR", 275, 287, K::amount},
 };
 constexpr FieldLayout kBook04[] = {
     {"MONTH", 3, 3, K::text},       {"REVENUE", 4, 16, K::amount},  {"EXPENSES", 17, 29, K::amount},

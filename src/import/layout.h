@@ -21,6 +21,7 @@ enum class FieldKind : char {
   ten_thousandths,     // digits divided by 10,000 (exchange rates)
   millionths,          // digits divided by 1,000,000 (percentages, weighted costs)
   hundred_millionths,  // digits divided by 100,000,000 (reduction factors)
+  day_month,           // ddmm of the base year (the year before the exercise); zeros: empty
 };
 
 // A field's columns; last < 0 reads up to the line's length less -last columns.

@@ -108,7 +108,7 @@ bool work_row(Post& p, dbf::Table& t, const std::string& dependant, int month, D
                     {"TIPOCR", Value("C")},
                     {"I1_8", Value(fit(t, "I1_8", dependant))},
                     {"I1_11", Value(TRIM(dependant).empty() ? "S" : "N")},
-                    {"I1_40", Value(fit(t, "I1_40", punctuated(other)))},
+                    {"I1_40", Value(fit(t, "I1_40", other))},
                     {"I1_41", Value("T")}};
   return append_row(t, p.d.cpf(), row, p.notes);
 }
@@ -182,7 +182,6 @@ bool CONV_LEAO(Post& p, const std::vector<AuthorityRecord>& records) {
     return false;
   Months holder;
   int month = 0;
-  const int base_year = 2000 + static_cast<int>(VAL(text_value(var::CANOANTER)));
   for (const AuthorityRecord& r : records) {
     if (r.type == "01") {
       p.d.put("CDPRO", Value(fit(9, "CDPRO", r.text("CDPRO"))));
@@ -194,15 +193,13 @@ bool CONV_LEAO(Post& p, const std::vector<AuthorityRecord>& records) {
         holder.value[c][month] = r.number(kCarneLeao[c].field);
       holder.any = true;
     } else if (r.type == "03") {
-      const int m = static_cast<int>(r.number("MONTH"));
-      const bool dated = !r.get("DAY").is_nil();
-      const Date day = make_date(base_year, m, dated ? static_cast<int>(r.number("DAY")) : 1);
-      if (m >= 1 && m <= 12 && day.empty()) {
-        p.notes.push_back(cp1252("Arquivo ") + p.file + cp1252(", linha ") +
-                          std::to_string(r.line) +
-                          cp1252(", registro 03, campo DAY (colunas 4-5): data impossível"));
-        return false;
-      }
+      // The months come before the work income by payer.
+      if (holder.any && !write_months(p, *income, holder, kCarneLeao)) return false;
+      holder.any = false;
+      // A dated record gives its day, another the first of its month.
+      const Date dated = r.date("DATE");
+      const int m = dated.empty() ? static_cast<int>(r.number("MONTH")) : MONTH(dated);
+      const Date day = !dated.empty() ? dated : m >= 1 && m <= 12 ? first_of_month(m) : Date{};
       if (!work_row(p, *income, {}, m, day, r.text("PAYER"), r.text("BENEFICIARY"),
                     r.number("AMOUNT")))
         return false;

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "rt/named.h"
+#include "rt/names.h"
+#include "rt/number.h"
 #include "rt/text.h"
 #include "toolkit/textutil.h"
 
@@ -88,6 +91,20 @@ sys::Result<AuthorityRecord> read_record(std::string_view line, const RecordLayo
     if (length < f.last) return field_fault(f, cp1252("cortado pelo fim da linha"));
     const std::string_view digits = line.substr(static_cast<std::size_t>(f.first - 1),
                                                 static_cast<std::size_t>(f.last - f.first + 1));
+    if (f.kind == FieldKind::day_month) {
+      if (all_of(digits, ' ') || all_of(digits, '0')) {
+        record.fields.emplace_back(f.name, Value(Date{}));
+        continue;
+      }
+      if (digits.size() != 4 || !all_digits(digits))
+        return field_fault(f, cp1252("data com caracteres que não são dígitos"));
+      const int base_year = 2000 + static_cast<int>(VAL(text_value(var::CANOANTER)));
+      const Date day = make_date(base_year, std::stoi(std::string(digits.substr(2, 2))),
+                                 std::stoi(std::string(digits.substr(0, 2))));
+      if (day.empty()) return field_fault(f, cp1252("data impossível"));
+      record.fields.emplace_back(f.name, Value(day));
+      continue;
+    }
     if (f.kind == FieldKind::date) {
       if (all_of(digits, ' ') || all_of(digits, '0')) {
         record.fields.emplace_back(f.name, Value(Date{}));

@@ -12,6 +12,7 @@
 
 #include "import/import_test_support.h"
 #include "import/reader.h"
+#include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
 #include "workspace/copies.h"
@@ -38,6 +39,9 @@ std::pair<std::string, Value> sample(const FieldLayout& f, int width, bool as_di
       return {text, Value(PADR(text, w))};
     }
     case FieldKind::date: return {"28022023", Value(make_date(2023, 2, 28))};
+    case FieldKind::day_month:
+      return {"1506",
+              Value(make_date(2000 + static_cast<int>(VAL(text_value(var::CANOANTER))), 6, 15))};
     default: break;
   }
   const std::string digits =
@@ -109,6 +113,16 @@ TEST(AuthorityLayouts, EveryFieldOfEveryRecordReadsBackFromItsColumns) {
 
 class AuthorityFiles : public test::ImportFolderTest {
  protected:
+  // The names of the folder's files that differ from those given.
+  std::string changed(const std::map<std::string, std::string>& before) {
+    std::string names;
+    const auto now = folder_files();
+    for (const auto& [name, bytes] : now)
+      if (!before.count(name) || before.at(name) != bytes) names += " " + name;
+    for (const auto& [name, bytes] : before)
+      if (!now.count(name)) names += " -" + name;
+    return names;
+  }
   static std::string header(const char* year) {
     return line_of(kHeaderType, {{"KIND", "IRPF"}, {"EXERCICIO", year}, {"CODE", "2400"}});
   }
@@ -270,6 +284,374 @@ TEST_F(AuthorityFiles, GainsOfEachKindGoIntoTheGainTables) {
                                       "5 3 005 DOLAR | 0 DOLAR"}));
   EXPECT_EQ(carried[0].at("IMPPAGO").as_number(), 0) << "last year's tax is not this year's";
   EXPECT_EQ(carried[0].at("REC_MES04").as_number(), 0) << "nor its months";
+}
+
+// The rural records: properties with their partners, the months' results, the herd,
+// assets and debts of this year; last year's debts go on only while something is owed.
+// The other taxpayers' properties keep their numbers.
+TEST_F(AuthorityFiles, RuralRecordsGoIntoTheRuralTables) {
+  add(16, {{"CPF", Value("52998224725")}, {"ATV_BRASIL", Value("S")}, {"I2R_00", Value(7)}});
+  const auto rural = [&](const char* year) {
+    return std::vector<std::string>{
+        header(year),
+        ident(),
+        line_of("50", {{"ACTIVITY", "0"},
+                       {"I2R_01", "SITIO BOA VISTA"},
+                       {"I2R_02", "1255"},
+                       {"I2R_00", "3"}}),
+        line_of("50", {{"ACTIVITY", "1"}, {"I2R_01", "FAZENDA NO PARAGUAI"}, {"I2R_00", "8"}}),
+        line_of("51", {{"ACTIVITY", "0"},
+                       {"MONTH", "2"},
+                       {"EXPENSES", cents(300)},
+                       {"REVENUE", cents(1000)}}),
+        line_of("52", {{"ACTIVITY", "0"},
+                       {"I4R_04", cents(700)},
+                       {"I4R_04_LAST", cents(55)},
+                       {"I5_09", cents(40)},
+                       {"OPTION_20", "1"}}),
+        line_of("53", {{"ACTIVITY", "0"},
+                       {"SPECIES", "1"},
+                       {"INITIAL", "1000"},
+                       {"ACQUIRED", "500"},
+                       {"SOLD", "200"}}),
+        line_of("54", {{"ACTIVITY", "0"},
+                       {"CODIGO", "11"},
+                       {"I8R_1", "TRATOR"},
+                       {"I8R_5", cents(9000)},
+                       {"I8R_2", cents(8000)}}),
+        line_of("55", {{"ACTIVITY", "0"},
+                       {"I9R_1", "CUSTEIO"},
+                       {"VALUE1", cents(100)},
+                       {"VALUE2", cents(50)}}),
+        line_of("55", {{"ACTIVITY", "0"}, {"I9R_1", "QUITADA"}, {"VALUE1", cents(100)}}),
+        line_of("56", {{"CODPAIS", "586"},
+                       {"RECEXT", cents(1000)},
+                       {"RESULT_BRL", cents(500)},
+                       {"RESUS", cents(100)}}),
+        line_of("57", {{"DOCUMENT", "52998224725"}, {"NAME", "SOCIO UM"}, {"PROPERTY", "3"}}),
+        line_of("57", {{"DOCUMENT", ""}, {"NAME", "SOCIO DOIS"}, {"PROPERTY", "3"}}),
+        "T9"};
+  };
+  put_value(var::NVALDOLAR, Value(5.0));
+  write_file("RURAL.DEC", rural("2024"));
+  ImportOutcome o = run(4, {"RURAL.DEC"});
+  ASSERT_EQ(o.converted, 1) << notes(o);
+  const auto properties = rows_of(16, kAna);
+  ASSERT_EQ(properties.size(), 2u);
+  EXPECT_EQ(properties[0].at("I2R_00").as_number(), 1) << "numbered in their order";
+  EXPECT_EQ(properties[1].at("I2R_00").as_number(), 2);
+  EXPECT_DOUBLE_EQ(properties[0].at("I2R_02").as_number(), 125.5);
+  EXPECT_EQ(TRIM(properties[0].at("CPF_NOME").as_text()),
+            "529.982.247-25,SOCIO UM,000.000.000-00,SOCIO DOIS,");
+  EXPECT_EQ(TRIM(properties[1].at("CPF_NOME").as_text()), "");
+  EXPECT_EQ(properties[1].at("CODPAIS").as_text(), "586");
+  EXPECT_EQ(properties[1].at("VALUSE").as_number(), 5);
+  EXPECT_EQ(properties[1].at("OPC20US").as_number(), 40);
+  EXPECT_EQ(properties[1].at("OPC20RS").as_number(), 200);
+  EXPECT_EQ(rows_of(16, "52998224725").at(0).at("I2R_00").as_number(), 7);
+  const auto results = rows_of(15, kAna);
+  ASSERT_GE(results.size(), 1u);
+  const auto& brazil = results[0];
+  EXPECT_EQ(brazil.at("ATV_BRASIL").as_text(), "S");
+  EXPECT_EQ(brazil.at("I3_02OR").as_number(), 1000);
+  EXPECT_EQ(brazil.at("I3_02OD").as_number(), 300);
+  EXPECT_EQ(brazil.at("I4R_04").as_number(), 700);
+  EXPECT_EQ(brazil.at("OPT_20").as_text(), "S");
+  EXPECT_EQ(brazil.at("I7_1B").as_number(), 10);
+  EXPECT_EQ(brazil.at("I7_2B").as_number(), 5);
+  EXPECT_EQ(brazil.at("I7_5B").as_number(), 2);
+  const auto master = rows_of(9, kAna).at(0);
+  EXPECT_EQ(master.at("TEMRURAL").as_text(), "S");
+  EXPECT_EQ(master.at("ZUT_EXTER").as_text(), "S");
+  const auto assets = rows_of(17, kAna);
+  ASSERT_EQ(assets.size(), 1u);
+  EXPECT_EQ(assets[0].at("I8R_0").as_number(), 10);
+  EXPECT_EQ(assets[0].at("I8R_2").as_number(), 8000);
+  EXPECT_EQ(rows_of(18, kAna).size(), 2u);
+
+  // Last year's: the herd's stock at the end, the asset at its value, the paid debt gone.
+  fs::remove_all(taxpayer);
+  fs::create_directories(taxpayer);
+  write_file("RURAL.DEC", rural("2023"));
+  o = run(4, {"RURAL.DEC"});
+  ASSERT_EQ(o.converted, 1) << notes(o);
+  const auto debts = rows_of(18, kAna);
+  ASSERT_EQ(debts.size(), 1u);
+  EXPECT_EQ(TRIM(debts[0].at("I9R_1").as_text()), "CUSTEIO");
+  EXPECT_EQ(debts[0].at("I9R_2").as_number(), 50);
+  EXPECT_EQ(debts[0].at("I9R_3").as_number(), 0);
+  const auto last = rows_of(15, kAna).at(0);
+  EXPECT_EQ(last.at("I7_1B").as_number(), 13) << "1000 + 500 - 200 hundredths";
+  EXPECT_EQ(last.at("I4R_04").as_number(), 55);
+  EXPECT_EQ(last.at("I3_02OR").as_number(), 0) << "last year's months stay out";
+  EXPECT_EQ(rows_of(17, kAna).at(0).at("I8R_2").as_number(), 9000);
+}
+
+// The income of individuals: a dependant's months written at his December, the holder's
+// at the end, month by month for rent, other income and the cash book, a row a year for
+// income abroad, social security and tax paid; and the work income by payer.
+TEST_F(AuthorityFiles, IncomeOfIndividualsIsWrittenMonthByMonth) {
+  add(9, {{"CPF", Value(kAna)}, {"NOMECONTR", Value("ANA")}});
+  add(2, {{"CPF", Value(kAna)}, {"I1_1", Value("F")}, {"I1_2", Value("VELHO")}});
+  add(2, {{"CPF", Value(kAna)}, {"I1_1", Value("J")}, {"I1_2", Value("EMPRESA")}});
+  const auto month = [](const char* m, double rent, double abroad, const char* dependant = "") {
+    return line_of("22", {{"DEPENDANT", *dependant ? "S" : "N"},
+                          {"DEPCPF", dependant},
+                          {"MONTH", m},
+                          {"RENT", cents(rent)},
+                          {"ABROAD", cents(abroad)},
+                          {"TAX", cents(abroad / 10)}});
+  };
+  write_file("RENDA.DEC", {header("2024"), ident(), month("1", 1000, 0), month("3", 1000, 300),
+                           month("12", 0, 0, "52998224725"), month("5", 0, 200),
+                           line_of("49", {{"DEPCPF", "52998224725"},
+                                          {"MONTH", "7"},
+                                          {"PAYER", "39053344705"},
+                                          {"BENEFICIARY", "39053344705"},
+                                          {"AMOUNT", cents(450)}}),
+                           "T9"});
+  const ImportOutcome o = run(8, {"RENDA.DEC"});
+  ASSERT_EQ(o.converted, 1) << notes(o);
+  std::vector<std::string> got;
+  for (const auto& r : rows_of(2, kAna))
+    got.push_back(r.at("I1_1").as_text() + " " + TRIM(r.at("I1_2").as_text()) + " " +
+                  ALLTRIM(STR(r.at("I1_4").as_number(), 12, 2)) + " " +
+                  DTOC(r.at("DT_LC").as_date()) + " " + r.at("I1_11").as_text() +
+                  TRIM(r.at("TIPOCR").as_text()) + TRIM(r.at("I1_41").as_text()));
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "J EMPRESA 0.00   /  /      ", "E Rendimentos do Exterior 500.00 01/05/2023 S",
+                     "I Receita Federal 50.00 01/05/2023 S",
+                     "F Rendimento de Alugueis em Janeiro 1000.00 01/01/2023 SCA",
+                     "F Rendimento de Alugueis em Marco 1000.00 01/03/2023 SCA",
+                     "F Trabalho em Julho 450.00 01/07/2023 NCT"}))
+      << "the old row of an individual is replaced, the company's stays";
+  const auto rows = rows_of(2, kAna);
+  EXPECT_EQ(rows[1].at("I1_403").as_number(), 300);
+  EXPECT_EQ(rows[1].at("I1_405").as_number(), 200);
+  EXPECT_EQ(rows[5].at("I1_407").as_number(), 450);
+  EXPECT_EQ(TRIM(rows[5].at("I1_40").as_text()), "") << "the beneficiary is the payer";
+  EXPECT_EQ(rows[5].at("I1_8").as_text(), "52998224725");
+  EXPECT_EQ(rows_of(1, kAna).at(0).at("CAL_AUTO").as_number(), 1);
+  // Last year's file is refused by this import.
+  write_file("VELHA.DEC", {header("2023"), ident(), month("1", 1, 0), "T9"});
+  const auto before = folder_files();
+  const ImportOutcome refused = run(8, {"VELHA.DEC"});
+  EXPECT_EQ(refused.not_converted, 1);
+  EXPECT_NE(notes(refused).find("Essa opção é valida só para o ANO 2024"), std::string::npos)
+      << notes(refused);
+  EXPECT_TRUE(folder_files() == before) << changed(before);
+}
+
+// The old carnê-leão export: the occupation, the months (income abroad month by month,
+// the cash book a row a year) and the work income by payer, dated or not.
+TEST_F(AuthorityFiles, CarneLeaoExportWritesItsMonthsAndPayers) {
+  add(9, {{"CPF", Value(kAna)}, {"NOMECONTR", Value("ANA")}});
+  std::vector<std::string> lines = {
+      "01CLEAO2    2024" + std::string(4, ' ') +
+      SUBSTR(
+          line_of(carne_leao_layout("01"),
+                  {{"CPF", kAna}, {"NOMECONTR", "ANA"}, {"CDPRO", "225"}, {"REGPROF", "CRM 1234"}}),
+          21)};
+  for (int m = 1; m <= 12; ++m)
+    lines.push_back(
+        line_of(carne_leao_layout("02"), {{"ABROAD", m == 3 ? cents(900) : "0"},
+                                          {"CASH_BOOK", cents(10)},
+                                          {"SOCIAL_SECURITY", m == 1 ? cents(80) : "0"}}));
+  lines.push_back(line_of(carne_leao_layout("03"),
+                          {{"MONTH", "4"}, {"PAYER", "52998224725"}, {"AMOUNT", cents(150)}}));
+  lines.push_back(line_of(carne_leao_layout("03D"), {{"DATE", "1506"},
+                                                     {"PAYER", "39053344705"},
+                                                     {"BENEFICIARY", "52998224725"},
+                                                     {"AMOUNT", cents(250)}}));
+  lines.back()[2] = 'D';
+  const std::string name = "123456789012345678901234567EXPORTA-IRPF2024-ANA.DEC";
+  write_file(name, lines);
+  const ImportOutcome o = run(10, {name});
+  ASSERT_EQ(o.converted, 1) << notes(o);
+  std::vector<std::string> got;
+  for (const auto& r : rows_of(2, kAna))
+    got.push_back(r.at("I1_1").as_text() + " " + TRIM(r.at("I1_2").as_text()) + " " +
+                  ALLTRIM(STR(r.at("I1_4").as_number(), 12, 2)) + " " +
+                  DTOC(r.at("DT_LC").as_date()) + " " + TRIM(r.at("I1_40").as_text()));
+  EXPECT_EQ(got, (std::vector<std::string>{"L Despesas livro caixa 120.00 01/12/2023 ",
+                                           "P INSS 80.00 01/01/2023 ",
+                                           "E Rendimentos do Exterior em Marco 900.00 01/03/2023 ",
+                                           "F Trabalho em Abril 150.00 01/04/2023 ",
+                                           "F Trabalho em Junho 250.00 15/06/2023 52998224725"}));
+  const auto master = rows_of(9, kAna).at(0);
+  EXPECT_EQ(master.at("CDPRO").as_text(), "225");
+  EXPECT_EQ(master.at("CODAT").as_text(), "11");
+  EXPECT_EQ(TRIM(master.at("NOMECONTR").as_text()), "ANA") << "the register's name stays";
+  // A taxpayer in no folder gets nothing.
+  fs::remove_all(taxpayer);
+  fs::create_directories(taxpayer);
+  const ImportOutcome nowhere = run(10, {name});
+  EXPECT_EQ(nowhere.not_converted, 1);
+  EXPECT_NE(notes(nowhere).find("não foi localizado em nenhum das pastas"), std::string::npos);
+  EXPECT_TRUE(rows_of(2, kAna).empty());
+}
+
+// The rural cash book's export: its entries with their invoices, the monthly totals and
+// the properties of a taxpayer who had none.
+TEST_F(AuthorityFiles, RuralCashBookExportWritesItsEntriesAndTotals) {
+  add(9, {{"CPF", Value(kAna)}, {"NOMECONTR", Value("ANA")}});
+  add(19, {{"CPF", Value(kAna)}, {"ATV_BRASIL", Value("S")}, {"DESCR", Value("VELHO")}});
+  const auto entry = [](const char* day, const char* type, const char* text, double value) {
+    return line_of(cash_book_layout("03"), {{"DATE", std::string(day) + "022023"},
+                                            {"TYPE", type},
+                                            {"DESCR", text},
+                                            {"VALOR", cents(value)}});
+  };
+  const std::string name = "12345678901234567890123456789EXPORTA-IRPF2024-RURAL.DEC";
+  write_file(name, {"IRARURAL  2024",
+                    line_of(cash_book_layout("01"), {{"CPF", kAna}, {"NOMECONTR", "ANA"}}),
+                    entry("10", "1", "VENDA DE SOJA NF - 123 - COOP", 5000),
+                    entry("11", "2", "ADUBO NF-77", 800), entry("12", "9", "IGNORADO", 1),
+                    line_of(cash_book_layout("04"), {{"MONTH", "B"},
+                                                     {"REVENUE", cents(5000)},
+                                                     {"EXPENSES", cents(800)},
+                                                     {"TOTAL_B", cents(30)},
+                                                     {"TOTAL_C", cents(20)}}),
+                    line_of(cash_book_layout("07"),
+                            {{"INSCR_ES", "123456"}, {"I2R_01", "SITIO NOVO"}, {"UF_IMR", "MG"}})});
+  const ImportOutcome o = run(11, {name});
+  ASSERT_EQ(o.converted, 1) << notes(o);
+  std::vector<std::string> got;
+  for (const auto& r : rows_of(19, kAna))
+    got.push_back(DTOC(r.at("DT_LC").as_date()) + " " + r.at("TIPOCR").as_text() + " " +
+                  TRIM(r.at("DESCR").as_text()) + " | " +
+                  std::to_string(static_cast<int>(r.at("TIPODOC").as_number())) + " " +
+                  TRIM(r.at("NUM_DOC").as_text()));
+  EXPECT_EQ(got,
+            (std::vector<std::string>{"10/02/2023 C VENDA DE SOJA NF - 123 - COOP | 1 NF - 123",
+                                      "11/02/2023 D ADUBO NF-77 | 1 NF-77"}));
+  const auto result = rows_of(15, kAna).at(0);
+  EXPECT_EQ(result.at("I3_02OR").as_number(), 5000);
+  EXPECT_EQ(result.at("I3_02OD").as_number(), 800);
+  EXPECT_EQ(result.at("I5_09").as_number(), 20);
+  EXPECT_EQ(result.at("I5_10").as_number(), 30);
+  EXPECT_EQ(result.at("TIPO_LANCA").as_number(), 1);
+  const auto properties = rows_of(16, kAna);
+  ASSERT_EQ(properties.size(), 1u);
+  EXPECT_EQ(TRIM(properties[0].at("I2R_01").as_text()), "SITIO NOVO");
+  EXPECT_EQ(properties[0].at("I2R_00").as_number(), 1);
+  EXPECT_EQ(rows_of(9, kAna).at(0).at("TEMRURAL").as_text(), "S");
+}
+
+// Damaged copies of each form stop with the file, the line and the field, and leave every
+// table of the folder as it was.
+TEST_F(AuthorityFiles, DamagedFilesOfEachFormNameTheirFaultAndWriteNothing) {
+  add(9, {{"CPF", Value(kAna)}, {"NOMECONTR", Value("ANA")}});
+  add(7, {{"CPF", Value(kAna)}, {"TIPO_BEM", Value(1)}, {"ESPC_BEM", Value("VELHO")}});
+  std::vector<std::string> letter = gains("2024");
+  letter[2].replace(560, 1, "X");
+  std::vector<std::string> bad_date = gains("2024");
+  bad_date[2].replace(409, 8, "31042023");
+  std::vector<std::string> cut = gains("2024");
+  cut[4] = cut[4].substr(0, 300);
+  const std::string book = "12345678901234567890123456789EXPORTA-IRPF2024-RURAL.DEC";
+  struct Case {
+    int kind;
+    std::string file;
+    std::vector<std::string> lines;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {2, "GANHOS.DEC", letter,
+       "linha 3, registro 61, campo VAL_ALI (colunas 556-568): valor com caracteres"},
+      {2, "GANHOS.DEC", bad_date, "linha 3, registro 61, campo DATA_ADQ (colunas 410-417): data"},
+      {2, "GANHOS.DEC", cut, "linha 5, registro 62, campo VAL_ALI (colunas 319-331): cortado"},
+      {2, "GANHOS.DEC", {header("2024"), ident(), gains("2024")[2]}, "linha 4, registro T9"},
+      {11,
+       book,
+       {"IRARURAL  2024", line_of(cash_book_layout("01"), {{"CPF", kAna}}),
+        line_of(cash_book_layout("03"), {{"DATE", "30022023"}, {"TYPE", "1"}})},
+       "linha 3, registro 03, campo DATE (colunas 4-11): data impossível"},
+      {11,
+       book,
+       {"IRARURAL  2024", line_of(cash_book_layout("01"), {{"CPF", kAna}}), "04B12"},
+       "linha 3, registro 04, campo REVENUE (colunas 4-16): cortado"},
+  };
+  const auto before = folder_files();
+  for (const Case& c : cases) {
+    write_file(c.file, c.lines);
+    const ImportOutcome o = run(c.kind, {c.file});
+    EXPECT_EQ(o.converted, 0) << c.expected;
+    EXPECT_NE(notes(o).find("Arquivo " + c.file + ", " + c.expected), std::string::npos)
+        << c.expected << "\n"
+        << notes(o);
+    EXPECT_TRUE(folder_files() == before) << c.expected << changed(before);
+  }
+}
+
+void kill_after_table(int table_written) {
+  static const int at = std::atoi(std::getenv("KV_KILL_AFTER"));
+  if (table_written == at) std::raise(SIGKILL);
+}
+
+// An import of gains or of the cash book killed in its save, after the first of its
+// tables was written: each table has his old rows or his new ones, he is held for the
+// recovery, and the working copies hold the whole import.
+TEST_F(AuthorityFiles, AnImportKilledInItsSaveLeavesEachTableWholeAndHimForRecovery) {
+  struct Case {
+    int kind;
+    std::string file;
+    std::vector<std::string> lines;
+    int written, left;  // the table written before the kill, one still to be written
+    std::size_t new_rows, old_rows, copy_rows;
+  };
+  const std::string book = "12345678901234567890123456789EXPORTA-IRPF2024-RURAL.DEC";
+  const Case cases[] = {
+      {2, "GANHOS.DEC", gains("2024"), 7, 8, 6, 1, 7},
+      {11,
+       book,
+       {"IRARURAL  2024", line_of(cash_book_layout("01"), {{"CPF", kAna}}),
+        line_of(cash_book_layout("03"), {{"DATE", "10022023"}, {"TYPE", "1"}}),
+        line_of(cash_book_layout("03"), {{"DATE", "11022023"}, {"TYPE", "2"}})},
+       15,
+       19,
+       1,
+       1,
+       2},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(taxpayer);
+    fs::create_directories(taxpayer);
+    fs::remove_all(work);
+    fs::create_directories(work);
+    add(9, {{"CPF", Value(kAna)}, {"NOMECONTR", Value("ANA")}, {"ESTATUS", Value(2)}});
+    if (c.kind == 2) {
+      add(7, {{"CPF", Value(kAna)}, {"TIPO_BEM", Value(1)}, {"ESPC_BEM", Value("VELHO")}});
+      add(8, {{"CPF", Value(kAna)}, {"RVAR_NRO", Value(0)}, {"MOV_ACAO", Value(9)}});
+    } else {
+      add(19, {{"CPF", Value(kAna)}, {"ATV_BRASIL", Value("S")}, {"DESCR", Value("VELHO")}});
+    }
+    write_file(c.file, c.lines);
+    areas.close_all();
+    ::setenv("KV_KILL_AFTER", std::to_string(c.written).c_str(), 1);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(60);
+      set_save_stop_hook(kill_after_table);
+      static_cast<void>(
+          import_authority_files(origin.string(), c.kind, {PickRow{.NOMEARQ = c.file}}, no));
+      ::_exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << c.kind << " " << status;
+    EXPECT_EQ(rows_of(9, kAna).at(0).at("NUSUAT").as_text(), "00") << c.kind;
+    EXPECT_EQ(rows_of(c.written, kAna).size(), c.new_rows) << c.kind << " new rows";
+    EXPECT_EQ(rows_of(c.left, kAna).size(), c.old_rows) << c.kind << " old rows";
+    dbf::Error error;
+    auto copy = dbf::Table::open((work / ("TMP_" + STRZERO(c.left, 2) + "00.DBF")).string(),
+                                 dbf::Mode::shared, error);
+    ASSERT_TRUE(copy) << error.message;
+    std::size_t rows = 0;
+    for (copy->go_top(); !copy->eof(); copy->skip(1)) ++rows;
+    EXPECT_EQ(rows, c.copy_rows) << c.kind << " the copy holds the import";
+  }
 }
 
 }  // namespace

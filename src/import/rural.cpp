@@ -66,6 +66,7 @@ bool CONV_RURAL(Post& p, const std::vector<const AuthorityRecord*>& records) {
     int property;
   };
   std::vector<Partner> partners;
+  std::map<std::string, std::string> options;  // the 20% options of both activities
   for (const AuthorityRecord* rp : records) {
     const AuthorityRecord& r = *rp;
     const std::string& t = r.type;
@@ -101,8 +102,7 @@ bool CONV_RURAL(Post& p, const std::vector<const AuthorityRecord*>& records) {
         row.set("I4R_04", r.get("I4R_04_LAST")).set("I5_09", Value(0.0));
         row.set("I5_10", r.get("I5_09"));
       }
-      row.set(activity == "S" ? "OPT_20" : "OPT_20E",
-              Value(r.text("OPTION_20") == "1" ? "S" : "N"));
+      options[activity == "S" ? "OPT_20" : "OPT_20E"] = r.text("OPTION_20") == "1" ? "S" : "N";
       if (!write_row(*results, row, p.notes)) return false;
       has_result = true;
     } else if (t == "53") {
@@ -205,6 +205,17 @@ bool CONV_RURAL(Post& p, const std::vector<const AuthorityRecord*>& records) {
     }
     if (!write_row(*properties, row, p.notes)) return false;
   }
+  // The activity abroad has its result row, and every result row holds both activities'
+  // options (the rural pages read them from the row of each activity).
+  if (has_result && abroad && !result_row(p, *results, "N")) return false;
+  if (!options.empty()) {
+    dbf::RowWrite both;
+    for (const auto& [field, option] : options) both.set(field, Value(option));
+    for (std::int64_t n = 1; n <= results->record_count(); ++n) {
+      results->go_to(n);
+      if (!results->deleted() && !write_row(*results, both, p.notes)) return false;
+    }
+  }
   d.put("TEMRURAL", Value(has_result ? "S" : "N"));
   if (has_result) {
     d.put("ATV_BRASIL", Value("S"));
@@ -244,15 +255,7 @@ bool LCXRURAL(Post& p, const std::vector<AuthorityRecord>& records) {
     if (r.type == "03") {
       const std::string type = r.text("TYPE");
       if (type != "1" && type != "2") continue;
-      const Date day =
-          make_date(static_cast<int>(r.number("YEAR")), static_cast<int>(r.number("MONTH")),
-                    static_cast<int>(r.number("DAY")));
-      if (day.empty()) {
-        p.notes.push_back(cp1252("Arquivo ") + p.file + cp1252(", linha ") +
-                          std::to_string(r.line) +
-                          cp1252(", registro 03, campo DAY (colunas 4-11): data impossível"));
-        return false;
-      }
+      const Date day = r.date("DATE");
       const std::string description = r.text("DESCR");
       dbf::RowWrite row{{"ATV_BRASIL", Value("S")},
                         {"DT_LC", Value(day)},
