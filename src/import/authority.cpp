@@ -73,11 +73,37 @@ const std::set<std::string> kPosted = {
     "63", "64", "65", "66", "67", "68", "69", "70", "71", "72", "73", "74", "75", "80",
     "81", "83", "84", "85", "86", "87", "88", "89", "90", "91", "92", "T9"};
 
-std::string coin(std::span<const std::string_view> list, const std::string& code) {
+// The coin lists of the asset page (tables 91 and 92), read once an import; the lists of
+// the authority's program when a table cannot be read.
+struct Coins {
+  std::vector<std::string> altcoins, stablecoins;
+};
+Coins& coins() {
+  static Coins lists;
+  return lists;
+}
+std::vector<std::string> coin_list(int table, std::span<const std::string_view> fallback) {
+  std::vector<std::string> list;
+  {
+    CatalogueTable t(table, CatalogueTable::keep_if_open);
+    if (t) {
+      t->set_order(0);
+      for (t->go_top(); !t->eof(); t->skip(1))
+        if (!t->deleted() && !TRIM(t->get("DESCRICAO").as_text()).empty())
+          list.push_back(TRIM(t->get("DESCRICAO").as_text()));
+    }
+  }
+  if (list.empty())
+    for (std::string_view entry : fallback) list.emplace_back(entry);
+  return list;
+}
+
+// The first entry of the list that holds the code; blank for a blank code.
+std::string coin(const std::vector<std::string>& list, const std::string& code) {
   const std::string c = ALLTRIM(code);
   if (c.empty()) return {};
-  for (std::string_view entry : list)
-    if (entry.find(c) != std::string_view::npos) return std::string(entry);
+  for (const std::string& entry : list)
+    if (entry.find(c) != std::string::npos) return entry;
   return {};
 }
 
@@ -266,8 +292,8 @@ std::optional<dbf::RowWrite> asset_row(const Post& p, const AuthorityRecord& r, 
   row.set("BOLSA", Value(r.text("EXCHANGE") == "1" ? "S" : " "));
   if (p.mode == 2) {
     row.set("AUTOCUSTO", Value(r.text("AUTOCUSTO") == "1" ? "S" : " "));
-    row.set("CODALTC", Value(fit(t, "CODALTC", coin(kAltcoins, r.text("ALTCOIN")))));
-    row.set("CODSTAB", Value(fit(t, "CODSTAB", coin(kStablecoins, r.text("STABLECOIN")))));
+    row.set("CODALTC", Value(fit(t, "CODALTC", coin(coins().altcoins, r.text("ALTCOIN")))));
+    row.set("CODSTAB", Value(fit(t, "CODSTAB", coin(coins().stablecoins, r.text("STABLECOIN")))));
   }
   return row;
 }
@@ -1028,7 +1054,7 @@ Conversion post_file(int kind, const std::string& folder, const std::string& nam
   }
   const std::string layout_fault =
       name + ": " + cp1252("Leiaute diferente do esperado.Não é possível converter");
-  std::size_t at = 1;
+  std::size_t at = prefilled ? 2 : 1;  // after the header lines
   if (exports) {
     at = 0;
     while (at < records.size() && records[at].type != "01") ++at;
@@ -1213,6 +1239,7 @@ std::string receipt_with_check_digits(const std::string& ten_digits) {
 ImportOutcome import_authority_files(const std::string& folder, int kind,
                                      const std::vector<PickRow>& rows, const ImportQuestion& ask) {
   ImportOutcome outcome;
+  coins() = {coin_list(91, kAltcoins), coin_list(92, kStablecoins)};
   for (const PickRow& row : rows) {
     if (TRIM(row.IMPRE) != "S") continue;
     const std::string& name = row.NOMEARQ;

@@ -172,8 +172,8 @@ sys::Result<std::vector<AuthorityRecord>> read_authority_file(const std::string&
     switch (form) {
       case FileForm::declaration:
       case FileForm::prefilled:
-        // The second header line of a pre-filled declaration is passed over.
-        layout = number == 2 && header ? nullptr : declaration_layout(type);
+        // The two header lines of a pre-filled declaration are its own: passed over.
+        layout = header && form == FileForm::prefilled ? nullptr : declaration_layout(type);
         break;
       case FileForm::companion: layout = companion_layout(type); break;
       case FileForm::carne_leao:

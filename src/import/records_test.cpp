@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "import/import_test_support.h"
+#include "import/picklist.h"
 #include "import/reader.h"
 #include "rt/named.h"
 #include "rt/names.h"
@@ -582,6 +583,67 @@ TEST_F(AuthorityFiles, DamagedFilesOfEachFormNameTheirFaultAndWriteNothing) {
         << notes(o);
     EXPECT_TRUE(folder_files() == before) << c.expected << changed(before);
   }
+}
+
+// A pre-filled declaration (two header lines of its own, last year's receipt in the
+// identification, no pension of the income), the children's and elderly funds, a coin
+// of the asset page's list, and the pick list kept in its table.
+TEST_F(AuthorityFiles, PreFilledDeclarationWithFundsAndCoins) {
+  Fields id = {{"CPF", kAna}, {"NOMECONTR", "ANA PRE"}, {"UF", "SP"}, {"RECIBOANT", "1234567890"}};
+  const std::string name = "111444777351IRPF-PP-2023-ANA.DEC";
+  write_file(
+      name,
+      {PADR("IRPFPRE0001", 19) + "2024 PRE-PREENCHIDA", "SEGUNDA LINHA", line_of("16", id),
+       line_of("21", {{"PAYER", "12345678000195"},
+                      {"NAME", "EMPRESA"},
+                      {"I1_4", cents(1000)},
+                      {"I1_39", cents(50)}}),
+       line_of("27", {{"GRPO", "08"},
+                      {"CODB", "02"},
+                      {"I7_2", "MOEDA"},
+                      {"I7_4", cents(10)},
+                      {"ALTCOIN", "ETH"}}),
+       line_of("91",
+               {{"FUND", "E"}, {"UF", "SP"}, {"I6_4", cents(100)}, {"NUMBER", "12345678000195"}}),
+       line_of("91",
+               {{"FUND", "M"}, {"UF", "MG"}, {"MUNICIPALITY", "UBERABA"}, {"I6_4", cents(50)}}),
+       line_of("92", {{"FUND", "N"}, {"I6_4", cents(30)}}), "T9"});
+  const ImportOutcome o = run(5, {name});
+  ASSERT_EQ(o.converted, 1) << notes(o);
+  const auto master = rows_of(9, kAna).at(0);
+  EXPECT_EQ(TRIM(master.at("NOMECONTR").as_text()), "ANA PRE");
+  EXPECT_EQ(master.at("RECIBOANT").as_text(), receipt_with_check_digits("1234567890"));
+  const auto income = rows_of(2, kAna);
+  ASSERT_EQ(income.size(), 1u);
+  EXPECT_EQ(income[0].at("I1_4").as_number(), 1000);
+  EXPECT_EQ(income[0].at("I1_39").as_number(), 0) << "no pension from a pre-filled one";
+  EXPECT_EQ(TRIM(rows_of(4, kAna).at(0).at("CODALTC").as_text()), "ETH - Ether")
+      << "the asset page's list of coins";
+  std::vector<std::string> funds;
+  for (const auto& r : rows_of(6, kAna))
+    funds.push_back(std::to_string(static_cast<int>(r.at("I6_3").as_number())) + " " +
+                    TRIM(r.at("I6_1").as_text()) + " " + TRIM(r.at("I6_2").as_text()) + " " +
+                    ALLTRIM(STR(r.at("I6_4").as_number(), 12, 2)));
+  EXPECT_EQ(funds,
+            (std::vector<std::string>{"39 ECA Estadual - SP 12.345.678/0001-95 100.00",
+                                      "39 ECA UBERABA - MG  50.00", "49 Idoso Nacional  30.00"}));
+
+  // The pick list of the pre-filled kind, kept in its table for the user's marks.
+  auto list = authority_pick_list(origin.string(), 5);
+  ASSERT_TRUE(list) << utf8_from_cp1252(list.message());
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ(list->at(0).CPF, kAna);
+  std::vector<PickRow> rows = *list;
+  rows[0].IMPRE = "N";
+  ASSERT_TRUE(store_pick_list(rows));
+  auto stored = stored_pick_list();
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->size(), 1u);
+  EXPECT_EQ(stored->at(0).NOMEARQ, name);
+  EXPECT_EQ(stored->at(0).ORIGEM, list->at(0).ORIGEM);
+  EXPECT_EQ(stored->at(0).IMPRE, "N");
+  ASSERT_TRUE(store_pick_list({}));
+  EXPECT_TRUE(stored_pick_list()->empty()) << "emptied for each import";
 }
 
 void kill_after_table(int table_written) {
