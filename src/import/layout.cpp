@@ -647,6 +647,45 @@ constexpr FieldLayout kBook07[] = {{"INSCR_ES", 3, 16, K::text},
 constexpr RecordLayout kCashBook[] = {
     {kHeaderType, kBookHeader}, {"01", kBook01}, {"03", kBook03}, {"04", kBook04}, {"07", kBook07}};
 
+// The history of a transmitted declaration: the header's identification and totals, then
+// the tax computation (amounts of 13 digits at their start columns).
+constexpr FieldLayout kHistoryHeader[] = {
+    {"ANOBASE", 9, 12, K::text},        {"CPF", 22, 32, K::text},
+    {"NOMECONTR", 40, 92, K::dos_text}, {"COMPLETA", 121, 121, K::text},
+    {"RESULTAD", 122, 122, K::count},   {"TOTRTRIB", 683, 695, K::amount},
+    {"TOTRISEN", 724, 736, K::amount},  {"TOTRTRIE", 737, 749, K::amount},
+    {"TOTPAGTO", 750, 762, K::amount},
+};
+constexpr FieldLayout kHistoryHeader2020[] = {
+    {"ANOBASE", 9, 12, K::text},        {"CPF", 22, 32, K::text},
+    {"NOMECONTR", 40, 92, K::dos_text}, {"COMPLETA", 121, 121, K::text},
+    {"RESULTAD", 122, 122, K::count},   {"TOTRTRIB", 696, 708, K::amount},
+    {"TOTRISEN", 737, 749, K::amount},  {"TOTRTRIE", 750, 762, K::amount},
+    {"TOTPAGTO", 763, 775, K::amount},
+};
+constexpr FieldLayout kHistory18[] = {
+    {"ABATIMEN", 27, 39, K::amount},  {"BASECALC", 40, 52, K::amount},
+    {"TAX1", 66, 78, K::amount},      {"TAX2", 79, 91, K::amount},
+    {"TAX3", 92, 104, K::amount},     {"TAX4", 105, 117, K::amount},
+    {"TO_PAY", 118, 130, K::amount},  {"REFUND", 131, 143, K::amount},
+    {"BENSANA", 275, 287, K::amount}, {"BENSBASE", 288, 300, K::amount},
+    {"DIVANA", 366, 378, K::amount},  {"DIVBASE", 379, 391, K::amount},
+    {"ALIQEFET", 704, 708, K::count},
+};
+constexpr FieldLayout kHistory20[] = {
+    {"ABATIMEN", 183, 195, K::amount}, {"BASECALC", 196, 208, K::amount},
+    {"TAX1", 287, 299, K::amount},     {"TAX2", 300, 312, K::amount},
+    {"TAX3", 313, 325, K::amount},     {"TAX4", 326, 338, K::amount},
+    {"TAX5", 339, 351, K::amount},     {"TO_PAY", 365, 377, K::amount},
+    {"REFUND", 378, 390, K::amount},   {"BENSANA", 405, 417, K::amount},
+    {"BENSBASE", 418, 430, K::amount}, {"DIVANA", 431, 443, K::amount},
+    {"DIVBASE", 444, 456, K::amount},  {"ALIQEFET", 886, 890, K::count},
+};
+constexpr RecordLayout kHistory[] = {{kHeaderType, kHistoryHeader},
+                                     {"HD2020", kHistoryHeader2020},
+                                     {"18", kHistory18},
+                                     {"20", kHistory20}};
+
 const RecordLayout* find(std::span<const RecordLayout> layouts, std::string_view type) {
   for (const RecordLayout& l : layouts)
     if (l.type == type) return &l;
@@ -662,6 +701,8 @@ std::span<const RecordLayout> companion_layouts() { return kCompanion; }
 const RecordLayout* carne_leao_layout(std::string_view type) { return find(kCarneLeao, type); }
 std::span<const RecordLayout> carne_leao_layouts() { return kCarneLeao; }
 const RecordLayout* cash_book_layout(std::string_view type) { return find(kCashBook, type); }
+const RecordLayout* history_layout(std::string_view type) { return find(kHistory, type); }
+std::span<const RecordLayout> history_layouts() { return kHistory; }
 std::span<const RecordLayout> cash_book_layouts() { return kCashBook; }
 
 }  // namespace kv

@@ -52,6 +52,11 @@ std::span<const RecordLayout> companion_layouts();
 // ("03D" the same record dated, when its third column holds a letter).
 const RecordLayout* carne_leao_layout(std::string_view type);
 std::span<const RecordLayout> carne_leao_layouts();
+// The transmitted declaration's history fields: its header ("HD", and "HD2020" for base
+// year 2020, whose totals stand 13 columns further on) and the tax computation of the
+// older layout ("18") or the newer ("20").
+const RecordLayout* history_layout(std::string_view type);
+std::span<const RecordLayout> history_layouts();
 // The rural cash book's export or backup: "03" entries, "04" monthly totals, "07"
 // properties ("HD" its first line).
 const RecordLayout* cash_book_layout(std::string_view type);
