@@ -377,7 +377,16 @@ std::optional<int> BUSCAESTA(std::string_view year) {
   std::vector<std::string> closing = {cp1252("Buscado dados de ") +
                                       PADL(std::to_string(stored), 4) +
                                       cp1252(" contribuintes do anobase ") + std::string(year)};
-  for (const std::string& n : passed_over) closing.push_back(n);
+  // Each file passed over in lines that fit the box.
+  for (const std::string& n : passed_over)
+    for (std::size_t at = 0; at < n.size();) {
+      std::size_t end = std::min(n.size(), at + 70);
+      if (end < n.size())
+        if (const std::size_t space = n.rfind(' ', end); space != std::string::npos && space > at)
+          end = space;
+      closing.push_back(TRIM(n.substr(at, end - at)));
+      at = end + (end < n.size() && n[end] == ' ' ? 1 : 0);
+    }
   inform(MessageText(closing));
   return stored;
 }

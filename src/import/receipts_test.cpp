@@ -228,7 +228,7 @@ TEST_F(Receipts, TheHistoryOfABaseYearGoesIntoItsTable) {
     const std::optional<int> stored = BUSCAESTA("2023");
     ASSERT_TRUE(stored) << run;
     EXPECT_EQ(*stored, 3) << run;
-    EXPECT_NE(last_box("|").find("Buscado dados de    3 contribuintes do anobase 2023|Arquivo "
+    EXPECT_NE(last_box(" ").find("Buscado dados de    3 contribuintes do anobase 2023 Arquivo "
                                  "86288366757-2023.DEC, linha 1, registro HD, campo TOTRTRIB "
                                  "(colunas 683-695)"),
               std::string::npos)
