@@ -1005,11 +1005,24 @@ void take(std::vector<std::string>& notes, const Notices& notices) {
 // back when his import ends.
 class FolderReturn {
  public:
-  FolderReturn() : previous_(text_value(var::LOCARQ)) {}
+  FolderReturn()
+      : locarq_(text_value(var::LOCARQ)),
+        rota_(text_value(var::ROTA)),
+        rotadoano_(text_value(var::ROTADOANO)) {}
   ~FolderReturn() {
     if (!moved_) return;
     work_areas().close(9);
-    static_cast<void>(MUDADIR(BAR_FORA(previous_)));
+    // The folder list's row of the folder current before makes it current again, as the
+    // search made the other one; a folder not on the list is put back by hand.
+    if (dbf::Table* list = work_areas().at(50)) {
+      for (list->go_top(); !list->eof(); list->skip(1))
+        if (BAR_DIR(TRIM(list->get("DIRETOR").as_text())) == locarq_ && TROCASIM(0)) return;
+    }
+    put_value(var::LOCARQ, Value(locarq_));
+    put_value(var::ROTA, Value(rota_));
+    put_value(var::ROTADOANO, Value(rotadoano_));
+    work_areas().default_folder = native_path(rota_);
+    static_cast<void>(MUDADIR(BAR_FORA(locarq_)));
   }
   FolderReturn(const FolderReturn&) = delete;
   FolderReturn& operator=(const FolderReturn&) = delete;
@@ -1022,7 +1035,7 @@ class FolderReturn {
   }
 
  private:
-  std::string previous_;
+  std::string locarq_, rota_, rotadoano_;
   bool moved_ = false;
 };
 
@@ -1163,7 +1176,9 @@ Conversion post_file(int kind, const std::string& folder, const std::string& nam
     d.close_copies();
     return Conversion::refused;
   }
-  if (!exports || !registered) d.put("NOMECONTR", Value(fit(9, "NOMECONTR", taxpayer)));
+  // The receipts and the exports leave the register's name as it is.
+  if ((!exports && kind != 3) || !registered)
+    d.put("NOMECONTR", Value(fit(9, "NOMECONTR", taxpayer)));
   d.put("CPF", Value(cpf));
   const auto receipt = [&](const char* field) {
     return receipt_with_check_digits(header.text(field));

@@ -16,6 +16,8 @@
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
+#include "storage/catalogue.h"
+#include "storage/config.h"
 #include "workspace/copies.h"
 
 namespace kv {
@@ -644,6 +646,45 @@ TEST_F(AuthorityFiles, PreFilledDeclarationWithFundsAndCoins) {
   EXPECT_EQ(stored->at(0).IMPRE, "N");
   ASSERT_TRUE(store_pick_list({}));
   EXPECT_TRUE(stored_pick_list()->empty()) << "emptied for each import";
+}
+
+// The receipts of a taxpayer who is not in the current folder go into his register in
+// the folder of the terminal's list that holds him, and the current folder comes back.
+TEST_F(AuthorityFiles, ReceiptsOfATaxpayerOfAnotherFolderGoIntoThatFolder) {
+  const fs::path other = root / "pasta2";
+  fs::create_directories(other);
+  ASSERT_TRUE(ABREARQ("09", false, folder_text(other) + "IMP0924", "CPF"));
+  ASSERT_TRUE(ADD_REC(5));
+  ASSERT_TRUE(areas.current()->put("CPF", Value(kAna)));
+  ASSERT_TRUE(areas.current()->put("NOMECONTR", Value("ANA DA OUTRA PASTA")));
+  areas.current()->unlock();
+  areas.close_all();
+  ASSERT_TRUE(CONFIGURA("00"));
+  ASSERT_TRUE(ABERTURA(50));
+  for (const fs::path& f : {taxpayer, other}) {
+    ASSERT_TRUE(ADD_REC(5));
+    ASSERT_TRUE(areas.current()->put("DIRETOR", Value(f.string())));
+    ASSERT_TRUE(areas.current()->put("SELEC", Value("N")));
+    areas.current()->unlock();
+  }
+  write_file(
+      "ANA.DEC",
+      {line_of(
+           kHeaderType,
+           {{"KIND", "IRPF"}, {"EXERCICIO", "2024"}, {"CODE", "2400"}, {"RECIBO_1", "1234567890"}}),
+       ident(), "T9"});
+  const std::string current = text_value(var::LOCARQ);
+  const ImportOutcome o =
+      import_authority_files(origin.string(), 3, {PickRow{.NOMEARQ = "ANA.DEC"}}, no);
+  ASSERT_EQ(o.converted, 1) << notes(o);
+  EXPECT_EQ(text_value(var::LOCARQ), current) << "the current folder comes back";
+  areas.close_all();
+  ASSERT_TRUE(ABREARQ("09", false, folder_text(other) + "IMP0924", "CPF"));
+  ASSERT_TRUE(seek_found(*areas.current(), Value(kAna)));
+  EXPECT_EQ(areas.current()->get("RECIBOATU").as_text(), receipt_with_check_digits("1234567890"));
+  EXPECT_EQ(TRIM(areas.current()->get("NOMECONTR").as_text()), "ANA DA OUTRA PASTA");
+  areas.close_all();
+  EXPECT_TRUE(rows_of(9, kAna).empty()) << "nobody new in the current folder";
 }
 
 void kill_after_table(int table_written) {
