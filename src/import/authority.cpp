@@ -810,6 +810,8 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
     } else if (t == "23" && p.mode == 2) {
       exclusive_income(d, r);
     } else if (t == "25") {
+      // The age check of the dependant's code (a dependant too old for it is left out)
+      // is not built yet: every dependant is taken.
       p.dependant_numbers.push_back(static_cast<int>(r.number("NUMBER")));
       if (!append_row(*people, cpf, dependant_row(r, *people), p.notes)) return false;
     } else if (t == "26") {
