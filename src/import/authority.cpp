@@ -595,7 +595,19 @@ bool variable_income(Post& p, dbf::Table& t, const std::vector<const AuthorityRe
       }
       continue;
     }
-    if (p.mode != 2) continue;
+    if (p.mode != 2) {
+      // Last year's December: the losses left to offset (the file holds them unsigned)
+      // become rows 15 whose twelve months carry them.
+      if (month != 12) continue;
+      for (const auto& [field, day_trade] : {std::pair{"DEC_LOSS_C", "1"}, {"DEC_LOSS_D", "2"}}) {
+        const double loss = r->number(field);
+        if (loss <= 0) continue;
+        double months[13];
+        std::fill(std::begin(months), std::end(months), loss);
+        if (!variable_row(p, t, person, day_trade, 15, months, false)) return false;
+      }
+      continue;
+    }
     for (int n = 1; n <= 15; ++n) m.common[n][month] = r->number("C" + std::to_string(n));
     for (int n = 1; n <= 14; ++n) m.day_trade[n][month] = r->number("D" + std::to_string(n));
     if (month == 1) {
@@ -888,10 +900,6 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
   if ((!stocks.empty() && !variable_income(p, *lines, stocks, false)) ||
       (!funds.empty() && !variable_income(p, *lines, funds, true)) || !lines->commit())
     return false;
-  if (p.mode == 1 && !stocks.empty())
-    p.notes.push_back(
-        cp1252("Os prejuízos de renda variável do ano anterior (registro 40) ainda não "
-               "são importados (não construído)"));
   number_items(asset_rows, true);
   number_items(debt_rows, false);
   // Last year's assets and debts are added to what the folder has; this year's replace

@@ -9,8 +9,7 @@
 // The kinds, as the import menu numbers them: 1 the whole declaration, 2 its capital gains,
 // 3 its receipt numbers (with the companion ".REC"), 4 its rural activity, 5 and 6 the
 // pre-filled declaration (6 only the register), 8 the monthly income of individuals, 10
-// the old carnê-leão export, 11 the rural cash book. Last year's variable-income losses
-// of record 40 are not imported yet, and the outcome's notes say so.
+// the old carnê-leão export, 11 the rural cash book.
 #pragma once
 
 #include <functional>

@@ -471,6 +471,31 @@ TEST_F(AuthorityImport, VariableIncomeRowsAreWrittenPerPersonAndValue) {
                                            "4  2 21: 0 3 0", "4  1 15: 70 0 0",
                                            "4 52998224725 1 2: 0 0 9", "4  3 2: 4 0 0",
                                            "4  3 1: 11 0 0", "4  3 6: 2 0 0"}));
+
+  // Last year's: only December's losses left to offset, every month of a row 15 of
+  // common operations (holder) and of day trade (dependant).
+  fs::remove_all(taxpayer);
+  fs::create_directories(taxpayer);
+  write_file("ANA.DEC",
+             {header("2023"), ident(kAna, "ANA"),
+              line_of("40", {{"MONTH", "11"}, {"DEC_LOSS_C", cents(999)}}),
+              line_of("40", {{"MONTH", "12"}, {"C1", cents(50)}, {"DEC_LOSS_C", cents(300)}}),
+              line_of("40", {{"MONTH", "12"},
+                             {"DEC_LOSS_D", cents(40)},
+                             {"DEPENDANT", "S"},
+                             {"DEPCPF", "52998224725"}}),
+              "T9"});
+  const ImportOutcome last = run(1, {"ANA.DEC"});
+  ASSERT_EQ(last.converted, 1) << notes(last);
+  got.clear();
+  for (const auto& r : rows_of(7, kAna)) {
+    std::string line = TRIM(r.at("CPF_DEPE").as_text()) + " " + r.at("DAY_TRADE").as_text() + " " +
+                       std::to_string(static_cast<int>(r.at("RVAR_NRO").as_number())) + ":";
+    for (const char* m : {"01", "06", "12"})
+      line += " " + std::to_string(static_cast<int>(r.at(std::string("REC_MES") + m).as_number()));
+    got.push_back(line);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{" 1 15: 300 300 300", "52998224725 2 15: 40 40 40"}));
 }
 
 // A damaged file stops with its file, line, record and field, and no table changes.
