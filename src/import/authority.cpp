@@ -11,6 +11,7 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "import/posting.h"
 #include "import/reader.h"
 #include "rt/named.h"
 #include "rt/names.h"
@@ -20,8 +21,10 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
+#include "storage/folders.h"
 #include "storage/structures.h"
 #include "tax/checker.h"
+#include "toolkit/paths.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
 
@@ -29,6 +32,14 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
+
+using imp::append_row;
+using imp::empty_copy;
+using imp::fail_copy;
+using imp::fit;
+using imp::item_of;
+using imp::Post;
+using imp::punctuated;
 
 // The education cap of the year: a payment of education above it keeps the excess as
 // not deductible.
@@ -53,39 +64,47 @@ constexpr std::string_view kStablecoins[] = {
     "999 - Outras Stablecoins",
 };
 
-// The declaration records this import posts; the others of 17 to 92 are named in the
-// outcome as not imported yet.
-const std::set<std::string> kPosted = {"16", "17", "18", "19", "20", "21", "23", "24", "25", "26",
-                                       "27", "28", "30", "32", "34", "35", "38", "39", "40", "41",
-                                       "42", "43", "44", "45", "46", "47", "48", "58", "59", "80",
-                                       "81", "83", "84", "85", "86", "87", "88", "89", "90", "T9"};
+// The declaration records this import posts; the others are named in the outcome as
+// not imported.
+const std::set<std::string> kPosted = {
+    "16", "17", "18", "19", "20", "21", "22", "23", "24", "25", "26", "27", "28", "30",
+    "32", "34", "35", "38", "39", "40", "41", "42", "43", "44", "45", "46", "47", "48",
+    "49", "50", "51", "52", "53", "54", "55", "56", "57", "58", "59", "60", "61", "62",
+    "63", "64", "65", "66", "67", "68", "69", "70", "71", "72", "73", "74", "75", "80",
+    "81", "83", "84", "85", "86", "87", "88", "89", "90", "91", "92", "T9"};
 
-std::string coin(std::span<const std::string_view> list, const std::string& code) {
+// The coin lists of the asset page (tables 91 and 92), read once an import; the lists of
+// the authority's program when a table cannot be read.
+struct Coins {
+  std::vector<std::string> altcoins, stablecoins;
+};
+Coins& coins() {
+  static Coins lists;
+  return lists;
+}
+std::vector<std::string> coin_list(int table, std::span<const std::string_view> fallback) {
+  std::vector<std::string> list;
+  {
+    CatalogueTable t(table, CatalogueTable::keep_if_open);
+    if (t) {
+      t->set_order(0);
+      for (t->go_top(); !t->eof(); t->skip(1))
+        if (!t->deleted() && !TRIM(t->get("DESCRICAO").as_text()).empty())
+          list.push_back(TRIM(t->get("DESCRICAO").as_text()));
+    }
+  }
+  if (list.empty())
+    for (std::string_view entry : fallback) list.emplace_back(entry);
+  return list;
+}
+
+// The first entry of the list that holds the code; blank for a blank code.
+std::string coin(const std::vector<std::string>& list, const std::string& code) {
   const std::string c = ALLTRIM(code);
   if (c.empty()) return {};
-  for (std::string_view entry : list)
-    if (entry.find(c) != std::string_view::npos) return std::string(entry);
+  for (const std::string& entry : list)
+    if (entry.find(c) != std::string::npos) return entry;
   return {};
-}
-
-// A text cut or padded to the width of the field of year table n (the values record is
-// written into the register and summary rows by their widths).
-std::string fit(int table, std::string_view field, const std::string& text) {
-  const TableDef* def = table_structure(table);
-  const int at = def ? field_position(*def, field) : -1;
-  if (at < 0) return text;
-  return PADR(text, def->fields[static_cast<std::size_t>(at)].width);
-}
-
-std::string fit(const dbf::Table& t, std::string_view field, const std::string& text) {
-  const int at = t.field_index(field);
-  return at < 0 ? text : PADR(text, t.field_info(at).width);
-}
-
-std::string punctuated(const std::string& number) {
-  const std::string digits = ALLTRIM(number);
-  if (digits.empty()) return {};
-  return contaponto(digits).text;
 }
 
 // Where a marked name stands: a plain file directly inside the origin folder. A name with
@@ -112,36 +131,6 @@ std::string companion_of(const std::string& folder, const std::string& name) {
     if (UPPER(n) == wanted && fs::is_regular_file(e.symlink_status(ec))) return e.path().string();
   }
   return {};
-}
-
-struct Post {
-  Declaration& d;
-  int mode;  // 1 last year's declaration as the start of this one, 2 this year's
-  std::vector<std::string>& notes;
-  std::vector<std::string> cpfs_of_dependants;  // the NUMBER of each record 25, in order
-  std::vector<int> dependant_numbers;
-};
-
-bool fail_copy(dbf::Table& t, std::vector<std::string>& notes) {
-  notes.push_back(t.error().message);
-  return false;
-}
-
-// Deletes every row of the working copy (the copy holds only the taxpayer's rows).
-bool empty_copy(dbf::Table& t, std::vector<std::string>& notes) {
-  t.clear_filter();
-  for (std::int64_t r = 1; r <= t.record_count(); ++r) {
-    t.go_to(r);
-    if (!t.deleted() && !t.delete_row()) return fail_copy(t, notes);
-  }
-  return true;
-}
-
-// Appends a row to the working copy with the CPF and the fields given.
-bool append_row(dbf::Table& t, const std::string& cpf, const dbf::RowWrite& row,
-                std::vector<std::string>& notes) {
-  if (!t.append_blank() || !t.put("CPF", Value(cpf)) || !t.write(row)) return fail_copy(t, notes);
-  return true;
 }
 
 // Writes the rows in order over the copy's rows (in their item order), appending when
@@ -214,6 +203,7 @@ dbf::RowWrite income_row(const Post& p, const AuthorityRecord& r, dbf::Table& t)
   row.set("I1_4", Value(marker_or(p.mode, r.number("I1_4"))));
   if (p.mode == 2) {
     for (const char* f : {"I1_6", "I1_7", "I1_5", "I1_39"}) row.set(f, Value(r.number(f)));
+    if (p.kind == 5) row.set("I1_39", Value(0));
     row.set("DT_LC", Value(r.date("DT_LC")));
   }
   return row;
@@ -302,8 +292,8 @@ std::optional<dbf::RowWrite> asset_row(const Post& p, const AuthorityRecord& r, 
   row.set("BOLSA", Value(r.text("EXCHANGE") == "1" ? "S" : " "));
   if (p.mode == 2) {
     row.set("AUTOCUSTO", Value(r.text("AUTOCUSTO") == "1" ? "S" : " "));
-    row.set("CODALTC", Value(fit(t, "CODALTC", coin(kAltcoins, r.text("ALTCOIN")))));
-    row.set("CODSTAB", Value(fit(t, "CODSTAB", coin(kStablecoins, r.text("STABLECOIN")))));
+    row.set("CODALTC", Value(fit(t, "CODALTC", coin(coins().altcoins, r.text("ALTCOIN")))));
+    row.set("CODSTAB", Value(fit(t, "CODSTAB", coin(coins().stablecoins, r.text("STABLECOIN")))));
   }
   return row;
 }
@@ -352,13 +342,6 @@ void number_items(std::vector<dbf::RowWrite>& rows, bool assets) {
     rows[i].set(order, Value(static_cast<int>(i) * 10 + 1)).set(item, Value(number));
     previous_has_values = a != 0 || b != 0;
   }
-}
-
-Value item_of(const dbf::RowWrite& row, std::string_view field) {
-  Value v;
-  for (const auto& it : row.items())
-    if (it.field == field) v = it.value;
-  return v;
 }
 
 // Cumulative income (45 of the holder, 47 of a dependant), kind "A".
@@ -612,7 +595,19 @@ bool variable_income(Post& p, dbf::Table& t, const std::vector<const AuthorityRe
       }
       continue;
     }
-    if (p.mode != 2) continue;
+    if (p.mode != 2) {
+      // Last year's December: the losses left to offset (the file holds them unsigned)
+      // become rows 15 whose twelve months carry them.
+      if (month != 12) continue;
+      for (const auto& [field, day_trade] : {std::pair{"DEC_LOSS_C", "1"}, {"DEC_LOSS_D", "2"}}) {
+        const double loss = r->number(field);
+        if (loss <= 0) continue;
+        double months[13];
+        std::fill(std::begin(months), std::end(months), loss);
+        if (!variable_row(p, t, person, day_trade, 15, months, false)) return false;
+      }
+      continue;
+    }
     for (int n = 1; n <= 15; ++n) m.common[n][month] = r->number("C" + std::to_string(n));
     for (int n = 1; n <= 14; ++n) m.day_trade[n][month] = r->number("D" + std::to_string(n));
     if (month == 1) {
@@ -735,6 +730,26 @@ bool later_record(Post& p, const AuthorityRecord& r, dbf::Table& income, dbf::Ta
     if (f == fields.end()) return true;
     return by_payer(p, income, r, dbf::RowWrite{{f->second, Value(amount)}}, f->second, type == 6);
   }
+  if (t == "91" || t == "92") {
+    if (p.mode != 2) return true;
+    // The children's (91) and elderly (92) funds: national, state or municipal.
+    const bool children = t == "91";
+    const std::string fund = r.text("FUND");
+    const std::string state = TRIM(r.text("UF"));
+    const std::string prefix = children ? "ECA " : "Idoso ";
+    const std::string name = fund == "E"   ? prefix + "Estadual - " + state
+                             : fund == "N" ? prefix + "Nacional "
+                             : fund == "M" ? prefix + TRIM(r.text("MUNICIPALITY")) + " - " + state
+                                           : std::string();
+    return append_row(
+        payments, cpf,
+        dbf::RowWrite{{"I6_3", Value(children ? 39 : 49)},
+                      {"I6_2", Value(fit(payments, "I6_2", punctuated(r.text("NUMBER"))))},
+                      {"I6_1", Value(fit(payments, "I6_1", name))},
+                      {"I6_4", Value(r.number("I6_4"))},
+                      {"I6_6", Value(0)}},
+        p.notes);
+  }
   if (t == "90") {
     if (p.mode != 2) return true;
     const int code = static_cast<int>(r.number("CODE"));
@@ -773,7 +788,7 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
   std::vector<std::pair<std::string, std::string>> heirs;    // name and document, in order
   bool shares_cleared = false;
   std::set<std::string> left_out;
-  std::vector<const AuthorityRecord*> later, stocks, funds;
+  std::vector<const AuthorityRecord*> later, stocks, funds, individuals, work, rural, gains;
   for (std::size_t i = from; i < records.size(); ++i) {
     const AuthorityRecord& r = records[i];
     const std::string& t = r.type;
@@ -784,6 +799,14 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
     }
     if (t >= "80") {
       later.push_back(&r);
+    } else if (t >= "60" && t <= "75") {
+      gains.push_back(&r);
+    } else if (t >= "50" && t <= "57") {
+      rural.push_back(&r);
+    } else if (t == "22") {
+      individuals.push_back(&r);
+    } else if (t == "49") {
+      work.push_back(&r);
     } else if (t == "40") {
       stocks.push_back(&r);
     } else if (t == "42") {
@@ -799,6 +822,8 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
     } else if (t == "23" && p.mode == 2) {
       exclusive_income(d, r);
     } else if (t == "25") {
+      // The age check of the dependant's code (a dependant too old for it is left out)
+      // is not built yet: every dependant is taken.
       p.dependant_numbers.push_back(static_cast<int>(r.number("NUMBER")));
       if (!append_row(*people, cpf, dependant_row(r, *people), p.notes)) return false;
     } else if (t == "26") {
@@ -863,6 +888,10 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
     if (!append_row(*payments, cpf, row, p.notes)) return false;
   for (const AuthorityRecord* r : later)
     if (!later_record(p, *r, *income, *payments)) return false;
+  if ((!individuals.empty() && !imp::BUSCA_RENPF(p, individuals, 0)) ||
+      !imp::BUSCA_RENLC(p, work) || (!rural.empty() && !imp::CONV_RURAL(p, rural)) ||
+      (!gains.empty() && !imp::CONV_GANHO(p, gains)))
+    return false;
   dbf::Table* lines = d.copy(7);
   if (!lines) {
     p.notes.push_back(cp1252("As cópias de trabalho não estão abertas"));
@@ -871,10 +900,6 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
   if ((!stocks.empty() && !variable_income(p, *lines, stocks, false)) ||
       (!funds.empty() && !variable_income(p, *lines, funds, true)) || !lines->commit())
     return false;
-  if (p.mode == 1 && !stocks.empty())
-    p.notes.push_back(
-        cp1252("Os prejuízos de renda variável do ano anterior (registro 40) ainda não "
-               "são importados (não construído)"));
   number_items(asset_rows, true);
   number_items(debt_rows, false);
   // Last year's assets and debts are added to what the folder has; this year's replace
@@ -986,28 +1011,107 @@ void take(std::vector<std::string>& notes, const Notices& notices) {
   for (const sys::Failure& f : notices) notes.push_back(f.message);
 }
 
+// The folder current before a taxpayer was found in another folder of the list comes
+// back when his import ends.
+class FolderReturn {
+ public:
+  FolderReturn()
+      : locarq_(text_value(var::LOCARQ)),
+        rota_(text_value(var::ROTA)),
+        rotadoano_(text_value(var::ROTADOANO)) {}
+  ~FolderReturn() {
+    if (!moved_) return;
+    work_areas().close(9);
+    // The folder list's row of the folder current before makes it current again, as the
+    // search made the other one; a folder not on the list is put back by hand.
+    if (dbf::Table* list = work_areas().at(50)) {
+      for (list->go_top(); !list->eof(); list->skip(1))
+        if (BAR_DIR(TRIM(list->get("DIRETOR").as_text())) == locarq_ && TROCASIM(0)) return;
+    }
+    put_value(var::LOCARQ, Value(locarq_));
+    put_value(var::ROTA, Value(rota_));
+    put_value(var::ROTADOANO, Value(rotadoano_));
+    work_areas().default_folder = native_path(rota_);
+    static_cast<void>(MUDADIR(BAR_FORA(locarq_)));
+  }
+  FolderReturn(const FolderReturn&) = delete;
+  FolderReturn& operator=(const FolderReturn&) = delete;
+  // Looks for the CPF in the registers of the terminal's other folders; on a hit that
+  // folder is current and its register stands on him.
+  bool find(const std::string& cpf) {
+    RT().vars.assign("CPFBUSCA", Value(cpf), Where::program);
+    moved_ = BUSCA_OUTRO("CPFBUSCA", 1, 0);
+    return moved_;
+  }
+
+ private:
+  std::string locarq_, rota_, rotadoano_;
+  bool moved_ = false;
+};
+
+// The records of the types from `first` to `last` of a declaration, in file order.
+std::vector<const AuthorityRecord*> of_types(const std::vector<AuthorityRecord>& records,
+                                             std::string_view first, std::string_view last) {
+  std::vector<const AuthorityRecord*> out;
+  for (const AuthorityRecord& r : records)
+    if (r.type >= first && r.type <= last) out.push_back(&r);
+  return out;
+}
+
 // FAZCONV for one file already read: the taxpayer loaded, his rows rebuilt, saved.
 Conversion post_file(int kind, const std::string& folder, const std::string& name,
-                     const std::vector<AuthorityRecord>& records, std::vector<std::string>& notes) {
+                     const std::vector<AuthorityRecord>& records, const ImportQuestion& ask,
+                     std::vector<std::string>& notes) {
   const AuthorityRecord& header = records.front();
   const std::string year = std::to_string(static_cast<int>(header.number("EXERCICIO")));
   const std::string this_year = "20" + text_value(var::CANOATUAL);
   const std::string last_year = "20" + text_value(var::CANOANTER);
-  const int mode = year == last_year ? 1 : year == this_year ? 2 : 0;
+  const bool prefilled = kind == 5 || kind == 6;
+  const bool exports = kind == 10 || kind == 11;
+  // The pre-filled declaration and the exports are this year's.
+  const int mode = prefilled || exports ? 2 : year == last_year ? 1 : year == this_year ? 2 : 0;
   if (mode == 0) {
     notes.push_back(name + cp1252(": declaração do exercício ") + year + cp1252(", nem de ") +
                     last_year + cp1252(" nem de ") + this_year);
     return Conversion::refused;
   }
-  std::size_t at = 1;
-  while (at < records.size() && records[at].type == "01") ++at;
-  if (at >= records.size() || records[at].type != "16") {
-    notes.push_back(name + ": " + cp1252("Leiaute diferente do esperado.Não é possível converter"));
-    return Conversion::refused;
+  const std::string layout_fault =
+      name + ": " + cp1252("Leiaute diferente do esperado.Não é possível converter");
+  std::size_t at = prefilled ? 2 : 1;  // after the header lines
+  if (exports) {
+    at = 0;
+    while (at < records.size() && records[at].type != "01") ++at;
+    if (at >= records.size()) {
+      notes.push_back(layout_fault);
+      return Conversion::refused;
+    }
+  } else {
+    while (at < records.size() && records[at].type == "01") ++at;
+    if (at >= records.size() || records[at].type != "16") {
+      notes.push_back(layout_fault);
+      return Conversion::refused;
+    }
   }
   const AuthorityRecord& ident = records[at];
   const std::string cpf = ident.text("CPF");
   const std::string taxpayer = ALLTRIM(ident.text("NOMECONTR"));
+
+  // What a single-kind import takes must be in the file before anything is loaded.
+  const auto none_of = [&](std::string_view first, std::string_view last, const char* message) {
+    if (!of_types(records, first, last).empty()) return false;
+    notes.push_back(name + ": " + cp1252(message));
+    return true;
+  };
+  if ((kind == 2 && none_of("60", "75", "Esse contribuinte não tem ganho de capital")) ||
+      (kind == 4 && none_of("50", "57", "Esse contribuinte não tem Atividade Rural")) ||
+      (kind == 8 && of_types(records, "22", "22").empty() &&
+       none_of("49", "49", "Esse contribuinte não tem Rendimento de Pessoa Física")))
+    return Conversion::refused;
+  if (kind == 8 && mode == 1) {
+    notes.push_back(name + ": " + cp1252("Essa opção é valida só para o ANO 20") +
+                    text_value(var::CANOATUAL));
+    return Conversion::refused;
+  }
 
   // The companion of a receipts import is read whole before anything is written too.
   std::vector<AuthorityRecord> companion;
@@ -1023,6 +1127,7 @@ Conversion post_file(int kind, const std::string& folder, const std::string& nam
     }
   }
 
+  FolderReturn elsewhere;
   dbf::Table* master = open_master();
   if (!master) {
     notes.push_back(name + cp1252(": o cadastro da pasta não abriu"));
@@ -1030,23 +1135,45 @@ Conversion post_file(int kind, const std::string& folder, const std::string& nam
   }
   master->clear_filter();
   master->set_order(1);
-  const bool registered = seek_found(*master, Value(cpf));
+  bool registered = seek_found(*master, Value(cpf));
+  if (registered && (kind == 1 || kind == 2) && mode == 1) {
+    notes.push_back(name + ": " + taxpayer + cp1252(" já está na pasta"));
+    return Conversion::present;
+  }
+  if (!registered && kind == 2 && mode == 1) {
+    notes.push_back(name + ": " + taxpayer +
+                    cp1252(" não está na pasta: os ganhos do ano anterior só entram com a "
+                           "declaração"));
+    return Conversion::refused;
+  }
+  if (!registered && (kind == 2 || kind == 3 || exports)) {
+    registered = elsewhere.find(cpf);
+    if (registered) master = open_master();
+  }
+  if (!registered || !master) {
+    const char* what = kind == 3 ? "número do recibo" : "livro caixa";
+    if (kind == 3 || exports) {
+      notes.push_back(name + ": " + cp1252("O contribuinte ") + taxpayer +
+                      cp1252(" não foi localizado em nenhum das pastas logo não será possível "
+                             "gravar o ") +
+                      cp1252(what));
+      return Conversion::refused;
+    }
+    if (kind == 2 && !ask({cp1252("O contribuinte não foi localizado em nenhum das pastas "),
+                           cp1252("indicadas. Cria assim mesmo com um cadastro incompleto?   ")}))
+      return Conversion::refused;
+    if (!master) {
+      notes.push_back(name + cp1252(": o cadastro da pasta não abriu"));
+      return Conversion::refused;
+    }
+  }
+  // A declaration open on another terminal may be half edited there: it is left alone.
   if (registered) {
-    // A declaration open on another terminal may be half edited there: it is left alone.
     if (const std::string hold = ALLTRIM(master->get("NUSUAT").as_text());
         !hold.empty() && hold != ALLTRIM(text_value(var::NUSU))) {
       notes.push_back(name + ": " + taxpayer + cp1252(" está aberto no terminal ") + hold);
       return Conversion::refused;
     }
-    if (kind == 1 && mode == 1) {
-      notes.push_back(name + ": " + taxpayer + cp1252(" já está na pasta"));
-      return Conversion::present;
-    }
-  } else if (kind == 3) {
-    notes.push_back(name + ": " + cp1252("O contribuinte ") + taxpayer +
-                    cp1252(" não foi localizado nesta pasta, logo não será possível gravar o "
-                           "número do recibo (a busca nas outras pastas não foi construída)"));
-    return Conversion::refused;
   }
 
   // The taxpayer is held from his load to the end of his save: a save cut short leaves
@@ -1059,21 +1186,25 @@ Conversion post_file(int kind, const std::string& folder, const std::string& nam
     d.close_copies();
     return Conversion::refused;
   }
-  d.put("NOMECONTR", Value(fit(9, "NOMECONTR", ident.text("NOMECONTR"))));
+  // The receipts and the exports leave the register's name as it is.
+  if ((!exports && kind != 3) || !registered)
+    d.put("NOMECONTR", Value(fit(9, "NOMECONTR", taxpayer)));
   d.put("CPF", Value(cpf));
   const auto receipt = [&](const char* field) {
     return receipt_with_check_digits(header.text(field));
   };
-  if (mode == 2) {
+  if (prefilled) {
+    d.put("RECIBOANT", Value(receipt_with_check_digits(ident.text("RECIBOANT"))));
+  } else if (!exports && mode == 2) {
     d.put("RECIBOATU", Value(receipt("RECIBO_1")));
     d.put("NRORECIBO", Value(receipt("RECIBO_2")));
     d.put("RECIBOANT", Value(receipt("RECIBO_3")));
-  } else {
+  } else if (!exports) {
     d.put("RECIBOANT", Value(receipt("RECIBO_1")));
   }
-  Post p{d, mode, notes, {}, {}};
+  Post p{d, mode, notes, {}, {}, kind, name};
   bool built = true;
-  if (kind == 1) {
+  if (kind == 1 || kind == 5) {
     dbf::Table* totals = d.copy(1);
     const bool had_totals = totals && (totals->go_top(), !totals->eof());
     if (!had_totals) {
@@ -1085,8 +1216,26 @@ Conversion post_file(int kind, const std::string& folder, const std::string& nam
     if (declaration_kind == "SAID") d.put("DECSAIDA", Value("S"));
     identification(p, ident);
     built = declaration_records(p, records, at + 1) && check_assets(p);
-  } else {
+  } else if (kind == 2) {
+    built = imp::CONV_GANHO(p, of_types(records, "60", "75"));
+  } else if (kind == 3) {
     built = companion_records(p, companion);
+  } else if (kind == 4) {
+    built = imp::CONV_RURAL(p, of_types(records, "50", "57"));
+  } else if (kind == 8) {
+    // The income of individuals replaces the monthly income rows the folder had.
+    dbf::Table* income = imp::copy_or_note(p, 2);
+    built = income && imp::delete_rows(*income, notes, [](dbf::Table& t) {
+              const std::string k = TRIM(t.get("I1_1").as_text());
+              return k == "F" || k == "L" || k == "I" || k == "E" || k == "P";
+            });
+    built = built && imp::BUSCA_RENPF(p, of_types(records, "22", "22"), 1) &&
+            imp::BUSCA_RENLC(p, of_types(records, "49", "49"));
+    d.put("CAL_AUTO", Value(1));
+  } else if (kind == 10) {
+    built = imp::CONV_LEAO(p, records);
+  } else if (kind == 11) {
+    built = imp::LCXRURAL(p, records);
   }
   if (built && !save_tables(1, nullptr, notices)) built = false;
   take(notes, notices);
@@ -1115,12 +1264,13 @@ std::string receipt_with_check_digits(const std::string& ten_digits) {
 ImportOutcome import_authority_files(const std::string& folder, int kind,
                                      const std::vector<PickRow>& rows, const ImportQuestion& ask) {
   ImportOutcome outcome;
+  coins() = {coin_list(91, kAltcoins), coin_list(92, kStablecoins)};
   for (const PickRow& row : rows) {
     if (TRIM(row.IMPRE) != "S") continue;
     const std::string& name = row.NOMEARQ;
-    if (kind != 1 && kind != 3) {
-      outcome.notes.push_back(name + cp1252(": esta importação dos arquivos da Receita ainda não "
-                                            "foi construída"));
+    if (kind < 1 || kind > 11 || kind == 7 || kind == 9) {
+      outcome.notes.push_back(name + cp1252(": não há importação dos arquivos da Receita desse "
+                                            "tipo"));
       ++outcome.not_converted;
       continue;
     }
@@ -1137,13 +1287,22 @@ ImportOutcome import_authority_files(const std::string& folder, int kind,
       ++outcome.not_converted;
       continue;
     }
-    auto read = read_authority_file(path.value(), name, FileForm::declaration);
+    const FileForm form = kind == 5 || kind == 6 ? FileForm::prefilled
+                          : kind == 10           ? FileForm::carne_leao
+                          : kind == 11           ? FileForm::cash_book
+                                                 : FileForm::declaration;
+    auto read = read_authority_file(path.value(), name, form);
     if (!read) {
       outcome.notes.push_back(read.message());
       ++outcome.not_converted;
       continue;
     }
-    switch (post_file(kind, folder, name, read.value(), outcome.notes)) {
+    if (read->empty()) {
+      outcome.notes.push_back(name + cp1252(": o arquivo está vazio"));
+      ++outcome.not_converted;
+      continue;
+    }
+    switch (post_file(kind, folder, name, read.value(), ask, outcome.notes)) {
       case Conversion::converted: ++outcome.converted; break;
       case Conversion::refused: ++outcome.not_converted; break;
       case Conversion::present: ++outcome.present; break;

@@ -6,10 +6,10 @@
 // journal and frees him after the last one. An import stopped at any instant leaves each
 // table with his old rows or his new ones, and him offered for recovery.
 //
-// Built: kind 1 (the whole declaration: header receipts, records 16 to 48, 58, 59 and 80
-// to 90; not yet last year's variable-income losses of 40, the records 49 to 75 nor the
-// children's and elderly funds 91 and 92) and kind 3 (receipt numbers with the companion
-// ".REC"). The other kinds and the other records say so in the outcome's notes.
+// The kinds, as the import menu numbers them: 1 the whole declaration, 2 its capital gains,
+// 3 its receipt numbers (with the companion ".REC"), 4 its rural activity, 5 and 6 the
+// pre-filled declaration (6 only the register), 8 the monthly income of individuals, 10
+// the old carnê-leão export, 11 the rural cash book.
 #pragma once
 
 #include <functional>

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "dbf/table.h"
+#include "import/import_test_support.h"
 #include "import/layout.h"
 #include "import/picklist.h"
 #include "import/reader.h"
@@ -30,38 +31,9 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
-
-using Fields = std::map<std::string, std::string>;
-
-// A line of the record type written from its layout: each field given goes into its
-// columns (numbers right-aligned with zeros, texts left-aligned); the numbers not given
-// are zeros and the texts blanks, as the authority's program writes them.
-std::string line_of(std::string_view type, const Fields& fields, bool companion = false) {
-  const RecordLayout* layout = companion ? companion_layout(type) : declaration_layout(type);
-  EXPECT_NE(layout, nullptr) << type;
-  int width = 2;
-  for (const FieldLayout& f : layout->fields) width = std::max(width, f.last);
-  std::string line = PADR(type == kHeaderType ? std::string() : std::string(type), width);
-  for (const FieldLayout& f : layout->fields)
-    if (f.kind != FieldKind::text && f.kind != FieldKind::dos_text)
-      line.replace(static_cast<std::size_t>(f.first - 1),
-                   static_cast<std::size_t>(f.last - f.first + 1),
-                   std::string(static_cast<std::size_t>(f.last - f.first + 1), '0'));
-  for (const auto& [name, value] : fields) {
-    const FieldLayout* field = nullptr;
-    for (const FieldLayout& f : layout->fields)
-      if (f.name == name) field = &f;
-    EXPECT_NE(field, nullptr) << type << " " << name;
-    if (!field) continue;
-    const int w = (field->last < 0 ? width + field->last : field->last) - field->first + 1;
-    const bool number = field->kind != FieldKind::text && field->kind != FieldKind::dos_text;
-    line.replace(static_cast<std::size_t>(field->first - 1), static_cast<std::size_t>(w),
-                 number ? PADL(value, w, '0') : PADR(value, w));
-  }
-  return line;
-}
-
-std::string cents(double v) { return std::to_string(static_cast<long long>(v * 100 + 0.5)); }
+using test::cents;
+using test::Fields;
+using test::line_of;
 
 TEST(AuthorityLayout, EveryRecordTypeReadsBackWhatItsLayoutWrote) {
   struct Case {
@@ -154,40 +126,11 @@ TEST(AuthorityLayout, EveryRecordTypeReadsBackWhatItsLayoutWrote) {
   ASSERT_FALSE(text);  // QTD_QUOTA cut short
 }
 
-class AuthorityImport : public test::DeclarationFolderTest {
+class AuthorityImport : public test::ImportFolderTest {
  protected:
-  AuthorityImport() { fs::create_directories(origin); }
-
-  void write_file(const std::string& name, const std::vector<std::string>& lines) {
-    std::ofstream out(origin / name, std::ios::binary);
-    for (const std::string& l : lines) out << l << "\r\n";
-  }
-  static std::string header(const char* year, const char* code = "2400") {
-    return line_of(kHeaderType, {{"KIND", "IRPF"},
-                                 {"EXERCICIO", year},
-                                 {"CODE", code},
-                                 {"RECIBO_1", "1234567890"},
-                                 {"RECIBO_2", ""},
-                                 {"RECIBO_3", "0987654321"}});
-  }
-  static std::string ident(const char* cpf, const char* name, const char* rectifying = "N") {
-    return line_of("16", {{"CPF", cpf},
-                          {"NOMECONTR", name},
-                          {"ENDERECO", "RUA DAS FLORES"},
-                          {"UF", "SP"},
-                          {"NASCIMENTO", "15031980"},
-                          {"QTD_QUOTA", "1"},
-                          {"TELEFO", "00032345678"},
-                          {"BANCO", "001"},
-                          {"ACCOUNT", "00000012345"},
-                          {"ACCOUNT_DIGIT", "6"},
-                          {"RETIFICA", rectifying},
-                          {"CDPRO", "010"},
-                          {"CODAT", "02"}});
-  }
   // A whole declaration: two company incomes, a dependant, two education payments, three
   // assets (the second sold last year, the third a bank account of group 06), two debts
-  // (the second paid), a record 23 and a record the import does not post yet.
+  // (the second paid), a record 23 and a month's work income from an individual.
   std::vector<std::string> declaration(const char* year) {
     return {
         header(year),
@@ -242,58 +185,9 @@ class AuthorityImport : public test::DeclarationFolderTest {
             "28",
             {{"I8_5", "11"}, {"I8_2", "EMPRESTIMO"}, {"I8_3", cents(900)}, {"I8_4", cents(400)}}),
         line_of("28", {{"I8_5", "12"}, {"I8_2", "QUITADA"}, {"I8_3", cents(100)}, {"I8_4", "0"}}),
-        "49" + std::string(40, ' '),
+        line_of("49", {{"MONTH", "3"}, {"PAYER", "52998224725"}, {"AMOUNT", cents(1500)}}),
         "T9"};
   }
-
-  // Every field of folder table n's rows of the CPF, as the table engine reads them.
-  std::vector<std::map<std::string, Value>> rows_of(int n, const char* cpf) {
-    std::vector<std::map<std::string, Value>> out;
-    areas.close_all();
-    EXPECT_TRUE(ABERTURA(folder_area(n), true)) << n;
-    dbf::Table& t = *areas.current();
-    t.set_order(0);
-    for (t.go_top(); !t.eof(); t.skip(1)) {
-      if (t.get("CPF").as_text() != cpf) continue;
-      std::map<std::string, Value> row;
-      for (const dbf::Field& f : t.fields()) row[f.name] = t.get(f.name);
-      out.push_back(row);
-    }
-    areas.close_all();
-    return out;
-  }
-  // The bytes of every year table file of the folder.
-  std::map<std::string, std::string> folder_files() {
-    areas.close_all();
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(taxpayer)) {
-      if (UPPER(e.path().extension().string()) != ".DBF") continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      std::stringstream s;
-      s << in.rdbuf();
-      files[e.path().filename().string()] = s.str();
-    }
-    return files;
-  }
-  // Imports the files named, as marked rows of the pick list (the question answered no).
-  ImportOutcome run(int kind, const std::vector<std::string>& names) {
-    areas.close_all();
-    std::vector<PickRow> rows;
-    for (const std::string& n : names)
-      rows.push_back(PickRow{.NOMEARQ = n, .ORIGEM = "IRPF ORIGI24"});
-    ImportOutcome outcome = import_authority_files(origin.string(), kind, rows, no);
-    areas.close_all();
-    return outcome;
-  }
-  static bool no(const std::vector<std::string>&) { return false; }
-  static std::string notes(const ImportOutcome& o) {
-    std::string s;
-    for (const std::string& n : o.notes) s += utf8_from_cp1252(n) + "\n";
-    return s;
-  }
-
-  static constexpr const char* kAna = "11144477735";
-  fs::path origin = root / "origem";
 };
 
 TEST_F(AuthorityImport, ThisYearsDeclarationIsTakenWithItsValues) {
@@ -306,7 +200,6 @@ TEST_F(AuthorityImport, ThisYearsDeclarationIsTakenWithItsValues) {
   write_file("11144477735-IRPF-A-2024-2023-ORIGI.DEC", declaration("2024"));
   const ImportOutcome o = run(1, {"11144477735-IRPF-A-2024-2023-ORIGI.DEC"});
   ASSERT_EQ(o.converted, 1) << notes(o);
-  EXPECT_NE(notes(o).find("importados (não construído): 49"), std::string::npos) << notes(o);
 
   const auto master = rows_of(9, kAna);
   ASSERT_EQ(master.size(), 1u);
@@ -325,8 +218,14 @@ TEST_F(AuthorityImport, ThisYearsDeclarationIsTakenWithItsValues) {
   EXPECT_EQ(rows_of(1, kAna).at(0).at("I3_02").as_number(), 77.5);
 
   const auto income = rows_of(2, kAna);
-  ASSERT_EQ(income.size(), 2u);
+  ASSERT_EQ(income.size(), 3u);
   EXPECT_EQ(income[0].at("I1_1").as_text(), "J");
+  EXPECT_EQ(income[2].at("I1_1").as_text(), "F") << "the work income of an individual";
+  EXPECT_EQ(TRIM(income[2].at("I1_2").as_text()), "Trabalho em Marco");
+  EXPECT_EQ(TRIM(income[2].at("I1_3").as_text()), "529.982.247-25");
+  EXPECT_EQ(income[2].at("I1_403").as_number(), 1500);
+  EXPECT_EQ(income[2].at("DT_LC").as_date(), make_date(2023, 3, 1));
+  EXPECT_EQ(income[2].at("I1_41").as_text(), "T");
   EXPECT_EQ(TRIM(income[0].at("I1_3").as_text()), "12.345.678/0001-95");
   EXPECT_EQ(income[0].at("I1_4").as_number(), 50000);
   EXPECT_EQ(income[0].at("I1_6").as_number(), 3000);
@@ -572,6 +471,31 @@ TEST_F(AuthorityImport, VariableIncomeRowsAreWrittenPerPersonAndValue) {
                                            "4  2 21: 0 3 0", "4  1 15: 70 0 0",
                                            "4 52998224725 1 2: 0 0 9", "4  3 2: 4 0 0",
                                            "4  3 1: 11 0 0", "4  3 6: 2 0 0"}));
+
+  // Last year's: only December's losses left to offset, every month of a row 15 of
+  // common operations (holder) and of day trade (dependant).
+  fs::remove_all(taxpayer);
+  fs::create_directories(taxpayer);
+  write_file("ANA.DEC",
+             {header("2023"), ident(kAna, "ANA"),
+              line_of("40", {{"MONTH", "11"}, {"DEC_LOSS_C", cents(999)}}),
+              line_of("40", {{"MONTH", "12"}, {"C1", cents(50)}, {"DEC_LOSS_C", cents(300)}}),
+              line_of("40", {{"MONTH", "12"},
+                             {"DEC_LOSS_D", cents(40)},
+                             {"DEPENDANT", "S"},
+                             {"DEPCPF", "52998224725"}}),
+              "T9"});
+  const ImportOutcome last = run(1, {"ANA.DEC"});
+  ASSERT_EQ(last.converted, 1) << notes(last);
+  got.clear();
+  for (const auto& r : rows_of(7, kAna)) {
+    std::string line = TRIM(r.at("CPF_DEPE").as_text()) + " " + r.at("DAY_TRADE").as_text() + " " +
+                       std::to_string(static_cast<int>(r.at("RVAR_NRO").as_number())) + ":";
+    for (const char* m : {"01", "06", "12"})
+      line += " " + std::to_string(static_cast<int>(r.at(std::string("REC_MES") + m).as_number()));
+    got.push_back(line);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{" 1 15: 300 300 300", "52998224725 2 15: 40 40 40"}));
 }
 
 // A damaged file stops with its file, line, record and field, and no table changes.
@@ -702,7 +626,7 @@ TEST_F(AuthorityImport, AnImportKilledInItsSaveLeavesTheTaxpayerForRecovery) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(rows_of(9, kAna).at(0).at("NUSUAT").as_text(), "00") << "held for the recovery";
-  EXPECT_EQ(rows_of(2, kAna).size(), 2u) << "the income table has the new rows";
+  EXPECT_EQ(rows_of(2, kAna).size(), 3u) << "the income table has the new rows";
   const auto assets = rows_of(4, kAna);
   ASSERT_EQ(assets.size(), 1u) << "the asset table has the old rows";
   EXPECT_EQ(TRIM(assets[0].at("I7_2").as_text()), "VELHO");

@@ -3,7 +3,6 @@
 // safe to run again, and the loop over the marked taxpayers.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <span>
 #include <sstream>
@@ -114,8 +113,10 @@ struct Mark {
     entries.clear();
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec))) return true;
-    if (fs::is_symlink(fs::symlink_status(path, ec))) return false;
-    std::ifstream in(path);
+    // The mark is ours alone: a link, folder or FIFO at its name is refused.
+    const sys::Result<std::string> bytes = sys::read_file(path, 1u << 24, sys::Links::refuse);
+    if (!bytes) return false;
+    std::istringstream in(bytes.value());
     std::string line;
     while (std::getline(in, line)) {
       std::istringstream words(line);

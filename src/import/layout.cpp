@@ -197,23 +197,24 @@ constexpr FieldLayout k47[] = {
 // Variable income of a month: the common operations' values 1 to 15 (C), the day
 // trade's 1 to 14 (D), January's carried-over losses; the holder or a dependant.
 constexpr FieldLayout k40[] = {
-    {"MONTH", 14, 15, K::count},      {"C1", 16, 28, K::amount},
-    {"C2", 29, 41, K::amount},        {"C3", 42, 54, K::amount},
-    {"C4", 55, 67, K::amount},        {"C5", 68, 80, K::amount},
-    {"C6", 81, 93, K::amount},        {"C7", 94, 106, K::amount},
-    {"C8", 107, 119, K::amount},      {"C9", 120, 132, K::amount},
-    {"C10", 133, 145, K::amount},     {"C11", 146, 158, K::amount},
-    {"C12", 159, 171, K::amount},     {"C13", 172, 184, K::amount},
-    {"D1", 185, 197, K::amount},      {"D2", 198, 210, K::amount},
-    {"D3", 211, 223, K::amount},      {"D4", 224, 236, K::amount},
-    {"D5", 237, 249, K::amount},      {"D6", 250, 262, K::amount},
-    {"D7", 263, 275, K::amount},      {"D8", 276, 288, K::amount},
-    {"D9", 289, 301, K::amount},      {"D10", 302, 314, K::amount},
-    {"D11", 315, 327, K::amount},     {"D12", 328, 340, K::amount},
-    {"D13", 341, 353, K::amount},     {"D14", 354, 366, K::amount},
-    {"C14", 367, 379, K::amount},     {"C15", 380, 392, K::amount},
-    {"CARRY_C", 393, 405, K::amount}, {"CARRY_D", 406, 418, K::amount},
-    {"DEPENDANT", 620, 620, K::text}, {"DEPCPF", 621, 631, K::text},
+    {"MONTH", 14, 15, K::count},         {"C1", 16, 28, K::amount},
+    {"C2", 29, 41, K::amount},           {"C3", 42, 54, K::amount},
+    {"C4", 55, 67, K::amount},           {"C5", 68, 80, K::amount},
+    {"C6", 81, 93, K::amount},           {"C7", 94, 106, K::amount},
+    {"C8", 107, 119, K::amount},         {"C9", 120, 132, K::amount},
+    {"C10", 133, 145, K::amount},        {"C11", 146, 158, K::amount},
+    {"C12", 159, 171, K::amount},        {"C13", 172, 184, K::amount},
+    {"D1", 185, 197, K::amount},         {"D2", 198, 210, K::amount},
+    {"D3", 211, 223, K::amount},         {"D4", 224, 236, K::amount},
+    {"D5", 237, 249, K::amount},         {"D6", 250, 262, K::amount},
+    {"D7", 263, 275, K::amount},         {"D8", 276, 288, K::amount},
+    {"D9", 289, 301, K::amount},         {"D10", 302, 314, K::amount},
+    {"D11", 315, 327, K::amount},        {"D12", 328, 340, K::amount},
+    {"D13", 341, 353, K::amount},        {"D14", 354, 366, K::amount},
+    {"C14", 367, 379, K::amount},        {"C15", 380, 392, K::amount},
+    {"CARRY_C", 393, 405, K::amount},    {"CARRY_D", 406, 418, K::amount},
+    {"DEC_LOSS_C", 432, 444, K::amount}, {"DEC_LOSS_D", 445, 457, K::amount},
+    {"DEPENDANT", 620, 620, K::text},    {"DEPCPF", 621, 631, K::text},
 };
 
 // Investment funds of a month.
@@ -222,6 +223,248 @@ constexpr FieldLayout k42[] = {
     {"DEC_LOSS", 27, 39, K::amount}, {"TAX", 84, 96, K::amount},    {"DEPENDANT", 97, 97, K::text},
     {"DEPCPF", 98, 108, K::text},
 };
+
+// Monthly income of individuals (22): the holder or a dependant, the month, the amounts.
+constexpr FieldLayout k22[] = {
+    {"DEPENDANT", 14, 14, K::text},  {"DEPCPF", 15, 25, K::text},
+    {"MONTH", 26, 27, K::count},     {"WORK", 28, 40, K::amount},
+    {"RENT", 41, 53, K::amount},     {"OTHER", 54, 66, K::amount},
+    {"ABROAD", 67, 79, K::amount},   {"CASH_BOOK", 80, 92, K::amount},
+    {"ALIMONY", 93, 105, K::amount}, {"SOCIAL_SECURITY", 119, 131, K::amount},
+    {"TAX", 145, 157, K::amount},
+};
+
+// Work income of a month by payer (49).
+constexpr FieldLayout k49[] = {
+    {"DEPCPF", 14, 24, K::text},      {"MONTH", 25, 26, K::count},   {"PAYER", 27, 37, K::text},
+    {"BENEFICIARY", 38, 48, K::text}, {"AMOUNT", 49, 61, K::amount},
+};
+
+// Rural activity: the activity ("0" Brazil) at column 14 of every record.
+constexpr FieldLayout k50[] = {
+    {"ACTIVITY", 14, 14, K::text},    {"I2R_01", 23, 82, K::dos_text},
+    {"I2R_06", 83, 137, K::dos_text}, {"I2R_02", 138, 147, K::tenths},
+    {"I2R_04", 148, 152, K::amount},  {"I2R_05", 153, 153, K::count},
+    {"I2R_07", 154, 155, K::count},   {"I2R_03", 156, 163, K::text},
+    {"I2R_00", 166, 168, K::count},
+};
+constexpr FieldLayout k51[] = {
+    {"ACTIVITY", 14, 14, K::text},
+    {"MONTH", 15, 16, K::count},
+    {"EXPENSES", 17, 29, K::amount},
+    {"REVENUE", 30, 42, K::amount},
+};
+constexpr FieldLayout k52[] = {
+    {"ACTIVITY", 14, 14, K::text},        {"I4R_04", 54, 66, K::amount},
+    {"I4R_04_LAST", 106, 118, K::amount}, {"I5_09", 119, 131, K::amount},
+    {"I5_10", 132, 144, K::amount},       {"OPTION_20", 171, 171, K::text},
+};
+constexpr FieldLayout k53[] = {
+    {"ACTIVITY", 14, 14, K::text},   {"SPECIES", 15, 15, K::count}, {"INITIAL", 16, 25, K::amount},
+    {"ACQUIRED", 26, 35, K::amount}, {"BORN", 36, 45, K::amount},   {"CONSUMED", 46, 55, K::amount},
+    {"SOLD", 56, 65, K::amount},
+};
+constexpr FieldLayout k54[] = {
+    {"ACTIVITY", 14, 14, K::text},   {"I8R_3", 15, 17, K::text},     {"CODIGO", 18, 19, K::count},
+    {"I8R_1", 20, 531, K::dos_text}, {"I8R_5", 532, 544, K::amount}, {"I8R_2", 545, 557, K::amount},
+};
+constexpr FieldLayout k55[] = {
+    {"ACTIVITY", 14, 14, K::text},   {"I9R_1", 15, 526, K::dos_text},
+    {"VALUE1", 527, 539, K::amount}, {"VALUE2", 540, 552, K::amount},
+    {"VALUE3", 553, 565, K::amount},
+};
+constexpr FieldLayout k56[] = {
+    {"CODPAIS", 14, 16, K::text},      {"RECEXT", 17, 29, K::amount}, {"DESEXT", 30, 42, K::amount},
+    {"RESULT_BRL", 43, 55, K::amount}, {"RESUS", 56, 68, K::amount},
+};
+constexpr FieldLayout k57[] = {
+    {"DOCUMENT", 14, 27, K::text},
+    {"NAME", 28, 87, K::text},
+    {"PROPERTY", 89, 93, K::count},
+};
+
+// Capital gains: the authority's gain number at columns 34 to 36 of every record.
+#define KV_GAIN \
+  { "GAIN", 34, 36, K::text }
+constexpr FieldLayout k61[] = {
+    KV_GAIN,
+    {"CPFALIEN", 14, 24, K::text},
+    {"SOLD", 37, 37, K::text},
+    {"ESPC_BEM", 38, 189, K::dos_text},
+    {"RUAIMO", 190, 204, K::text},
+    {"ENDEIMO", 205, 234, K::text},
+    {"NUMIMO", 245, 250, K::text},
+    {"COMPIMO", 251, 270, K::text},
+    {"BAIRIMO", 272, 291, K::text},
+    {"CEPIMO", 292, 299, K::text},
+    {"MUNICIMO", 305, 334, K::text},
+    {"UFIMO", 345, 346, K::text},
+    {"DATA_ADQ", 410, 417, K::date},
+    {"CUS_ATUAL", 418, 430, K::amount},
+    {"PARCOMPRA", 431, 431, K::text},
+    {"PEQ_VALOR", 432, 432, K::text},
+    {"NOT_ONLY", 433, 433, K::text},
+    {"OUTRAVEN", 434, 434, K::text},
+    {"USA_ART31", 435, 435, K::text},
+    {"VAL_PARTE", 437, 449, K::amount},
+    {"NATURE", 450, 451, K::count},
+    {"DATA_ALI", 523, 530, K::date},
+    {"VEN_PRAZO", 555, 555, K::text},
+    {"VAL_ALI", 556, 568, K::amount},
+    {"VAL_CORR", 569, 581, K::amount},
+    {"GANHOAN", 596, 608, K::amount},
+    {"RECEIVED", 609, 621, K::amount},
+    {"CORR_ANTE", 622, 634, K::amount},
+    {"GAN_TRIV", 648, 660, K::amount},
+    {"PERIMP", 661, 669, K::millionths},
+    {"VAL_RECOL", 696, 708, K::amount},
+    {"CORR_YEAR", 709, 721, K::amount},
+    {"VAL_IMPOSV", 774, 786, K::amount},
+    {"VAL_IMPOSP", 800, 812, K::amount},
+    {"IMPPAGO", 826, 838, K::amount},
+    {"VAL_NAOTRI", 839, 851, K::amount},
+    {"VAL_TRIBU", 852, 864, K::amount},
+    {"DATA_PAR", 873, 880, K::date},
+};
+constexpr FieldLayout k62[] = {
+    KV_GAIN,
+    {"CPFALIEN", 14, 24, K::text},
+    {"BEMBRASIL", 37, 37, K::text},
+    {"ESPC_BEM", 38, 189, K::dos_text},
+    {"SUJREG", 190, 190, K::text},
+    {"DATA_ADQ", 191, 198, K::date},
+    {"CUS_ATUAL", 199, 211, K::amount},
+    {"PEQ_VALOR", 212, 212, K::text},
+    {"NATURE", 213, 214, K::count},
+    {"DATA_ALI", 286, 293, K::date},
+    {"VEN_PRAZO", 318, 318, K::text},
+    {"VAL_ALI", 319, 331, K::amount},
+    {"VAL_CORR", 332, 344, K::amount},
+    {"GANHOAN", 346, 358, K::amount},
+    {"RECEIVED", 359, 371, K::amount},
+    {"CORR_ANTE", 372, 384, K::amount},
+    {"GAN_TRIV", 398, 410, K::amount},
+    {"PERIMP", 411, 419, K::millionths},
+    {"VAL_IMPOSV", 420, 432, K::amount},
+    {"IMPPAGO", 433, 445, K::amount},
+    {"RECEIVED_YEAR", 446, 458, K::amount},
+    {"CORR_YEAR", 459, 471, K::amount},
+    {"VAL_NAOTRI", 589, 601, K::amount},
+    {"VAL_TRIBU", 602, 614, K::amount},
+    {"DATA_PAR", 623, 630, K::date},
+};
+constexpr FieldLayout k63[] = {
+    KV_GAIN,
+    {"CPFALIEN", 3, 13, K::text},
+    {"ESPC_BEM", 37, 201, K::dos_text},
+    {"CGC_SOCIE", 189, 202, K::text},
+    {"CID_SOCIE", 207, 236, K::text},
+    {"EST_SOCIE", 247, 248, K::text},
+    {"NATURE", 249, 250, K::text},
+    {"PARTICIPATION", 321, 321, K::text},
+    {"DATA_ALI", 413, 420, K::date},
+    {"VEN_PRAZO", 445, 445, K::text},
+    {"VAL_ALI", 446, 458, K::amount},
+    {"VAL_CORR", 459, 471, K::amount},
+    {"PEQ_VALOR", 472, 472, K::text},
+    {"GANHOAN", 474, 486, K::amount},
+    {"CUS_ATUAL", 526, 538, K::amount},
+    {"GAN_TRIV", 539, 551, K::amount},
+    {"RECEIVED", 552, 564, K::amount},
+    {"CORR_ANTE", 565, 577, K::amount},
+    {"GAN_TRIP", 591, 603, K::amount},
+    {"PERIMP", 604, 612, K::millionths},
+    {"VAL_IMPOSV", 613, 625, K::amount},
+    {"LEI_11083", 626, 638, K::amount},
+    {"IMPPAGO", 652, 664, K::amount},
+    {"VAL_RECOL", 665, 677, K::amount},
+    {"IMP_DIFE", 782, 794, K::amount},
+    {"DATA_PAR", 855, 862, K::date},
+};
+constexpr FieldLayout k64[] = {
+    KV_GAIN,
+    {"CURRENCY", 37, 37, K::text},
+    {"DOLARVEN", 44, 50, K::ten_thousandths},
+    {"VALALIUS", 51, 63, K::amount},
+    {"VAL_CORR", 116, 128, K::amount},
+    {"VAL_TRIBU", 142, 154, K::amount},
+    {"DOLARAQU", 222, 228, K::ten_thousandths},
+    {"AQUI_BR", 242, 254, K::amount},
+    {"AQUI_US", 260, 272, K::amount},
+    {"CODEXTE", 278, 280, K::text},
+    {"IMP_PAGEX", 341, 353, K::amount},
+};
+constexpr FieldLayout k65[] = {
+    KV_GAIN, {"DOCUMENT", 38, 51, K::text}, {"NAME", 52, 104, K::dos_text}};
+constexpr FieldLayout k66[] = {
+    KV_GAIN,
+    {"DATA_CUST", 37, 44, K::date},
+    {"VALOR_CUST", 45, 57, K::amount},
+    {"PER_CUST", 58, 66, K::millionths},
+    {"CUST_UNI", 67, 79, K::amount},
+    {"PER_RED", 80, 82, K::count},
+    {"PER_RED1", 89, 97, K::hundred_millionths},
+    {"PER_RED2", 98, 106, K::hundred_millionths},
+};
+constexpr FieldLayout k69[] = {KV_GAIN, {"VAL_TRIBU", 103, 115, K::amount}};
+constexpr FieldLayout k70[] = {
+    KV_GAIN,
+    {"CURRENCY", 37, 37, K::text},
+    {"DAY", 38, 39, K::count},
+    {"MONTH", 40, 41, K::count},
+    {"REC_USA", 46, 58, K::amount},
+    {"VAL_COR", 59, 71, K::amount},
+    {"VAL_TRI", 98, 110, K::amount},
+    {"IMP_DEV", 111, 123, K::amount},
+    {"IMP_LEI", 124, 136, K::amount},
+    {"IMP_PAG", 150, 162, K::amount},
+};
+constexpr FieldLayout k71[] = {
+    KV_GAIN,
+    {"DAY", 39, 40, K::count},
+    {"MONTH", 41, 42, K::count},
+    {"REC_MES", 60, 72, K::amount},
+    {"VAL_COR", 73, 85, K::amount},
+    {"VAL_A31", 278, 290, K::amount},
+    {"VAL_TRI", 335, 347, K::amount},
+    {"IMP_DEV", 370, 382, K::amount},
+    {"IMP_PAG", 409, 421, K::amount},
+};
+constexpr FieldLayout k72[] = {
+    KV_GAIN,
+    {"KIND", 38, 38, K::count},
+    {"DAY", 40, 41, K::count},
+    {"MONTH", 42, 43, K::count},
+    {"RECEIVED", 61, 73, K::amount},
+    {"VAL_COR", 74, 86, K::amount},
+    {"IMP_LEI", 174, 186, K::amount},
+    {"IMP_PAG", 200, 212, K::amount},
+    {"VAL_USA", 213, 225, K::ten_thousandths},
+};
+constexpr FieldLayout k73[] = {
+    KV_GAIN,
+    {"TIPO_ACAO", 41, 41, K::count},
+    {"MOV_ACAO", 102, 114, K::count},
+    {"CM_PONDER", 115, 129, K::millionths},
+    {"VALOR_CUST", 130, 142, K::amount},
+};
+constexpr FieldLayout k74[] = {
+    KV_GAIN,
+    {"CPFALIEN", 14, 24, K::text},
+    {"CURRENCY", 44, 83, K::text},
+    {"TIPO_OPER", 84, 84, K::count},
+    {"LOTE", 85, 90, K::text},
+    {"NOME_ADQ", 100, 159, K::dos_text},
+    {"CPFADQ", 160, 173, K::text},
+    {"DATA_CUST", 174, 181, K::date},
+    {"VAL_ALI", 182, 194, K::amount},
+    {"MOVED", 195, 207, K::count},
+    {"CM_PONDER", 210, 224, K::millionths},
+    {"CUS_ATUAL", 225, 237, K::amount},
+    {"VALOR_CUST", 251, 263, K::amount},
+    {"SALDO_ACAO", 264, 276, K::count},
+};
+#undef KV_GAIN
 
 // Heirs and their shares of the assets.
 constexpr FieldLayout k58[] = {
@@ -269,6 +512,11 @@ constexpr FieldLayout k90[] = {{"CODE", 14, 15, K::count},
                                {"NAME", 30, 79, K::dos_text},
                                {"I6_4", 90, 102, K::amount},
                                {"I6_5", 103, 115, K::amount}};
+// The children's (91) and elderly (92) funds: fund type, state, municipality, amount, CNPJ.
+constexpr FieldLayout k91[] = {
+    {"FUND", 14, 14, K::text},   {"UF", 15, 16, K::text},     {"MUNICIPALITY", 17, 56, K::dos_text},
+    {"I6_4", 57, 69, K::amount}, {"NUMBER", 70, 83, K::text},
+};
 #undef KV_WHO
 #undef KV_PAYER
 
@@ -278,6 +526,7 @@ constexpr RecordLayout kDeclaration[] = {
     {"17", k17},
     {"19", k19},
     {"21", k21},
+    {"22", k22},
     {"23", k23},
     {"25", k25},
     {"26", k26},
@@ -293,8 +542,29 @@ constexpr RecordLayout kDeclaration[] = {
     {"42", k42},
     {"45", k45},
     {"47", k47},
+    {"49", k49},
+    {"50", k50},
+    {"51", k51},
+    {"52", k52},
+    {"53", k53},
+    {"54", k54},
+    {"55", k55},
+    {"56", k56},
+    {"57", k57},
     {"58", k58},
     {"59", k59},
+    {"61", k61},
+    {"62", k62},
+    {"63", k63},
+    {"64", k64},
+    {"65", k65},
+    {"66", k66},
+    {"69", k69},
+    {"70", k70},
+    {"71", k71},
+    {"72", k72},
+    {"73", k73},
+    {"74", k74},
     {"80", k80},
     {"81", k81},
     {"83", k83},
@@ -305,6 +575,8 @@ constexpr RecordLayout kDeclaration[] = {
     {"88", k88},
     {"89", k89},
     {"90", k90},
+    {"91", k91},
+    {"92", k91},
     {kTrailerType, {}},
 };
 
@@ -328,6 +600,93 @@ constexpr RecordLayout kCompanion[] = {
     {"RC", kRC}, {"NC", kNC}, {"VC", kVC}, {"MC", kMC}, {"TC", {}},
 };
 
+// The old carnê-leão export. "01": the occupation; "02": a month (the n-th record is
+// month n); "03": work income by payer, its columns three further on when it is dated
+// (a letter at column 3, then day and month).
+constexpr FieldLayout kLeao01[] = {{"CPF", 21, 31, K::text},
+                                   {"NOMECONTR", 32, 84, K::dos_text},
+                                   {"CDPRO", 92, 94, K::text},
+                                   {"REGPROF", 96, 112, K::text}};
+constexpr FieldLayout kLeao02[] = {
+    {"WORK", 18, 30, K::amount},
+    {"RENT", 31, 43, K::amount},
+    {"OTHER", 44, 56, K::amount},
+    {"ABROAD", 57, 69, K::amount},
+    {"SOCIAL_SECURITY", 70, 82, K::amount},
+    {"ALIMONY", 96, 108, K::amount},
+    {"CASH_BOOK", 109, 121, K::amount},
+    {"TAX", 148, 160, K::amount},
+};
+constexpr FieldLayout kLeao03[] = {{"MONTH", 3, 4, K::count},
+                                   {"PAYER", 13, 23, K::text},
+                                   {"BENEFICIARY", 24, 34, K::text},
+                                   {"AMOUNT", 35, 47, K::amount}};
+constexpr FieldLayout kLeao03Dated[] = {{"DATE", 4, 7, K::day_month},
+                                        {"PAYER", 16, 26, K::text},
+                                        {"BENEFICIARY", 27, 37, K::text},
+                                        {"AMOUNT", 38, 50, K::amount}};
+constexpr RecordLayout kCarneLeao[] = {
+    {"01", kLeao01}, {"02", kLeao02}, {"03", kLeao03}, {"03D", kLeao03Dated}};
+
+// The rural cash book: the first line names the export ("IRARURAL") or the backup.
+constexpr FieldLayout kBookHeader[] = {{"KIND", 1, 8, K::text}};
+constexpr FieldLayout kBook01[] = {{"CPF", 3, 13, K::text}, {"NOMECONTR", 14, 66, K::dos_text}};
+constexpr FieldLayout kBook03[] = {
+    {"DATE", 4, 11, K::date},
+    {"TYPE", 12, 12, K::text},
+    {"DESCR", 20, 60, K::dos_text},
+    {"VALOR", 275, 287, K::amount},
+};
+constexpr FieldLayout kBook04[] = {
+    {"MONTH", 3, 3, K::text},       {"REVENUE", 4, 16, K::amount},  {"EXPENSES", 17, 29, K::amount},
+    {"TOTAL_A", 30, 42, K::amount}, {"TOTAL_B", 43, 55, K::amount}, {"TOTAL_C", 56, 68, K::amount},
+};
+constexpr FieldLayout kBook07[] = {{"INSCR_ES", 3, 16, K::text},
+                                   {"I2R_03", 23, 30, K::text},
+                                   {"I2R_01", 31, 90, K::dos_text},
+                                   {"UF_IMR", 91, 92, K::text}};
+constexpr RecordLayout kCashBook[] = {
+    {kHeaderType, kBookHeader}, {"01", kBook01}, {"03", kBook03}, {"04", kBook04}, {"07", kBook07}};
+
+// The history of a transmitted declaration: the header's identification and totals, then
+// the tax computation (amounts of 13 digits at their start columns).
+constexpr FieldLayout kHistoryHeader[] = {
+    {"ANOBASE", 9, 12, K::text},        {"CPF", 22, 32, K::text},
+    {"NOMECONTR", 40, 92, K::dos_text}, {"COMPLETA", 121, 121, K::text},
+    {"RESULTAD", 122, 122, K::count},   {"TOTRTRIB", 683, 695, K::amount},
+    {"TOTRISEN", 724, 736, K::amount},  {"TOTRTRIE", 737, 749, K::amount},
+    {"TOTPAGTO", 750, 762, K::amount},
+};
+constexpr FieldLayout kHistoryHeader2020[] = {
+    {"ANOBASE", 9, 12, K::text},        {"CPF", 22, 32, K::text},
+    {"NOMECONTR", 40, 92, K::dos_text}, {"COMPLETA", 121, 121, K::text},
+    {"RESULTAD", 122, 122, K::count},   {"TOTRTRIB", 696, 708, K::amount},
+    {"TOTRISEN", 737, 749, K::amount},  {"TOTRTRIE", 750, 762, K::amount},
+    {"TOTPAGTO", 763, 775, K::amount},
+};
+constexpr FieldLayout kHistory18[] = {
+    {"ABATIMEN", 27, 39, K::amount},  {"BASECALC", 40, 52, K::amount},
+    {"TAX1", 66, 78, K::amount},      {"TAX2", 79, 91, K::amount},
+    {"TAX3", 92, 104, K::amount},     {"TAX4", 105, 117, K::amount},
+    {"TO_PAY", 118, 130, K::amount},  {"REFUND", 131, 143, K::amount},
+    {"BENSANA", 275, 287, K::amount}, {"BENSBASE", 288, 300, K::amount},
+    {"DIVANA", 366, 378, K::amount},  {"DIVBASE", 379, 391, K::amount},
+    {"ALIQEFET", 704, 708, K::count},
+};
+constexpr FieldLayout kHistory20[] = {
+    {"ABATIMEN", 183, 195, K::amount}, {"BASECALC", 196, 208, K::amount},
+    {"TAX1", 287, 299, K::amount},     {"TAX2", 300, 312, K::amount},
+    {"TAX3", 313, 325, K::amount},     {"TAX4", 326, 338, K::amount},
+    {"TAX5", 339, 351, K::amount},     {"TO_PAY", 365, 377, K::amount},
+    {"REFUND", 378, 390, K::amount},   {"BENSANA", 405, 417, K::amount},
+    {"BENSBASE", 418, 430, K::amount}, {"DIVANA", 431, 443, K::amount},
+    {"DIVBASE", 444, 456, K::amount},  {"ALIQEFET", 886, 890, K::count},
+};
+constexpr RecordLayout kHistory[] = {{kHeaderType, kHistoryHeader},
+                                     {"HD2020", kHistoryHeader2020},
+                                     {"18", kHistory18},
+                                     {"20", kHistory20}};
+
 const RecordLayout* find(std::span<const RecordLayout> layouts, std::string_view type) {
   for (const RecordLayout& l : layouts)
     if (l.type == type) return &l;
@@ -340,5 +699,11 @@ const RecordLayout* declaration_layout(std::string_view type) { return find(kDec
 const RecordLayout* companion_layout(std::string_view type) { return find(kCompanion, type); }
 std::span<const RecordLayout> declaration_layouts() { return kDeclaration; }
 std::span<const RecordLayout> companion_layouts() { return kCompanion; }
+const RecordLayout* carne_leao_layout(std::string_view type) { return find(kCarneLeao, type); }
+std::span<const RecordLayout> carne_leao_layouts() { return kCarneLeao; }
+const RecordLayout* cash_book_layout(std::string_view type) { return find(kCashBook, type); }
+const RecordLayout* history_layout(std::string_view type) { return find(kHistory, type); }
+std::span<const RecordLayout> history_layouts() { return kHistory; }
+std::span<const RecordLayout> cash_book_layouts() { return kCashBook; }
 
 }  // namespace kv

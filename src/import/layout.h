@@ -12,12 +12,16 @@ namespace kv {
 
 // How a field's columns are read.
 enum class FieldKind : char {
-  text,      // kept as it is (control bytes dropped; cut short by the line: blanks)
-  dos_text,  // the same, then from the Windows to the screen's code page (AJUS_CAR)
-  amount,    // digits in hundredths (cents, percentages): the number divided by 100
-  tenths,    // digits in tenths: divided by 10
-  count,     // digits: the number itself
-  date,      // ddmmyyyy; blanks or zeros are the empty date
+  text,                // kept as it is (control bytes dropped; cut short by the line: blanks)
+  dos_text,            // the same, then from the Windows to the screen's code page (AJUS_CAR)
+  amount,              // digits in hundredths (cents, percentages): the number divided by 100
+  tenths,              // digits in tenths: divided by 10
+  count,               // digits: the number itself
+  date,                // ddmmyyyy; blanks or zeros are the empty date
+  ten_thousandths,     // digits divided by 10,000 (exchange rates)
+  millionths,          // digits divided by 1,000,000 (percentages, weighted costs)
+  hundred_millionths,  // digits divided by 100,000,000 (reduction factors)
+  day_month,           // ddmm of the base year (the year before the exercise); zeros: empty
 };
 
 // A field's columns; last < 0 reads up to the line's length less -last columns.
@@ -43,5 +47,19 @@ const RecordLayout* declaration_layout(std::string_view type);
 const RecordLayout* companion_layout(std::string_view type);
 std::span<const RecordLayout> declaration_layouts();
 std::span<const RecordLayout> companion_layouts();
+
+// The old carnê-leão export: "01" the taxpayer, "02" a month, "03" work income by payer
+// ("03D" the same record dated, when its third column holds a letter).
+const RecordLayout* carne_leao_layout(std::string_view type);
+std::span<const RecordLayout> carne_leao_layouts();
+// The transmitted declaration's history fields: its header ("HD", and "HD2020" for base
+// year 2020, whose totals stand 13 columns further on) and the tax computation of the
+// older layout ("18") or the newer ("20").
+const RecordLayout* history_layout(std::string_view type);
+std::span<const RecordLayout> history_layouts();
+// The rural cash book's export or backup: "03" entries, "04" monthly totals, "07"
+// properties ("HD" its first line).
+const RecordLayout* cash_book_layout(std::string_view type);
+std::span<const RecordLayout> cash_book_layouts();
 
 }  // namespace kv

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <sstream>
 
+#include "dbf/table.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"
+#include "storage/catalogue.h"
 #include "sys/fs.h"
 
 namespace kv {
@@ -36,7 +38,7 @@ bool name_fits(const std::string& name, int kind) {
   const std::string upper = UPPER(name);
   const std::string this_year = text_value(var::CANOATUAL);
   const std::string last_year = text_value(var::CANOANTER);
-  if (kind == 5 || kind == 6) return SUBSTR(upper, 13, 10) == "IRPF-PP-20" + last_year;
+  if (kind == 5 || kind == 6) return SUBSTR(upper, 13, 12) == "IRPF-PP-20" + last_year;
   if (kind == 10) return SUBSTR(upper, 28, 16) == "EXPORTA-IRPF20" + this_year;
   if (kind == 11)
     return SUBSTR(upper, 30, 16) == "EXPORTA-IRPF20" + this_year ||
@@ -159,6 +161,40 @@ sys::Result<std::vector<PickRow>> authority_pick_list(const std::string& folder,
            std::find(rectified.begin(), rectified.end(), r.CPF) != rectified.end();
   });
   return kept;
+}
+
+sys::Status store_pick_list(const std::vector<PickRow>& rows) {
+  CatalogueTable table(70, CatalogueTable::exclusive);
+  if (!table) return sys::Failure{cp1252("A lista de nomes (LISNOME) não abriu")};
+  dbf::Table& t = *table;
+  if (!t.zap()) return sys::Failure{t.error().message};
+  for (const PickRow& r : rows) {
+    const dbf::RowWrite row{
+        {"NOMEARQ", Value(PADR(r.NOMEARQ, 180))},    {"ORIGEM", Value(PADR(r.ORIGEM, 12))},
+        {"TIPO", Value(PADR(r.TIPO, 12))},           {"CPF", Value(PADR(r.CPF, 11))},
+        {"NOMECONTR", Value(PADR(r.NOMECONTR, 40))}, {"IMPRE", Value(PADR(r.IMPRE, 1))}};
+    if (!t.append([&] { return t.write(row); })) return sys::Failure{t.error().message};
+  }
+  if (!t.commit()) return sys::Failure{t.error().message};
+  return {};
+}
+
+sys::Result<std::vector<PickRow>> stored_pick_list() {
+  CatalogueTable table(70, CatalogueTable::exclusive);
+  if (!table) return sys::Failure{cp1252("A lista de nomes (LISNOME) não abriu")};
+  dbf::Table& t = *table;
+  t.set_order(0);
+  std::vector<PickRow> rows;
+  for (t.go_top(); !t.eof(); t.skip(1)) {
+    if (t.deleted()) continue;
+    rows.push_back(PickRow{.NOMEARQ = TRIM(t.get("NOMEARQ").as_text()),
+                           .ORIGEM = TRIM(t.get("ORIGEM").as_text()),
+                           .TIPO = TRIM(t.get("TIPO").as_text()),
+                           .CPF = TRIM(t.get("CPF").as_text()),
+                           .NOMECONTR = TRIM(t.get("NOMECONTR").as_text()),
+                           .IMPRE = t.get("IMPRE").as_text()});
+  }
+  return rows;
 }
 
 }  // namespace kv

@@ -26,4 +26,9 @@ struct PickRow {
 // carries the message for a folder with none of them.
 sys::Result<std::vector<PickRow>> authority_pick_list(const std::string& folder, int kind);
 
+// The pick list table (table 70, LISNOME) the user marks the rows of: emptied and
+// written anew for each import; and its rows as the user left them.
+[[nodiscard]] sys::Status store_pick_list(const std::vector<PickRow>& rows);
+sys::Result<std::vector<PickRow>> stored_pick_list();
+
 }  // namespace kv

@@ -4,6 +4,9 @@
 
 #include <sstream>
 
+#include "rt/named.h"
+#include "rt/names.h"
+#include "rt/number.h"
 #include "rt/text.h"
 #include "sys/fs.h"
 #include "toolkit/textutil.h"
@@ -88,6 +91,20 @@ sys::Result<AuthorityRecord> read_record(std::string_view line, const RecordLayo
     if (length < f.last) return field_fault(f, cp1252("cortado pelo fim da linha"));
     const std::string_view digits = line.substr(static_cast<std::size_t>(f.first - 1),
                                                 static_cast<std::size_t>(f.last - f.first + 1));
+    if (f.kind == FieldKind::day_month) {
+      if (all_of(digits, ' ') || all_of(digits, '0')) {
+        record.fields.emplace_back(f.name, Value(Date{}));
+        continue;
+      }
+      if (digits.size() != 4 || !all_digits(digits))
+        return field_fault(f, cp1252("data com caracteres que não são dígitos"));
+      const int base_year = 2000 + static_cast<int>(VAL(text_value(var::CANOANTER)));
+      const Date day = make_date(base_year, std::stoi(std::string(digits.substr(2, 2))),
+                                 std::stoi(std::string(digits.substr(0, 2))));
+      if (day.empty()) return field_fault(f, cp1252("data impossível"));
+      record.fields.emplace_back(f.name, Value(day));
+      continue;
+    }
     if (f.kind == FieldKind::date) {
       if (all_of(digits, ' ') || all_of(digits, '0')) {
         record.fields.emplace_back(f.name, Value(Date{}));
@@ -106,8 +123,14 @@ sys::Result<AuthorityRecord> read_record(std::string_view line, const RecordLayo
       return field_fault(f, cp1252("valor com caracteres que não são dígitos"));
     double n = 0;
     for (char c : digits) n = n * 10 + (c - '0');
-    if (f.kind == FieldKind::amount) n /= 100;
-    if (f.kind == FieldKind::tenths) n /= 10;
+    switch (f.kind) {
+      case FieldKind::amount: n /= 100; break;
+      case FieldKind::tenths: n /= 10; break;
+      case FieldKind::ten_thousandths: n /= 10'000; break;
+      case FieldKind::millionths: n /= 1'000'000; break;
+      case FieldKind::hundred_millionths: n /= 100'000'000; break;
+      default: break;
+    }
     record.fields.emplace_back(f.name, Value(n));
   }
   return record;
@@ -133,12 +156,14 @@ sys::Result<std::vector<AuthorityRecord>> read_authority_file(const std::string&
   std::string previous;
   bool ended = false;
   const sys::Failure type_fault = {cp1252("campo tipo (colunas 1-2): ")};
+  const bool ordered = form == FileForm::declaration || form == FileForm::prefilled;
+  const int header_lines = form == FileForm::prefilled ? 2 : ordered ? 1 : 0;
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const bool header = form == FileForm::declaration && number == 1;
-    const std::string type = header ? std::string(kHeaderType) : LEFT(line, 2);
-    if (form == FileForm::declaration && !header) {
+    const bool header = number <= header_lines;
+    std::string type = header ? std::string(kHeaderType) : LEFT(line, 2);
+    if (ordered && !header) {
       if (!previous.empty() && previous != std::string(kHeaderType) && type < previous)
         return fault(number, type,
                      type_fault.message + cp1252("fora da ordem crescente (depois do registro ") +
@@ -147,8 +172,26 @@ sys::Result<std::vector<AuthorityRecord>> read_authority_file(const std::string&
     } else if (header) {
       previous = type;
     }
-    const RecordLayout* layout =
-        form == FileForm::declaration ? declaration_layout(type) : companion_layout(type);
+    const RecordLayout* layout = nullptr;
+    switch (form) {
+      case FileForm::declaration:
+      case FileForm::prefilled:
+        // The two header lines of a pre-filled declaration are its own: passed over.
+        layout = header && form == FileForm::prefilled ? nullptr : declaration_layout(type);
+        break;
+      case FileForm::companion: layout = companion_layout(type); break;
+      case FileForm::carne_leao:
+        // A dated work-income record holds a letter at its third column.
+        if (type == "03" && line.size() > 2 && !is_digit(static_cast<unsigned char>(line[2])))
+          layout = carne_leao_layout("03D");
+        else
+          layout = carne_leao_layout(type);
+        break;
+      case FileForm::cash_book:
+        if (number == 1) type = std::string(kHeaderType);
+        layout = cash_book_layout(type);
+        break;
+    }
     AuthorityRecord record;
     if (layout) {
       sys::Result<AuthorityRecord> read = read_record(line, *layout);
@@ -158,13 +201,13 @@ sys::Result<std::vector<AuthorityRecord>> read_authority_file(const std::string&
     record.type = type;
     record.line = number;
     records.push_back(std::move(record));
-    const std::string_view end = form == FileForm::declaration ? kTrailerType : "TC";
-    if (type == end) {
+    const std::string_view end = ordered ? kTrailerType : form == FileForm::companion ? "TC" : "";
+    if (!end.empty() && type == end) {
       ended = true;
       break;
     }
   }
-  if (form == FileForm::declaration && !ended)
+  if (ordered && !ended)
     return fault(number + 1, kTrailerType,
                  type_fault.message + cp1252("o arquivo termina sem o registro T9"));
   return records;

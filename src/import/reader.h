@@ -7,7 +7,9 @@
 // or cut short by the line's end, an impossible date, a type out of order or a file that
 // ends without "T9" is a fault naming the file, the line, the record type and the field.
 // A text cut short reads as blanks; control bytes in texts are dropped. A companion has
-// no header and no order, and ends at "TC" or at its end.
+// no header and no order, and ends at "TC" or at its end. A pre-filled declaration has
+// two header lines. The carnê-leão and cash-book exports have their own records, in
+// no order checked, to their end.
 #pragma once
 
 #include <string>
@@ -33,7 +35,7 @@ struct AuthorityRecord {
   Date date(std::string_view name) const;
 };
 
-enum class FileForm { declaration, companion };
+enum class FileForm { declaration, prefilled, companion, carne_leao, cash_book };
 
 // One line through its layout; the failure's message names the field and its columns
 // (the reader puts the file and the line before it).

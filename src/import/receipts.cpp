@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -29,6 +30,12 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string item_text(const dbf::RowWrite& row, std::string_view field) {
+  for (const auto& it : row.items())
+    if (it.field == field) return it.value.as_text();
+  return {};
+}
 
 // Where the authority program's year stands in its folder's path: the four digits after
 // "IRPF", or else the first "20" of the path; npos when neither.
@@ -91,7 +98,8 @@ bool write_register(std::string_view cpf, const dbf::RowWrite& row) {
 }
 
 // The notes of the companion: into the declaration's working copy (store 1) or the
-// folder's notes table (store 2), which takes them only for a taxpayer it has notes of.
+// folder's notes table (store 2). A note the taxpayer has already is not added again, so
+// a second search adds nothing.
 class NoteSink {
  public:
   NoteSink(std::string cpf, int store) : cpf_(std::move(cpf)), store_(store) {}
@@ -99,18 +107,20 @@ class NoteSink {
     if (store_ == 1) {
       Declaration* d = open_declaration();
       table_ = d ? d->copy(11) : nullptr;
+      if (table_) remember_existing();
       return table_ != nullptr;
     }
     if (!ABERTURA(11)) return false;
     table_ = work_areas().current();
     area_ = work_areas().selected();
-    table_->set_order(1);
-    return seek_found(*table_, Value(cpf_));
+    remember_existing();
+    return true;
   }
   void add(const std::string& text) {
     if (!table_) return;
-    const dbf::RowWrite row{
-        {"CPF", Value(cpf_)}, {"OBSERV", Value(PADR(LEFT(text, 75), 75))}, {"CODERR", Value(0)}};
+    const std::string note = PADR(LEFT(text, 75), 75);
+    if (has(note)) return;
+    const dbf::RowWrite row{{"CPF", Value(cpf_)}, {"OBSERV", Value(note)}, {"CODERR", Value(0)}};
     if (store_ == 1) {
       if (!table_->append_blank() || !table_->write(row) || !table_->commit())
         inform(table_->error().message);
@@ -125,10 +135,29 @@ class NoteSink {
   }
 
  private:
+  // The notes the taxpayer had before this search (the copy holds only his rows; the
+  // folder's table is looked up by his CPF): a search that finds them again adds none,
+  // while the pieces of one long message are all written.
+  void remember_existing() {
+    if (store_ == 1) {
+      for (std::int64_t r = 1; r <= table_->record_count(); ++r) {
+        table_->go_to(r);
+        if (!table_->deleted()) existing_.insert(table_->get("OBSERV").as_text());
+      }
+      return;
+    }
+    table_->set_order(1);
+    if (!seek_found(*table_, Value(cpf_))) return;
+    for (; !table_->eof() && TRIM(table_->get("CPF").as_text()) == cpf_; table_->skip(1))
+      existing_.insert(table_->get("OBSERV").as_text());
+  }
+  bool has(const std::string& note) const { return existing_.count(note) != 0; }
+
   std::string cpf_;
   int store_;
   dbf::Table* table_ = nullptr;
   int area_ = 0;
+  std::set<std::string> existing_;
 };
 
 }  // namespace
@@ -200,12 +229,10 @@ bool BUSCAREC(std::string_view cpf, int mode, int store) {
     inform(read.message());
     return true;
   }
-  // The notes carry the taxpayer's CPF (the companion's "HC" names the same one).
+  // The notes carry the taxpayer's CPF (the companion's "HC" names the same one); the
+  // notes table is opened at the first notice.
   NoteSink notes(TRIM(cpf), store);
-  bool notes_open = store == 1 && notes.open();
-  // The folder's notes table takes the notices only of a taxpayer it has notes of: at the
-  // first notice, one without them ends the reading.
-  bool notes_looked_up = store == 1;
+  bool notes_looked_up = false, notes_open = false;
   const auto notes_ready = [&] {
     if (!notes_looked_up) notes_open = notes.open();
     notes_looked_up = true;
@@ -218,14 +245,14 @@ bool BUSCAREC(std::string_view cpf, int mode, int store) {
                                                  static_cast<int>(r.number("MONTH")),
                                                  static_cast<int>(r.number("DAY")))));
     } else if (r.type == "NC" && VAL(r.text("FINES")) > 0) {
-      if (!notes_ready() && store == 2) break;
+      if (!notes_ready()) break;
       notes.add(
           "Existe multa de R$ " +
           ALLTRIM(TRANSFORM(Value(VAL(digits_of(r.text("AMOUNT"))) / 100), "@Ez 999,999,999.99")) +
           " datado de " + r.text("DAY") + "/" + r.text("MONTH") + "/" + r.text("YEAR") + " com " +
           r.text("LATE_MONTHS") + " meses de atraso");
     } else if (r.type == "VC") {
-      if (!notes_ready() && store == 2) break;
+      if (!notes_ready()) break;
       const std::string pending = r.text("PENDING");
       for (int i = 1; i <= 5; ++i)
         if (pending[static_cast<std::size_t>(i - 1)] == '1')
@@ -238,7 +265,7 @@ bool BUSCAREC(std::string_view cpf, int mode, int store) {
       if (r.text("REFUND") == "1")
         notes.add("Existe Saldo de Restituicao na Receita nao resgatado em " + day);
     } else if (r.type == "MC") {
-      if (!notes_ready() && store == 2) break;
+      if (!notes_ready()) break;
       const std::string text = TRIM(r.text("TEXT"));
       for (std::size_t at = 0; at < text.size(); at += 75) notes.add(text.substr(at, 75));
     } else if (r.type == "TC") {
@@ -247,6 +274,127 @@ bool BUSCAREC(std::string_view cpf, int mode, int store) {
   }
   work_areas().select(previous);
   return true;
+}
+
+namespace {
+
+// One transmitted declaration's history row, or the fault that leaves it out.
+sys::Result<dbf::RowWrite> history_row(const fs::path& path) {
+  const std::string name = path.filename().string();
+  // Only a regular file is read: a folder or FIFO at the name is refused by name.
+  const sys::Result<std::string> bytes = sys::read_file(path.string());
+  if (!bytes) return sys::Failure{name + cp1252(": Erro de leitura: ") + bytes.message()};
+  std::istringstream in(bytes.value());
+  std::vector<std::string> lines;
+  std::string line;
+  while (lines.size() < 5 && std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  if (lines.empty() || lines[0].empty()) return sys::Failure{name + cp1252(": arquivo vazio")};
+  const auto fault = [&](std::size_t at, std::string_view type, const std::string& why) {
+    return sys::Failure{cp1252("Arquivo ") + name + cp1252(", linha ") + std::to_string(at + 1) +
+                        cp1252(", registro ") + std::string(type) + ", " + why};
+  };
+  const std::string base_year = SUBSTR(lines[0], 9, 4);
+  auto header = read_record(lines[0], *history_layout(base_year == "2020" ? "HD2020" : "HD"));
+  if (!header) return fault(0, "HD", header.message());
+  // Every field starts empty: what a file does not give is not taken from the one before.
+  dbf::RowWrite row;
+  for (const char* f : {"TOTIMPOS", "BASECALC", "ABATIMEN", "ALIQEFET", "BENSANA", "BENSBASE",
+                        "DIVANA", "DIVBASE", "VALIRPF"})
+    row.set(f, Value(0.0));
+  for (const char* f : {"CPF", "ANOBASE", "NOMECONTR", "COMPLETA"})
+    row.set(f, Value(header->text(f)));
+  for (const char* f : {"RESULTAD", "TOTRTRIB", "TOTRISEN", "TOTRTRIE", "TOTPAGTO"})
+    row.set(f, header->get(f));
+  // The tax computation follows the optional identification (16) and totals (17): the
+  // older layout (18), or the newer (20) after its 19.
+  std::size_t at = 1;
+  if (at < lines.size() && LEFT(lines[at], 2) == "16") ++at;
+  if (at < lines.size() && LEFT(lines[at], 2) == "17") ++at;
+  if (at < lines.size() && LEFT(lines[at], 2) == "19") ++at;
+  const std::string type = at < lines.size() ? LEFT(lines[at], 2) : std::string();
+  if (type != "18" && type != "20") return row;
+  auto tax = read_record(lines[at], *history_layout(type));
+  if (!tax) return fault(at, type, tax.message());
+  double total = 0;
+  for (const char* f : {"TAX1", "TAX2", "TAX3", "TAX4", "TAX5"}) total += tax->number(f);
+  row.set("TOTIMPOS", Value(ROUND(total, 2)));
+  for (const char* f : {"ABATIMEN", "BASECALC", "BENSANA", "BENSBASE", "DIVANA", "DIVBASE"})
+    row.set(f, tax->get(f));
+  const int result = static_cast<int>(header->number("RESULTAD"));
+  row.set("VALIRPF", Value(result == 2  ? -tax->number("TO_PAY")
+                           : result > 0 ? tax->number("REFUND")
+                                        : 0.0));
+  row.set("ALIQEFET",
+          Value(VAL(base_year) <= 2017 ? 0.0 : ROUND(tax->number("ALIQEFET") / 1000, 2)));
+  return row;
+}
+
+}  // namespace
+
+std::optional<int> BUSCAESTA(std::string_view year) {
+  const std::string program = TRIM(text_value(var::ROTAJAVA));
+  const MessageText none{
+      cp1252("Na pasta ") + program + cp1252(" não existe nenhuma declaração transmitida!"),
+      cp1252("Confira a pasta local do programa da Receita!")};
+  const std::string folder = program.empty() ? std::string() : transmitted_folder(program, year);
+  if (folder.empty()) {
+    error_box(none);
+    return std::nullopt;
+  }
+  // The files in the order of their names, walked from the last.
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(native_path(folder), ec))
+    if (UPPER(e.path().extension().string()) == ".DEC" && fs::is_regular_file(e.symlink_status(ec)))
+      files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  if (files.empty()) error_box(none);
+  const int previous = work_areas().selected();
+  std::vector<std::string> passed_over;
+  int stored = 0;
+  {
+    CatalogueTable table(80);
+    if (!table) return std::nullopt;
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+      auto row = history_row(*it);
+      if (!row) {
+        passed_over.push_back(row.message());
+        continue;
+      }
+      const std::string key = item_text(*row, "CPF") + item_text(*row, "ANOBASE");
+      table.select();
+      table->set_order(1);
+      sys::Status ready =
+          seek_found(*table, Value(key)) ? lock_row_quietly(5) : append_row_quietly(5);
+      if (ready && !table->write(*row, dbf::Commit::now))
+        ready = sys::Failure{table->error().message};
+      table->unlock();
+      if (!ready) {
+        passed_over.push_back(it->filename().string() + ": " + ready.message());
+        continue;
+      }
+      ++stored;
+    }
+  }
+  work_areas().select(previous);
+  std::vector<std::string> closing = {cp1252("Buscado dados de ") +
+                                      PADL(std::to_string(stored), 4) +
+                                      cp1252(" contribuintes do anobase ") + std::string(year)};
+  // Each file passed over in lines that fit the box.
+  for (const std::string& n : passed_over)
+    for (std::size_t at = 0; at < n.size();) {
+      std::size_t end = std::min(n.size(), at + 70);
+      if (end < n.size())
+        if (const std::size_t space = n.rfind(' ', end); space != std::string::npos && space > at)
+          end = space;
+      closing.push_back(TRIM(n.substr(at, end - at)));
+      at = end + (end < n.size() && n[end] == ' ' ? 1 : 0);
+    }
+  inform(MessageText(closing));
+  return stored;
 }
 
 }  // namespace kv

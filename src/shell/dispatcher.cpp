@@ -14,6 +14,7 @@
 #include "export/batch.h"
 #include "export/export.h"
 #include "grid/grid.h"
+#include "import/receipts.h"
 #include "import/window.h"
 #include "print/device.h"
 #include "print/letters.h"
@@ -295,6 +296,21 @@ void auxiliary_tables(int sub) {
     clean_auxiliary_tables(sub);
 }
 
+// The histories of the earlier years' transmitted declarations: sub-codes 0 to 4 fetch
+// one of the five base years from last year's back, 5 all five in turn, 6 shows them.
+void earlier_years(int sub) {
+  if (sub == 6) {
+    EDITA(41);
+    return;
+  }
+  const int last = static_cast<int>(VAL(text_value(var::CANOANTER)));
+  const auto fetch = [&](int n) { static_cast<void>(BUSCAESTA("20" + STRZERO(last - n, 2))); };
+  if (sub == 5)
+    for (int n = 0; n <= 4; ++n) fetch(n);
+  else if (sub >= 0 && sub <= 4)
+    fetch(sub);
+}
+
 void print_selection(int code, int sub) {
   SELITEMIMP(code, sub);
   apply_print_selection(code, sub);
@@ -316,11 +332,7 @@ constexpr Dispatch kDispatch[] = {
     {17, [](int, int, int) { CONVERT(); }},
     {18, [](int, int, int) { ROTSAIDA(18); }},
     {19, [](int, int, int) { update_data_base(); }},
-    // 0 to 5 fetch the earlier years (pending); 6 shows what they brought.
-    {20,
-     [](int, int s1, int) {
-       if (s1 == 6) EDITA(41);
-     }},
+    {20, [](int, int s1, int) { earlier_years(s1); }},
     {21, [](int, int, int) { SELAREA(1); }},
     {26, [](int, int s1, int) { TIP_GRAV(s1); }},
     {28, [](int, int s1, int) { CAD_UFIR(s1); }},

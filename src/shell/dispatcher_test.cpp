@@ -464,7 +464,8 @@ TEST_F(Dispatcher, OptionsOfMissingSubsystemsSaySoPlainly) {
   };
   const Case cases[] = {
       {16, 1, "Opção ainda não disponível nesta versão: a exclusão e a recuperação de declarações"},
-      {20, 3, "Opção ainda não disponível nesta versão: a busca dos históricos de anos anteriores"},
+      {22, 1,
+       "Opção ainda não disponível nesta versão: a transferência de declarações entre pastas"},
       {71, 1, "Opção ainda não disponível nesta versão: a cópia de segurança das pastas"},
       {52, 0, "Gere antes o arquivo a ser impresso! "},
   };

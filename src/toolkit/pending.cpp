@@ -12,7 +12,6 @@ namespace {
 
 constexpr PendingOption kPending[] = {
     {16, 0, kEverySub, "a exclusão e a recuperação de declarações"},
-    {20, 0, 5, "a busca dos históricos de anos anteriores"},
     {22, 0, kEverySub, "a transferência de declarações entre pastas"},
     {25, 0, kEverySub, "os valores a cobrar"},
     {27, 0, kEverySub, "o status da declaração"},
