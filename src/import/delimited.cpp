@@ -134,7 +134,11 @@ std::vector<std::string> split_columns(std::string_view line, char separator) {
 }
 
 sys::Result<DelimitedRecord> read_delimited(std::string_view line, const DelimitedLayout& layout) {
-  const std::vector<std::string> columns = split_columns(line, layout.separator);
+  return read_columns(split_columns(line, layout.separator), layout);
+}
+
+sys::Result<DelimitedRecord> read_columns(const std::vector<std::string>& columns,
+                                          const DelimitedLayout& layout) {
   DelimitedRecord record;
   record.type = std::string(layout.type);
   const int count = static_cast<int>(columns.size());

@@ -60,6 +60,9 @@ std::vector<std::string> split_columns(std::string_view line, char separator);
 // One line through its layout; the failure's message names the field and its column (the
 // caller puts the file, the line and the record type before it, see delimited_fault).
 sys::Result<DelimitedRecord> read_delimited(std::string_view line, const DelimitedLayout& layout);
+// The same for a line already split into its columns.
+sys::Result<DelimitedRecord> read_columns(const std::vector<std::string>& columns,
+                                          const DelimitedLayout& layout);
 
 // "Arquivo NAME, linha N, registro TYPE, " + why.
 sys::Failure delimited_fault(std::string_view file, int line, std::string_view type,
