@@ -101,6 +101,10 @@ sys::Result<Value> read_column(const ColumnLayout& c, std::string_view raw) {
 
 }  // namespace
 
+sys::Result<Value> read_value(const ColumnLayout& column, std::string_view raw) {
+  return read_column(column, raw);
+}
+
 Value DelimitedRecord::get(std::string_view name) const {
   for (const auto& [n, v] : fields)
     if (n == name) return v;

@@ -64,6 +64,9 @@ sys::Result<DelimitedRecord> read_delimited(std::string_view line, const Delimit
 sys::Result<DelimitedRecord> read_columns(const std::vector<std::string>& columns,
                                           const DelimitedLayout& layout);
 
+// One value through its column's kind (a fault names the field and its column).
+sys::Result<Value> read_value(const ColumnLayout& column, std::string_view raw);
+
 // "Arquivo NAME, linha N, registro TYPE, " + why.
 sys::Failure delimited_fault(std::string_view file, int line, std::string_view type,
                              std::string_view why);

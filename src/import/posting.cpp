@@ -37,6 +37,16 @@ bool registered_taxpayer(const std::string& cpf, std::string* name) {
   return true;
 }
 
+bool has_rows(int table, const std::string& cpf) {
+  CatalogueTable t(table, CatalogueTable::keep_if_open);
+  if (!t) return false;
+  t->clear_filter();
+  t->set_order(0);
+  for (t->go_top(); !t->eof(); t->skip(1))
+    if (t->get("CPF").as_text() == cpf) return true;
+  return false;
+}
+
 bool post_taxpayer(const std::string& cpf, const std::string& name,
                    const std::function<bool(Declaration&, std::vector<std::string>&)>& build,
                    std::vector<std::string>& notes) {

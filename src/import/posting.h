@@ -20,6 +20,9 @@ class Declaration;
 // Whether the CPF has a row in the current folder's register; its name when it has.
 bool registered_taxpayer(const std::string& cpf, std::string* name = nullptr);
 
+// Whether year table n of the current folder holds a row of the CPF.
+bool has_rows(int table, const std::string& cpf);
+
 // Loads the taxpayer of the CPF (a new one when he is not registered, named `name`),
 // runs `build` on his declaration, and saves it. False, with the reason in `notes`
 // (Windows-1252), when he is open elsewhere, a table could not be had, `build` refused
