@@ -5,6 +5,10 @@
 #include "import/lcdpr_import.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -331,6 +335,58 @@ TEST_F(LcdprImport, ADamagedFileNamesItsFaultAndWritesNothing) {
   const ImportOutcome o = run({"../fora/LCDPR.txt"});
   EXPECT_EQ(o.not_converted, 1) << notes(o);
   EXPECT_EQ(folder_files(), before);
+}
+
+TEST_F(LcdprImport, ATaxpayerOpenElsewhereIsLeftAloneAndSaid) {
+  register_jose();
+  areas.close_all();
+  ASSERT_TRUE(ABERTURA(folder_area(9), true));
+  ASSERT_TRUE(areas.current()->put("NUSUAT", Value("07")));
+  areas.close_all();
+  write_file("LCDPR.txt", read_all(fixture));
+  const auto before = folder_files();
+  const ImportOutcome o = run({"LCDPR.txt"});
+  EXPECT_EQ(o.not_converted, 1);
+  EXPECT_NE(notes(o).find("está aberto no terminal 07"), std::string::npos) << notes(o);
+  EXPECT_EQ(folder_files(), before);
+}
+
+void kill_after_properties(int table) {
+  if (table == 16) ::raise(SIGKILL);
+}
+
+TEST_F(LcdprImport, AnImportKilledInItsSaveLeavesEachTableWholeAndTheTaxpayerForRecovery) {
+  register_jose();
+  add(16, {{"CPF", Value(kJose)}, {"ATV_BRASIL", Value("S")}, {"I2R_00", Value(9)}});
+  add(19, {{"CPF", Value(kJose)}, {"ATV_BRASIL", Value("S")}, {"DESCR", Value("VELHA")}});
+  write_file("LCDPR.txt", read_all(fixture));
+  areas.close_all();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(60);
+    set_save_stop_hook(kill_after_properties);
+    PickRow row;
+    row.NOMEARQ = "LCDPR.txt";
+    static_cast<void>(import_lcdpr_files(origin.string(), {row},
+                                         [](const std::vector<std::string>&) { return false; }));
+    ::_exit(5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(rows_of(9, kJose).at(0).at("NUSUAT").as_text(), "00") << "held for the recovery";
+  EXPECT_EQ(rows_of(16, kJose).size(), 2u) << "the properties are the new ones";
+  const auto book = rows_of(19, kJose);
+  ASSERT_EQ(book.size(), 1u) << "the cash book is still the old one";
+  EXPECT_EQ(TRIM(book[0].at("DESCR").as_text()), "VELHA");
+  // The working copy the recovery loads holds the whole import.
+  dbf::Error error;
+  auto copy = dbf::Table::open((work / "TMP_1900.DBF").string(), dbf::Mode::shared, error);
+  ASSERT_TRUE(copy) << error.message;
+  int rows = 0;
+  for (copy->go_top(); !copy->eof(); copy->skip(1)) ++rows;
+  EXPECT_EQ(rows, 5);
 }
 
 }  // namespace

@@ -226,6 +226,18 @@ TEST_F(Payroll, SkippingRegisteredTaxpayersKeepsTheirStatementsAndAbandonStops) 
   ASSERT_EQ(left.size(), 1u) << "Ana's statement stays for a later run";
   EXPECT_EQ(left[0].at("CPF").as_text(), kAna);
 
+  // A taxpayer open on another terminal is not posted: his statement stays, with its note.
+  areas.close_all();
+  ASSERT_TRUE(ABERTURA(folder_area(9), true));
+  ASSERT_TRUE(areas.current()->put("NUSUAT", Value("07")));
+  areas.close_all();
+  c = transfer(false);
+  EXPECT_EQ(c.posted, 0);
+  EXPECT_NE(notes(c).find("está aberto no terminal 07"), std::string::npos) << notes(c);
+  EXPECT_NE(notes(c).find("comprovante não transferido; fica na tabela"), std::string::npos);
+  EXPECT_EQ(rows(63, nullptr, false).size(), 1u);
+  EXPECT_EQ(rows(2, kAna).size(), before.size());
+
   // Abandon stops before anything more is posted.
   write_folha(three());
   ASSERT_TRUE(import_payroll_file(origin.string()));
@@ -233,6 +245,29 @@ TEST_F(Payroll, SkippingRegisteredTaxpayersKeepsTheirStatementsAndAbandonStops) 
   EXPECT_TRUE(c.abandoned);
   EXPECT_TRUE(rows(9, kBruno).empty());
   EXPECT_EQ(rows(63, nullptr, false).size(), 3u);
+}
+
+TEST_F(Payroll, ATypedStatementIsWrittenAndThePayersNumberChecked) {
+  const auto statement = [](const char* cpf, const char* payer, double income) {
+    return dbf::RowWrite{{"CPF", Value(cpf)},
+                         {"NOMECONTR", Value("ANA")},
+                         {"CNPJFONTE", Value(payer)},
+                         {"RENDIMENT", Value(income)}};
+  };
+  areas.close_all();
+  ASSERT_TRUE(write_statement(statement(kAna, kPayer, 10), false));
+  ASSERT_TRUE(write_statement(statement(kAna, kPayer, 20), false));  // the same: overwritten
+  ASSERT_TRUE(write_statement(statement(kAna, "00.000.000/0001-91", 30), true));  // another
+  areas.close_all();
+  const auto table = rows(63, nullptr, false);
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_DOUBLE_EQ(table[0].at("RENDIMENT").as_number(), 20);
+  EXPECT_DOUBLE_EQ(table[1].at("RENDIMENT").as_number(), 30);
+
+  auto payer = payer_number("12345678000195");
+  ASSERT_TRUE(payer) << payer.message();
+  EXPECT_EQ(*payer, kPayer);
+  EXPECT_FALSE(payer_number("12345678000199"));
 }
 
 }  // namespace
