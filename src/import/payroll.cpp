@@ -275,6 +275,11 @@ sys::Result<int> import_payroll_file(const std::string& folder) {
   for (const DelimitedRecord& r : records) {
     dbf::RowWrite row;
     for (const auto& [name, value] : r.fields) row.set(name, value);
+    // The taxpayer's CPF as its 11 digits, the payer's number punctuated, whichever way
+    // the payroll wrote them: the posting compares them with the declaration's.
+    row.set("CPF", Value(ALLTRIM(TIRA_PONTO(r.text("CPF")))));
+    if (const std::string payer = ALLTRIM(r.text("CNPJFONTE")); !payer.empty())
+      row.set("CNPJFONTE", Value(ALLTRIM(contaponto(payer).text)));
     if (!t.append([&] { return t.write(row); })) return sys::Failure{t.error().message};
   }
   if (!t.commit()) return sys::Failure{t.error().message};

@@ -96,10 +96,10 @@ class Payroll : public test::DeclarationFolderTest {
                         {"VALRENRRA", "10000"},
                         {"VALACAO", "1000"},
                         {"QTDMES", "12.5"}}),
-            folha_line({{"CPF", kBruno},
+            folha_line({{"CPF", "529.982.247-25"},
                         {"NOMECONTR", "BRUNO"},
                         {"NOMEFONTE", "EMPRESA SA"},
-                        {"CNPJFONTE", kPayer},
+                        {"CNPJFONTE", "12345678000195"},
                         {"RENDIMENT", "1000"},
                         {"PREVPRIVA", "100"}}),
             folha_line({{"CPF", "12345678900"}, {"NOMECONTR", "ERRADO"}})};
@@ -125,6 +125,8 @@ TEST_F(Payroll, FolhaTxtFillsTheTableAndADamagedCopyLeavesItAsItWas) {
   EXPECT_EQ(TRIM(table[0].at("OUTROS").as_text()), "BOLSA");
   EXPECT_DOUBLE_EQ(table[0].at("IRRETIDO").as_number(), 3000.5);
   EXPECT_DOUBLE_EQ(table[0].at("QTDMES").as_number(), 12.5);
+  EXPECT_EQ(table[1].at("CPF").as_text(), kBruno) << "the CPF's digits";
+  EXPECT_EQ(TRIM(table[1].at("CNPJFONTE").as_text()), kPayer) << "the payer punctuated";
 
   const fs::path file = program / "FOLHAPG.DBF";
   const std::string before = read_all(file);
