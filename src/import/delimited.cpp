@@ -1,0 +1,186 @@
+// Reads a delimited line through its layout: every column checked before anything of the
+// file is posted.
+#include "import/delimited.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "rt/text.h"
+#include "toolkit/transliteration.h"
+
+namespace kv {
+namespace {
+
+sys::Failure column_fault(const ColumnLayout& c, std::string_view why) {
+  return {cp1252("campo ") + std::string(c.name) + cp1252(" (coluna ") + std::to_string(c.column) +
+          "): " + std::string(why)};
+}
+
+bool all_digits(std::string_view s) {
+  for (char x : s)
+    if (!is_digit(static_cast<unsigned char>(x))) return false;
+  return true;
+}
+
+std::string without_controls(std::string_view s) {
+  std::string out;
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x20) out += c;
+  return out;
+}
+
+double digits_number(std::string_view s) {
+  double n = 0;
+  for (char c : s) n = n * 10 + (c - '0');
+  return n;
+}
+
+sys::Result<Value> read_date(const ColumnLayout& c, std::string_view s) {
+  std::string digits;
+  if (c.kind == ColumnKind::slashed) {
+    if (s.size() != 10 || s[2] != '/' || s[5] != '/')
+      return column_fault(c, cp1252("data fora da forma dd/mm/aaaa"));
+    digits = std::string(s.substr(0, 2)) + std::string(s.substr(3, 2)) + std::string(s.substr(6));
+  } else {
+    digits = std::string(s);
+  }
+  if (digits.size() != 8 || !all_digits(digits))
+    return column_fault(c, cp1252("data com caracteres que não são dígitos"));
+  if (digits == "00000000") return Value(Date{});
+  const int day = std::stoi(digits.substr(0, 2));
+  const int month = std::stoi(digits.substr(2, 2));
+  const int year = std::stoi(digits.substr(4, 4));
+  if (!valid_date(year, month, day)) return column_fault(c, cp1252("data impossível"));
+  return Value(make_date(year, month, day));
+}
+
+sys::Result<Value> read_column(const ColumnLayout& c, std::string_view raw) {
+  switch (c.kind) {
+    case ColumnKind::text: return Value(without_controls(raw));
+    case ColumnKind::plain: return Value(ALLTRIM(CONVCAR(without_controls(raw))));
+    case ColumnKind::date:
+    case ColumnKind::slashed: {
+      const std::string s = ALLTRIM(raw);
+      if (s.empty()) return Value(Date{});
+      return read_date(c, s);
+    }
+    case ColumnKind::number:
+    case ColumnKind::cents: {
+      const std::string s = ALLTRIM(raw);
+      if (!all_digits(s))
+        return column_fault(c, cp1252("valor com caracteres que não são dígitos"));
+      const double n = digits_number(s);
+      return Value(c.kind == ColumnKind::cents ? n / 100 : n);
+    }
+    case ColumnKind::loose:
+    case ColumnKind::decimal: {
+      const std::string s = ALLTRIM(raw);
+      std::string digits;
+      int decimals = -1;
+      for (std::size_t i = 0; i < s.size(); ++i) {
+        const char x = s[i];
+        if (is_digit(static_cast<unsigned char>(x))) {
+          digits += x;
+          if (decimals >= 0) ++decimals;
+        } else if (c.kind == ColumnKind::loose && (x == '.' || x == ',' || x == ' ')) {
+          continue;
+        } else if (c.kind == ColumnKind::decimal && (x == ',' || x == '.') && decimals < 0) {
+          decimals = 0;
+        } else {
+          return column_fault(c, cp1252("valor com caracteres que não são dígitos"));
+        }
+      }
+      double n = digits_number(digits);
+      if (c.kind == ColumnKind::loose) return Value(n / 100);
+      for (int i = 0; i < decimals; ++i) n /= 10;
+      return Value(n);
+    }
+  }
+  return Value();
+}
+
+}  // namespace
+
+sys::Result<Value> read_value(const ColumnLayout& column, std::string_view raw) {
+  return read_column(column, raw);
+}
+
+Value DelimitedRecord::get(std::string_view name) const {
+  for (const auto& [n, v] : fields)
+    if (n == name) return v;
+  return Value();
+}
+std::string DelimitedRecord::text(std::string_view name) const {
+  const Value v = get(name);
+  return v.is_text() ? v.as_text() : std::string();
+}
+double DelimitedRecord::number(std::string_view name) const {
+  const Value v = get(name);
+  return v.is_number() ? v.as_number() : 0;
+}
+Date DelimitedRecord::date(std::string_view name) const {
+  const Value v = get(name);
+  return v.is_date() ? v.as_date() : Date{};
+}
+
+std::vector<std::string> split_columns(std::string_view line, char separator) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t at = line.find(separator, start);
+    if (at == std::string_view::npos) {
+      out.emplace_back(line.substr(start));
+      return out;
+    }
+    out.emplace_back(line.substr(start, at - start));
+    start = at + 1;
+  }
+}
+
+sys::Result<DelimitedRecord> read_delimited(std::string_view line, const DelimitedLayout& layout) {
+  return read_columns(split_columns(line, layout.separator), layout);
+}
+
+sys::Result<DelimitedRecord> read_columns(const std::vector<std::string>& columns,
+                                          const DelimitedLayout& layout) {
+  DelimitedRecord record;
+  record.type = std::string(layout.type);
+  const int count = static_cast<int>(columns.size());
+  for (const ColumnLayout& c : layout.columns) {
+    if (c.column > count) {
+      if (c.column <= layout.required)
+        return column_fault(c, cp1252("a linha termina antes dele (") + std::to_string(count) +
+                                   cp1252(" campos de ") + std::to_string(layout.required) + ")");
+      record.fields.emplace_back(
+          c.name, c.kind == ColumnKind::text || c.kind == ColumnKind::plain ? Value(std::string())
+                  : c.kind == ColumnKind::date || c.kind == ColumnKind::slashed ? Value(Date{})
+                                                                                : Value(0));
+      continue;
+    }
+    sys::Result<Value> v = read_column(c, columns[static_cast<std::size_t>(c.column - 1)]);
+    if (!v) return v.failure();
+    record.fields.emplace_back(c.name, std::move(v).value());
+  }
+  return record;
+}
+
+sys::Failure delimited_fault(std::string_view file, int line, std::string_view type,
+                             std::string_view why) {
+  return {cp1252("Arquivo ") + std::string(file) + cp1252(", linha ") + std::to_string(line) +
+          cp1252(", registro ") + std::string(type) + ", " + std::string(why)};
+}
+
+sys::Result<std::vector<std::string>> file_lines(const std::string& path, std::string_view name) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return sys::Failure{cp1252("Erro de leitura do arquivo ") + std::string(name)};
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+  }
+  if (in.bad()) return sys::Failure{cp1252("Erro de leitura do arquivo ") + std::string(name)};
+  return lines;
+}
+
+}  // namespace kv

@@ -1,0 +1,77 @@
+// Layouts of the delimited text files the import reads (the LCDPR cash book, the
+// monthly-tax text, the asset list, the payroll's FOLHA.TXT): each record type is one row
+// of a layout table (its fields: name, column counting from 1, kind); the reader walks it
+// to turn a line into a typed record, and the tests walk the same rows to write their
+// fixture lines. A line with fewer columns than its record needs, or a numeric column
+// holding anything but its digits, is a fault naming the record type and the field.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "rt/date.h"
+#include "rt/value.h"
+#include "sys/result.h"
+
+namespace kv {
+
+// How a column is read. Texts lose their control bytes; an empty numeric column is 0.
+enum class ColumnKind : char {
+  text,     // kept as it is
+  plain,    // through CONVCAR (accented letters to plain ones), trimmed
+  number,   // digits: the number itself
+  cents,    // digits in hundredths: the number divided by 100
+  loose,    // an amount written with its punctuation ("1.234,56"): its digits / 100
+  decimal,  // a number with an optional decimal comma or point ("125,5")
+  date,     // ddmmyyyy; empty is the empty date
+  slashed,  // dd/mm/yyyy; empty is the empty date
+};
+
+struct ColumnLayout {
+  std::string_view name;
+  int column;  // counting from 1 (the record type, when the file has one, is column 1)
+  ColumnKind kind;
+};
+
+struct DelimitedLayout {
+  std::string_view type;
+  char separator;
+  int required;  // a line with fewer columns is cut short
+  std::span<const ColumnLayout> columns;
+};
+
+struct DelimitedRecord {
+  std::string type;
+  int line = 0;
+  std::vector<std::pair<std::string_view, Value>> fields;
+
+  Value get(std::string_view name) const;  // nil when the layout has no such field
+  std::string text(std::string_view name) const;
+  double number(std::string_view name) const;
+  Date date(std::string_view name) const;
+};
+
+// The pieces of a line between its separators.
+std::vector<std::string> split_columns(std::string_view line, char separator);
+
+// One line through its layout; the failure's message names the field and its column (the
+// caller puts the file, the line and the record type before it, see delimited_fault).
+sys::Result<DelimitedRecord> read_delimited(std::string_view line, const DelimitedLayout& layout);
+// The same for a line already split into its columns.
+sys::Result<DelimitedRecord> read_columns(const std::vector<std::string>& columns,
+                                          const DelimitedLayout& layout);
+
+// One value through its column's kind (a fault names the field and its column).
+sys::Result<Value> read_value(const ColumnLayout& column, std::string_view raw);
+
+// "Arquivo NAME, linha N, registro TYPE, " + why.
+sys::Failure delimited_fault(std::string_view file, int line, std::string_view type,
+                             std::string_view why);
+
+// The lines of a file without their line ends; a failure when it cannot be read.
+sys::Result<std::vector<std::string>> file_lines(const std::string& path, std::string_view name);
+
+}  // namespace kv

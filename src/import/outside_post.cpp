@@ -1,0 +1,133 @@
+// One taxpayer posted through the working copies: load, the importer's changes, save.
+#include "import/outside_post.h"
+
+#include <filesystem>
+
+#include "rt/named.h"
+#include "rt/names.h"
+#include "rt/text.h"
+#include "storage/catalogue.h"
+#include "workspace/copies.h"
+#include "workspace/declaration.h"
+
+namespace kv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool fail_copy(dbf::Table& t, std::vector<std::string>& notes) {
+  notes.push_back(t.error().message);
+  return false;
+}
+
+void take(std::vector<std::string>& notes, const Notices& notices) {
+  for (const sys::Failure& f : notices) notes.push_back(f.message);
+}
+
+}  // namespace
+
+bool registered_taxpayer(const std::string& cpf, std::string* name) {
+  dbf::Table* master = open_master();
+  if (!master) return false;
+  master->clear_filter();
+  master->set_order(1);
+  if (!seek_found(*master, Value(cpf))) return false;
+  if (name) *name = TRIM(master->get("NOMECONTR").as_text());
+  return true;
+}
+
+bool has_rows(int table, const std::string& cpf) {
+  CatalogueTable t(table, CatalogueTable::keep_if_open);
+  if (!t) return false;
+  t->clear_filter();
+  t->set_order(0);
+  for (t->go_top(); !t->eof(); t->skip(1))
+    if (t->get("CPF").as_text() == cpf) return true;
+  return false;
+}
+
+bool post_taxpayer(const std::string& cpf, const std::string& name,
+                   const std::function<bool(Declaration&, std::vector<std::string>&)>& build,
+                   std::vector<std::string>& notes) {
+  dbf::Table* master = open_master();
+  if (!master) {
+    notes.push_back(cp1252("O cadastro da pasta não abriu"));
+    return false;
+  }
+  master->clear_filter();
+  master->set_order(1);
+  const bool registered = seek_found(*master, Value(cpf));
+  if (registered) {
+    // A declaration open on another terminal may be half edited there: it is left alone.
+    if (const std::string hold = ALLTRIM(master->get("NUSUAT").as_text());
+        !hold.empty() && hold != ALLTRIM(text_value(var::NUSU))) {
+      notes.push_back(cp1252("O CPF ") + cpf + cp1252(" está aberto no terminal ") + hold);
+      return false;
+    }
+  }
+  Declaration d(11);
+  d.put("CPF", Value(cpf));
+  Notices notices;
+  if (!load_declaration(registered ? 1 : 0, notices)) {
+    take(notes, notices);
+    d.close_copies();
+    return false;
+  }
+  d.put("CPF", Value(cpf));
+  if (!registered) d.put("NOMECONTR", Value(name));
+  bool built = build(d, notes);
+  if (built && !save_tables(1, nullptr, notices)) built = false;
+  take(notes, notices);
+  if (!built) {
+    if (d.held()) release_hold();
+    d.close_copies();
+    return false;
+  }
+  d.close_copies();
+  return true;
+}
+
+bool empty_copy(dbf::Table& t, std::vector<std::string>& notes) {
+  t.clear_filter();
+  for (std::int64_t r = 1; r <= t.record_count(); ++r) {
+    t.go_to(r);
+    if (!t.deleted() && !t.delete_row()) return fail_copy(t, notes);
+  }
+  return true;
+}
+
+bool append_copy_row(dbf::Table& t, const std::string& cpf, const dbf::RowWrite& row,
+                     std::vector<std::string>& notes) {
+  if (!t.append_blank() || !t.put("CPF", Value(cpf)) || !t.write(row)) return fail_copy(t, notes);
+  return true;
+}
+
+bool write_copy_row(dbf::Table& t, const dbf::RowWrite& row, std::vector<std::string>& notes) {
+  if (!t.write(row)) return fail_copy(t, notes);
+  return true;
+}
+
+std::vector<std::int64_t> copy_rows(dbf::Table& t) {
+  t.clear_filter();
+  std::vector<std::int64_t> rows;
+  for (std::int64_t r = 1; r <= t.record_count(); ++r) {
+    t.go_to(r);
+    if (!t.deleted()) rows.push_back(r);
+  }
+  return rows;
+}
+
+sys::Result<std::string> origin_file(const std::string& folder, const std::string& name) {
+  const sys::Failure refused{cp1252("O nome ") + name +
+                             cp1252(" não é de um arquivo da pasta de origem")};
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      name.find('\\') != std::string::npos || name.find('\0') != std::string::npos)
+    return refused;
+  std::error_code ec;
+  const fs::path path = fs::path(folder) / name;
+  if (!fs::is_regular_file(fs::symlink_status(path, ec))) return refused;
+  return path.string();
+}
+
+}  // namespace kv

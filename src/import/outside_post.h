@@ -1,0 +1,50 @@
+// The posting side of the outside-file imports: one taxpayer's rows written through the
+// workspace's copy-out. He is loaded into this terminal's working copies and held, the
+// importer changes the copies and the values, and the save replaces one year table at a
+// time under its journal and frees him after the last one: an import stopped at any
+// instant leaves each table with his old rows or his new ones, and him offered for
+// recovery. A taxpayer open on another terminal is left alone and said so.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dbf/table.h"
+#include "sys/result.h"
+
+namespace kv {
+
+class Declaration;
+
+// Whether the CPF has a row in the current folder's register; its name when it has.
+bool registered_taxpayer(const std::string& cpf, std::string* name = nullptr);
+
+// Whether year table n of the current folder holds a row of the CPF.
+bool has_rows(int table, const std::string& cpf);
+
+// Loads the taxpayer of the CPF (a new one when he is not registered, named `name`),
+// runs `build` on his declaration, and saves it. False, with the reason in `notes`
+// (Windows-1252), when he is open elsewhere, a table could not be had, `build` refused
+// (its notes say why) or the save failed; nothing of his is changed then unless the save
+// had begun, which leaves him held for the recovery.
+bool post_taxpayer(const std::string& cpf, const std::string& name,
+                   const std::function<bool(Declaration&, std::vector<std::string>&)>& build,
+                   std::vector<std::string>& notes);
+
+// ---- working-copy helpers (a copy holds only the taxpayer's rows)
+// Deletes every row of the copy.
+bool empty_copy(dbf::Table& copy, std::vector<std::string>& notes);
+// Appends a row with the CPF and the fields given; the new row stays current.
+bool append_copy_row(dbf::Table& copy, const std::string& cpf, const dbf::RowWrite& row,
+                     std::vector<std::string>& notes);
+// Writes the fields into the current row of the copy.
+bool write_copy_row(dbf::Table& copy, const dbf::RowWrite& row, std::vector<std::string>& notes);
+// The live rows of the copy, in their stored order.
+std::vector<std::int64_t> copy_rows(dbf::Table& copy);
+
+// A name inside the origin folder as the path of a plain file there; a name with a folder
+// part, a link or anything else is refused.
+sys::Result<std::string> origin_file(const std::string& folder, const std::string& name);
+
+}  // namespace kv
