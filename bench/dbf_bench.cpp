@@ -7,7 +7,8 @@
 // file; KV_BENCH_SQLITE_PLAIN=1 runs it with its default cache and no mapping instead.
 // SQLite runs each pair twice: in WAL mode and with its rollback journal, the mode of a
 // database shared by several machines over a network share, where WAL cannot work.
-// A natural-order walk is measured against a plain chunked read of the same file.
+// A natural-order walk is measured against a plain chunked read of the same file, and the
+// opening of the table with its orders against SQLite's opening of its database.
 // Prints ours / the other side per pair.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -327,6 +328,43 @@ void seek_sqlite(benchmark::State& state, Context& c, const Sqlite& side) {
   sqlite3_close(db);
 }
 
+// Opening the table with its three orders and seeking one key, as a station does before
+// its first use of a table (each bag's header read and its leaves walked to check their
+// count), kOpenings times; SQLite: opening the database with its settings and the first
+// prepared seek, which reads its schema.
+const int kOpenings = bench::sized(20, 2);
+
+void opening_ours(benchmark::State& state, Context& c, Mode mode) {
+  for (auto _ : state) {
+    double total = 0;
+    for (int i = 0; i < kOpenings; ++i) {
+      auto t = open_ours(c, c.ours(mode), mode);
+      if (!t->seek(Value(c.seek_keys[static_cast<std::size_t>(i)]), false) || !t->found())
+        std::abort();
+      total += t->field(t->field_index("I13_01")).as_number();
+    }
+    benchmark::DoNotOptimize(total);
+  }
+}
+
+void opening_sqlite(benchmark::State& state, Context& c, const Sqlite& side) {
+  for (auto _ : state) {
+    double total = 0;
+    for (int i = 0; i < kOpenings; ++i) {
+      sqlite3* db = open_sqlite(side);
+      sqlite3_stmt* st = nullptr;
+      check(sqlite3_prepare_v2(db, "SELECT i13_01 FROM imp01 WHERE cpf = ?", -1, &st, nullptr), db);
+      const std::string& key = c.seek_keys[static_cast<std::size_t>(i)];
+      sqlite3_bind_text(st, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_STATIC);
+      if (sqlite3_step(st) != SQLITE_ROW) std::abort();
+      total += sqlite3_column_double(st, 0);
+      sqlite3_finalize(st);
+      sqlite3_close(db);
+    }
+    benchmark::DoNotOptimize(total);
+  }
+}
+
 // Every row in the order's sequence (the first order, or file order when natural), one
 // field per row.
 void walk_ours(benchmark::State& state, Context& c, Mode mode, bool natural) {
@@ -563,6 +601,9 @@ int main(int argc, char** argv) {
   reg("ours_seek_exclusive", [&](benchmark::State& s) { seek_ours(s, c, Mode::exclusive); });
   reg("sqlite_seek", [&](benchmark::State& s) { seek_sqlite(s, c, wal); });
   reg("rollback_seek", [&](benchmark::State& s) { seek_sqlite(s, c, rollback); });
+  reg("ours_open_shared", [&](benchmark::State& s) { opening_ours(s, c, Mode::shared); });
+  reg("sqlite_open", [&](benchmark::State& s) { opening_sqlite(s, c, wal); });
+  reg("rollback_open", [&](benchmark::State& s) { opening_sqlite(s, c, rollback); });
   reg("ours_scan_shared", [&](benchmark::State& s) { scan_ours(s, c, Mode::shared); });
   reg("ours_scan_exclusive", [&](benchmark::State& s) { scan_ours(s, c, Mode::exclusive); });
   reg("sqlite_scan", [&](benchmark::State& s) { scan_sqlite(s, wal); });

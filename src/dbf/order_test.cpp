@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
 #include "dbf/bag.h"
 #include "dbf/test_support.h"
 #include "rt/date.h"
+#include "rt/number.h"
 #include "rt/text.h"
 
 namespace kv::dbf {
@@ -302,6 +304,37 @@ TEST(Orders, BigTableKeepsItsOrder) {
 // its blank row taken back. Once there is room again the order holds every row the
 // table shows, in this process and opened again, each found by its key, as the
 // integrity check finds it.
+// A bag built again over a larger one (a pack that left a hundredth of the rows) is written
+// over the old pages and cut to its own length: none of the old entries is found, every
+// row left is, and the file holds no page past the ones its header counts.
+TEST(Orders, ABagBuiltAgainOverALargerOneHoldsOnlyTheNewEntries) {
+  TempDir dir;
+  const std::string bag = dir.file("big.cdx");
+  auto t = testing::make_table(dir.file("big.dbf"), {{"K", 'C', 12}});
+  ASSERT_TRUE(t);
+  for (int i = 1; i <= 3000; ++i) testing::add_row(*t, {STRZERO(i, 12)});
+  ASSERT_TRUE(t->create_order(bag, "K"));
+  const auto before = std::filesystem::file_size(bag);
+  for (int i = 1; i <= 3000; ++i)
+    if (i % 100 != 0) {
+      ASSERT_TRUE(t->go_to(i) && t->delete_row()) << t->error().message;
+    }
+  ASSERT_TRUE(t->pack()) << t->error().message;
+  std::vector<std::int64_t> expected;
+  for (int r = 1; r <= 30; ++r) expected.push_back(r);
+  EXPECT_EQ(testing::walk(*t), expected);
+  for (const auto& [key, found] :
+       {std::pair{1, false}, std::pair{100, true}, std::pair{2999, false}, std::pair{3000, true}}) {
+    ASSERT_TRUE(t->seek(Value(STRZERO(key, 12)), false)) << t->error().message;
+    EXPECT_EQ(t->found(), found) << key;
+  }
+  t.reset();
+  const auto after = std::filesystem::file_size(bag);
+  EXPECT_LT(after, before);
+  EXPECT_EQ(after % 4096, 0u);
+  testing::expect_sound(dir.file("big.dbf"), {bag});
+}
+
 TEST(Orders, AFullDiskDuringPageSplitsLeavesNoOrderShortAndNoExtraRow) {
   TempDir dir;
   auto t = testing::make_table(dir.file("full.dbf"), {{"K", 'C', 20}}, Mode::shared);

@@ -88,6 +88,9 @@ class File {
   // appended or changed by another station).
   bool written_elsewhere(std::uint64_t offset, std::uint64_t length) const;
 
+  // Whether the file lies on a disk file system of this machine (ext4, XFS, Btrfs, tmpfs
+  // ...), whose times this kernel stamps, rather than on a shared drive or one not known.
+  bool on_local_disk() const;
   // Device and inode, to tell whether a path still names this file.
   bool same_file_as(const std::string& path) const;
   bool id(FileId& out) const;

@@ -262,11 +262,11 @@ bool ReplacingFile::write(std::string_view bytes) {
 
 void ReplacingFile::set_mode(unsigned mode) { mode_ = static_cast<int>(mode & 07777); }
 
-Status ReplacingFile::commit() {
+Status ReplacingFile::commit(Flush flush) {
   if (fd_ < 0) return failure(writing(target_), EBADF);
   int err = write_error_;
   if (err == 0 && mode_ >= 0 && ::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) err = errno;
-  if (err == 0 && ::fsync(fd_) != 0) err = errno;
+  if (err == 0 && flush == Flush::forced && ::fsync(fd_) != 0) err = errno;
   if (::close(fd_) != 0 && err == 0) err = errno;
   fd_ = -1;
   // A link planted at the name since begin() is replaced by the rename, never followed.
@@ -275,7 +275,7 @@ Status ReplacingFile::commit() {
     ::unlink(temp_.c_str());
     return failure(writing(target_), err);
   }
-  sync_folder(target_);
+  if (flush == Flush::forced) sync_folder(target_);
   return {};
 }
 
@@ -384,7 +384,7 @@ Status write_file_atomic(const std::string& path, std::string_view bytes) {
 }
 
 Status append_file_atomic(const std::string& path, std::string_view bytes,
-                          std::uint64_t restart_above) {
+                          std::uint64_t restart_above, ReplacingFile::Flush flush) {
   std::string content;
   const int in = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0 && errno != ENOENT) return failure(writing(path), errno);
@@ -403,7 +403,11 @@ Status append_file_atomic(const std::string& path, std::string_view bytes,
     ::close(in);
   }
   content.append(bytes);
-  return write_file_atomic(path, content);
+  auto begun = ReplacingFile::begin(path);
+  if (!begun) return begun.failure();
+  ReplacingFile out = std::move(begun).value();
+  out.write(content);
+  return out.commit(flush);
 }
 
 bool mask_matches(std::string_view mask, std::string_view name) {
