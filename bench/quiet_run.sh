@@ -9,7 +9,8 @@
 #     process of a natural walk of the 1,000,000-row table against `cat` of the same file
 #     (five of each, alternated);
 #   - loading and recomputing 1,000 declarations of a 1,000 and of a 10,000-taxpayer folder;
-#   - the checker over a folder of 1,000; the export of 1,000 of a 10,000-taxpayer folder.
+#   - the checker over a folder of 1,000; the export of 1,000 of a 10,000-taxpayer folder,
+#     beside the menu's batch send of the same 1,000.
 # Usage: bench/quiet_run.sh [build folder]   (default build/release; run from the worktree)
 set -euo pipefail
 build=${1:-build/release}
@@ -122,7 +123,27 @@ load
 "$bench/checker_bench" --benchmark_filter=CheckFolder 2>/dev/null | grep -a 'BM_CheckFolder' | sed 's/\x1b\[[0-9;]*m//g'
 
 echo
-echo "== Export of 1,000 declarations of a 10,000-taxpayer folder (three repetitions)"
+echo "== Export of 1,000 declarations of a 10,000-taxpayer folder, and the menu's batch send"
+echo "   of the same 1,000 with its boxes answered by keys typed ahead (three repetitions each)"
 load
-"$bench/export_bench" 2>/dev/null | grep -a 'BM_ExportBatch' | sed 's/\x1b\[[0-9;]*m//g' | grep -v 'stddev\|_cv'
+"$bench/export_bench" --benchmark_out="$work/export.json" --benchmark_out_format=json >/dev/null 2>&1
+python3 - "$work/export.json" <<'EOF'
+import json, statistics, sys
+runs = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("run_type") != "iteration": continue
+    runs.setdefault(b["name"].split("/")[0], []).append(b)
+for name, rs in runs.items():
+    wall = sorted(r["real_time"] for r in rs)
+    cpu = sorted(r["cpu_time"] for r in rs)
+    split = ""
+    if "load_s" in rs[0]:
+        split = "; load / chain / write medians " + " / ".join(
+            f"{statistics.median(r[k] for r in rs):.2f}" for k in ("load_s", "chain_s", "write_s")) + " s"
+    print(f"  {name}: wall {' / '.join(f'{w:.2f}' for w in wall)} s, CPU median {statistics.median(cpu):.2f} s{split}")
+if "BM_ExportBatch" in runs and "BM_MenuBatchExport" in runs:
+    med = lambda n, k: statistics.median(r[k] for r in runs[n])
+    print(f"  menu / export_bench, medians: wall {med('BM_MenuBatchExport', 'real_time') / med('BM_ExportBatch', 'real_time'):.2f},"
+          f" CPU {med('BM_MenuBatchExport', 'cpu_time') / med('BM_ExportBatch', 'cpu_time'):.2f}")
+EOF
 load
