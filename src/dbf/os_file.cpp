@@ -139,11 +139,12 @@ bool File::map_through(std::uint64_t end) const {
   return true;
 }
 
-File File::open_existing(const std::string& path, bool& read_only, int& errno_out) {
+File File::open_existing(const std::string& path, bool& read_only, int& errno_out,
+                         bool kind_checked) {
   read_only = false;
   // A folder, FIFO or device is refused before it is opened (opening a FIFO for reading
   // would wait for a writer).
-  if (const FileKind kind = file_kind(path);
+  if (const FileKind kind = kind_checked ? FileKind::regular : file_kind(path);
       kind != FileKind::regular && kind != FileKind::missing) {
     errno_out = kind_errno(kind);
     return File();

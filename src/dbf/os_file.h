@@ -43,8 +43,11 @@ class File {
   File& operator=(const File&) = delete;
 
   // Opens for reading and writing, falling back to read-only when the file may not be
-  // written. errno_out: the system's error number on failure.
-  static File open_existing(const std::string& path, bool& read_only, int& errno_out);
+  // written. errno_out: the system's error number on failure. kind_checked: the caller
+  // has just found a regular file at the path (file_kind), so it is not looked at again
+  // before the opening (the opened file's own kind is checked in any case).
+  static File open_existing(const std::string& path, bool& read_only, int& errno_out,
+                            bool kind_checked = false);
   // Creates (or truncates) a file for writing; only_new: fails (EEXIST) when it exists.
   static File create(const std::string& path, int& errno_out, bool only_new = false);
 
