@@ -1302,6 +1302,10 @@ bool Table::append(const std::function<bool()>& fill) { return impl_->append_row
 bool Table::delete_row() { return impl_->set_deleted(true); }
 bool Table::recall() { return impl_->set_deleted(false); }
 bool Table::commit() { return impl_->commit(); }
+bool Table::write_pending() {
+  if (!impl_->flush() || !impl_->flush_bags()) return false;
+  return impl_->ok();
+}
 bool Table::pack() { return impl_->rewrite(true); }
 bool Table::zap() { return impl_->rewrite(false); }
 
