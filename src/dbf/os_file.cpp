@@ -24,8 +24,8 @@
 #include <mutex>
 #include <utility>
 
-#include "dbf/unique.h"
 #include "rt/text.h"
+#include "rt/unique.h"
 
 namespace kv::dbf::detail {
 

@@ -16,10 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <utility>
 
 #include "rt/text.h"
+#include "rt/unique.h"
 #include "sys/path.h"
 
 namespace kv::sys {
@@ -203,9 +203,8 @@ bool glob(std::string_view mask, std::string_view name) {
 }  // namespace
 
 std::string temporary_name_beside(const std::string& target) {
-  static std::random_device random;
   char suffix[16];
-  std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+  std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(unique_number()));
   return join(folder_of(target), "." + name_of(target) + ".kv" + suffix);
 }
 
