@@ -1,9 +1,11 @@
 // The path the export, printout and checker batches take through a taxpayer folder: load
 // a declaration into its working copies through the workspace alone (no terminal, no
 // page), recompute it with the tax engine and release it, for 1,000 taxpayers of a folder
-// of 10,000. One iteration is the whole run of 1,000.
+// of 10,000 and for every taxpayer of a folder of 1,000, side by side: a declaration should
+// cost the same in both. One iteration is the whole run of 1,000.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "bench/office.h"
@@ -17,7 +19,6 @@ namespace {
 
 using kv::Value;
 
-const int kFolder = bench::sized(10000, 40);
 const int kDeclarations = bench::sized(1000, 4);
 // A batch holds nobody: any menu code but the declaration window's 11.
 constexpr int kBatchMenuCode = 51;
@@ -45,8 +46,20 @@ bool one_declaration(int i, kv::BatchTables& tables) {
   return true;
 }
 
+// The folder of the run: one at a time (the one before is removed first).
+bench::Office& office(int taxpayers) {
+  static std::unique_ptr<bench::Office> current;
+  if (!current || current->taxpayers() != taxpayers) {
+    current.reset();
+    current = std::make_unique<bench::Office>(taxpayers, false);
+  }
+  return *current;
+}
+
 void BM_LoadRecomputeRelease(benchmark::State& state) {
-  static bench::Office office(kFolder, false);
+  const int taxpayers = static_cast<int>(state.range(0));
+  const int kFolder = bench::sized(taxpayers, taxpayers / 250);
+  office(kFolder);
   for (auto _ : state) {
     // The folder's tables stay open across the batch, as a batch keeps them.
     kv::BatchTables tables;
@@ -62,7 +75,12 @@ void BM_LoadRecomputeRelease(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_LoadRecomputeRelease)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_LoadRecomputeRelease)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -7,12 +7,14 @@
 // file; KV_BENCH_SQLITE_PLAIN=1 runs it with its default cache and no mapping instead.
 // SQLite runs each pair twice: in WAL mode and with its rollback journal, the mode of a
 // database shared by several machines over a network share, where WAL cannot work.
-// A natural-order walk is measured against a plain chunked read of the same file.
+// A natural-order walk is measured against a plain chunked read of the same file, and the
+// opening of the table with its orders against SQLite's opening of its database.
 // Prints ours / the other side per pair.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -327,6 +329,62 @@ void seek_sqlite(benchmark::State& state, Context& c, const Sqlite& side) {
   sqlite3_close(db);
 }
 
+// Opening the table with its three orders and seeking one key, as a station does before
+// its first use of a table (each bag's header read and its leaves walked to check their
+// count), kOpenings times; SQLite: opening the database with its settings and the first
+// prepared seek, which reads its schema.
+const int kOpenings = bench::sized(20, 2);
+
+void opening_ours(benchmark::State& state, Context& c, Mode mode) {
+  for (auto _ : state) {
+    double total = 0;
+    for (int i = 0; i < kOpenings; ++i) {
+      auto t = open_ours(c, c.ours(mode), mode);
+      if (!t->seek(Value(c.seek_keys[static_cast<std::size_t>(i)]), false) || !t->found())
+        std::abort();
+      total += t->field(t->field_index("I13_01")).as_number();
+    }
+    benchmark::DoNotOptimize(total);
+  }
+}
+
+void opening_sqlite(benchmark::State& state, Context& c, const Sqlite& side) {
+  for (auto _ : state) {
+    double total = 0;
+    for (int i = 0; i < kOpenings; ++i) {
+      sqlite3* db = open_sqlite(side);
+      sqlite3_stmt* st = nullptr;
+      check(sqlite3_prepare_v2(db, "SELECT i13_01 FROM imp01 WHERE cpf = ?", -1, &st, nullptr), db);
+      const std::string& key = c.seek_keys[static_cast<std::size_t>(i)];
+      sqlite3_bind_text(st, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_STATIC);
+      if (sqlite3_step(st) != SQLITE_ROW) std::abort();
+      total += sqlite3_column_double(st, 0);
+      sqlite3_finalize(st);
+      sqlite3_close(db);
+    }
+    benchmark::DoNotOptimize(total);
+  }
+}
+
+// The shared table of the append pair, appended now (before the timed loop, exclusively,
+// each row filled at once) when no append ran before: the natural pair then runs alone, its repetitions
+// interleaved with the read's.
+void ensure_shared_table(Context& c) {
+  if (std::filesystem::exists(c.ours_shared)) return;
+  kv::dbf::Error error;
+  if (!Table::create(c.ours_shared, c.fields, error)) std::abort();
+  auto t = open_ours(c, c.ours_shared, Mode::exclusive);
+  for (int i = 0; i < kRows; ++i)
+    if (!t->append([&] {
+          for (std::size_t f = 0; f < c.fields.size(); ++f)
+            if (!t->put(static_cast<int>(f), value_of(c.fields[f], static_cast<int>(f), i)))
+              return false;
+          return true;
+        }))
+      std::abort();
+  if (!t->commit()) std::abort();
+}
+
 // Every row in the order's sequence (the first order, or file order when natural), one
 // field per row.
 void walk_ours(benchmark::State& state, Context& c, Mode mode, bool natural) {
@@ -422,11 +480,13 @@ void scan_ours(benchmark::State& state, Context& c, Mode mode) { walk_ours(state
 
 // Natural order: every row in file order, one field per row.
 void natural_ours(benchmark::State& state, Context& c, Mode mode) {
+  if (mode == Mode::shared) ensure_shared_table(c);
   walk_ours(state, c, mode, true);
 }
 
 // The same file read in 64 KiB chunks (as cat reads it), touching the field of each row.
 void natural_read(benchmark::State& state, Context& c) {
+  ensure_shared_table(c);
   auto t = open_ours(c, c.ours_shared, Mode::shared);
   const std::size_t header = static_cast<std::size_t>(t->header_size());
   const std::size_t record = static_cast<std::size_t>(t->record_size());
@@ -479,21 +539,27 @@ void pack_sqlite(benchmark::State& state, const Sqlite& side) {
   }
 }
 
-// Prints the benchmarks as usual and, at the end, each of ours against SQLite.
+// Prints the benchmarks as usual and, at the end, each of ours against SQLite: with
+// repetitions, the ratio of each repetition to the same repetition of the other side
+// (min / median / max), which with --benchmark_enable_random_interleaving were run
+// among each other.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) seconds_[r.benchmark_name()] = r.GetAdjustedRealTime() / 1e9 * 1e0;
+    for (const auto& r : runs) {
+      if (r.run_type != Run::RT_Iteration) continue;
+      std::string name = r.benchmark_name();
+      seconds_[name.substr(0, name.find('/'))].push_back(r.GetAdjustedRealTime() / 1e9);
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::printf(
         "\nours / the other side (SQLite in WAL mode, SQLite with its rollback journal; a "
-        "chunked read for natural), real time:\n");
-    for (const auto& [name, value] : seconds_) {
-      auto slash = name.find('/');
-      std::string base = name.substr(0, slash);
+        "chunked read for natural), real time; with repetitions min / median / max of the "
+        "ratios of each repetition:\n");
+    for (const auto& [base, times] : seconds_) {
       if (base.rfind("ours_", 0) != 0) continue;
       std::string op = base.substr(5);
       auto cut = op.find('_');  // append_blank_shared is an append too
@@ -505,13 +571,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
       };
       for (const Side& side : {Side{"sqlite_", "WAL"}, Side{"rollback_", "rollback journal"},
                                Side{"read_", "chunked read"}}) {
-        const std::string other_name = side.prefix + plain;
-        auto other = std::find_if(seconds_.begin(), seconds_.end(), [&](const auto& e) {
-          return e.first.rfind(other_name + "/", 0) == 0 || e.first == other_name;
-        });
-        if (other == seconds_.end() || other->second == 0) continue;
-        char cell[64];
-        std::snprintf(cell, sizeof cell, " %6.2f (%s)", value / other->second, side.label);
+        auto other = seconds_.find(side.prefix + plain);
+        if (other == seconds_.end()) continue;
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < times.size() && i < other->second.size(); ++i)
+          if (other->second[i] > 0) ratios.push_back(times[i] / other->second[i]);
+        if (ratios.empty()) continue;
+        std::sort(ratios.begin(), ratios.end());
+        char cell[96];
+        if (ratios.size() == 1)
+          std::snprintf(cell, sizeof cell, " %6.2f (%s)", ratios[0], side.label);
+        else
+          std::snprintf(cell, sizeof cell, " %.2f / %.2f / %.2f (%s)", ratios.front(),
+                        ratios[ratios.size() / 2], ratios.back(), side.label);
         line += cell;
       }
       if (!line.empty()) std::printf("  %-22s%s\n", op.c_str(), line.c_str());
@@ -519,18 +591,50 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  std::map<std::string, double> seconds_;
+  std::map<std::string, std::vector<double>> seconds_;
 };
+
+// The whole process of a natural walk of a table (--scan PATH): opened shared, every row
+// in file order, one field per row, as bench/quiet_run.sh times it against cat.
+int scan_whole(const char* path) {
+  kv::dbf::Error error;
+  auto t = Table::open(path, Mode::shared, error);
+  if (!t) {
+    std::fprintf(stderr, "%s\n", error.message.c_str());
+    return 1;
+  }
+  const int field = t->field_index("I13_01");
+  double total = 0;
+  long rows = 0;
+  if (!t->go_top()) return 1;
+  while (!t->eof()) {
+    total += t->field(field).as_number();
+    ++rows;
+    if (!t->skip(1)) return 1;
+  }
+  std::printf("%ld rows, %.2f\n", rows, total);
+  return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--scan") return scan_whole(argv[2]);
   Context c;
+  // KV_BENCH_KEEP: the folder to work in, kept at the end (bench/quiet_run.sh scans its
+  // table again as a whole process).
+  const char* keep = std::getenv("KV_BENCH_KEEP");
   std::string base = (std::filesystem::temp_directory_path() / "kvbench-XXXXXX").string();
   std::vector<char> name(base.begin(), base.end());
   name.push_back('\0');
-  if (!mkdtemp(name.data())) return 1;
-  c.folder = name.data();
+  if (keep && *keep) {
+    std::filesystem::create_directories(keep);
+    c.folder = keep;
+  } else if (!mkdtemp(name.data())) {
+    return 1;
+  } else {
+    c.folder = name.data();
+  }
   c.fields = totals_structure(c.names);
   int record = 1;
   for (const auto& f : c.fields) record += f.type == 'D' ? 8 : f.type == 'L' ? 1 : f.width;
@@ -563,6 +667,9 @@ int main(int argc, char** argv) {
   reg("ours_seek_exclusive", [&](benchmark::State& s) { seek_ours(s, c, Mode::exclusive); });
   reg("sqlite_seek", [&](benchmark::State& s) { seek_sqlite(s, c, wal); });
   reg("rollback_seek", [&](benchmark::State& s) { seek_sqlite(s, c, rollback); });
+  reg("ours_open_shared", [&](benchmark::State& s) { opening_ours(s, c, Mode::shared); });
+  reg("sqlite_open", [&](benchmark::State& s) { opening_sqlite(s, c, wal); });
+  reg("rollback_open", [&](benchmark::State& s) { opening_sqlite(s, c, rollback); });
   reg("ours_scan_shared", [&](benchmark::State& s) { scan_ours(s, c, Mode::shared); });
   reg("ours_scan_exclusive", [&](benchmark::State& s) { scan_ours(s, c, Mode::exclusive); });
   reg("sqlite_scan", [&](benchmark::State& s) { scan_sqlite(s, wal); });
@@ -585,6 +692,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::error_code ignored;
-  std::filesystem::remove_all(c.folder, ignored);
+  if (!keep || !*keep) std::filesystem::remove_all(c.folder, ignored);
   return 0;
 }

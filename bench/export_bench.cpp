@@ -2,7 +2,9 @@
 // into its working copies (no page), recomputed, written as the authority's document
 // (assembled, checked well-formed, copied into the authority's folder) and given its
 // companion by a stand-in hash tool that returns at once. The three steps are timed
-// apart, so the figure says where the time goes.
+// apart, so the figure says where the time goes. Beside it, the menu's batch send of the
+// same 1,000 (the progress box, the preparation's checks and the box of each declaration
+// sent, answered by a key typed ahead): the program's own time on the menu's path.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,15 +14,18 @@
 #include <fstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "bench/office.h"
 #include "bench/tiny.h"
+#include "export/batch.h"
 #include "export/export.h"
 #include "rt/named.h"
 #include "rt/runtime.h"
 #include "storage/catalogue.h"
 #include "storage/structures.h"
 #include "tax/calc.h"
+#include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/paths.h"
 #include "workspace/copies.h"
@@ -100,16 +105,29 @@ bool one_declaration(int i, kv::BatchTables& tables, Split& split) {
   return written;
 }
 
-void BM_ExportBatch(benchmark::State& state) {
+// The office of both benchmarks, with the municipality tables, and a fresh authority's
+// folder (with the stand-in tool) for one benchmark's run.
+bench::Office& office() {
   static bench::Office office(kFolder, true);
-  const std::filesystem::path authority =
-      std::filesystem::temp_directory_path() / ("kv-export-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(authority);
   static const bool shipped = (shipped_municipalities(), true);
   benchmark::DoNotOptimize(shipped);
+  return office;
+}
+
+std::filesystem::path authority_folder(const char* which) {
+  const std::filesystem::path authority =
+      std::filesystem::temp_directory_path() /
+      ("kv-export-bench-" + std::string(which) + "-" + std::to_string(getpid()));
+  std::filesystem::create_directories(authority);
   setenv("KV_JAVA", stand_in_tool(authority).c_str(), 1);
   setenv("KV_IHASH_JAR", (authority / "IHash.jar").c_str(), 1);
   kv::put_value("LOCIRPF", Value(authority.string() + "/"));
+  return authority;
+}
+
+void BM_ExportBatch(benchmark::State& state) {
+  office();
+  const std::filesystem::path authority = authority_folder("driver");
   Split split;
   for (auto _ : state) {
     kv::BatchTables tables;
@@ -126,6 +144,38 @@ void BM_ExportBatch(benchmark::State& state) {
   std::filesystem::remove_all(authority);
 }
 BENCHMARK(BM_ExportBatch)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
+
+void BM_MenuBatchExport(benchmark::State& state) {
+  bench::Office& o = office();
+  const std::filesystem::path authority = authority_folder("menu");
+  std::vector<kv::BatchTaxpayer> list;
+  const std::vector<kv::BatchTaxpayer> all = kv::batch_taxpayers(false);
+  for (int n = 0; n < kDeclarations; ++n)
+    list.push_back(all.at(static_cast<std::size_t>(n * (kFolder / kDeclarations))));
+  for (auto _ : state) {
+    state.PauseTiming();
+    // The office's declarations pay more than they receive: each one first asks whether
+    // to go on with its cash problem (S), then tells that it was sent (Enter).
+    for (int n = 0; n < kDeclarations; ++n) o.device().keys({'S', kv::K_ENTER});
+    state.ResumeTiming();
+    kv::BatchOutcome outcome;
+    try {
+      outcome = kv::send_declarations(list, kBatchMenuCode);
+    } catch (const std::exception&) {
+      // A box more than the keys typed ahead: show what it asked.
+      std::fprintf(stderr, "%s\n", kv::RT().terminal->dump().c_str());
+      throw;
+    }
+    if (outcome.sent != kDeclarations || !o.device().script_done()) {
+      std::fprintf(stderr, "%d sent; %s\n", outcome.sent,
+                   outcome.notes.empty() ? "" : outcome.notes.front().c_str());
+      state.SkipWithError("the menu's batch send did not send every declaration");
+      return;
+    }
+  }
+  std::filesystem::remove_all(authority);
+}
+BENCHMARK(BM_MenuBatchExport)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace
 

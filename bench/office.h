@@ -72,6 +72,8 @@ class Office {
     kv::RT().areas = nullptr;
   }
   int taxpayers() const { return taxpayers_; }
+  // The in-memory terminal: keys typed ahead answer the boxes a batch shows.
+  kv::term::MemoryBackend& device() { return device_; }
 
  private:
   void fill(const std::filesystem::path& folder, int table, int count) {

@@ -114,6 +114,7 @@ std::vector<std::uint8_t> header_bytes(const BagInfo& info, std::uint32_t root, 
 
 std::size_t bag_cache_pages = 16384;
 std::int64_t stamp_settled_ns = 3'000'000'000;
+std::int64_t local_stamp_settled_ns = 100'000'000;
 void (*write_step_hook)(WriteStep) = nullptr;
 
 void encode_number_key(double value, std::uint8_t* out) {
@@ -163,13 +164,22 @@ BagStatus Bag::check_leaves() {
     if (page_type(p->data.data()) == kLeaf) break;
     number = page_next(p->data.data());
   }
+  // Only each leaf's head is read (its type, number, count and next leaf), straight from
+  // the file: a walk that took every leaf into the cache would copy the whole bag at each
+  // opening. The keys of a leaf are checked when a search or walk takes it in.
   std::uint64_t held = 0;
+  const int capacity = leaf_capacity(entry_size());
+  std::uint8_t head[kPageHead];
   for (std::uint32_t leaves = 0; number != 0; ++leaves) {
-    if (leaves >= page_count_) return BagStatus::damaged;
-    if (auto s = page(number, p); s != BagStatus::ok) return s;
-    if (page_type(p->data.data()) != kLeaf) return BagStatus::damaged;
-    held += static_cast<std::uint64_t>(page_count_of(p->data.data()));
-    number = page_next(p->data.data());
+    if (leaves >= page_count_ || number >= page_count_) return BagStatus::damaged;
+    const auto n =
+        file_.read_at(head, kPageHead, static_cast<std::uint64_t>(number) * kBagPageSize);
+    if (n < 0) return BagStatus::io;
+    if (n < kPageHead || page_type(head) != kLeaf || get32(head + 4) != number ||
+        page_count_of(head) > capacity)
+      return BagStatus::damaged;
+    held += static_cast<std::uint64_t>(page_count_of(head));
+    number = page_next(head);
   }
   if (held >= info_.entries) return BagStatus::ok;
   // Another station writing the bag meanwhile marks it first: a header that moved since it
@@ -230,13 +240,16 @@ bool Bag::still_at_path(FolderLooks& looks) {
   }
   folder_settled_ = false;
   if (!still_at_path()) return false;
+  if (on_local_disk_ < 0) on_local_disk_ = file_.on_local_disk() ? 1 : 0;
+  const std::int64_t settle =
+      on_local_disk_ == 1 ? std::min(stamp_settled_ns, local_stamp_settled_ns) : stamp_settled_ns;
   if (looked) {
     folder_seen_ = now;
     const std::int64_t last = std::max(now.modified_ns, now.changed_ns);
-    folder_settled_ = wall_ns() - last > stamp_settled_ns;
-    folder_settles_at_ = last + stamp_settled_ns + 1;
+    folder_settled_ = wall_ns() - last > settle;
+    folder_settles_at_ = last + settle + 1;
   } else if (wall_ns() >= folder_settles_at_) {
-    folder_settles_at_ = wall_ns() + stamp_settled_ns;  // the folder could not be examined
+    folder_settles_at_ = wall_ns() + settle;  // the folder could not be examined
   }
   return true;
 }
@@ -869,9 +882,12 @@ BagStatus Bag::build(File& file, const BagInfo& in, const EntrySource& source, i
   info.entries = 0;
   const int e = info.key_length + 4;
   errno_out = 0;
-  // Mark the file as being rebuilt before anything else, so a crash half-way is seen.
+  // Mark the file as being rebuilt before anything else, so a crash half-way is seen. The
+  // pages are written over the old ones and the file is cut to its new length only at the
+  // end, when it got shorter: cutting a file to nothing frees its blocks, which on a disk
+  // that discards freed blocks waits for the device, and the next pages take new ones.
   auto dirty_head = header_bytes(info, 1, 2, true, kBagPageSize);
-  if (!file.truncate(0) || !file.write_at(dirty_head.data(), kBagPageSize, 0)) {
+  if (!file.write_at(dirty_head.data(), kBagPageSize, 0)) {
     errno_out = errno;
     return BagStatus::io;
   }
@@ -944,6 +960,12 @@ BagStatus Bag::build(File& file, const BagInfo& in, const EntrySource& source, i
       i += take;
     }
     level = std::move(upper);
+  }
+  const std::uint64_t length = static_cast<std::uint64_t>(next_page) * kBagPageSize;
+  if (const std::int64_t size = file.size();
+      size < 0 || (static_cast<std::uint64_t>(size) > length && !file.truncate(length))) {
+    errno_out = errno;
+    return BagStatus::io;
   }
   auto head = header_bytes(info, level.front().page, next_page, false, kBagPageSize);
   if (!file.write_at(head.data(), kBagPageSize, 0)) {

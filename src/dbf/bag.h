@@ -81,9 +81,12 @@ class FolderLooks {
 // How old a folder's last change must be, when its bag was found at its path, before an
 // unchanged stamp of the folder is taken for an unchanged bag: a change made within the
 // granularity of the folder's clock (a tick of the system's coarse clock, two seconds
-// on some shared drives) could leave the stamp as it was. Three seconds; tests lower it
-// to reach the settled state without waiting.
+// on some shared drives) could leave the stamp as it was. Three seconds on a shared
+// drive or any file system not known; on a local disk of this machine (its times
+// stamped by this kernel's clock, in ticks of at most 10 ms) a tenth of a second. Tests
+// lower both to reach the settled state without waiting.
 extern std::int64_t stamp_settled_ns;
+extern std::int64_t local_stamp_settled_ns;
 
 // The points of a new row's write where a station killed there leaves the files in a
 // state of their own: the row (and its count) written, its entries not yet; one bag's
@@ -228,6 +231,7 @@ class Bag {
   FolderStamp folder_seen_;        // its stamp when the bag was last found at its path
   bool folder_settled_ = false;    // ... and that stamp can be trusted to move (stamp_settled_ns)
   std::int64_t folder_settles_at_ = 0;  // calendar nanoseconds from which it could be
+  int on_local_disk_ = -1;              // the bag's file system is a local one (-1: not asked)
   std::int64_t header_checked_ = 0;     // ... of the last header found usable (0: none since)
   BagInfo info_;
   std::uint32_t root_ = 0;

@@ -94,10 +94,11 @@ struct NewTable {
   // table that is there instead and writes over it, cut to its new length at the end:
   // cutting a file to nothing first frees its blocks, which some disks make the writer
   // wait for, only to take them again at once.
-  File create_at(const std::string& name, int& e, bool& made) {
-    if (overwrite && detail::file_exists(name)) {
+  // kind: what is at the name (looked at by start when it overwrites).
+  File create_at(const std::string& name, int& e, bool& made, detail::FileKind kind) {
+    if (overwrite && kind == detail::FileKind::regular) {
       bool read_only = false;
-      File f = File::open_existing(name, read_only, e);
+      File f = File::open_existing(name, read_only, e, true);
       if (f.is_open() && read_only) {
         e = EACCES;
         return File();
@@ -113,20 +114,29 @@ struct NewTable {
   // the code page mark of the new file (Windows-1252 unless it copies a table's bytes).
   bool start(const std::string& target, const std::vector<Field>& structure, Error& error,
              bool held_elsewhere = false, std::uint8_t language = detail::kCodePage1252) {
-    path = in_place && !overwrite ? detail::with_extension(target, ".DBF")
-                                  : detail::resolve_case(detail::with_extension(target, ".DBF"));
+    detail::FileKind kind = detail::FileKind::missing;
+    if (in_place && !overwrite) {
+      path = detail::with_extension(target, ".DBF");
+    } else if (overwrite) {
+      // The name as given when a table is there (one look), else the one of another case.
+      path = detail::with_extension(target, ".DBF");
+      kind = detail::file_kind(path);
+      if (kind != detail::FileKind::regular) {
+        path = detail::resolve_case(path);
+        kind = detail::file_kind(path);
+      }
+    } else {
+      path = detail::resolve_case(detail::with_extension(target, ".DBF"));
+    }
     fields = structure;
     page = detail::TextPage::for_mark(language);
     if (!in_place && !held_elsewhere && !hold_existing(path, held, error)) return false;
-    if (overwrite) {
-      if (const auto kind = detail::file_kind(path);
-          kind == detail::FileKind::folder || kind == detail::FileKind::other) {
-        set_io_error(error, path, detail::kind_errno(kind));
-        return false;
-      }
+    if (overwrite && (kind == detail::FileKind::folder || kind == detail::FileKind::other)) {
+      set_io_error(error, path, detail::kind_errno(kind));
+      return false;
     }
     int e = 0;
-    file = in_place ? create_at(path, e, file_made) : detail::create_beside(path, temp, e);
+    file = in_place ? create_at(path, e, file_made, kind) : detail::create_beside(path, temp, e);
     if (!file.is_open()) {
       set_io_error(error, path, e);
       return false;
@@ -156,7 +166,7 @@ struct NewTable {
       // A memo of a scratch table is written anew from its start (its free-block pointer
       // starts again), so it is cut rather than written over.
       File memo_file = overwrite  ? File::create(memo_path, e, false)
-                       : in_place ? create_at(memo_path, e, memo_made)
+                       : in_place ? create_at(memo_path, e, memo_made, detail::FileKind::missing)
                                   : detail::create_beside(memo_path, memo_temp, e);
       if (!memo_file.is_open() || !detail::Memo::create(memo_file)) {
         set_io_error(error, memo_path, memo_file.is_open() ? errno : e);

@@ -469,6 +469,16 @@ TEST_F(BagDamage, DamageFailsAtOnceAndTheNextUseRebuilds) {
          patch(bag, slot(1, 11), a);
        },
        false, true},
+      // The opening reads only the heads of the leaves past the first: the keys of a later
+      // leaf are checked when a walk or seek takes the leaf in.
+      {"keys out of order within a later leaf",
+       [&] {
+         const std::string a = read_at(bag, slot(2, 10), kEntry),
+                           b = read_at(bag, slot(2, 11), kEntry);
+         patch(bag, slot(2, 10), b);
+         patch(bag, slot(2, 11), a);
+       },
+       false, false},
       {"keys out of order across leaves",
        [&] {
          const int leaf1 = static_cast<unsigned char>(read_at(bag, kPage + 2, 1)[0]);

@@ -10,10 +10,10 @@
 #include <ctime>
 
 #include "dbf/endian.h"
-#include "dbf/unique.h"
 #include "rt/date.h"
 #include "rt/number.h"
 #include "rt/text.h"
+#include "rt/unique.h"
 
 namespace kv::dbf::detail {
 

@@ -3,15 +3,19 @@
 // and filters stay hidden, key changes move rows, and a big table keeps its order through
 // page splits, deletions and reopening.
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
 #include "dbf/bag.h"
 #include "dbf/test_support.h"
 #include "rt/date.h"
+#include "rt/number.h"
 #include "rt/text.h"
 
 namespace kv::dbf {
@@ -302,6 +306,81 @@ TEST(Orders, BigTableKeepsItsOrder) {
 // its blank row taken back. Once there is room again the order holds every row the
 // table shows, in this process and opened again, each found by its key, as the
 // integrity check finds it.
+// A bag built again over a larger one (a pack that left a hundredth of the rows) is written
+// over the old pages and cut to its own length: none of the old entries is found, every
+// row left is, and the file holds no page past the ones its header counts.
+TEST(Orders, ABagBuiltAgainOverALargerOneHoldsOnlyTheNewEntries) {
+  TempDir dir;
+  const std::string bag = dir.file("big.cdx");
+  auto t = testing::make_table(dir.file("big.dbf"), {{"K", 'C', 12}});
+  ASSERT_TRUE(t);
+  for (int i = 1; i <= 3000; ++i) testing::add_row(*t, {STRZERO(i, 12)});
+  ASSERT_TRUE(t->create_order(bag, "K"));
+  const auto before = std::filesystem::file_size(bag);
+  for (int i = 1; i <= 3000; ++i)
+    if (i % 100 != 0) {
+      ASSERT_TRUE(t->go_to(i) && t->delete_row()) << t->error().message;
+    }
+  ASSERT_TRUE(t->pack()) << t->error().message;
+  std::vector<std::int64_t> expected;
+  for (int r = 1; r <= 30; ++r) expected.push_back(r);
+  EXPECT_EQ(testing::walk(*t), expected);
+  for (const auto& [key, found] :
+       {std::pair{1, false}, std::pair{100, true}, std::pair{2999, false}, std::pair{3000, true}}) {
+    ASSERT_TRUE(t->seek(Value(STRZERO(key, 12)), false)) << t->error().message;
+    EXPECT_EQ(t->found(), found) << key;
+  }
+  t.reset();
+  const auto after = std::filesystem::file_size(bag);
+  EXPECT_LT(after, before);
+  EXPECT_EQ(after % 4096, 0u);
+  testing::expect_sound(dir.file("big.dbf"), {bag});
+}
+
+// Changes written by write_pending (not forced to the disk) are in the files for every
+// program once it returns: a program that ends at once after it, without closing its
+// table, leaves every row and its entries, the last row's values and key change too.
+TEST(Orders, ChangesWrittenPendingOutliveTheProgramThatWroteThem) {
+  TempDir dir;
+  const std::string path = dir.file("pend.dbf"), bag = dir.file("pend.cdx");
+  {
+    auto t = testing::make_table(path, {{"K", 'C', 12}});
+    ASSERT_TRUE(t);
+    for (int i = 1; i <= 10; ++i) testing::add_row(*t, {STRZERO(i, 12)});
+    ASSERT_TRUE(t->create_order(bag, "K"));
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Error error;
+    auto t = Table::open(path, Mode::exclusive, error);
+    bool good = t && t->open_order(bag, "K");
+    // Rows that split the bag's pages, held in its page cache until written; the last
+    // one's values and the first row's new key are pending in the current row.
+    for (int i = 11; good && i <= 1500; ++i)
+      good = t->append_blank() && t->put(0, Value(STRZERO(i, 12)));
+    good = good && t->go_to(1) && t->put(0, Value(STRZERO(9999, 12)));
+    good = good && t->write_pending();
+    ::_exit(good ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writes failed";
+  testing::expect_sound(path, {bag});
+  auto t = testing::open_table(path);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->open_order(bag, "K")) << t->error().message;
+  EXPECT_EQ(t->record_count(), 1500);
+  for (const auto& [key, recno] :
+       {std::pair{1500, 1500}, std::pair{9999, 1}, std::pair{700, 700}}) {
+    ASSERT_TRUE(t->seek(Value(STRZERO(key, 12)), false)) << t->error().message;
+    EXPECT_TRUE(t->found()) << key;
+    EXPECT_EQ(t->recno(), recno) << key;
+  }
+  ASSERT_TRUE(t->seek(Value(STRZERO(1, 12)), false));
+  EXPECT_FALSE(t->found()) << "the first row's old key is still in the order";
+}
+
 TEST(Orders, AFullDiskDuringPageSplitsLeavesNoOrderShortAndNoExtraRow) {
   TempDir dir;
   auto t = testing::make_table(dir.file("full.dbf"), {{"K", 'C', 20}}, Mode::shared);

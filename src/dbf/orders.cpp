@@ -11,8 +11,8 @@
 
 #include "dbf/sorter.h"
 #include "dbf/table_impl.h"
-#include "dbf/unique.h"
 #include "rt/text.h"
+#include "rt/unique.h"
 
 namespace kv::dbf {
 namespace detail {

@@ -12,6 +12,7 @@
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -23,8 +24,8 @@
 #include <mutex>
 #include <utility>
 
-#include "dbf/unique.h"
 #include "rt/text.h"
+#include "rt/unique.h"
 
 namespace kv::dbf::detail {
 
@@ -138,11 +139,12 @@ bool File::map_through(std::uint64_t end) const {
   return true;
 }
 
-File File::open_existing(const std::string& path, bool& read_only, int& errno_out) {
+File File::open_existing(const std::string& path, bool& read_only, int& errno_out,
+                         bool kind_checked) {
   read_only = false;
   // A folder, FIFO or device is refused before it is opened (opening a FIFO for reading
   // would wait for a writer).
-  if (const FileKind kind = file_kind(path);
+  if (const FileKind kind = kind_checked ? FileKind::regular : file_kind(path);
       kind != FileKind::regular && kind != FileKind::missing) {
     errno_out = kind_errno(kind);
     return File();
@@ -298,6 +300,20 @@ bool File::written_elsewhere(std::uint64_t offset, std::uint64_t length) const {
   fl.l_len = static_cast<off_t>(length);
   fl.l_pid = 0;
   return ::fcntl(fd_, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+bool File::on_local_disk() const {
+  struct statfs st {};
+  if (fd_ < 0 || ::fstatfs(fd_, &st) != 0) return false;
+  switch (static_cast<unsigned long>(st.f_type) & 0xFFFFFFFFUL) {
+    case 0xEF53UL:      // ext2, ext3, ext4
+    case 0x58465342UL:  // XFS
+    case 0x9123683EUL:  // Btrfs
+    case 0x01021994UL:  // tmpfs
+    case 0xF2F52010UL:  // F2FS
+      return true;
+    default: return false;
+  }
 }
 
 bool File::same_file_as(const std::string& path) const {

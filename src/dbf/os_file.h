@@ -43,8 +43,11 @@ class File {
   File& operator=(const File&) = delete;
 
   // Opens for reading and writing, falling back to read-only when the file may not be
-  // written. errno_out: the system's error number on failure.
-  static File open_existing(const std::string& path, bool& read_only, int& errno_out);
+  // written. errno_out: the system's error number on failure. kind_checked: the caller
+  // has just found a regular file at the path (file_kind), so it is not looked at again
+  // before the opening (the opened file's own kind is checked in any case).
+  static File open_existing(const std::string& path, bool& read_only, int& errno_out,
+                            bool kind_checked = false);
   // Creates (or truncates) a file for writing; only_new: fails (EEXIST) when it exists.
   static File create(const std::string& path, int& errno_out, bool only_new = false);
 
@@ -88,6 +91,9 @@ class File {
   // appended or changed by another station).
   bool written_elsewhere(std::uint64_t offset, std::uint64_t length) const;
 
+  // Whether the file lies on a disk file system of this machine (ext4, XFS, Btrfs, tmpfs
+  // ...), whose times this kernel stamps, rather than on a shared drive or one not known.
+  bool on_local_disk() const;
   // Device and inode, to tell whether a path still names this file.
   bool same_file_as(const std::string& path) const;
   bool id(FileId& out) const;

@@ -134,14 +134,20 @@ std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
   auto t = std::make_unique<TableImpl>();
   t->settings_ = settings ? settings : &t->own_settings_;
   t->mode_ = mode;
-  std::string path = resolve_case(with_extension(given, ".DBF"));
+  // The name as given when a table is there (one look), else the one of another case.
+  std::string path = with_extension(given, ".DBF");
+  FileKind kind = file_kind(path);
+  if (kind != FileKind::regular) {
+    path = resolve_case(path);
+    kind = file_kind(path);
+  }
   t->path_ = path;
   auto fail = [&](Fault f, std::string m) {
     error.fault = f;
     error.message = std::move(m);
     return nullptr;
   };
-  if (const FileKind kind = file_kind(path); kind != FileKind::regular) {
+  if (kind != FileKind::regular) {
     if (kind == FileKind::missing)
       return fail(Fault::missing, cp850("Arquivo não existe: ") + t->name());
     errno = kind_errno(kind);
@@ -153,7 +159,7 @@ std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
   // renamed a new file over it between our open and our lock.
   for (int attempt = 0;; ++attempt) {
     int e = 0;
-    t->dbf_ = File::open_existing(path, t->read_only_, e);
+    t->dbf_ = File::open_existing(path, t->read_only_, e, attempt == 0);
     t->dbf_.map_reads();
     if (!t->dbf_.is_open()) {
       errno = e;
@@ -1321,6 +1327,10 @@ bool Table::append(const std::function<bool()>& fill) { return impl_->append_row
 bool Table::delete_row() { return impl_->set_deleted(true); }
 bool Table::recall() { return impl_->set_deleted(false); }
 bool Table::commit() { return impl_->commit(); }
+bool Table::write_pending() {
+  if (!impl_->flush() || !impl_->flush_bags()) return false;
+  return impl_->ok();
+}
 bool Table::pack() { return impl_->rewrite(true); }
 bool Table::zap() { return impl_->rewrite(false); }
 

@@ -203,6 +203,9 @@ class Table final : public Row, public FieldBinder {
   [[nodiscard]] bool delete_row();  // marks the current row deleted
   [[nodiscard]] bool recall();      // clears the mark
   [[nodiscard]] bool commit();      // writes pending changes and forces them to the disk
+  // Writes pending changes (the row, the orders' pages) to the system without forcing them
+  // to the disk: for scratch tables nothing reads after a crash.
+  [[nodiscard]] bool write_pending();
   // Exclusive only: removes the marked rows and rebuilds the orders / removes every row.
   // Both are refused (Fault::argument) while a replacement is marked pending: its journal
   // names rows by number, and a rewrite would move them under it.

@@ -214,9 +214,11 @@ bool flushed() {
   return false;
 }
 
-// The temporary document written through the end; false after its message.
+// The temporary document written through the end; false after its message. It is read
+// back at once by its check and its copy into the authority's folder, the file that is
+// forced to the disk, so it is not forced itself.
 bool closed_document() {
-  if (close_output()) return true;
+  if (close_output(false)) return true;
   AVISOSN({box("Problemas na gravação da Declaração."), shown(temporary_document())}, AV_ERROR);
   return false;
 }

@@ -63,8 +63,10 @@ void log_run(const std::vector<std::string>& argv, const sys::RunResult& r, doub
   while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
   if (!output.empty()) record += "  " + output + '\n';
   // The log only explains; a run is judged by its companion file, so a log that cannot
-  // be written (a link planted at its name) stops nothing.
-  static_cast<void>(sys::append_file_atomic(log, record, kLogLimit));
+  // be written (a link planted at its name) stops nothing, and it is not forced to the
+  // disk (a batch runs the tool once per declaration).
+  static_cast<void>(
+      sys::append_file_atomic(log, record, kLogLimit, sys::ReplacingFile::Flush::unforced));
 }
 
 bool exists(const std::string& path) {

@@ -105,10 +105,11 @@ bool write_output(std::string_view bytes) {
   return out.file && out.file->write(bytes);
 }
 
-bool close_output() {
+bool close_output(bool forced) {
   OutputFile& out = output();
   if (!out.file) return false;
-  const sys::Status done = out.file->commit();
+  const sys::Status done = out.file->commit(forced ? sys::ReplacingFile::Flush::forced
+                                                   : sys::ReplacingFile::Flush::unforced);
   out.file.reset();
   return static_cast<bool>(done);
 }

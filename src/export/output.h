@@ -19,8 +19,10 @@ namespace kv {
 bool output_is_open();
 // Closes it and puts it in place; false when the last writes could not reach the disk.
 // Until then the file is written beside its name, so the name holds the earlier file or
-// nothing, and a link planted at the name is refused, never written through.
-[[nodiscard]] bool close_output();
+// nothing, and a link planted at the name is refused, never written through. forced =
+// false for a scratch file read back at once (the document before its copy into the
+// authority's folder, which is forced): put in place whole, not forced to the disk.
+[[nodiscard]] bool close_output(bool forced = true);
 // Gives up the file ABRE_DISCO opened: nothing of it reaches its name.
 void discard_output();
 // Shows the message of an operating-system error code (the codes of the system the

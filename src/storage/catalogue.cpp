@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "rt/unique.h"
 #include "rt/value.h"
 #include "storage/config.h"
 #include "storage/locks.h"
@@ -257,11 +257,12 @@ bool same_folder(std::string_view a, std::string_view b) {
   return pa.lexically_normal() == pb.lexically_normal();
 }
 
+// From the process's one generator of unique numbers (rt/unique.h).
 std::string random_tag() {
   static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::random_device device;
+  std::uint64_t drawn = unique_number();
   std::string tag;
-  for (int i = 0; i < 8; ++i) tag += kDigits[device() % 36];
+  for (int i = 0; i < 8; ++i, drawn /= 36) tag += kDigits[drawn % 36];
   return tag;
 }
 

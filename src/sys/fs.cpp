@@ -16,10 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <utility>
 
 #include "rt/text.h"
+#include "rt/unique.h"
 #include "sys/path.h"
 
 namespace kv::sys {
@@ -210,9 +210,8 @@ bool glob(std::string_view mask, std::string_view name) {
 }  // namespace
 
 std::string temporary_name_beside(const std::string& target) {
-  static std::random_device random;
   char suffix[16];
-  std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+  std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(unique_number()));
   return join(folder_of(target), "." + name_of(target) + ".kv" + suffix);
 }
 
@@ -274,11 +273,11 @@ void ReplacingFile::set_mode(unsigned mode) {
   if (fd_ >= 0) static_cast<void>(::fchmod(fd_, static_cast<mode_t>(mode_)));
 }
 
-Status ReplacingFile::commit() {
+Status ReplacingFile::commit(Flush flush) {
   if (fd_ < 0) return failure(writing(target_), EBADF);
   int err = write_error_;
   if (err == 0 && mode_ >= 0 && ::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) err = errno;
-  if (err == 0 && ::fsync(fd_) != 0) err = errno;
+  if (err == 0 && flush == Flush::forced && ::fsync(fd_) != 0) err = errno;
   if (::close(fd_) != 0 && err == 0) err = errno;
   fd_ = -1;
   // A link planted at the name since begin() is replaced by the rename, never followed.
@@ -287,7 +286,7 @@ Status ReplacingFile::commit() {
     ::unlink(temp_.c_str());
     return failure(writing(target_), err);
   }
-  sync_folder(target_);
+  if (flush == Flush::forced) sync_folder(target_);
   return {};
 }
 
@@ -437,7 +436,7 @@ Status write_file_atomic(const std::string& path, std::string_view bytes) {
 }
 
 Status append_file_atomic(const std::string& path, std::string_view bytes,
-                          std::uint64_t restart_above) {
+                          std::uint64_t restart_above, ReplacingFile::Flush flush) {
   std::string content;
   const int in = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0 && errno != ENOENT) return failure(writing(path), errno);
@@ -456,7 +455,11 @@ Status append_file_atomic(const std::string& path, std::string_view bytes,
     ::close(in);
   }
   content.append(bytes);
-  return write_file_atomic(path, content);
+  auto begun = ReplacingFile::begin(path);
+  if (!begun) return begun.failure();
+  ReplacingFile out = std::move(begun).value();
+  out.write(content);
+  return out.commit(flush);
 }
 
 Status append_to_log(const std::string& path, std::string_view bytes) {

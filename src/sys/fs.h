@@ -52,7 +52,11 @@ class ReplacingFile {
   bool write(std::string_view bytes);
   // Flushes to disk, closes and renames over the target, which keeps the permission bits
   // of a file it replaces (unless set_mode said otherwise). The failure names the target.
-  Status commit();
+  // unforced: nothing is forced to the disk (a scratch file the program reads back at
+  // once and writes again at its next run, a log that only explains): the rename still
+  // puts it in place whole for every reader, a power cut may lose it.
+  enum class Flush { forced, unforced };
+  Status commit(Flush flush = Flush::forced);
   // Closes and removes the new file: the target is as it was.
   void abandon();
   // The permission bits of the new file (a copy takes its source's), applied at once to
@@ -95,7 +99,8 @@ Status write_file_atomic(const std::string& path, std::string_view bytes);
 // following a link, and the bytes replace it in one rename. A file already longer than
 // `restart_above` bytes starts over with the bytes alone.
 Status append_file_atomic(const std::string& path, std::string_view bytes,
-                          std::uint64_t restart_above);
+                          std::uint64_t restart_above,
+                          ReplacingFile::Flush flush = ReplacingFile::Flush::forced);
 
 // Adds the bytes at the end of a log where other stations write too (error.log), in one
 // write: the file is opened with O_APPEND and never through a symbolic link (refused,

@@ -905,7 +905,11 @@ sys::Result<CheckOutcome> check_declaration(int where, const Messages& messages,
   if (!old_rows) return old_rows.failure();
   TableRecorder recorder(*findings, cpf, messages, std::move(*old_rows));
   run_checks(recorder, banks, progress);
-  const bool written = recorder.rows_left() ? findings->pack() : findings->commit();
+  // A batch's copies are its scratch tables, which nothing reads after a crash: their
+  // findings are written, not forced to the disk.
+  const bool written = recorder.rows_left()   ? findings->pack()
+                       : open->batch_copies() ? findings->write_pending()
+                                              : findings->commit();
   if (!written && recorder.failure())
     return sys::Failure{cp850_to_cp1252(findings->error().message)};
   if (!recorder.failure()) return recorder.failure().failure();

@@ -48,8 +48,9 @@ dbf::Workspace& areas() { return work_areas(); }
 Declaration& decl() { return declaration(); }
 std::string taxpayer_cpf() { return PADR(decl().text("CPF"), 11); }
 
+// native_path resolves the name's case already.
 std::string linux_file(const std::string& system_name, std::string_view extension) {
-  return sys::resolve_case(native_path(system_name + std::string(extension)));
+  return native_path(system_name + std::string(extension));
 }
 
 bool file_there(const std::string& path) {

@@ -267,11 +267,11 @@ dbf::Table* Declaration::copy(int table) const {
 
 sys::Status Declaration::open_copy(int table, std::string_view key) {
   dbf::Workspace& ws = work_areas();
-  const std::string file = native_path(copy_file(table) + ".DBF");
+  // native_path resolves the name's case already.
+  const std::string found = native_path(copy_file(table) + ".DBF");
   ws.select(copy_area(table));
   ws.close();
   std::error_code ec;
-  const std::string found = sys::resolve_case(file);
   if (!std::filesystem::exists(found, ec)) {
     return sys::Failure{cp1252("Cópia de trabalho não encontrada: ") + path_text(copy_file(table))};
   }

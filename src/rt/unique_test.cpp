@@ -1,7 +1,7 @@
 // The unique numbers behind stamps and generations: distinct within a process, and a
 // forked child does not repeat what its parent draws next (two stations' processes on one
 // machine are often forks of one shell or test runner).
-#include "dbf/unique.h"
+#include "rt/unique.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -9,7 +9,7 @@
 
 #include <set>
 
-namespace kv::dbf {
+namespace kv {
 namespace {
 
 TEST(UniqueNumber, DistinctInAProcessAndAfterAFork) {
@@ -38,4 +38,4 @@ TEST(UniqueNumber, DistinctInAProcessAndAfterAFork) {
 }
 
 }  // namespace
-}  // namespace kv::dbf
+}  // namespace kv

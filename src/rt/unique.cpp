@@ -1,12 +1,12 @@
 // The process's generator of unique numbers (see unique.h).
-#include "dbf/unique.h"
+#include "rt/unique.h"
 
 #include <unistd.h>
 
 #include <chrono>
 #include <random>
 
-namespace kv::dbf {
+namespace kv {
 
 std::uint64_t unique_number() {
   thread_local std::mt19937_64 generator;
@@ -28,4 +28,4 @@ std::uint64_t unique_number() {
   return generator();
 }
 
-}  // namespace kv::dbf
+}  // namespace kv
