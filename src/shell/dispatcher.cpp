@@ -14,6 +14,7 @@
 #include "export/batch.h"
 #include "export/export.h"
 #include "grid/grid.h"
+#include "office/office.h"
 #include "print/device.h"
 #include "print/printer.h"
 #include "rt/named.h"
@@ -319,6 +320,7 @@ constexpr Dispatch kDispatch[] = {
        if (s1 == 6) EDITA(41);
      }},
     {21, [](int, int, int) { SELAREA(1); }},
+    {22, [](int, int s1, int) { TRANOME(1, s1); }},
     {26, [](int, int s1, int) { TIP_GRAV(s1); }},
     {28, [](int, int s1, int) { CAD_UFIR(s1); }},
     {29, [](int, int, int) { reindex_data(); }},

@@ -14,7 +14,6 @@ constexpr PendingOption kPending[] = {
     {16, 0, kEverySub, "a exclusão e a recuperação de declarações"},
     {17, 0, kEverySub, "as importações"},
     {20, 0, 5, "a busca dos históricos de anos anteriores"},
-    {22, 0, kEverySub, "a transferência de declarações entre pastas"},
     {25, 0, kEverySub, "os valores a cobrar"},
     {27, 0, kEverySub, "o status da declaração"},
     {30, 0, kEverySub, "a mudança de CPF"},

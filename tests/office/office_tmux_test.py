@@ -1,0 +1,162 @@
+#!/usr/bin/python3
+"""End-to-end tests of the transfers between folders: kv2024_test runs in a detached tmux
+session of 80x27 over a data folder whose taxpayers office_fixture wrote with the
+program's table engine; the folders it leaves are read with dbfread, a reader independent
+of ours.
+
+transfer_three_marked: Opções > Transfere declaração > Seleção Manual moves the three
+taxpayers marked in the selection grid to another folder, which becomes the current one
+(the next taxpayer selection names it); the fourth stays where he was.
+move_killed_and_finished: the same move is killed (the test build's stop in the middle of
+the destination's assets) and the program started again: every taxpayer is wholly in one
+folder, the one cut short in the destination, the others in the origin.
+
+Usage: office_tmux_test.py <kv2024_test> <shipped tables folder> <scenario> <office_fixture>
+Exit 77 (skip) without tmux.
+"""
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from kvtmux import (Failure, leave, main_menu_shown, run_scenario, table_file,  # noqa: E402
+                    wait_status)
+
+FIXTURE = sys.argv[4] if len(sys.argv) > 4 else ""
+SELECTION = "F1=Nome F2=CPF F3=Stat"
+# CPF order: ANA, CARLA, BRUNO, DANIEL.
+TAXPAYERS = [("11144477735", "ANA AMARAL"), ("52998224725", "BRUNO BARROS"),
+             ("39053344705", "CARLA CUNHA"), ("86288366757", "DANIEL DIAS")]
+MOVED = {"11144477735", "52998224725", "86288366757"}
+ASSETS = {"11144477735": [10, 20], "52998224725": [10], "39053344705": [10],
+          "86288366757": [10, 20, 30]}
+
+
+def fixture(data, base, number, rows):
+    args = []
+    for row in rows:
+        args += ["--"] + [f"{k}={v}" for k, v in row.items()]
+    subprocess.run([FIXTURE, table_file(data, base), str(number)] + args[1:], check=True)
+
+
+def folder_with_taxpayers(tmux, data):
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    fixture(data, "IMP0924", 9, [{"CPF": c, "NOMECONTR": n} for c, n in TAXPAYERS])
+    fixture(data, "IMP0424", 4, [{"CPF": c, "I7_0": line} for c, lines in ASSETS.items()
+                                 for line in lines])
+    fixture(data, "IMP0124", 1, [{"CPF": c} for c, _ in TAXPAYERS])
+
+
+def rows_by_cpf(folder):
+    """Every live row of the folder's year tables: {cpf: sorted [(table, value)]}."""
+    import dbfread
+    found = {}
+    for name in sorted(os.listdir(folder)):
+        upper = name.upper()
+        if not (upper.startswith("IMP") and upper.endswith("24.DBF") and len(upper) == 11):
+            continue
+        n = int(upper[3:5])
+        for r in dbfread.DBF(os.path.join(folder, name), encoding="cp1252"):
+            value = r.get("I7_0") if n == 4 else r.get("NOMECONTR") if n == 9 else ""
+            found.setdefault(r["CPF"].strip(), []).append((n, str(value).strip()))
+    return {cpf: sorted(rows) for cpf, rows in found.items()}
+
+
+def expected_rows(cpf):
+    name = dict(TAXPAYERS)[cpf]
+    return sorted([(9, name), (1, "")] + [(4, str(line)) for line in ASSETS[cpf]])
+
+
+def check_folders(data, other, in_other):
+    origin, destination = rows_by_cpf(data), rows_by_cpf(other)
+    for cpf, _ in TAXPAYERS:
+        where, elsewhere = (destination, origin) if cpf in in_other else (origin, destination)
+        if where.get(cpf) != expected_rows(cpf) or cpf in elsewhere:
+            raise Failure(f"{cpf} is not wholly in one folder: origin {origin.get(cpf)}, "
+                          f"destination {destination.get(cpf)}")
+
+
+def transfer_marked(tmux, other):
+    """Opções > Transfere declaração > Seleção Manual to `other`: partial, move, everything,
+    ANA, BRUNO and DANIEL marked, their CPFs replaced in the destination."""
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "│ Transfere declaração")
+    tmux.send("kv", "t")
+    tmux.wait_for("kv", "Seleção Manual")
+    tmux.send("kv", "m")
+    tmux.wait_for("kv", "Drive e a Pasta Destino")
+    tmux.send("kv", "Down")
+    tmux.run("send-keys", "-t", "kv", "-l", other)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "PARCIAL - Copia alguns selecionados")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "MOVER - Copia e APAGA o original")
+    tmux.send("kv", "Right", "Enter")
+    tmux.wait_for("kv", "Somente ZUT- Transfere somente o ZUT")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Marque com S nos nomes")
+    for keys in (["S", "Enter"], ["Down"], ["S", "Enter"], ["S", "Enter"]):
+        for key in keys:
+            tmux.run("send-keys", "-t", "kv", "-l", key) if key == "S" else tmux.send("kv", key)
+    tmux.wait_for("kv", "│862.883.667-57│DANIEL DIAS                   │            │S")
+    screen = tmux.screen("kv")
+    if "│390.533.447-05│CARLA CUNHA                   │            │N" not in screen:
+        raise Failure(f"the marks are not as typed:\n{screen}")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Encontrando CPF iguais")
+    tmux.send("kv", "Right", "Enter")
+
+
+def scenario_transfer_three_marked(tmux, data):
+    folder_with_taxpayers(tmux, data)
+    other = os.path.join(os.path.dirname(data), "outra")
+    os.makedirs(other)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    transfer_marked(tmux, other)
+    tmux.wait_for("kv", f"Muda para a pasta {other}/ ?")
+    tmux.send("kv", "s")
+    main_menu_shown(tmux, "kv")
+    check_folders(data, other, MOVED)
+    # The destination is the current folder now, and in the terminal's folder list.
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", SELECTION)
+    if f"Pasta atual....{other}" not in tmux.screen("kv"):
+        raise Failure(f"the selection does not name the destination:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", SELECTION)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    import dbfread
+    listed = [r["DIRETOR"].strip().rstrip("/") for r in
+              dbfread.DBF(table_file(data, "DIRET00"), encoding="cp1252")]
+    if other not in listed:
+        raise Failure(f"the folder list {listed} lacks {other}")
+
+
+def scenario_move_killed_and_finished(tmux, data):
+    folder_with_taxpayers(tmux, data)
+    other = os.path.join(os.path.dirname(data), "outra")
+    os.makedirs(other)
+    # The first taxpayer's assets are half replaced in the destination when it stops.
+    status = tmux.start("kv", data, env=["KV_TEST_STOP_IN_REPLACEMENT=IMP0424.DBF"])
+    main_menu_shown(tmux, "kv")
+    transfer_marked(tmux, other)
+    code = wait_status(status)
+    if code == 0:
+        raise Failure("the move was not stopped")
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    check_folders(data, other, {"11144477735"})
+    leave(tmux, "kv", status)
+    check_folders(data, other, {"11144477735"})
+
+
+if __name__ == "__main__":
+    sys.exit(run_scenario({"transfer_three_marked": scenario_transfer_three_marked,
+                           "move_killed_and_finished": scenario_move_killed_and_finished},
+                          "office"))
