@@ -312,6 +312,7 @@ constexpr Dispatch kDispatch[] = {
     {13, [](int, int, int) { ENTRADA("Conferência", 1); }},
     {14, [](int, int, int) { AGENDE(); }},
     {15, [](int, int, int) { folders_dialog(); }},
+    {16, [](int, int s1, int s2) { EXCLUI(s1, "", s2 == 2 ? 2 : 1); }},
     {18, [](int, int, int) { ROTSAIDA(18); }},
     {19, [](int, int, int) { update_data_base(); }},
     // 0 to 5 fetch the earlier years (pending); 6 shows what they brought.

@@ -463,7 +463,7 @@ TEST_F(Dispatcher, OptionsOfMissingSubsystemsSaySoPlainly) {
     const char* box;
   };
   const Case cases[] = {
-      {16, 1, "Opção ainda não disponível nesta versão: a exclusão e a recuperação de declarações"},
+      {25, 0, "Opção ainda não disponível nesta versão: os valores a cobrar"},
       {20, 3, "Opção ainda não disponível nesta versão: a busca dos históricos de anos anteriores"},
       {71, 1, "Opção ainda não disponível nesta versão: a cópia de segurança das pastas"},
       {52, 0, "Gere antes o arquivo a ser impresso! "},

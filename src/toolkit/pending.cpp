@@ -11,7 +11,6 @@ namespace kv {
 namespace {
 
 constexpr PendingOption kPending[] = {
-    {16, 0, kEverySub, "a exclusão e a recuperação de declarações"},
     {17, 0, kEverySub, "as importações"},
     {20, 0, 5, "a busca dos históricos de anos anteriores"},
     {25, 0, kEverySub, "os valores a cobrar"},

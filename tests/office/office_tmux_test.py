@@ -120,6 +120,7 @@ def scenario_transfer_three_marked(tmux, data):
     transfer_marked(tmux, other)
     tmux.wait_for("kv", f"Muda para a pasta {other}/ ?")
     tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Muda para a pasta")
     main_menu_shown(tmux, "kv")
     check_folders(data, other, MOVED)
     # The destination is the current folder now, and in the terminal's folder list.
@@ -156,7 +157,81 @@ def scenario_move_killed_and_finished(tmux, data):
     check_folders(data, other, {"11144477735"})
 
 
+def supersede(path, cpf, line):
+    """Marks the asset row of the CPF and line deleted, as a save leaves the row it
+    replaced (the first fields of the assets are CPF, 11 characters, and the line, 4)."""
+    with open(path, "r+b") as f:
+        head = f.read(12)
+        count = int.from_bytes(head[4:8], "little")
+        header, size = int.from_bytes(head[8:10], "little"), int.from_bytes(head[10:12], "little")
+        for i in range(count):
+            f.seek(header + i * size)
+            row = f.read(16)
+            if row[:1] == b" " and row[1:12].decode() == cpf and int(row[12:16]) == line:
+                f.seek(header + i * size)
+                f.write(b"*")
+                return
+    raise Failure(f"no asset {line} of {cpf} in {path}")
+
+
+def menu_deletion(tmux, *keys):
+    """Declaração > eXclusão and the keys of the item under it."""
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "x")
+    tmux.wait_for("kv", "Exclui somente o ZUT")
+    tmux.send("kv", *keys)
+
+
+def scenario_delete_and_recover(tmux, data):
+    """Two taxpayers marked in the deletion grid are deleted from every table; a save of a
+    third meanwhile supersedes one of his rows (marked deleted, as saves leave it); the
+    recovery brings the two back with exactly their rows and leaves that row deleted, as it
+    leaves the row of ANA that a save had superseded before her deletion."""
+    folder_with_taxpayers(tmux, data)
+    fixture(data, "IMP0424", 4, [{"CPF": "11144477735", "I7_0": 90}])
+    supersede(table_file(data, "IMP0424"), "11144477735", 90)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    menu_deletion(tmux, "d", "Enter")
+    tmux.wait_for("kv", "Excluir declaração")
+    for key in ["S", "Enter", "S", "Enter"]:
+        tmux.run("send-keys", "-t", "kv", "-l", key) if key == "S" else tmux.send("kv", key)
+    tmux.wait_for("kv", "│529.982.247-25│BRUNO BARROS                  │            │S")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Confirma a Exclusão de 2 contribuintes?")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Confirma a Exclusão")
+    main_menu_shown(tmux, "kv")
+    rows = rows_by_cpf(data)
+    if "11144477735" in rows or "52998224725" in rows:
+        raise Failure(f"ANA and BRUNO are still there: {rows}")
+    for cpf in ("39053344705", "86288366757"):
+        if rows.get(cpf) != expected_rows(cpf):
+            raise Failure(f"{cpf} was touched: {rows.get(cpf)}")
+    leave(tmux, "kv", status)
+    # DANIEL is saved again: one of his asset rows superseded by a new one.
+    fixture(data, "IMP0424", 4, [{"CPF": "86288366757", "I7_0": 40}])
+    supersede(table_file(data, "IMP0424"), "86288366757", 30)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    menu_deletion(tmux, "r")
+    tmux.wait_for("kv", "Confirme! 2 contribuintes podem ser recuperados")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Confirme! 2")
+    main_menu_shown(tmux, "kv")
+    rows = rows_by_cpf(data)
+    for cpf in ("11144477735", "52998224725", "39053344705"):
+        if rows.get(cpf) != expected_rows(cpf):
+            raise Failure(f"{cpf} came back as {rows.get(cpf)}")
+    daniel = sorted([(9, "DANIEL DIAS"), (1, ""), (4, "10"), (4, "20"), (4, "40")])
+    if rows.get("86288366757") != daniel:
+        raise Failure(f"the recovery changed DANIEL's rows: {rows.get('86288366757')}")
+    leave(tmux, "kv", status)
+
+
 if __name__ == "__main__":
     sys.exit(run_scenario({"transfer_three_marked": scenario_transfer_three_marked,
-                           "move_killed_and_finished": scenario_move_killed_and_finished},
+                           "move_killed_and_finished": scenario_move_killed_and_finished,
+                           "delete_and_recover": scenario_delete_and_recover},
                           "office"))
