@@ -230,8 +230,45 @@ def scenario_delete_and_recover(tmux, data):
     leave(tmux, "kv", status)
 
 
+def scenario_cpf_change(tmux, data):
+    """Opções > Mudar CPF: a new CPF that another taxpayer has is refused with the
+    system's message; then ANA's CPF changes in every table, the others untouched."""
+    folder_with_taxpayers(tmux, data)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "│ Mudar CPF")
+    tmux.send("kv", "p")
+    tmux.wait_for("kv", "CPF atual")
+    for cpf in ("11144477735", "52998224725"):
+        tmux.run("send-keys", "-t", "kv", "-l", cpf)
+        tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "CPF novo já\u00a0 existente. Não é possível a troca")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "CPF atual")
+    tmux.send("kv", "Down")
+    tmux.run("send-keys", "-t", "kv", "-l", "07068093868")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Pronto. CPF Trocado!")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "CPF atual")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "CPF atual")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    rows = rows_by_cpf(data)
+    if "11144477735" in rows or rows.get("07068093868") != expected_rows("11144477735"):
+        raise Failure(f"ANA's rows did not follow her new CPF: {rows}")
+    for cpf in ("52998224725", "39053344705", "86288366757"):
+        if rows.get(cpf) != expected_rows(cpf):
+            raise Failure(f"{cpf} was touched: {rows.get(cpf)}")
+
+
 if __name__ == "__main__":
     sys.exit(run_scenario({"transfer_three_marked": scenario_transfer_three_marked,
                            "move_killed_and_finished": scenario_move_killed_and_finished,
-                           "delete_and_recover": scenario_delete_and_recover},
+                           "delete_and_recover": scenario_delete_and_recover,
+                           "cpf_change": scenario_cpf_change},
                           "office"))
