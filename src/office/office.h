@@ -29,6 +29,11 @@ void MUDA_CPF();
 // 1 the taxpayers' statuses (grid 52), 2 the status list (grid 29), 3 the locking status.
 void MUDA_ESTATUS(int what);
 
+// FAZ_COPIA: what 1 this program's tables (scope 1 one folder, 2 every folder of the list
+// onto another drive), 2 the authority program's files. TRAZ_COPIA: their restore.
+bool FAZ_COPIA(int what, int scope);
+bool TRAZ_COPIA(int what);
+
 // The taxpayer selection of the desk, for the deletion of one taxpayer: the chosen CPF,
 // empty when none was chosen. Set by the desk at start-up.
 using TaxpayerChooser = std::string (*)();

@@ -19,8 +19,6 @@ constexpr PendingOption kPending[] = {
     {33, 0, kEverySub, "os boletos bancários"},
     {34, 0, kEverySub, "o e-mail"},
     {53, 0, kEverySub, "o editor de cartas"},
-    {71, 0, kEverySub, "a cópia de segurança das pastas"},
-    {74, 0, kEverySub, "a recuperação de uma cópia"},
 };
 }  // namespace
 

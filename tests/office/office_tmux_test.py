@@ -266,9 +266,68 @@ def scenario_cpf_change(tmux, data):
             raise Failure(f"{cpf} was touched: {rows.get(cpf)}")
 
 
+def copy_menu(tmux, downs):
+    """Cópia de Segurança > the entry `downs` steps below the first > Do Dravenco 2024."""
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Left")
+    tmux.wait_gone("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Left")
+    tmux.wait_for("kv", "Compacta uma Pasta")
+    tmux.send("kv", *["Down"] * downs, "Right")
+    tmux.wait_for("kv", "Do Dravenco 2024")
+
+
+def scenario_backup_and_restore(tmux, data):
+    """Cópia de Segurança > Fazer a cópia > Do Dravenco > Só uma pasta copies the folder's
+    tables into the backup folder; a taxpayer written afterwards goes away when Recuperar a
+    cópia > Do Dravenco puts the copies back, and the folder reads as it was."""
+    folder_with_taxpayers(tmux, data)
+    backup = os.path.join(os.path.dirname(data), "copia")
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    copy_menu(tmux, 0)
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "Só uma pasta")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Essa opção faz uma cópia direta dos dados")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Faz o Backup")
+    tmux.send("kv", "Down")
+    tmux.run("send-keys", "-t", "kv", "-l", backup)
+    tmux.send("kv", "Enter")
+    if tmux.wait_for("kv", "Arquivos copiados para a pasta", "Cria") != "Arquivos copiados para a pasta":
+        tmux.send("kv", "s")
+        tmux.wait_for("kv", "Arquivos copiados para a pasta")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Arquivos copiados")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    before = rows_by_cpf(data)
+    if rows_by_cpf(backup) != before:
+        raise Failure(f"the copy holds {rows_by_cpf(backup)}, the folder {before}")
+    fixture(data, "IMP0924", 9, [{"CPF": "07068093868", "NOMECONTR": "EVA ELIAS"}])
+    fixture(data, "IMP0424", 4, [{"CPF": "07068093868", "I7_0": 10}])
+
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    copy_menu(tmux, 3)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Recupera o Backup")
+    tmux.send("kv", "Enter", "Enter")
+    tmux.wait_for("kv", "Arquivos copiados para a pasta")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Arquivos copiados")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    if rows_by_cpf(data) != before:
+        raise Failure(f"the restored folder holds {rows_by_cpf(data)}, the copy {before}")
+
+
 if __name__ == "__main__":
     sys.exit(run_scenario({"transfer_three_marked": scenario_transfer_three_marked,
                            "move_killed_and_finished": scenario_move_killed_and_finished,
                            "delete_and_recover": scenario_delete_and_recover,
-                           "cpf_change": scenario_cpf_change},
+                           "cpf_change": scenario_cpf_change,
+                           "backup_and_restore": scenario_backup_and_restore},
                           "office"))
