@@ -49,7 +49,8 @@ void delete_one() {
   if (cpf.empty()) return;
   dbf::Table* master = work_areas().at(kMaster);
   std::string name;
-  if (master != nullptr && seek_found(*master, Value(PADR(cpf, 11))))
+  // Looked for in the CPF order: the register stands in the name order at the main menu.
+  if (master != nullptr && master->set_order(1) && seek_found(*master, Value(PADR(cpf, 11))))
     name = LEFT(TRIM(master->get("NOMECONTR").as_text()), 20);
   if (!ask({cp1252("Confirma exclusao do CPF ") + TRANSFORM(Value(cpf), "@R 999.999.999-99"),
             cp1252("Nome:") + cp850_to_cp1252(name), cp1252("Na pasta ") + path_text(folder())}))

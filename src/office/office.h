@@ -15,6 +15,9 @@ namespace kv {
 // authority program's transmitted files, 5 their restore, 6 assets export. Kinds 2 to 6
 // return true after the dialog with ORIG and DEST set, false on Esc.
 bool TRANOME(int kind, int sel = 1);
+// Copies a part of one taxpayer's declaration to another of the folder (the parts of
+// office/parts.h), after its dialog and questions.
+bool TRANF_PARTE(int part);
 // Closes the dialog of a part copy and reports: 1 failed, 0 done.
 void SAI_FORA(int failed);
 

@@ -72,6 +72,33 @@ for path in sorted(glob.glob(os.path.join(sys.argv[1], 'IMP[0-9][0-9]24.DBF'))):
       rows.insert(r.output.substr(at, end - at));
     return rows;
   }
+  // The live rows of year table n as "CPF|field|field...", the fields named.
+  std::multiset<std::string> fields(const fs::path& folder, int n,
+                                    const std::vector<std::string>& names) {
+    const char* script = R"(
+import sys, dbfread
+path, names = sys.argv[1], sys.argv[2].split(',')
+def shown(v):
+    if isinstance(v, float) and v == int(v):
+        v = int(v)
+    return str(v if v is not None else '').strip()
+for r in dbfread.DBF(path, encoding='cp1252', char_decode_errors='strict'):
+    sys.stdout.buffer.write(('|'.join([r['CPF'].strip()] + [shown(r[f]) for f in names]) + '\n').encode('utf-8'))
+)";
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ",") + name;
+    sys::RunOptions capture;
+    capture.capture = true;
+    FolderTables tables(text(folder));
+    const sys::RunResult r =
+        sys::run_program({"/usr/bin/python3", "-c", script, tables.path(n), list}, capture);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    std::multiset<std::string> rows;
+    std::size_t at = 0;
+    for (std::size_t end; (end = r.output.find('\n', at)) != std::string::npos; at = end + 1)
+      rows.insert(r.output.substr(at, end - at));
+    return rows;
+  }
   // Only the rows of one CPF.
   std::multiset<std::string> live(const fs::path& folder, const std::string& cpf) {
     std::multiset<std::string> mine;

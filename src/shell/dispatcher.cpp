@@ -327,6 +327,7 @@ constexpr Dispatch kDispatch[] = {
     {28, [](int, int s1, int) { CAD_UFIR(s1); }},
     {29, [](int, int, int) { reindex_data(); }},
     {30, [](int, int, int) { MUDA_CPF(); }},
+    {31, [](int, int s1, int) { TRANF_PARTE(s1); }},
     {35, [](int, int, int) { check_update(); }},
     {36, [](int, int s1, int) { screen_settings(s1); }},
     {37, [](int, int, int) { remove_cent_markers(); }},

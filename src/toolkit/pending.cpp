@@ -14,7 +14,6 @@ constexpr PendingOption kPending[] = {
     {17, 0, kEverySub, "as importações"},
     {20, 0, 5, "a busca dos históricos de anos anteriores"},
     {25, 0, kEverySub, "os valores a cobrar"},
-    {31, 0, kEverySub, "a cópia de parte da declaração"},
     {32, 0, kEverySub, "a exportação de arquivos"},
     {33, 0, kEverySub, "os boletos bancários"},
     {34, 0, kEverySub, "o e-mail"},

@@ -324,10 +324,51 @@ def scenario_backup_and_restore(tmux, data):
         raise Failure(f"the restored folder holds {rows_by_cpf(data)}, the copy {before}")
 
 
+def scenario_assets_part_added(tmux, data):
+    """Opções > copia Parte declaração > Declaração dos Bens > CPF Original é Titular:
+    DANIEL's three assets added to ANA's two are numbered 30, 40 and 50."""
+    folder_with_taxpayers(tmux, data)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "│ copia Parte declaração")
+    tmux.send("kv", *["Down"] * 10, "Right")
+    tmux.wait_for("kv", "Declaração dos Bens")
+    tmux.send("kv", "Down", "Right")
+    tmux.wait_for("kv", "CPF Original é Titular")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "CPF original")
+    for cpf in ("86288366757", "11144477735"):
+        tmux.run("send-keys", "-t", "kv", "-l", cpf)
+        tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Cópia da declaração de bens como titular")
+    expect_texts = ("De   DANIEL DIAS", "para ANA AMARAL")
+    for text in expect_texts:
+        if text not in tmux.screen("kv"):
+            raise Failure(f"the confirmation lacks {text!r}:\n{tmux.screen('kv')}")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Sim - Acrecente os novos dados")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Dados  transferidos")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Dados  transferidos")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    rows = rows_by_cpf(data)
+    ana = sorted([(9, "ANA AMARAL"), (1, "")] + [(4, str(n)) for n in (10, 20, 30, 40, 50)])
+    if rows.get("11144477735") != ana:
+        raise Failure(f"ANA's assets are {rows.get('11144477735')}")
+    if rows.get("86288366757") != expected_rows("86288366757"):
+        raise Failure(f"DANIEL's rows changed: {rows.get('86288366757')}")
+
+
 if __name__ == "__main__":
     sys.exit(run_scenario({"transfer_three_marked": scenario_transfer_three_marked,
                            "move_killed_and_finished": scenario_move_killed_and_finished,
                            "delete_and_recover": scenario_delete_and_recover,
                            "cpf_change": scenario_cpf_change,
-                           "backup_and_restore": scenario_backup_and_restore},
+                           "backup_and_restore": scenario_backup_and_restore,
+                           "assets_part_added": scenario_assets_part_added},
                           "office"))
