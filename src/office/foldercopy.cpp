@@ -162,6 +162,23 @@ RestoreResult restore_tables(std::string_view origin, std::string_view destinati
     }
   }
   FolderTables tables(destination);
+  // A taxpayer whose declaration another terminal has open keeps his folder as it is.
+  if (tables.exists(9)) {
+    dbf::Table* master = tables.open(9, true, false, r.notices);
+    if (master == nullptr) {
+      r.failed = true;
+      return r;
+    }
+    static_cast<void>(master->each([&] {
+      if (std::string held = held_by_terminal(*master); !held.empty()) r.notices.push_back({held});
+      return true;
+    }));
+    tables.close(9);
+    if (!r.notices.empty()) {
+      r.failed = true;
+      return r;
+    }
+  }
   // Each table to be replaced is had alone first (the register too: a terminal working in
   // the folder must not have a file swapped under it), and the backups put beside them.
   std::map<int, std::string> staged;

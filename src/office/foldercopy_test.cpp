@@ -90,6 +90,24 @@ TEST_F(FolderCopies, ARestoreChecksEveryBackupTableFirstAndFollowsNoLink) {
   fs::copy_file(taxpayer / "IMP0424.DBF", elsewhere);
   fs::create_symlink(elsewhere, backup / "IMP0524.DBF");
 
+  // Bruno open on terminal 04: nothing is restored over him.
+  {
+    FolderTables tables(text(taxpayer));
+    Notices opened;
+    dbf::Table* master = tables.open(9, true, false, opened);
+    ASSERT_TRUE(master && seek_taxpayer(*master, "22222222222") && master->lock_row());
+    ASSERT_TRUE(master->write({{"NUSUAT", Value("04")}}, dbf::Commit::now));
+    master->unlock();
+    const RestoreResult held = restore_tables(text(backup), text(taxpayer), watch);
+    EXPECT_TRUE(held.failed);
+    ASSERT_EQ(held.notices.size(), 1u);
+    EXPECT_NE(held.notices[0].message.find("BRUNO"), std::string::npos);
+    EXPECT_NE(held.notices[0].message.find("terminal 04"), std::string::npos);
+    ASSERT_TRUE(seek_taxpayer(*master, "22222222222") && master->lock_row());
+    ASSERT_TRUE(master->write({{"NUSUAT", Value("  ")}}, dbf::Commit::now));
+    master->unlock();
+  }
+  EXPECT_EQ(live(taxpayer), changed);
   const RestoreResult r = restore_tables(text(backup), text(taxpayer), watch);
   ASSERT_FALSE(r.failed) << (r.notices.empty() ? "" : r.notices.front().message);
   EXPECT_EQ(r.restored, 4);
