@@ -110,8 +110,10 @@ std::vector<dbf::FieldDef> structure_of(const dbf::Table& table) {
   return fields;
 }
 
-// The rows of the CPF of an open table (CPF order current) into a new table at `path`.
-bool copy_rows(dbf::Table& table, const std::string& cpf, const std::string& path,
+// The rows of the CPF of an open table (CPF order current) into a new table at `path`:
+// forced to the disk when the journal needs them after a stop (the destination's rows an
+// addition keeps), written as scratch otherwise (rebuilt from the origin when needed).
+bool copy_rows(dbf::Table& table, const std::string& cpf, const std::string& path, bool durable,
                Notices& notices) {
   const int field = table.field_index("CPF");
   const std::string key = TRIM(cpf);
@@ -119,7 +121,8 @@ bool copy_rows(dbf::Table& table, const std::string& cpf, const std::string& pat
   const dbf::Condition same = [field, key](const RowView& row) {
     return TRIM(row.field(field).as_text()) == key;
   };
-  if (!table.copy_to(path, {}, same)) return failed(table, notices);
+  if (!(durable ? table.copy_to(path, {}, same) : table.copy_to_scratch(path, {}, same)))
+    return failed(table, notices);
   return true;
 }
 
@@ -127,10 +130,16 @@ bool copy_rows(dbf::Table& table, const std::string& cpf, const std::string& pat
 bool copy_table(FolderTables& from, FolderTables& to, const Journal& j, int n, Notices& notices) {
   dbf::Table* origin = from.at(n);
   dbf::Table* dest = to.at(n);
+  std::error_code ec;
+  const bool kept = j.add && !one_set_table(n) && fs::exists(kept_rows(n), ec);
+  const bool incoming = !rows_of(*origin, j.cpf).empty();
+  // Nothing on either side: the table is left as it is.
+  if (!kept && !incoming && rows_of(*dest, j.cpf).empty()) return true;
   const std::string work = journal_folder() + "W.DBF";
-  const std::string incoming = journal_folder() + "O.DBF";
+  const std::string arriving = journal_folder() + "O.DBF";
   dbf::Error error;
-  if (!dbf::Table::create(work, structure_of(*dest), error)) {
+  fs::remove(work, ec);
+  if (!dbf::Table::create_scratch(work, structure_of(*dest), error)) {
     notices.push_back(as_failure(error));
     return false;
   }
@@ -139,13 +148,10 @@ bool copy_table(FolderTables& from, FolderTables& to, const Journal& j, int n, N
     notices.push_back(as_failure(error));
     return false;
   }
-  std::error_code ec;
-  if (j.add && !one_set_table(n) && fs::exists(kept_rows(n), ec) &&
-      !rows->append_from(kept_rows(n)))
-    return failed(*rows, notices);
-  if (!rows_of(*origin, j.cpf).empty()) {
-    if (!copy_rows(*origin, j.cpf, incoming, notices)) return false;
-    if (!rows->append_from(incoming)) return failed(*rows, notices);
+  if (kept && !rows->append_from(kept_rows(n))) return failed(*rows, notices);
+  if (incoming) {
+    if (!copy_rows(*origin, j.cpf, arriving, false, notices)) return false;
+    if (!rows->append_from(arriving)) return failed(*rows, notices);
   }
   if (!rows->set_order(0)) return failed(*rows, notices);
   const bool replaced =
@@ -220,7 +226,7 @@ bool keep_destination_rows(FolderTables& to, const Journal& j, Notices& notices)
   if (!j.add) return true;
   for (int n : j.tables) {
     if (one_set_table(n) || rows_of(*to.at(n), j.cpf).empty()) continue;
-    if (!copy_rows(*to.at(n), j.cpf, kept_rows(n), notices)) return false;
+    if (!copy_rows(*to.at(n), j.cpf, kept_rows(n), true, notices)) return false;
   }
   return true;
 }

@@ -230,6 +230,35 @@ def scenario_delete_and_recover(tmux, data):
     leave(tmux, "kv", status)
 
 
+def scenario_delete_one_chosen(tmux, data):
+    """Declaração > eXclusão > Exclui Declaração > Individual: the taxpayer chosen in the
+    taxpayer selection is confirmed by CPF, name and folder, and deleted from every table."""
+    folder_with_taxpayers(tmux, data)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    menu_deletion(tmux, "d", "Down", "Enter")
+    tmux.wait_for("kv", SELECTION)
+    tmux.run("send-keys", "-t", "kv", "-l", "52998224725")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Confirma exclusao do CPF 529.982.247-25")
+    screen = tmux.screen("kv")
+    for text in ("Nome:BRUNO BARROS", f"Na pasta {data}"):
+        if text not in screen:
+            raise Failure(f"the question lacks {text!r}:\n{screen}")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Excluida a declaração de BRUNO BARROS")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Excluida a declaração")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    rows = rows_by_cpf(data)
+    if "52998224725" in rows:
+        raise Failure(f"BRUNO is still there: {rows['52998224725']}")
+    for cpf in ("11144477735", "39053344705", "86288366757"):
+        if rows.get(cpf) != expected_rows(cpf):
+            raise Failure(f"{cpf} was touched: {rows.get(cpf)}")
+
+
 def scenario_cpf_change(tmux, data):
     """Opções > Mudar CPF: a new CPF that another taxpayer has is refused with the
     system's message; then ANA's CPF changes in every table, the others untouched."""
@@ -369,6 +398,7 @@ if __name__ == "__main__":
                            "move_killed_and_finished": scenario_move_killed_and_finished,
                            "delete_and_recover": scenario_delete_and_recover,
                            "cpf_change": scenario_cpf_change,
+                           "delete_one_chosen": scenario_delete_one_chosen,
                            "backup_and_restore": scenario_backup_and_restore,
                            "assets_part_added": scenario_assets_part_added},
                           "office"))
