@@ -699,6 +699,10 @@ bool DECLARA() {
 std::string choose_taxpayer_to_delete() {
   put_value(var::OPCAO_1, Value(16));
   Declaration d(16);
+  // As in DECLARA: the main menu's keys are put back as they were when the choice ends.
+  KeyBindings menu_keys;
+  menu_keys.bind(K_ALT_I, {});
+  menu_keys.bind(K_ALT_T, {});
   FECHA_PROV();
   if (!ABERTURA(kMaster)) return {};
   d.put("CPF", Value(PADR(TRIM(text_value(var::ULT_CPF)), 11)));

@@ -237,7 +237,7 @@ def scenario_delete_one_chosen(tmux, data):
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
     menu_deletion(tmux, "d", "Down", "Enter")
-    tmux.wait_for("kv", SELECTION)
+    tmux.wait_for("kv", "Pasta atual....")
     tmux.run("send-keys", "-t", "kv", "-l", "52998224725")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Confirma exclusao do CPF 529.982.247-25")
