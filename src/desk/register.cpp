@@ -14,6 +14,7 @@
 #include "grid/cl5browse.h"
 #include "grid/grid.h"
 #include "lookups/lookups.h"
+#include "office/office.h"
 #include "pages/bodies.h"
 #include "pages/pages.h"
 #include "screens/gridopener.h"
@@ -28,6 +29,7 @@ namespace kv {
 void register_desk() {
   // Hook (declared in)                       provider (defined in)
   set_declaration_cycle(DECLARA);                      // shell/dispatcher.h <- desk/selection.h
+  set_taxpayer_chooser(choose_taxpayer_to_delete);     // office/office.h <- desk/selection.h
   set_grid_opener(EDITA);                              // screens/gridopener.h <- grid/grid.h
   set_cell_editor(field_rules_editor);                 // grid/cl5browse.h <- grid/grid.h
   set_cell_writer(field_rules_writer);                 // grid/cl5browse.h <- grid/grid.h

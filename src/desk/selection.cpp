@@ -696,6 +696,25 @@ bool DECLARA() {
   return result && ended;
 }
 
+// The taxpayer selection of the deletion of one taxpayer (menu code 16): his CPF, empty
+// when the selection was left without a choice.
+std::string choose_taxpayer_to_delete() {
+  put_value(var::OPCAO_1, Value(16));
+  Declaration d(16);
+  // As in DECLARA: the main menu's keys are put back as they were when the choice ends.
+  KeyBindings menu_keys;
+  menu_keys.bind(K_ALT_I, {});
+  menu_keys.bind(K_ALT_T, {});
+  FECHA_PROV();
+  if (!ABERTURA(kMaster)) return {};
+  d.put("CPF", Value(PADR(TRIM(text_value(var::ULT_CPF)), 11)));
+  draw_taxpayer_frame();
+  const std::string cpf = choose_taxpayer(16, d) ? TRIM(chosen_cpf()) : std::string();
+  close_taxpayer_frame();
+  static_cast<void>(end_cycle(d));
+  return cpf;
+}
+
 // ---- selection-screen keys
 
 namespace {

@@ -5,6 +5,7 @@
 // taxpayer.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace kv {
@@ -20,6 +21,10 @@ bool BNOME2(std::string_view name);
 bool VER_NOME();
 // F4 of the selection: recover the last taxpayer of this terminal.
 bool DIRETO();
+
+// The selection of one taxpayer for his deletion (menu code 16): his CPF, empty when none
+// was chosen.
+std::string choose_taxpayer_to_delete();
 
 // Binds the selection keys of the menu code / unbinds them.
 void bind_selection_keys(int menu_code);

@@ -16,6 +16,7 @@
 #include "grid/grid.h"
 #include "import/receipts.h"
 #include "import/window.h"
+#include "office/office.h"
 #include "print/device.h"
 #include "print/letters.h"
 #include "print/printer.h"
@@ -329,14 +330,19 @@ constexpr Dispatch kDispatch[] = {
     {13, [](int, int, int) { ENTRADA("Conferência", 1); }},
     {14, [](int, int, int) { AGENDE(); }},
     {15, [](int, int, int) { folders_dialog(); }},
+    {16, [](int, int s1, int s2) { EXCLUI(s1, "", s2 == 2 ? 2 : 1); }},
     {17, [](int, int, int) { CONVERT(); }},
     {18, [](int, int, int) { ROTSAIDA(18); }},
     {19, [](int, int, int) { update_data_base(); }},
     {20, [](int, int s1, int) { earlier_years(s1); }},
     {21, [](int, int, int) { SELAREA(1); }},
+    {22, [](int, int s1, int) { TRANOME(1, s1); }},
     {26, [](int, int s1, int) { TIP_GRAV(s1); }},
+    {27, [](int, int s1, int) { MUDA_ESTATUS(s1); }},
     {28, [](int, int s1, int) { CAD_UFIR(s1); }},
     {29, [](int, int, int) { reindex_data(); }},
+    {30, [](int, int, int) { MUDA_CPF(); }},
+    {31, [](int, int s1, int) { TRANF_PARTE(s1); }},
     {35, [](int, int, int) { check_update(); }},
     {36, [](int, int s1, int) { screen_settings(s1); }},
     {37, [](int, int, int) { remove_cent_markers(); }},
@@ -363,8 +369,10 @@ constexpr Dispatch kDispatch[] = {
     {66, [](int, int, int) { status_after_sending(); }},
     {67, [](int, int, int) { authority_folder(); }},
     {68, [](int, int, int) { recover_authority_index(); }},
+    {71, [](int, int s1, int s2) { FAZ_COPIA(s1, s2); }},
     {72, [](int c, int s1, int) { compress_menu(c, s1); }},
     {73, [](int c, int s1, int) { compress_menu(c, s1); }},
+    {74, [](int, int s1, int) { TRAZ_COPIA(s1); }},
     {75, [](int c, int s1, int) { compress_menu(c, s1); }},
     {76, [](int c, int s1, int) { compress_menu(c, s1); }},
     {77, [](int, int, int) { archiver_processor(); }},

@@ -463,10 +463,8 @@ TEST_F(Dispatcher, OptionsOfMissingSubsystemsSaySoPlainly) {
     const char* box;
   };
   const Case cases[] = {
-      {16, 1, "Opção ainda não disponível nesta versão: a exclusão e a recuperação de declarações"},
-      {22, 1,
-       "Opção ainda não disponível nesta versão: a transferência de declarações entre pastas"},
-      {71, 1, "Opção ainda não disponível nesta versão: a cópia de segurança das pastas"},
+      {25, 0, "Opção ainda não disponível nesta versão: os valores a cobrar"},
+      {32, 1, "Opção ainda não disponível nesta versão: a exportação de arquivos"},
       {52, 0, "Gere antes o arquivo a ser impresso! "},
   };
   for (const Case& c : cases) {

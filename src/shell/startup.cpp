@@ -12,6 +12,7 @@
 
 #include "dbf/workspace.h"
 #include "lookups/lookups.h"
+#include "office/office.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -474,6 +475,7 @@ int MAIN(std::string_view terminal) {
       end_program(1);
     }
     register_folder();
+    finish_interrupted_office_work();
     if (text_value(var::VER_ATUAL) != "N") INTER(0);
     put_value(var::OPCAO_1, Value(1));
     MONTA_ITENS();

@@ -11,17 +11,10 @@ namespace kv {
 namespace {
 
 constexpr PendingOption kPending[] = {
-    {16, 0, kEverySub, "a exclusão e a recuperação de declarações"},
-    {22, 0, kEverySub, "a transferência de declarações entre pastas"},
     {25, 0, kEverySub, "os valores a cobrar"},
-    {27, 0, kEverySub, "o status da declaração"},
-    {30, 0, kEverySub, "a mudança de CPF"},
-    {31, 0, kEverySub, "a cópia de parte da declaração"},
     {32, 0, kEverySub, "a exportação de arquivos"},
     {33, 0, kEverySub, "os boletos bancários"},
     {34, 0, kEverySub, "o e-mail"},
-    {71, 0, kEverySub, "a cópia de segurança das pastas"},
-    {74, 0, kEverySub, "a recuperação de uma cópia"},
 };
 }  // namespace
 

@@ -1,0 +1,232 @@
+// The CPF change. Its journal (in the program folder, one per terminal) names the folder,
+// the two CPFs and the owners chosen for the dependants' gains; running the change again
+// from it changes only the rows still under the old CPF, so a change cut short at any
+// instant is finished by running it again.
+#include "office/cpfchange.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <system_error>
+
+#include "dbf/table.h"
+#include "rt/named.h"
+#include "rt/names.h"
+#include "rt/text.h"
+#include "storage/catalogue.h"
+#include "sys/fs.h"
+#include "sys/path.h"
+#include "toolkit/messages.h"
+#include "toolkit/paths.h"
+
+namespace kv {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string journal_file() {
+  return folder_native(text_value(var::ARQDEF)) + "MUDACPF" + text_value(var::NUSU) + ".JRN";
+}
+
+std::string text_of(const CpfChange& c) {
+  std::ostringstream out;
+  out << "pasta=" << folder_native(c.folder) << "\nantigo=" << c.old_cpf << "\nnovo=" << c.new_cpf
+      << "\n";
+  for (const auto& [row, owner] : c.gain_owners) out << "ganho=" << row << ":" << owner << "\n";
+  out << "fim\n";
+  return out.str();
+}
+
+bool parse(const std::string& text, CpfChange& c) {
+  std::istringstream in(text);
+  bool complete = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "fim") complete = true;
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "pasta") c.folder = value;
+    if (key == "antigo") c.old_cpf = value;
+    if (key == "novo") c.new_cpf = value;
+    if (key == "ganho") {
+      const auto colon = value.find(':');
+      if (colon != std::string::npos)
+        c.gain_owners[std::stoll(value.substr(0, colon))] = value.substr(colon + 1);
+    }
+  }
+  return complete && !c.folder.empty() && !c.old_cpf.empty() && !c.new_cpf.empty();
+}
+
+// A program-folder table with its catalogue orders, held alone; nullptr when it does not
+// exist (nothing to change), with `failure` set when it exists and cannot be had.
+std::unique_ptr<dbf::Table> hold_program_table(int number, sys::Failure& failure) {
+  const std::string file = sys::resolve_case(native_path(catalogue_file(number) + ".DBF"));
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(file, ec))) return nullptr;
+  dbf::Error error;
+  auto t = dbf::Table::open(file, dbf::Mode::exclusive, error);
+  if (!t) {
+    failure = error.fault == dbf::Fault::busy
+                  ? sys::Failure{cp1252("O arquivo ") + fs::path(file).filename().string() +
+                                 cp1252(" está sendo usado em outro terminal. Nada foi trocado.")}
+                  : as_failure(error);
+    return nullptr;
+  }
+  const CatalogueEntry* e = catalogue_entry(number);
+  const std::vector<std::string> bags = catalogue_bags(number);
+  const std::string_view keys[] = {e->key1, e->key2, e->key3};
+  std::size_t bag = 0;
+  for (std::string_view key : keys) {
+    if (key.empty() || bag >= bags.size()) continue;
+    if (!t->open_order(sys::resolve_case(native_path(bags[bag++] + ".cdx")), key)) {
+      failure = as_failure(t->error());
+      return nullptr;
+    }
+  }
+  return t;
+}
+
+bool put_rows(dbf::Table& t, const std::vector<std::int64_t>& rows, const CpfChange& c,
+              const char* field, bool gains, sys::Failure& failure) {
+  for (std::int64_t r : rows) {
+    if (!t.go_to(r) || !t.lock_row()) {
+      failure = as_failure(t.error());
+      return false;
+    }
+    dbf::RowWrite w{{field, Value(PADR(c.new_cpf, 11))}};
+    if (gains) {
+      const std::string owner = TRIM(t.get("CPFALIEN").as_text());
+      if (owner.empty() || owner == TRIM(c.old_cpf)) {
+        w.set("CPFALIEN", Value(PADR(c.new_cpf, 11)));
+      } else {
+        auto chosen = c.gain_owners.find(r);
+        const std::string to = chosen == c.gain_owners.end() || TRIM(chosen->second).empty()
+                                   ? c.new_cpf
+                                   : chosen->second;
+        w.set("CPFALIEN", Value(PADR(to, 11)));
+      }
+    }
+    if (!t.write(w)) {
+      failure = as_failure(t.error());
+      return false;
+    }
+  }
+  if (!t.commit()) {
+    failure = as_failure(t.error());
+    return false;
+  }
+  t.unlock();
+  return true;
+}
+
+// The change itself, over tables already held.
+sys::Status apply(FolderTables& tables, std::vector<std::unique_ptr<dbf::Table>>& keepers,
+                  const CpfChange& c) {
+  sys::Failure failure;
+  for (int n = 1; n <= 21; ++n) {
+    dbf::Table& t = *tables.at(n);
+    if (!put_rows(t, rows_of(t, c.old_cpf), c, "CPF", n == 7, failure)) return failure;
+  }
+  const std::vector<CpfKeeper>& list = program_cpf_keepers();
+  for (std::size_t k = 0; k < keepers.size(); ++k) {
+    if (!keepers[k]) continue;
+    dbf::Table& t = *keepers[k];
+    const int field = t.field_index(list[k].field);
+    if (field < 0) continue;
+    std::vector<std::int64_t> rows;
+    static_cast<void>(t.set_order(0));
+    for (std::int64_t r = 1, count = t.record_count(); r <= count; ++r)
+      if (t.go_to(r) && !t.deleted() && TRIM(t.field(field).as_text()) == TRIM(c.old_cpf))
+        rows.push_back(r);
+    if (!put_rows(t, rows, c, list[k].field, false, failure)) return failure;
+  }
+  return {};
+}
+
+sys::Status run(const CpfChange& c, bool journal_written) {
+  FolderTables tables(c.folder);
+  Notices notices;
+  if (!hold_tables(tables, all_year_tables(), notices))
+    return sys::Failure{notices.front().message + cp1252(" Nada foi trocado.")};
+  std::vector<std::unique_ptr<dbf::Table>> keepers;
+  for (const CpfKeeper& k : program_cpf_keepers()) {
+    sys::Failure failure;
+    keepers.push_back(hold_program_table(k.table, failure));
+    if (!failure.message.empty()) return failure;
+  }
+  if (!journal_written) {
+    dbf::Table& master = *tables.at(9);
+    if (!seek_taxpayer(master, c.old_cpf))
+      return sys::Failure{cp1252("CPF original não encontrado. Confira o número digitado")};
+    if (std::string held = held_by_terminal(master); !held.empty()) return sys::Failure{held};
+    if (sys::Status written = sys::write_file_atomic(journal_file(), text_of(c)); !written.ok())
+      return written;
+  }
+  if (sys::Status done = apply(tables, keepers, c); !done.ok()) return done;
+  std::error_code ec;
+  fs::remove(journal_file(), ec);
+  return {};
+}
+
+}  // namespace
+
+const std::vector<CpfKeeper>& program_cpf_keepers() {
+  static const std::vector<CpfKeeper> keepers = {
+      {44, "CPF"}, {63, "CPF"}, {67, "CPFSAC"}, {73, "CPF"}, {80, "CPF"}};
+  return keepers;
+}
+
+std::vector<DependantGain> dependant_gains(std::string_view folder, std::string_view old_cpf) {
+  std::vector<DependantGain> gains;
+  FolderTables tables(folder);
+  Notices ignored;
+  dbf::Table* t = tables.open(7, true, false, ignored);
+  if (t == nullptr) return gains;
+  for (std::int64_t r : rows_of(*t, old_cpf)) {
+    if (!t->go_to(r)) continue;
+    const std::string owner = TRIM(t->get("CPFALIEN").as_text());
+    if (!owner.empty() && owner != TRIM(old_cpf)) gains.push_back({r, owner});
+  }
+  return gains;
+}
+
+std::string check_cpf_change(std::string_view folder, std::string_view old_cpf,
+                             std::string_view new_cpf) {
+  FolderTables tables(folder);
+  Notices notices;
+  dbf::Table* master = tables.open(9, true, false, notices);
+  if (master == nullptr) return notices.empty() ? std::string() : notices.front().message;
+  if (seek_taxpayer(*master, new_cpf))
+    return cp1252("CPF novo já") + "\xA0" + cp1252(" existente. Não é possível a troca");
+  if (!seek_taxpayer(*master, old_cpf))
+    return cp1252("CPF original não encontrado. Confira o número digitado");
+  return {};
+}
+
+sys::Status change_cpf(const CpfChange& change) {
+  const std::string problem = check_cpf_change(change.folder, change.old_cpf, change.new_cpf);
+  if (!problem.empty()) return sys::Failure{problem};
+  return run(change, false);
+}
+
+bool finish_interrupted_cpf_change(Notices& notices) {
+  std::error_code ec;
+  if (!fs::exists(journal_file(), ec)) return true;
+  std::ifstream in(journal_file(), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CpfChange c;
+  if (!parse(text, c)) {
+    fs::rename(journal_file(), journal_file() + ".ilegivel", ec);
+    notices.push_back(
+        {cp1252("O registro da troca de CPF interrompida não pôde ser lido: "
+                "guardado como .ilegivel")});
+    return false;
+  }
+  sys::Status done = run(c, true);
+  if (!done.ok()) notices.push_back(done.failure());
+  return done.ok();
+}
+
+}  // namespace kv

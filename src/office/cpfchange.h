@@ -1,0 +1,55 @@
+// Changing a taxpayer's CPF in every year table of a folder and in the program-folder
+// tables that keep it (the history of earlier years, the bank slips, the payroll
+// statements, the usage log, the corrections list). All of them are held before anything
+// changes: one in use stops the change with its name, and nothing is changed. The change
+// runs under a journal of this terminal, so a run cut short is finished at the next start.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "office/foldertables.h"
+#include "sys/result.h"
+
+namespace kv {
+
+// A capital gain of the taxpayer owned by a dependant (CPFALIEN is not his CPF): the
+// change asks whose CPF it keeps.
+struct DependantGain {
+  std::int64_t row = 0;
+  std::string owner;  // CPFALIEN as stored
+};
+std::vector<DependantGain> dependant_gains(std::string_view folder, std::string_view old_cpf);
+
+struct CpfChange {
+  std::string folder;  // folder text
+  std::string old_cpf;
+  std::string new_cpf;
+  // The owner each dependant's gain gets (its row in table 7); a gain without an answer
+  // gets the new CPF.
+  std::map<std::int64_t, std::string> gain_owners;
+};
+
+// The checks of the form: the new CPF already in the register, the old one missing (the
+// messages of the form, Windows-1252); empty when the change can go.
+std::string check_cpf_change(std::string_view folder, std::string_view old_cpf,
+                             std::string_view new_cpf);
+
+// The change; a failure names why, and then nothing was changed.
+[[nodiscard]] sys::Status change_cpf(const CpfChange& change);
+
+// Finishes a change this terminal left cut short. False with notices when a table is in
+// use (the journal stays for the next start).
+[[nodiscard]] bool finish_interrupted_cpf_change(Notices& notices);
+
+// The program-folder tables that keep a taxpayer's CPF, with the field that holds it.
+struct CpfKeeper {
+  int table;
+  const char* field;
+};
+const std::vector<CpfKeeper>& program_cpf_keepers();
+
+}  // namespace kv

@@ -1,0 +1,107 @@
+// The CPF change form (menu code 30) and the status maintenance (code 27): the grids of
+// the taxpayers' statuses and of the status list, and the status that locks a
+// declaration against changes.
+#include "dbf/workspace.h"
+#include "grid/grid.h"
+#include "office/cpfchange.h"
+#include "office/forms.h"
+#include "office/office.h"
+#include "rt/named.h"
+#include "rt/names.h"
+#include "rt/text.h"
+#include "storage/catalogue.h"
+#include "storage/config.h"
+#include "storage/docnum.h"
+#include "storage/folders.h"
+#include "term/keys.h"
+#include "toolkit/form.h"
+#include "toolkit/messages.h"
+#include "toolkit/window.h"
+
+namespace kv {
+using office_forms::local_input;
+
+namespace {
+
+constexpr int kMaster = 9;
+
+std::string folder() { return TRIM(text_value(var::LOCARQ)); }
+
+// The owner each dependant's gain keeps, asked gain by gain; an empty answer gives the
+// gain the new CPF.
+std::map<std::int64_t, std::string> ask_gain_owners(const std::string& old_cpf) {
+  std::map<std::int64_t, std::string> owners;
+  for (const DependantGain& g : dependant_gains(folder(), old_cpf)) {
+    put_value("CPFGCAP", Value(PADR(g.owner, 11)));
+    MensOptions prompt;
+    prompt.choices = "CPFGCAP";
+    prompt.picture = "99999999999";
+    MENS(4, cp850("GCAP de Dependente - Informe o CPF: "), prompt);
+    owners[g.row] = TRIM(text_value("CPFGCAP"));
+  }
+  return owners;
+}
+
+}  // namespace
+
+void MUDA_CPF() {
+  Value old_cpf(std::string(11, ' ')), new_cpf(std::string(11, ' '));
+  for (;;) {
+    auto dialog = LDLGSHOW(0, 0, 5, 20, cp1252("Muda CPF"));
+    ui_terminal().write(1, 1, cp850("CPF atual"));
+    ui_terminal().write(3, 1, cp850("CPF novo"));
+    GetList gets{local_input(2, 1, old_cpf, "@R 999.999.999-99"),
+                 local_input(4, 1, new_cpf, "@R 999.999.999-99")};
+    gets[1].valid = [](Get& g) { return VAL_CPF(g.edited_value().as_text(), true); };
+    dialog->readmodal(gets);
+    dialog->close();
+    if (LASTKEY() == K_ESC) break;
+    const std::string from = digits_of(old_cpf.as_text()), to = digits_of(new_cpf.as_text());
+    if (const std::string why = check_cpf_change(folder(), from, to); !why.empty()) {
+      AVISOSN(why, AV_ERROR);
+      continue;
+    }
+    CpfChange change{.folder = folder(), .old_cpf = from, .new_cpf = to};
+    change.gain_owners = ask_gain_owners(from);
+    // The folder's tables and register are held by the change: this terminal's are closed.
+    FECHA_TODO();
+    work_areas().close(kMaster);
+    const sys::Status done = change_cpf(change);
+    static_cast<void>(MUDADIR(folder()));
+    if (!done.ok()) {
+      AVISOSN(done.message(), AV_ERROR);
+      continue;
+    }
+    inform(cp1252("Pronto. CPF Trocado!"));
+    old_cpf = Value(std::string(11, ' '));
+    new_cpf = Value(std::string(11, ' '));
+  }
+}
+
+void MUDA_ESTATUS(int what) {
+  dbf::Workspace& ws = work_areas();
+  if (what == 1) {
+    if (ws.at(kMaster) == nullptr) return;
+    ws.select(kMaster);
+    EDITA(52);
+    return;
+  }
+  if (what == 2) {
+    if (CatalogueTable statuses(66, CatalogueTable::keep_if_open); statuses) EDITA(29);
+    return;
+  }
+  Value locking(int_value(var::STATRAVA));
+  auto dialog = LDLGSHOW(0, 0, 5, 65, cp1252("Status para travar alteração"));
+  ui_terminal().write(2, 2, cp850("Informe o status onde uma declaração passa ser inalteravel:"));
+  GetList gets{local_input(2, 62, locking, "@z 99")};
+  dialog->readmodal(gets);
+  dialog->close();
+  if (LASTKEY() == K_ESC) return;
+  put_value(var::STATRAVA, Value(locking.is_number() ? locking.as_number() : 0));
+  if (!store_office_settings({"STATRAVA"}))
+    AVISOSN(cp1252("O status ficou guardado só neste terminal até a saída: o registro do "
+                   "escritório está em uso"),
+            AV_INFO);
+}
+
+}  // namespace kv

@@ -1,0 +1,56 @@
+// Deleting taxpayers from a folder (all their data, or only their rural activity) and
+// bringing deleted ones back. A deletion marks rows deleted without removing them, and
+// writes down in the folder's deletion record ("EXCLUI" + year + ".DBF") every row it is
+// about to mark, before it marks them: a run cut short is finished from the record, and
+// the recovery recalls exactly the rows a deletion marked (never the rows a save or an
+// import superseded, which are marked deleted too), while the table was not packed since.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "office/foldertables.h"
+
+namespace kv {
+
+struct DeletionResult {
+  int deleted = 0;
+  bool failed = false;  // a table in use or a write refused: the run stopped there
+  Notices notices;      // refusals (held taxpayers) and failures, Windows-1252
+};
+
+// The record's file in a folder (Linux path).
+std::string deletion_record_path(std::string_view folder);
+
+// Deletes the taxpayers' rows in every year table and their register rows, or with
+// `rural_only` their rural tables' rows (15 to 19) and sets their TEMRURAL "N" and
+// ATV_BRASIL blank. Every table is held exclusively (the register shared) for the run: one
+// in use stops it before anything is deleted, with "Arquivos para exclusão em uso no
+// Momento" and the table's name.
+DeletionResult delete_taxpayers(std::string_view folder, const std::vector<std::string>& cpfs,
+                                bool rural_only);
+
+// Marks the rows a deletion recorded and did not mark yet (a run cut short). False with
+// notices when the record or a table is in use.
+[[nodiscard]] bool finish_interrupted_deletions(std::string_view folder, Notices& notices);
+
+// The deleted taxpayers that can be brought back: their register row was deleted by a
+// deletion, the register not packed since, and no live register row has their CPF.
+std::vector<std::string> recoverable_taxpayers(std::string_view folder);
+
+struct RecoveryResult {
+  int recovered = 0;
+  int duplicates_removed = 0;
+  bool packed = false;
+  bool failed = false;
+  Notices notices;
+};
+
+// DES_DELETA: recalls every row the deletions of the recoverable taxpayers marked, then
+// deletes every register row whose CPF repeats that of a live row met before it in CPF
+// order (the live row met first stays), then packs the register when it can be had alone
+// within 5 seconds.
+RecoveryResult recover_taxpayers(std::string_view folder);
+
+}  // namespace kv

@@ -1,0 +1,166 @@
+// The year tables of any taxpayer folder, opened by folder and number for the office
+// services: their orders attached as the catalogue names them (so the rows written here
+// are found by every other terminal's orders), a save's journal finished before use.
+#include "office/foldertables.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "dbf/table.h"
+#include "rt/named.h"
+#include "rt/names.h"
+#include "rt/number.h"
+#include "rt/text.h"
+#include "storage/catalogue.h"
+#include "storage/holds.h"
+#include "storage/journal.h"
+#include "storage/structures.h"
+#include "sys/path.h"
+#include "toolkit/messages.h"
+#include "toolkit/paths.h"
+
+namespace kv {
+namespace fs = std::filesystem;
+
+namespace {
+
+sys::Failure named(int number, std::string_view what) {
+  return {cp1252("O arquivo ") + year_table_name(number) + cp1252(what)};
+}
+
+}  // namespace
+
+std::string folder_native(std::string_view folder) {
+  std::string native = native_path(TRIM(folder));
+  if (native.empty() || native.back() != '/') native += '/';
+  return native;
+}
+
+std::string canonical_folder(std::string_view folder) {
+  std::error_code ec;
+  const fs::path p = fs::weakly_canonical(fs::path(folder_native(folder)), ec);
+  std::string text = ec ? folder_native(folder) : p.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+std::string year_table_name(int number) {
+  return "IMP" + STRZERO(number, 2) + text_value(var::CANOATUAL) + ".DBF";
+}
+
+std::vector<int> all_year_tables() {
+  std::vector<int> all;
+  for (int n = 1; n <= 21; ++n) all.push_back(n);
+  return all;
+}
+
+FolderTables::FolderTables(std::string_view folder) : folder_(folder_native(folder)) {}
+FolderTables::~FolderTables() { close_all(); }
+
+std::string FolderTables::path(int number) const {
+  return sys::resolve_case(folder_ + year_table_name(number));
+}
+
+bool FolderTables::exists(int number) const {
+  std::error_code ec;
+  return fs::is_regular_file(fs::symlink_status(path(number), ec));
+}
+
+dbf::Table* FolderTables::at(int number) const {
+  auto it = open_.find(number);
+  return it == open_.end() ? nullptr : it->second.get();
+}
+
+void FolderTables::close(int number) { open_.erase(number); }
+void FolderTables::close_all() { open_.clear(); }
+
+dbf::Table* FolderTables::open(int number, bool shared, bool create, Notices& notices, bool* busy) {
+  if (busy) *busy = false;
+  if (dbf::Table* t = at(number)) return t;
+  const std::string file = path(number);
+  std::error_code ec;
+  const auto status = fs::symlink_status(file, ec);
+  if (fs::is_symlink(status)) {
+    notices.push_back(named(number, cp1252(" é um link simbólico, recusado")));
+    return nullptr;
+  }
+  if (!fs::exists(status)) {
+    const TableDef* def = table_structure(number);
+    dbf::Error error;
+    if (!create || def == nullptr || !dbf::Table::create(file, def->fields, error)) {
+      notices.push_back(create && def ? as_failure(error) : named(number, " não existe"));
+      return nullptr;
+    }
+  }
+  dbf::Error error;
+  auto table = dbf::Table::open(file, shared ? dbf::Mode::shared : dbf::Mode::exclusive, error);
+  if (!table) {
+    if (error.fault == dbf::Fault::busy) {
+      if (busy) *busy = true;
+      notices.push_back(named(number, cp1252(" está sendo usado em outro terminal.")));
+    } else {
+      notices.push_back(as_failure(error));
+    }
+    return nullptr;
+  }
+  // A save cut short in this table is finished before its rows are read.
+  if (!shared && (fs::exists(journal_path(table->path()), ec) || table->pending_replacement())) {
+    const JournalEnd end = finish_journal(*table, notices);
+    if (end != JournalEnd::none && end != JournalEnd::finished) return nullptr;
+  }
+  const CatalogueEntry* e = catalogue_entry(number);
+  const std::string stem = folder_ + "IMP" + STRZERO(number, 2) + text_value(var::CANOATUAL);
+  const std::pair<std::string_view, std::string> orders[] = {
+      {e->key1, stem},
+      {e->key2, e->key2.empty() ? std::string() : stem + std::string(e->bag2)},
+      {e->key3, e->key3.empty() ? std::string() : stem + std::string(e->bag3)},
+  };
+  for (const auto& [key, bag] : orders) {
+    if (key.empty()) continue;
+    if (!table->open_order(sys::resolve_case(bag + ".cdx"), key)) {
+      notices.push_back(as_failure(table->error()));
+      return nullptr;
+    }
+  }
+  if (!table->set_order(1)) {
+    notices.push_back(as_failure(table->error()));
+    return nullptr;
+  }
+  dbf::Table* raw = table.get();
+  open_[number] = std::move(table);
+  return raw;
+}
+
+bool hold_tables(FolderTables& tables, const std::vector<int>& numbers, Notices& notices) {
+  for (int n : numbers) {
+    if (!tables.open(n, n == 9, true, notices)) {
+      tables.close_all();
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::int64_t> rows_of(dbf::Table& table, std::string_view cpf) {
+  std::vector<std::int64_t> rows;
+  const int field = table.field_index("CPF");
+  if (field < 0 || !table.seek(Value(std::string(cpf)), false)) return rows;
+  for (; !table.eof() && TRIM(table.field(field).as_text()) == TRIM(cpf); table.skip(1))
+    rows.push_back(table.recno());
+  return rows;
+}
+
+bool seek_taxpayer(dbf::Table& master, std::string_view cpf) {
+  return !TRIM(cpf).empty() && master.seek(Value(PADR(cpf, 11)), false) && master.found();
+}
+
+std::string held_by_terminal(const dbf::Table& master) {
+  const std::vector<std::string> hold = hold_terminals(master);
+  if (hold.empty()) return {};
+  return cp1252("O contribuinte ") + cp850_to_cp1252(TRIM(master.get("NOMECONTR").as_text())) +
+         cp1252(" está com a declaração aberta ") +
+         (hold.size() > 1 ? cp1252("nos terminais ") : cp1252("no terminal ")) +
+         terminals_text(hold) + cp1252(". Nada foi alterado para ele.");
+}
+
+}  // namespace kv

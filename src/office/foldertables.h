@@ -1,0 +1,73 @@
+// The year tables of any taxpayer folder as the office services open them: by folder and
+// number, outside the work areas of the current folder, with the orders of their catalogue
+// entry attached and the journal of a save cut short finished first. A set of them is
+// held for one job, and a taxpayer another terminal holds is refused by name.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sys/result.h"
+
+namespace kv {
+namespace dbf {
+class Table;
+}
+
+using Notices = std::vector<sys::Failure>;
+
+// A folder text of the program (or a Linux path) as a Linux folder ending in "/".
+std::string folder_native(std::string_view folder);
+// The same folder, resolved to its canonical path (links and "." / ".." gone), for
+// comparing two folders: two texts naming one folder are the same folder.
+std::string canonical_folder(std::string_view folder);
+// "IMP" + number + year + ".DBF" of this edition.
+std::string year_table_name(int number);
+
+// The year tables of one folder, each opened at most once, closed with the object.
+class FolderTables {
+ public:
+  explicit FolderTables(std::string_view folder);
+  ~FolderTables();
+  FolderTables(const FolderTables&) = delete;
+  FolderTables& operator=(const FolderTables&) = delete;
+
+  const std::string& folder() const { return folder_; }
+  // Native path of table n's file (the name on disk when it exists in another case).
+  std::string path(int number) const;
+  bool exists(int number) const;
+  // Opens table n (exclusively unless `shared`) with its orders, its CPF order current;
+  // with `create` a missing table is created empty first. nullptr after a notice naming
+  // the table; `busy` tells a table another terminal has open.
+  dbf::Table* open(int number, bool shared, bool create, Notices& notices, bool* busy = nullptr);
+  dbf::Table* at(int number) const;
+  void close(int number);
+  void close_all();
+
+ private:
+  std::string folder_;
+  std::map<int, std::unique_ptr<dbf::Table>> open_;
+};
+
+// Holds the tables of the list exclusively (created when missing), the register (9) shared.
+// False, with every table closed again, after a notice naming the first that is in use.
+[[nodiscard]] bool hold_tables(FolderTables& tables, const std::vector<int>& numbers,
+                               Notices& notices);
+
+// The record numbers of the taxpayer's live rows in an open table (CPF order current).
+std::vector<std::int64_t> rows_of(dbf::Table& table, std::string_view cpf);
+
+// The taxpayer's register row as current (false when he has none).
+bool seek_taxpayer(dbf::Table& master, std::string_view cpf);
+
+// A refusal when another terminal (or this one, in a run cut short) holds the taxpayer
+// of the master's row: his name and the terminals, in Windows-1252; empty when free.
+std::string held_by_terminal(const dbf::Table& master);
+
+// The tables of every year: 1 to 21.
+std::vector<int> all_year_tables();
+
+}  // namespace kv

@@ -1,0 +1,35 @@
+// Pieces shared by the office forms.
+#include "office/forms.h"
+
+#include "rt/text.h"
+#include "storage/locks.h"
+#include "term/keys.h"
+#include "term/terminal.h"
+#include "toolkit/tkstate.h"
+
+namespace kv::office_forms {
+
+Get local_input(int row, int col, Value& value, std::string_view picture) {
+  return Get(row, col, "",
+             GetAccess{[&value] { return value; }, [&value](const Value& v) { value = v; }},
+             picture);
+}
+
+int choose(std::string_view text, const std::vector<std::string>& captions) {
+  return AVISOSN(std::string(text), AV_CAPTIONS, captions).button;
+}
+
+void progress(std::string_view what, std::string_view taxpayer, std::string_view stop) {
+  message_window(std::string(what) + " " + std::string(taxpayer) + "\r\n" + std::string(stop));
+}
+
+bool stop_asked(std::string_view question) {
+  term::Terminal& t = toolkit_terminal();
+  for (int key = t.inkey(); key != 0; key = t.inkey())
+    if (key == K_ESC) return ask(std::string(question));
+  return false;
+}
+
+void show_all(const std::vector<sys::Failure>& notices) { show_failures(notices); }
+
+}  // namespace kv::office_forms

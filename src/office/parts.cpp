@@ -1,0 +1,477 @@
+// The parts of a declaration and how each is copied. Every table a part touches is
+// rewritten for the destination taxpayer as a whole set of rows (what he keeps of his own,
+// then the copied rows) through the save's journaled replacement, so a copy cut short
+// leaves each table with his old rows or his new ones.
+#include "office/parts.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <system_error>
+
+#include "dbf/table.h"
+#include "office/transfer.h"
+#include "rt/date.h"
+#include "rt/money.h"
+#include "rt/named.h"
+#include "rt/names.h"
+#include "rt/number.h"
+#include "rt/text.h"
+#include "storage/docnum.h"
+#include "storage/journal.h"
+#include "toolkit/messages.h"
+
+namespace kv {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Part {
+  int number;
+  const char* name;
+  const char* description;
+  std::vector<int> tables;
+};
+
+const std::vector<Part>& parts() {
+  static const std::vector<Part> all = {
+      {1,
+       " Toda a Declaração",
+       "Copia completa da declaração",
+       {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+      {2, " Declaração de Bens Tit ", "Cópia da declaração de bens como titular", {4}},
+      {15, " Declaração de Bens Dep", "Cópia da declaração de bens como dependente", {4}},
+      {3, "Declaração das Dívidas", "Cópia da declaração das dívidas", {5}},
+      {4,
+       " Livro Caixa da PF Tit",
+       "Cópia do Livro caixa/Rendimentos recebido de P. Física como titular",
+       {2}},
+      {16,
+       " Livro Caixa da PF Dep",
+       "Cópia do Livro caixa/Rendimentos recebido de P. Física como dependente",
+       {2}},
+      {5,
+       " Rendime. P.Jurídica",
+       "Cópia dos rendimentos Recebido de P.J.,Isentos e Tributados como titular",
+       {2}},
+      {17,
+       " Rendime. P.Jurídica",
+       "Cópia dos rendimentos Recebido de P.J.,Isentos e Tributados como dependente",
+       {2}},
+      {6, " Pagamentos e doações ", "Cópia dos pagamentos e doações efetuados", {6}},
+      {7, " Ganho de capital", "Cópia dos ganho de capital", {7, 8}},
+      {8, " Renda Variável", "Cópia da Renda Variavel", {7, 8}},
+      {9, " Bens do Espólio", "Cópia dos bens do espólio com seus percentuais de herança", {20}},
+      {10, " Toda Atividade Rural", "Cópia completa da Atividade Rural", {15, 16, 17, 18, 19}},
+      {11, " Bens da Atividade Rural", "Cópia da declaração de Bens da atividade Rural", {17}},
+      {12, "Dívidas da Atividade Rural", "Cópia das dívidas da Atividade Rural", {18}},
+      {13, " Livro Caixa Rural", "Cópia do Livro Caixa da atividade Rural", {19}},
+      {14, " Imóveis Rurais", "Cópia dos imóveis rurais", {16}},
+  };
+  return all;
+}
+
+const Part* find_part(int number) {
+  for (const Part& p : parts())
+    if (p.number == number) return &p;
+  return nullptr;
+}
+
+std::string text(const dbf::Table& t, std::string_view field) {
+  return TRIM(t.get(field).as_text());
+}
+bool rural_part(int part) { return part >= 10 && part <= 14; }
+
+// Whether a row of table n belongs to the part.
+bool in_part(int part, int n, const dbf::Table& t) {
+  if (n == 2 && (part == 4 || part == 16)) return text(t, "I1_1") == "L" || text(t, "I1_1") == "F";
+  if (n == 2 && (part == 5 || part == 17)) return text(t, "I1_1") == "J";
+  if (n == 7 && part == 7) return t.get("TIPO_BEM").as_number() < 4;
+  if (n == 7 && part == 8) return t.get("TIPO_BEM").as_number() == 4;
+  return true;
+}
+
+// The line and item fields renumbered when copied rows are added after the destination's.
+struct Numbering {
+  const char* line;
+  const char* item;
+};
+const Numbering* numbering(int n) {
+  static const std::map<int, Numbering> by_table = {{4, {"I7_0", "I7_1"}},
+                                                    {5, {"I8_0", "I8_1"}},
+                                                    {17, {"I8R_0", "ITEM"}},
+                                                    {18, {"I9R_0", "ITEM"}}};
+  auto it = by_table.find(n);
+  return it == by_table.end() ? nullptr : &it->second;
+}
+
+dbf::RowWrite row_of(const dbf::Table& t) {
+  dbf::RowWrite w(dbf::RowWrite::Absent::pass_over);
+  for (int i = 0; i < t.field_count(); ++i) w.set(t.field_name(i), t.field(i));
+  return w;
+}
+
+std::string scratch_file() {
+  return folder_native(text_value(var::ARQDEF)) + "TMPPARTE" + text_value(var::NUSU) + ".DBF";
+}
+
+bool failed(dbf::Table& t, Notices& notices) {
+  notices.push_back(as_failure(t.error()));
+  return false;
+}
+
+// The taxpayer's rows of the table become exactly `rows`, in one journaled replacement.
+bool rewrite(dbf::Table& table, const std::string& cpf, const std::vector<dbf::RowWrite>& rows,
+             Notices& notices) {
+  std::vector<dbf::FieldDef> fields;
+  for (const dbf::Field& f : table.fields())
+    fields.push_back({f.name, f.type, f.width, f.decimals});
+  dbf::Error error;
+  std::error_code ec;
+  fs::remove(scratch_file(), ec);
+  if (!dbf::Table::create(scratch_file(), fields, error)) {
+    notices.push_back(as_failure(error));
+    return false;
+  }
+  auto scratch = dbf::Table::open(scratch_file(), dbf::Mode::exclusive, error);
+  if (!scratch) {
+    notices.push_back(as_failure(error));
+    return false;
+  }
+  for (const dbf::RowWrite& row : rows) {
+    dbf::RowWrite w = row;
+    w.set("CPF", Value(PADR(cpf, 11)));
+    if (!scratch->append([&] { return scratch->write(w); })) return failed(*scratch, notices);
+  }
+  const bool done =
+      replace_rows(table, PADR(cpf, 11), *scratch, journal_path(table.path()), notices);
+  scratch.reset();
+  fs::remove(scratch_file(), ec);
+  return done;
+}
+
+// The rows of the taxpayer in the table, as writes, and whether each is of the part.
+std::vector<std::pair<dbf::RowWrite, bool>> rows_with_part(dbf::Table& t, const std::string& cpf,
+                                                           int part, int n) {
+  std::vector<std::pair<dbf::RowWrite, bool>> rows;
+  for (std::int64_t r : rows_of(t, cpf))
+    if (t.go_to(r)) rows.emplace_back(row_of(t), in_part(part, n, t));
+  return rows;
+}
+
+bool holds_rural(dbf::Table& master, const std::string& cpf) {
+  return seek_taxpayer(master, cpf) && text(master, "TEMRURAL") == "S";
+}
+
+std::string nothing_to_copy(int part) {
+  switch (part) {
+    case 2:
+    case 15: return "Sem Bens para copiar!";
+    case 3: return "Sem Dívidas para copiar!";
+    case 4:
+    case 16: return "Sem Livro caixa para copiar!";
+    case 5:
+    case 17: return "Sem rendimentos para copiar!";
+    case 6: return "Sem pagamentos para copiar!";
+    case 7: return "Sem ganho de capital para copiar!";
+    case 8: return "Sem renda variável para copiar!";
+    case 11: return "Sem Bens da Atividade Rural para copiar!";
+    case 12: return "Sem Dívidas da Atividade Rural para copiar!";
+    case 14: return "Esse contribuinte não tem imóveis rurais!";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+std::string part_name(int part) {
+  const Part* p = find_part(part);
+  return p ? cp1252(p->name) : std::string();
+}
+
+std::string part_description(int part, bool rural) {
+  if (part == 1)
+    return cp1252(rural ? "Copia completa declaração incluindo a Ativ. Rural"
+                        : "Copia completa da declaração") +
+           cp1252(", exceto o cadastro");
+  const Part* p = find_part(part);
+  return p ? cp1252(p->description) : std::string();
+}
+
+std::string part_refusal(const PartRequest& q) {
+  FolderTables tables(q.folder);
+  Notices notices;
+  dbf::Table* master = tables.open(9, true, false, notices);
+  if (master == nullptr) return notices.empty() ? std::string() : notices.front().message;
+  if (!seek_taxpayer(*master, q.from)) return {};  // the form's own message (two lines)
+  if (rural_part(q.part) && !holds_rural(*master, q.from))
+    return cp1252("O CPF original não tem Atividade Rural para ser copiado");
+  if (q.part == 9) {
+    dbf::Table* totals = tables.open(1, true, false, notices);
+    const bool final_estate = totals && !rows_of(*totals, q.from).empty() &&
+                              totals->go_to(rows_of(*totals, q.from).front()) &&
+                              text(*totals, "DECFINAL") == "S";
+    if (!final_estate) return cp1252("CPF Origem não e uma declaração final de espólio.");
+  }
+  return {};
+}
+
+bool only_monthly_totals(const PartRequest& q) {
+  FolderTables tables(q.folder);
+  Notices notices;
+  dbf::Table* book = tables.open(19, true, false, notices);
+  dbf::Table* result = tables.open(15, true, false, notices);
+  if (!book || !result || !rows_of(*book, q.from).empty()) return false;
+  for (std::int64_t r : rows_of(*result, q.from))
+    if (result->go_to(r) && text(*result, "ATV_BRASIL") == "S" &&
+        result->get("TIPO_LANCA").as_number() == 1)
+      return true;
+  return false;
+}
+
+PartOutcome copy_part(const PartRequest& q) {
+  PartOutcome out;
+  const Part* part = find_part(q.part);
+  if (part == nullptr || q.part == 9) return out;
+  FolderTables tables(q.folder);
+  std::vector<int> numbers = part->tables;
+  if (q.part == 13) numbers.push_back(15);
+  numbers.push_back(9);
+  if (!hold_tables(tables, numbers, out.notices)) return out;
+  dbf::Table& master = *tables.at(9);
+  if (!seek_taxpayer(master, q.to)) return out;
+  if (std::string held = held_by_terminal(master); !held.empty()) {
+    out.notices.push_back({held});
+    return out;
+  }
+  const bool rural = holds_rural(master, q.from);
+  const std::string zut = seek_taxpayer(master, q.from) ? text(master, "ZUT_EXTER") : "";
+
+  // What goes into each table: the destination's rows he keeps, then the copied ones.
+  std::map<int, std::vector<dbf::RowWrite>> final_rows;
+  int copied = 0;
+  for (int n : part->tables) {
+    if (q.part == 1 && n >= 15 && n <= 19 && !rural) continue;
+    dbf::Table& t = *tables.at(n);
+    std::vector<dbf::RowWrite> keep;
+    int count = 0;
+    // Adding to a table of one set per taxpayer replaces it.
+    const bool add = q.add && !(q.part == 1 && one_set_table(n));
+    for (auto& [row, of_part] : rows_with_part(t, q.to, q.part, n)) {
+      if (of_part && !add) continue;
+      keep.push_back(row);
+      ++count;
+    }
+    const Numbering* number = add ? numbering(n) : nullptr;
+    int line = 10 * (count + 1);
+    std::vector<dbf::RowWrite> added;
+    for (auto& [row, of_part] : rows_with_part(t, q.from, q.part, n)) {
+      if (!of_part) continue;
+      if (number) {
+        row.set(number->line, Value(line)).set(number->item, Value(line / 10));
+        line += 10;
+      }
+      if (q.part == 15) {
+        std::string description =
+            TRIM(row.items()[static_cast<std::size_t>(t.field_index("I7_2"))].value.as_text());
+        row.set("CPFDEP", Value(q.from))
+            .set("I7_2", Value(LEFT(description + ". Bem em nome do dependente CPF " +
+                                        TRIM(cpf_form(q.from)),
+                                    512)));
+      }
+      if (q.part == 16 || q.part == 17) row.set("I1_8", Value(q.from)).set("I1_11", Value("N"));
+      if (q.part == 7) row.set("CPFALIEN", Value(q.to));
+      if (q.part == 11 || q.part == 12) row.set("ATV_BRASIL", Value("S"));
+      added.push_back(row);
+    }
+    copied += static_cast<int>(added.size());
+    keep.insert(keep.end(), added.begin(), added.end());
+    final_rows[n] = std::move(keep);
+  }
+  if (q.part == 13) {
+    // The cash-book mode (or the monthly totals) goes into his activity in Brazil.
+    dbf::Table& result = *tables.at(15);
+    dbf::RowWrite source_brazil(dbf::RowWrite::Absent::pass_over);
+    bool source_found = false;
+    for (std::int64_t r : rows_of(result, q.from))
+      if (result.go_to(r) && text(result, "ATV_BRASIL") == "S") {
+        source_brazil = row_of(result);
+        source_found = true;
+      }
+    std::vector<dbf::RowWrite> mine;
+    bool brazil = false;
+    for (std::int64_t r : rows_of(result, q.to)) {
+      if (!result.go_to(r)) continue;
+      dbf::RowWrite row = row_of(result);
+      if (text(result, "ATV_BRASIL") == "S" && source_found) {
+        brazil = true;
+        for (const auto& item : source_brazil.items()) {
+          const bool month =
+              item.field.size() == 7 && item.field.rfind("I3_", 0) == 0 && (item.field[5] == 'O');
+          if ((q.monthly_totals && month) || item.field == "TIPO_LANCA")
+            row.set(item.field, item.value);
+        }
+        if (q.monthly_totals) row.set("TIPO_LANCA", Value(1));
+      }
+      mine.push_back(row);
+    }
+    if (!brazil && source_found) {
+      dbf::RowWrite row = source_brazil;
+      if (q.monthly_totals) row.set("TIPO_LANCA", Value(1));
+      mine.push_back(row);
+    }
+    if (q.monthly_totals) copied += 12;
+    final_rows[15] = std::move(mine);
+  }
+  if (copied == 0) {
+    out.nothing = cp1252(nothing_to_copy(q.part));
+    return out;
+  }
+  for (auto& [n, rows] : final_rows)
+    if (!rewrite(*tables.at(n), q.to, rows, out.notices)) return out;
+  if (rural_part(q.part) || (q.part == 1 && rural)) {
+    if (!seek_taxpayer(master, q.to) || !master.lock_row() ||
+        !master.write(
+            {{"TEMRURAL", Value("S")}, {"ATV_BRASIL", Value("S")}, {"ZUT_EXTER", Value(zut)}},
+            dbf::Commit::now)) {
+      failed(master, out.notices);
+      return out;
+    }
+    master.unlock();
+  }
+  out.copied = true;
+  return out;
+}
+
+// ---- the estate
+
+namespace {
+
+std::vector<Heir> heirs_of(dbf::Table& sharing, dbf::Table& master, std::string_view estate_cpf) {
+  std::vector<Heir> heirs;
+  for (std::int64_t r : rows_of(sharing, estate_cpf)) {
+    if (!sharing.go_to(r)) continue;
+    const std::string stored = text(sharing, "CPFHERDE");
+    const std::string cpf = digits_of(stored);
+    if (cpf.empty() ||
+        std::any_of(heirs.begin(), heirs.end(), [&](const Heir& h) { return h.cpf == cpf; }))
+      continue;
+    heirs.push_back({cpf, stored, text(sharing, "NOMEDEPEN"), false});
+  }
+  for (Heir& h : heirs) h.registered = seek_taxpayer(master, h.cpf);
+  return heirs;
+}
+
+}  // namespace
+
+std::vector<Heir> estate_heirs(std::string_view folder, std::string_view estate_cpf) {
+  FolderTables tables(folder);
+  Notices notices;
+  dbf::Table* sharing = tables.open(20, true, false, notices);
+  dbf::Table* master = tables.open(9, true, false, notices);
+  if (!sharing || !master) return {};
+  return heirs_of(*sharing, *master, estate_cpf);
+}
+
+sys::Status register_heir(std::string_view folder, const Heir& heir) {
+  FolderTables tables(folder);
+  Notices notices;
+  dbf::Table* master = tables.open(9, true, false, notices);
+  if (master == nullptr) return sys::Failure{cp1252("Arquivo para cadastro em uso!")};
+  const dbf::RowWrite row{{"CPF", Value(heir.cpf)}, {"NOMECONTR", Value(heir.name)}};
+  if (!master->append([&] { return master->write(row); }) || !master->commit())
+    return sys::Failure{cp1252("Arquivo para cadastro em uso!")};
+  return {};
+}
+
+PartOutcome share_estate(std::string_view folder, std::string_view estate_cpf, bool add) {
+  PartOutcome out;
+  const std::string estate(TRIM(estate_cpf));
+  FolderTables tables(folder);
+  if (!hold_tables(tables, {1, 2, 4, 20, 9}, out.notices)) return out;
+  dbf::Table& master = *tables.at(9);
+  dbf::Table& sharing = *tables.at(20);
+  dbf::Table& assets = *tables.at(4);
+  dbf::Table& income = *tables.at(2);
+  dbf::Table& totals = *tables.at(1);
+  if (rows_of(sharing, estate).empty()) {
+    out.nothing = cp1252("Não foi encontrada a divisão dos bens! Confira.");
+    return out;
+  }
+  const std::string estate_name = seek_taxpayer(master, estate) ? text(master, "NOMECONTR") : "";
+  Date day;
+  if (const auto rows = rows_of(totals, estate); !rows.empty() && totals.go_to(rows.front())) {
+    const Value d = totals.get(text(totals, "DECJUDI") == "S" ? "DATAPARTI" : "DATALAVRA");
+    if (d.is_date()) day = d.as_date();
+  }
+  const std::string estate_text = TRIM(cpf_form(estate));
+  for (const Heir& heir : heirs_of(sharing, master, estate)) {
+    if (!seek_taxpayer(master, heir.cpf)) continue;
+    if (std::string held = held_by_terminal(master); !held.empty()) {
+      out.notices.push_back({held});
+      continue;
+    }
+    // His own assets first (cleared when replacing), the inherited ones after his last.
+    std::vector<dbf::RowWrite> his_assets;
+    int last_line = 0, last_item = 0;
+    if (add) {
+      for (std::int64_t r : rows_of(assets, heir.cpf)) {
+        if (!assets.go_to(r)) continue;
+        his_assets.push_back(row_of(assets));
+        last_line = std::max(last_line, static_cast<int>(assets.get("I7_0").as_number()));
+        last_item = std::max(last_item, static_cast<int>(assets.get("I7_1").as_number()));
+      }
+    }
+    int line = last_line + 10, item = last_item + 1;
+    double inherited = 0;
+    int shared = 0;
+    for (std::int64_t r : rows_of(sharing, estate)) {
+      if (!sharing.go_to(r) || text(sharing, "CPFHERDE") != heir.cpf_text) continue;
+      const double percent = sharing.get("PERCENT").as_number();
+      if (percent <= 0) continue;
+      const double value = ROUND(sharing.get("VALORBEM").as_number() * percent / 100, 2);
+      if (value <= 0) continue;
+      const std::string share = percent == 100 ? "" : STR(percent, 6, 2) + "% ";
+      dbf::RowWrite row(dbf::RowWrite::Absent::pass_over);
+      for (const char* field :
+           {"I7_7",     "I7_8",     "ENDEIMO",  "NUMIMO",  "COMPIMO",  "BAIRIMO",  "CEPIMO",
+            "MUNICIMO", "UFIMO",    "CODMIMO",  "MATRICU", "LIVRORG",  "CARTORIO", "AREAIMO",
+            "UNIDADE",  "REGISTRO", "CPF_CNPJ", "RENAVAM", "REG_NIRF", "REG_IPTU", "REG_AVI",
+            "REG_BAR",  "NROBANCO", "GRPO",     "CODB"})
+        row.set(field, sharing.get(field));
+      row.set("I7_0", Value(line))
+          .set("I7_1", Value(item))
+          .set("I7_2", Value(LEFT(share + text(sharing, "DESCRBEM") + ". Havido em " + DTOC(day) +
+                                      " de heranca de " + estate_name + " " + estate_text,
+                                  512)))
+          .set("I7_4", Value(value))
+          .set("DATA_IMO", Value(day));
+      his_assets.push_back(row);
+      inherited += value;
+      line += 10;
+      ++item;
+      ++shared;
+    }
+    // His income rows paid by the estate are replaced (when replacing) and the inheritance
+    // income row added.
+    std::vector<dbf::RowWrite> his_income;
+    for (std::int64_t r : rows_of(income, heir.cpf)) {
+      if (!income.go_to(r)) continue;
+      if (!add && text(income, "I1_3") == estate_text) continue;
+      his_income.push_back(row_of(income));
+    }
+    if (shared > 0)
+      his_income.push_back({{"I1_1", Value("J")},
+                            {"I1_2", Value(LEFT(estate_name, 60))},
+                            {"I1_3", Value(estate_text)},
+                            {"I1_23", Value(ROUND(inherited, 2))}});
+    if (!rewrite(assets, heir.cpf, his_assets, out.notices) ||
+        !rewrite(income, heir.cpf, his_income, out.notices))
+      return out;
+    if (shared > 0) out.copied = true;
+  }
+  return out;
+}
+
+}  // namespace kv

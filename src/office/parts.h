@@ -1,0 +1,62 @@
+// Copying parts of one taxpayer's declaration to another taxpayer of the same folder
+// (TRANF_PARTE's work): the 17 parts, each a table (or a few) and the rows of the part,
+// renumbered after the destination's own rows when they are added to them, and the
+// sharing of a final estate declaration's assets to its heirs (FAZ_BENS, AVAN_CPF). Each
+// table is rewritten for the destination taxpayer in one journaled replacement, and
+// nothing is written under a taxpayer another terminal holds.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "office/foldertables.h"
+
+namespace kv {
+
+// The part's name in the dialog's title and its description in the confirmation (given
+// whether the source has rural activity, for part 1).
+std::string part_name(int part);
+std::string part_description(int part, bool rural);
+
+struct PartRequest {
+  std::string folder;  // folder text
+  std::string from;    // source CPF
+  std::string to;      // destination CPF (the estate part has none)
+  int part = 0;
+  bool add = true;  // "Sim - Acrecente os novos dados"; false removes the destination's first
+  // Part 13 from a taxpayer without cash book: his twelve monthly revenue and expense pairs.
+  bool monthly_totals = false;
+};
+
+// What stops the copy before the confirmation (the system's messages, Windows-1252):
+// the source or destination missing, no rural activity, not a final estate declaration.
+std::string part_refusal(const PartRequest& request);
+// Part 13: the source has no cash book but monthly totals of activity in Brazil (mode 1),
+// and the question to copy those is asked.
+bool only_monthly_totals(const PartRequest& request);
+
+struct PartOutcome {
+  bool copied = false;
+  std::string nothing;  // "Sem Bens para copiar!" and the like, when the source has none
+  Notices notices;
+};
+PartOutcome copy_part(const PartRequest& request);
+
+// ---- the estate
+struct Heir {
+  std::string cpf;       // digits
+  std::string cpf_text;  // CPFHERDE as the sharing stores it
+  std::string name;
+  bool registered = false;  // in the folder's register
+};
+// The heirs of the estate's sharing (table 20), in the order of the sharing.
+std::vector<Heir> estate_heirs(std::string_view folder, std::string_view estate_cpf);
+// Creates the register row of an heir found nowhere (CPF and name only).
+[[nodiscard]] sys::Status register_heir(std::string_view folder, const Heir& heir);
+// FAZ_BENS for every registered heir: his inherited assets (the share of each asset above
+// 0 %) and the inheritance income row paid by the estate; replacing clears his assets and
+// the estate's income rows first.
+PartOutcome share_estate(std::string_view folder, std::string_view estate_cpf, bool add);
+
+}  // namespace kv

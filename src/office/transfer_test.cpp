@@ -1,0 +1,206 @@
+// Transfers between two folders as the office runs them, read back with dbfread: add,
+// replace and skip over a taxpayer the destination has already, a move that leaves
+// nothing behind, a taxpayer another terminal holds, the marks by status and closing
+// time, and a move killed between two tables and finished at the next start.
+#include "office/transfer.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "office/office_test_support.h"
+#include "rt/date.h"
+
+namespace kv {
+namespace {
+
+using testing::OfficeFixture;
+using Rows = std::multiset<std::string>;
+namespace fs = std::filesystem;
+
+const std::string ANA = "11111111111";
+const std::string BRUNO = "22222222222";
+
+struct Transfers : OfficeFixture {
+  Transfers() {
+    // Ana in the origin: register, totals, a dependant, an income, two assets.
+    register_taxpayer(taxpayer, ANA, "ANA NOVA");
+    add(taxpayer, 1, {{{"CPF", Value(ANA)}}});
+    add(taxpayer, 3, {{{"CPF", Value(ANA)}, {"NOMEDEPEN", Value("FILHO NOVO")}}});
+    add(taxpayer, 2, {{{"CPF", Value(ANA)}, {"I1_2", Value("EMPRESA NOVA")}}});
+    add(taxpayer, 4,
+        {{{"CPF", Value(ANA)}, {"I7_0", Value(10)}}, {{"CPF", Value(ANA)}, {"I7_0", Value(20)}}});
+    register_taxpayer(taxpayer, BRUNO, "BRUNO");
+    add(taxpayer, 4, {{{"CPF", Value(BRUNO)}, {"I7_0", Value(10)}}});
+    // Ana in the destination already, with rows of her own.
+    register_taxpayer(other, ANA, "ANA VELHA");
+    add(other, 3, {{{"CPF", Value(ANA)}, {"NOMEDEPEN", Value("FILHO VELHO")}}});
+    add(other, 2, {{{"CPF", Value(ANA)}, {"I1_2", Value("EMPRESA VELHA")}}});
+    add(other, 4,
+        {{{"CPF", Value(ANA)}, {"I7_0", Value(10)}},
+         {{"CPF", Value(ANA)}, {"I7_0", Value(20)}},
+         {{"CPF", Value(ANA)}, {"I7_0", Value(30)}}});
+  }
+  TransferJob job(Existing existing, bool move = false, int movpart = 1) {
+    return {.from = text(taxpayer),
+            .to = text(other),
+            .move = move,
+            .movpart = movpart,
+            .existing = existing,
+            .cpfs = {ANA, BRUNO}};
+  }
+};
+
+const Rows kAnaBefore = {
+    "9|" + ANA + "|ANA VELHA", "3|" + ANA + "|FILHO VELHO", "2|" + ANA + "|EMPRESA VELHA",
+    "4|" + ANA + "|10",        "4|" + ANA + "|20",          "4|" + ANA + "|30"};
+const Rows kAnaOrigin = {"9|" + ANA + "|ANA NOVA",   "1|" + ANA + "|" + ANA,
+                         "3|" + ANA + "|FILHO NOVO", "2|" + ANA + "|EMPRESA NOVA",
+                         "4|" + ANA + "|10",         "4|" + ANA + "|20"};
+
+TEST_F(Transfers, AddReplaceAndSkipOverATaxpayerTheDestinationHas) {
+  if (!testing::dbfread_available()) GTEST_SKIP() << "python3-dbfread is not installed";
+  struct Case {
+    Existing existing;
+    Rows ana;  // her rows in the destination afterwards
+    int skipped;
+  };
+  // Adding replaces the tables of one set (totals, dependants) and adds to the others.
+  const Rows added = {"9|" + ANA + "|ANA NOVA",     "1|" + ANA + "|" + ANA,
+                      "3|" + ANA + "|FILHO NOVO",   "2|" + ANA + "|EMPRESA VELHA",
+                      "2|" + ANA + "|EMPRESA NOVA", "4|" + ANA + "|10",
+                      "4|" + ANA + "|20",           "4|" + ANA + "|30",
+                      "4|" + ANA + "|10",           "4|" + ANA + "|20"};
+  const Case cases[] = {
+      {Existing::skip, kAnaBefore, 1},
+      {Existing::replace, kAnaOrigin, 0},
+      {Existing::add, added, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<char>(c.existing));
+    const Rows origin_before = live(taxpayer);
+    // Each case starts from the destination as the fixture made it.
+    fs::remove_all(other);
+    fs::create_directories(other);
+    register_taxpayer(other, ANA, "ANA VELHA");
+    add(other, 3, {{{"CPF", Value(ANA)}, {"NOMEDEPEN", Value("FILHO VELHO")}}});
+    add(other, 2, {{{"CPF", Value(ANA)}, {"I1_2", Value("EMPRESA VELHA")}}});
+    add(other, 4,
+        {{{"CPF", Value(ANA)}, {"I7_0", Value(10)}},
+         {{"CPF", Value(ANA)}, {"I7_0", Value(20)}},
+         {{"CPF", Value(ANA)}, {"I7_0", Value(30)}}});
+
+    const TransferResult r = transfer_taxpayers(job(c.existing));
+    EXPECT_FALSE(r.failed) << (r.notices.empty() ? "" : r.notices.front().message);
+    EXPECT_EQ(r.skipped, c.skipped);
+    EXPECT_EQ(live(other, ANA), c.ana);
+    EXPECT_EQ(live(other, BRUNO), (Rows{"9|" + BRUNO + "|BRUNO", "4|" + BRUNO + "|10"}));
+    EXPECT_EQ(live(taxpayer), origin_before) << "a copy changed the origin";
+  }
+}
+
+TEST_F(Transfers, MovingLeavesNothingBehindAndAPartMovesAlone) {
+  if (!testing::dbfread_available()) GTEST_SKIP() << "python3-dbfread is not installed";
+  add(taxpayer, 15, {{{"CPF", Value(BRUNO)}, {"ATV_BRASIL", Value("S")}}});
+  // Only the rural activity of Bruno moves: his register row and assets stay.
+  TransferJob rural = job(Existing::replace, true, 3);
+  rural.cpfs = {BRUNO};
+  ASSERT_FALSE(transfer_taxpayers(rural).failed);
+  EXPECT_EQ(live(taxpayer, BRUNO), (Rows{"9|" + BRUNO + "|BRUNO", "4|" + BRUNO + "|10"}));
+  EXPECT_EQ(live(other, BRUNO), (Rows{"9|" + BRUNO + "|BRUNO", "15|" + BRUNO + "|S"}));
+
+  const TransferResult r = transfer_taxpayers(job(Existing::replace, true));
+  ASSERT_FALSE(r.failed) << (r.notices.empty() ? "" : r.notices.front().message);
+  EXPECT_EQ(r.transferred, 2);
+  EXPECT_EQ(live(taxpayer), Rows{});
+  EXPECT_EQ(live(other, ANA), kAnaOrigin);
+  EXPECT_EQ(live(other, BRUNO), (Rows{"9|" + BRUNO + "|BRUNO", "4|" + BRUNO + "|10"}));
+}
+
+TEST_F(Transfers, ATaxpayerAnotherTerminalHoldsStaysWhereHeIs) {
+  if (!testing::dbfread_available()) GTEST_SKIP() << "python3-dbfread is not installed";
+  {
+    FolderTables tables(text(taxpayer));
+    Notices notices;
+    dbf::Table* master = tables.open(9, true, false, notices);
+    ASSERT_NE(master, nullptr);
+    ASSERT_TRUE(seek_taxpayer(*master, ANA));
+    ASSERT_TRUE(master->lock_row());
+    ASSERT_TRUE(master->write({{"NUSUAT", Value("03")}}, dbf::Commit::now));
+    master->unlock();
+  }
+  const Rows ana_before = live(taxpayer, ANA);
+  const TransferResult r = transfer_taxpayers(job(Existing::replace, true));
+  ASSERT_EQ(r.notices.size(), 1u);
+  EXPECT_NE(r.notices[0].message.find(cp1252("ANA NOVA")), std::string::npos);
+  EXPECT_NE(r.notices[0].message.find(cp1252("terminal 03")), std::string::npos);
+  EXPECT_EQ(live(taxpayer, ANA), ana_before);
+  EXPECT_EQ(live(other, ANA), kAnaBefore);
+  EXPECT_EQ(live(taxpayer, BRUNO), Rows{});
+  EXPECT_EQ(r.transferred, 1);
+}
+
+TEST_F(Transfers, MarksByStatusAndByClosingTime) {
+  struct Row {
+    const char* cpf;
+    int status;
+    const char* day;
+    const char* hour;
+  };
+  const Row rows[] = {{"33333333333", 5, "20240410", "15:05:00"},
+                      {"44444444444", 5, "20240410", "14:29:59"},
+                      {"55555555555", 7, "20240409", "15:05:00"},
+                      {"66666666666", 7, "20240410", "14:30:00"}};
+  fs::remove_all(other);
+  fs::create_directories(other);
+  for (const Row& r : rows)
+    add(other, 9,
+        {{{"CPF", Value(r.cpf)},
+          {"ESTATUS", Value(r.status)},
+          {"DATAFIM", Value(STOD(r.day))},
+          {"HORAFIM", Value(r.hour)}}});
+  FolderTables tables(text(other));
+  Notices notices;
+  dbf::Table* master = tables.open(9, true, false, notices);
+  ASSERT_NE(master, nullptr);
+  EXPECT_EQ(mark_by_closing(*master, "20240410", "14:30"), 2);
+  EXPECT_EQ(marked_cpfs(*master), (std::vector<std::string>{"33333333333", "66666666666"}));
+  EXPECT_EQ(mark_by_status(*master, 7), 2);
+  EXPECT_EQ(marked_cpfs(*master), (std::vector<std::string>{"55555555555", "66666666666"}));
+}
+
+// The child's transfer stops dead once the destination's assets are written.
+void kill_after_assets(int table) {
+  if (table == 4) raise(SIGKILL);
+}
+
+TEST_F(Transfers, AMoveKilledBetweenTablesIsFinishedAtTheNextStart) {
+  if (!testing::dbfread_available()) GTEST_SKIP() << "python3-dbfread is not installed";
+  const pid_t child = fork();
+  if (child == 0) {
+    set_transfer_stop_hook(kill_after_assets);
+    static_cast<void>(transfer_taxpayers(job(Existing::replace, true)));
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the transfer was not stopped";
+  // Cut short: Ana's origin rows are all there, her destination half written.
+  EXPECT_EQ(live(taxpayer, ANA), kAnaOrigin);
+  EXPECT_NE(live(other, ANA), kAnaOrigin);
+
+  Notices notices;
+  ASSERT_TRUE(finish_interrupted_transfer(notices))
+      << (notices.empty() ? "" : notices.front().message);
+  EXPECT_EQ(live(taxpayer, ANA), Rows{});
+  EXPECT_EQ(live(other, ANA), kAnaOrigin);
+  // Bruno had not begun: he is wholly in the origin still.
+  EXPECT_EQ(live(taxpayer, BRUNO), (Rows{"9|" + BRUNO + "|BRUNO", "4|" + BRUNO + "|10"}));
+  EXPECT_EQ(live(other, BRUNO), Rows{});
+  // Nothing is left to finish.
+  EXPECT_TRUE(finish_interrupted_transfer(notices));
+  EXPECT_EQ(live(other, ANA), kAnaOrigin);
+}
+
+}  // namespace
+}  // namespace kv

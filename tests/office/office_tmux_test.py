@@ -1,0 +1,404 @@
+#!/usr/bin/python3
+"""End-to-end tests of the transfers between folders: kv2024_test runs in a detached tmux
+session of 80x27 over a data folder whose taxpayers office_fixture wrote with the
+program's table engine; the folders it leaves are read with dbfread, a reader independent
+of ours.
+
+transfer_three_marked: Opções > Transfere declaração > Seleção Manual moves the three
+taxpayers marked in the selection grid to another folder, which becomes the current one
+(the next taxpayer selection names it); the fourth stays where he was.
+move_killed_and_finished: the same move is killed (the test build's stop in the middle of
+the destination's assets) and the program started again: every taxpayer is wholly in one
+folder, the one cut short in the destination, the others in the origin.
+
+Usage: office_tmux_test.py <kv2024_test> <shipped tables folder> <scenario> <office_fixture>
+Exit 77 (skip) without tmux.
+"""
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from kvtmux import (Failure, leave, main_menu_shown, run_scenario, table_file,  # noqa: E402
+                    wait_status)
+
+FIXTURE = sys.argv[4] if len(sys.argv) > 4 else ""
+SELECTION = "F1=Nome F2=CPF F3=Stat"
+# CPF order: ANA, CARLA, BRUNO, DANIEL.
+TAXPAYERS = [("11144477735", "ANA AMARAL"), ("52998224725", "BRUNO BARROS"),
+             ("39053344705", "CARLA CUNHA"), ("86288366757", "DANIEL DIAS")]
+MOVED = {"11144477735", "52998224725", "86288366757"}
+ASSETS = {"11144477735": [10, 20], "52998224725": [10], "39053344705": [10],
+          "86288366757": [10, 20, 30]}
+
+
+def fixture(data, base, number, rows):
+    args = []
+    for row in rows:
+        args += ["--"] + [f"{k}={v}" for k, v in row.items()]
+    subprocess.run([FIXTURE, table_file(data, base), str(number)] + args[1:], check=True)
+
+
+def folder_with_taxpayers(tmux, data):
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    fixture(data, "IMP0924", 9, [{"CPF": c, "NOMECONTR": n} for c, n in TAXPAYERS])
+    fixture(data, "IMP0424", 4, [{"CPF": c, "I7_0": line} for c, lines in ASSETS.items()
+                                 for line in lines])
+    fixture(data, "IMP0124", 1, [{"CPF": c} for c, _ in TAXPAYERS])
+
+
+def rows_by_cpf(folder):
+    """Every live row of the folder's year tables: {cpf: sorted [(table, value)]}."""
+    import dbfread
+    found = {}
+    for name in sorted(os.listdir(folder)):
+        upper = name.upper()
+        if not (upper.startswith("IMP") and upper.endswith("24.DBF") and len(upper) == 11):
+            continue
+        n = int(upper[3:5])
+        for r in dbfread.DBF(os.path.join(folder, name), encoding="cp1252"):
+            value = r.get("I7_0") if n == 4 else r.get("NOMECONTR") if n == 9 else ""
+            found.setdefault(r["CPF"].strip(), []).append((n, str(value).strip()))
+    return {cpf: sorted(rows) for cpf, rows in found.items()}
+
+
+def expected_rows(cpf):
+    name = dict(TAXPAYERS)[cpf]
+    return sorted([(9, name), (1, "")] + [(4, str(line)) for line in ASSETS[cpf]])
+
+
+def check_folders(data, other, in_other):
+    origin, destination = rows_by_cpf(data), rows_by_cpf(other)
+    for cpf, _ in TAXPAYERS:
+        where, elsewhere = (destination, origin) if cpf in in_other else (origin, destination)
+        if where.get(cpf) != expected_rows(cpf) or cpf in elsewhere:
+            raise Failure(f"{cpf} is not wholly in one folder: origin {origin.get(cpf)}, "
+                          f"destination {destination.get(cpf)}")
+
+
+def transfer_marked(tmux, other):
+    """Opções > Transfere declaração > Seleção Manual to `other`: partial, move, everything,
+    ANA, BRUNO and DANIEL marked, their CPFs replaced in the destination."""
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "│ Transfere declaração")
+    tmux.send("kv", "t")
+    tmux.wait_for("kv", "Seleção Manual")
+    tmux.send("kv", "m")
+    tmux.wait_for("kv", "Drive e a Pasta Destino")
+    tmux.send("kv", "Down")
+    tmux.run("send-keys", "-t", "kv", "-l", other)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "PARCIAL - Copia alguns selecionados")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "MOVER - Copia e APAGA o original")
+    tmux.send("kv", "Right", "Enter")
+    tmux.wait_for("kv", "Somente ZUT- Transfere somente o ZUT")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Marque com S nos nomes")
+    for keys in (["S", "Enter"], ["Down"], ["S", "Enter"], ["S", "Enter"]):
+        for key in keys:
+            tmux.run("send-keys", "-t", "kv", "-l", key) if key == "S" else tmux.send("kv", key)
+    tmux.wait_for("kv", "│862.883.667-57│DANIEL DIAS                   │            │S")
+    screen = tmux.screen("kv")
+    if "│390.533.447-05│CARLA CUNHA                   │            │N" not in screen:
+        raise Failure(f"the marks are not as typed:\n{screen}")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Encontrando CPF iguais")
+    tmux.send("kv", "Right", "Enter")
+
+
+def scenario_transfer_three_marked(tmux, data):
+    folder_with_taxpayers(tmux, data)
+    other = os.path.join(os.path.dirname(data), "outra")
+    os.makedirs(other)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    transfer_marked(tmux, other)
+    tmux.wait_for("kv", f"Muda para a pasta {other}/ ?")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Muda para a pasta")
+    main_menu_shown(tmux, "kv")
+    check_folders(data, other, MOVED)
+    # The destination is the current folder now, and in the terminal's folder list.
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", SELECTION)
+    if f"Pasta atual....{other}" not in tmux.screen("kv"):
+        raise Failure(f"the selection does not name the destination:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", SELECTION)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    import dbfread
+    listed = [r["DIRETOR"].strip().rstrip("/") for r in
+              dbfread.DBF(table_file(data, "DIRET00"), encoding="cp1252")]
+    if other not in listed:
+        raise Failure(f"the folder list {listed} lacks {other}")
+
+
+def scenario_move_killed_and_finished(tmux, data):
+    folder_with_taxpayers(tmux, data)
+    other = os.path.join(os.path.dirname(data), "outra")
+    os.makedirs(other)
+    # The first taxpayer's assets are half replaced in the destination when it stops.
+    status = tmux.start("kv", data, env=["KV_TEST_STOP_IN_REPLACEMENT=IMP0424.DBF"])
+    main_menu_shown(tmux, "kv")
+    transfer_marked(tmux, other)
+    code = wait_status(status)
+    if code == 0:
+        raise Failure("the move was not stopped")
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    check_folders(data, other, {"11144477735"})
+    leave(tmux, "kv", status)
+    check_folders(data, other, {"11144477735"})
+
+
+def supersede(path, cpf, line):
+    """Marks the asset row of the CPF and line deleted, as a save leaves the row it
+    replaced (the first fields of the assets are CPF, 11 characters, and the line, 4)."""
+    with open(path, "r+b") as f:
+        head = f.read(12)
+        count = int.from_bytes(head[4:8], "little")
+        header, size = int.from_bytes(head[8:10], "little"), int.from_bytes(head[10:12], "little")
+        for i in range(count):
+            f.seek(header + i * size)
+            row = f.read(16)
+            if row[:1] == b" " and row[1:12].decode() == cpf and int(row[12:16]) == line:
+                f.seek(header + i * size)
+                f.write(b"*")
+                return
+    raise Failure(f"no asset {line} of {cpf} in {path}")
+
+
+def menu_deletion(tmux, *keys):
+    """Declaração > eXclusão and the keys of the item under it."""
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "x")
+    tmux.wait_for("kv", "Exclui somente o ZUT")
+    tmux.send("kv", *keys)
+
+
+def scenario_delete_and_recover(tmux, data):
+    """Two taxpayers marked in the deletion grid are deleted from every table; a save of a
+    third meanwhile supersedes one of his rows (marked deleted, as saves leave it); the
+    recovery brings the two back with exactly their rows and leaves that row deleted, as it
+    leaves the row of ANA that a save had superseded before her deletion."""
+    folder_with_taxpayers(tmux, data)
+    fixture(data, "IMP0424", 4, [{"CPF": "11144477735", "I7_0": 90}])
+    supersede(table_file(data, "IMP0424"), "11144477735", 90)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    menu_deletion(tmux, "d", "Enter")
+    tmux.wait_for("kv", "Excluir declaração")
+    for key in ["S", "Enter", "S", "Enter"]:
+        tmux.run("send-keys", "-t", "kv", "-l", key) if key == "S" else tmux.send("kv", key)
+    tmux.wait_for("kv", "│529.982.247-25│BRUNO BARROS                  │            │S")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Confirma a Exclusão de 2 contribuintes?")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Confirma a Exclusão")
+    main_menu_shown(tmux, "kv")
+    rows = rows_by_cpf(data)
+    if "11144477735" in rows or "52998224725" in rows:
+        raise Failure(f"ANA and BRUNO are still there: {rows}")
+    for cpf in ("39053344705", "86288366757"):
+        if rows.get(cpf) != expected_rows(cpf):
+            raise Failure(f"{cpf} was touched: {rows.get(cpf)}")
+    leave(tmux, "kv", status)
+    # DANIEL is saved again: one of his asset rows superseded by a new one.
+    fixture(data, "IMP0424", 4, [{"CPF": "86288366757", "I7_0": 40}])
+    supersede(table_file(data, "IMP0424"), "86288366757", 30)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    menu_deletion(tmux, "r")
+    tmux.wait_for("kv", "Confirme! 2 contribuintes podem ser recuperados")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Confirme! 2")
+    main_menu_shown(tmux, "kv")
+    rows = rows_by_cpf(data)
+    for cpf in ("11144477735", "52998224725", "39053344705"):
+        if rows.get(cpf) != expected_rows(cpf):
+            raise Failure(f"{cpf} came back as {rows.get(cpf)}")
+    daniel = sorted([(9, "DANIEL DIAS"), (1, ""), (4, "10"), (4, "20"), (4, "40")])
+    if rows.get("86288366757") != daniel:
+        raise Failure(f"the recovery changed DANIEL's rows: {rows.get('86288366757')}")
+    leave(tmux, "kv", status)
+
+
+def scenario_delete_one_chosen(tmux, data):
+    """Declaração > eXclusão > Exclui Declaração > Individual: the taxpayer chosen in the
+    taxpayer selection is confirmed by CPF, name and folder, and deleted from every table."""
+    folder_with_taxpayers(tmux, data)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    menu_deletion(tmux, "d", "Down", "Enter")
+    tmux.wait_for("kv", "Pasta atual....")
+    tmux.run("send-keys", "-t", "kv", "-l", "52998224725")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Confirma exclusao do CPF 529.982.247-25")
+    screen = tmux.screen("kv")
+    for text in ("Nome:BRUNO BARROS", f"Na pasta {data}"):
+        if text not in screen:
+            raise Failure(f"the question lacks {text!r}:\n{screen}")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Excluida a declaração de BRUNO BARROS")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Excluida a declaração")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    rows = rows_by_cpf(data)
+    if "52998224725" in rows:
+        raise Failure(f"BRUNO is still there: {rows['52998224725']}")
+    for cpf in ("11144477735", "39053344705", "86288366757"):
+        if rows.get(cpf) != expected_rows(cpf):
+            raise Failure(f"{cpf} was touched: {rows.get(cpf)}")
+
+
+def scenario_cpf_change(tmux, data):
+    """Opções > Mudar CPF: a new CPF that another taxpayer has is refused with the
+    system's message; then ANA's CPF changes in every table, the others untouched."""
+    folder_with_taxpayers(tmux, data)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "│ Mudar CPF")
+    tmux.send("kv", "p")
+    tmux.wait_for("kv", "CPF atual")
+    for cpf in ("11144477735", "52998224725"):
+        tmux.run("send-keys", "-t", "kv", "-l", cpf)
+        tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "CPF novo já\u00a0 existente. Não é possível a troca")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "CPF atual")
+    tmux.send("kv", "Down")
+    tmux.run("send-keys", "-t", "kv", "-l", "07068093868")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Pronto. CPF Trocado!")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "CPF atual")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "CPF atual")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    rows = rows_by_cpf(data)
+    if "11144477735" in rows or rows.get("07068093868") != expected_rows("11144477735"):
+        raise Failure(f"ANA's rows did not follow her new CPF: {rows}")
+    for cpf in ("52998224725", "39053344705", "86288366757"):
+        if rows.get(cpf) != expected_rows(cpf):
+            raise Failure(f"{cpf} was touched: {rows.get(cpf)}")
+
+
+def copy_menu(tmux, downs):
+    """Cópia de Segurança > the entry `downs` steps below the first > Do Dravenco 2024."""
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Left")
+    tmux.wait_gone("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Left")
+    tmux.wait_for("kv", "Compacta uma Pasta")
+    tmux.send("kv", *["Down"] * downs, "Right")
+    tmux.wait_for("kv", "Do Dravenco 2024")
+
+
+def scenario_backup_and_restore(tmux, data):
+    """Cópia de Segurança > Fazer a cópia > Do Dravenco > Só uma pasta copies the folder's
+    tables into the backup folder; a taxpayer written afterwards goes away when Recuperar a
+    cópia > Do Dravenco puts the copies back, and the folder reads as it was."""
+    folder_with_taxpayers(tmux, data)
+    backup = os.path.join(os.path.dirname(data), "copia")
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    copy_menu(tmux, 0)
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "Só uma pasta")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Essa opção faz uma cópia direta dos dados")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Faz o Backup")
+    tmux.send("kv", "Down")
+    tmux.run("send-keys", "-t", "kv", "-l", backup)
+    tmux.send("kv", "Enter")
+    if tmux.wait_for("kv", "Arquivos copiados para a pasta", "Cria") != "Arquivos copiados para a pasta":
+        tmux.send("kv", "s")
+        tmux.wait_for("kv", "Arquivos copiados para a pasta")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Arquivos copiados")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    before = rows_by_cpf(data)
+    if rows_by_cpf(backup) != before:
+        raise Failure(f"the copy holds {rows_by_cpf(backup)}, the folder {before}")
+    fixture(data, "IMP0924", 9, [{"CPF": "07068093868", "NOMECONTR": "EVA ELIAS"}])
+    fixture(data, "IMP0424", 4, [{"CPF": "07068093868", "I7_0": 10}])
+
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    copy_menu(tmux, 3)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Recupera o Backup")
+    tmux.send("kv", "Enter", "Enter")
+    tmux.wait_for("kv", "Arquivos copiados para a pasta")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Arquivos copiados")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    if rows_by_cpf(data) != before:
+        raise Failure(f"the restored folder holds {rows_by_cpf(data)}, the copy {before}")
+
+
+def scenario_assets_part_added(tmux, data):
+    """Opções > copia Parte declaração > Declaração dos Bens > CPF Original é Titular:
+    DANIEL's three assets added to ANA's two are numbered 30, 40 and 50."""
+    folder_with_taxpayers(tmux, data)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "│ copia Parte declaração")
+    tmux.send("kv", *["Down"] * 10, "Right")
+    tmux.wait_for("kv", "Declaração dos Bens")
+    tmux.send("kv", "Down", "Right")
+    tmux.wait_for("kv", "CPF Original é Titular")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "CPF original")
+    for cpf in ("86288366757", "11144477735"):
+        tmux.run("send-keys", "-t", "kv", "-l", cpf)
+        tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Cópia da declaração de bens como titular")
+    expect_texts = ("De   DANIEL DIAS", "para ANA AMARAL")
+    for text in expect_texts:
+        if text not in tmux.screen("kv"):
+            raise Failure(f"the confirmation lacks {text!r}:\n{tmux.screen('kv')}")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Sim - Acrecente os novos dados")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Dados  transferidos")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Dados  transferidos")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    rows = rows_by_cpf(data)
+    ana = sorted([(9, "ANA AMARAL"), (1, "")] + [(4, str(n)) for n in (10, 20, 30, 40, 50)])
+    if rows.get("11144477735") != ana:
+        raise Failure(f"ANA's assets are {rows.get('11144477735')}")
+    if rows.get("86288366757") != expected_rows("86288366757"):
+        raise Failure(f"DANIEL's rows changed: {rows.get('86288366757')}")
+
+
+if __name__ == "__main__":
+    sys.exit(run_scenario({"transfer_three_marked": scenario_transfer_three_marked,
+                           "move_killed_and_finished": scenario_move_killed_and_finished,
+                           "delete_and_recover": scenario_delete_and_recover,
+                           "cpf_change": scenario_cpf_change,
+                           "delete_one_chosen": scenario_delete_one_chosen,
+                           "backup_and_restore": scenario_backup_and_restore,
+                           "assets_part_added": scenario_assets_part_added},
+                          "office"))
