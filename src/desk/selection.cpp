@@ -706,7 +706,7 @@ std::string choose_taxpayer_to_delete() {
   menu_keys.bind(K_ALT_I, {});
   menu_keys.bind(K_ALT_T, {});
   FECHA_PROV();
-  if (!ABERTURA(kMaster)) return {};
+  if (!ABERTURA(table::taxpayer_register)) return {};
   d.put("CPF", Value(PADR(TRIM(text_value(var::ULT_CPF)), 11)));
   draw_taxpayer_frame();
   const std::string cpf = choose_taxpayer(16, d) ? TRIM(chosen_cpf()) : std::string();
