@@ -17,6 +17,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "sys/fs.h"
 #include "sys/path.h"
 #include "toolkit/messages.h"
@@ -38,7 +39,6 @@ constexpr int kPreviousTables[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 15, 16, 17, 18
 constexpr int kSiblingTables[] = {1, 2, 9, 10, 15, 16, 17};
 
 // The destination's year tables held for the run.
-constexpr int kYearTables = 21;
 
 std::string origin_stem(int option, int n, const std::string& base_year) {
   return option == 1 ? "IMP" + STRZERO(n, 2) + base_year : "QVT" + std::to_string(n);
@@ -331,11 +331,11 @@ void close_destination() {
 // Every row of the CPF in the destination's year tables: a taxpayer a stopped run was
 // bringing in, or rows of a CPF the register does not hold (nobody's).
 void remove_everything(const Run& run, const std::string& cpf) {
-  for (int n = 1; n <= kYearTables; ++n) run.remove(n, cpf);
+  for (int n = table::first_year_table; n <= table::last_year_table; ++n) run.remove(n, cpf);
 }
 
 sys::Status commit_destination() {
-  for (int n = 1; n <= kYearTables; ++n) {
+  for (int n = table::first_year_table; n <= table::last_year_table; ++n) {
     dbf::Table* t = RT().areas->at(n);
     if (t && !t->commit()) return as_failure(t->error());
   }
@@ -407,7 +407,7 @@ sys::Result<std::unique_ptr<YearConversion>> YearConversion::open(int option,
                                    "para si: saia dela nos outros terminais e tente de novo.")};
     }
   }
-  for (int n = 1; n <= kYearTables; ++n) {
+  for (int n = table::first_year_table; n <= table::last_year_table; ++n) {
     const sys::Status opened = open_catalogue_table(n, true);
     if (!opened) {
       close_destination();

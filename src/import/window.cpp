@@ -22,6 +22,7 @@
 #include "screens/background.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
+#include "storage/tables.h"
 #include "sys/path.h"
 #include "term/keys.h"
 #include "term/terminal.h"
@@ -49,8 +50,6 @@ int item_code() { return whole(var::OPCAO_1); }
 
 constexpr int kFolderSlot = 3;
 constexpr int kCountersSlot = 4;
-constexpr int kPickTable = 70;
-constexpr int kFolderList = 50;
 
 std::map<Importer, ImportAction>& importers() {
   static std::map<Importer, ImportAction> registered;
@@ -349,9 +348,9 @@ void MOSTRA_CONTAGEM(int mode) {
 }
 
 bool SELEC_LISTA() {
-  dbf::Table* list = RT().areas->at(kPickTable);
+  dbf::Table* list = RT().areas->at(table::import_pick_list);
   if (!list) return false;
-  RT().areas->select(kPickTable);
+  RT().areas->select(table::import_pick_list);
   // The orders of the pick are this terminal's own: another terminal picking at the same
   // time builds its own.
   const std::string program = text_value(var::ARQDEF);
@@ -404,8 +403,8 @@ bool EDITOR() {
                                              "DIRET" + text_value(var::NUSU) + ".DBF");
   dbf::Workspace& areas = *RT().areas;
   const int caller = areas.selected();
-  areas.close(kFolderList);
-  areas.select(kFolderList);
+  areas.close(table::taxpayer_folders);
+  areas.select(table::taxpayer_folders);
   bool shown = false;
   if (areas.use(sys::resolve_case(sys::to_native_path(list)), "DIRET", dbf::Mode::shared)) {
     dbf::Table& t = *areas.current();
@@ -417,18 +416,18 @@ bool EDITOR() {
         put_value("ORIGEM", Value(PADR(TRIM(t.get("DIRETOR").as_text()), 80)));
       shown = true;
     }
-    areas.close(kFolderList);
+    areas.close(table::taxpayer_folders);
   }
   if (!shown) error_box(cp1252("A lista de pastas do ano anterior não abriu: ") + path_text(list));
   // This terminal's own list is held again.
-  static_cast<void>(ABERTURA(kFolderList, true));
+  static_cast<void>(ABERTURA(table::taxpayer_folders, true));
   areas.select(caller);
   if (GETACTIVE()) GETACTIVE()->update_buffer();
   return shown;
 }
 
 void AJUST_DIR() {
-  CatalogueTable list(kFolderList, CatalogueTable::keep_if_open);
+  CatalogueTable list(table::taxpayer_folders, CatalogueTable::keep_if_open);
   if (!list) return;
   dbf::Table& t = *list;
   const std::string destination = UPPER(without_separator(text_value("ARQDEST")));
@@ -507,7 +506,7 @@ class WindowWatch : public ConversionWatch {
 // The rows of the pick list, in its order (names), deleted ones passed over.
 std::vector<PickRow> pick_list_rows() {
   std::vector<PickRow> rows;
-  dbf::Table* t = RT().areas->at(kPickTable);
+  dbf::Table* t = RT().areas->at(table::import_pick_list);
   if (!t) return rows;
   for (t->go_top(); !t->eof(); t->skip(1)) {
     PickRow r;
@@ -524,8 +523,8 @@ std::vector<PickRow> pick_list_rows() {
 
 // Empties the pick list and fills it with the rows; it is current afterwards.
 bool fill_pick_list(const std::vector<PickRow>& rows) {
-  if (!ABERTURA(kPickTable, true)) return false;
-  dbf::Table& t = *RT().areas->at(kPickTable);
+  if (!ABERTURA(table::import_pick_list, true)) return false;
+  dbf::Table& t = *RT().areas->at(table::import_pick_list);
   if (!t.zap()) {
     show_failure(t.error());
     return false;
@@ -820,7 +819,7 @@ bool FINAL() {
   if (areas) {
     // Every table of the window goes; this terminal's folder list stays held.
     for (int n = 1; n <= dbf::Workspace::kMaxArea; ++n)
-      if (n != kFolderList) areas->close(n);
+      if (n != table::taxpayer_folders) areas->close(n);
     areas->select(1);
   }
   return true;

@@ -13,6 +13,7 @@
 #include "storage/catalogue.h"
 #include "storage/folders.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
@@ -20,8 +21,6 @@
 
 namespace kv {
 namespace {
-
-constexpr int kMaster = 9;
 
 // The questions and the status line of a copy on the terminal.
 class ScreenWatch : public CopyWatch {
@@ -51,7 +50,7 @@ std::string plural(int n, std::string_view many) { return n == 1 ? "" : std::str
 struct FolderClosed {
   FolderClosed() {
     FECHA_TODO();
-    work_areas().close(kMaster);
+    work_areas().close(table::taxpayer_register);
   }
   ~FolderClosed() { static_cast<void>(MUDADIR(TRIM(text_value(var::LOCARQ)))); }
   FolderClosed(const FolderClosed&) = delete;

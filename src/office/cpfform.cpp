@@ -13,6 +13,7 @@
 #include "storage/config.h"
 #include "storage/docnum.h"
 #include "storage/folders.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
@@ -22,8 +23,6 @@ namespace kv {
 using office_forms::local_input;
 
 namespace {
-
-constexpr int kMaster = 9;
 
 std::string folder() { return TRIM(text_value(var::LOCARQ)); }
 
@@ -65,7 +64,7 @@ void MUDA_CPF() {
     change.gain_owners = ask_gain_owners(from);
     // The folder's tables and register are held by the change: this terminal's are closed.
     FECHA_TODO();
-    work_areas().close(kMaster);
+    work_areas().close(table::taxpayer_register);
     const sys::Status done = change_cpf(change);
     static_cast<void>(MUDADIR(folder()));
     if (!done.ok()) {
@@ -81,8 +80,8 @@ void MUDA_CPF() {
 void MUDA_ESTATUS(int what) {
   dbf::Workspace& ws = work_areas();
   if (what == 1) {
-    if (ws.at(kMaster) == nullptr) return;
-    ws.select(kMaster);
+    if (ws.at(table::taxpayer_register) == nullptr) return;
+    ws.select(table::taxpayer_register);
     EDITA(52);
     return;
   }

@@ -14,13 +14,13 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/folders.h"
+#include "storage/tables.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
 
 namespace kv {
 namespace {
 
-constexpr int kMaster = 9;
 TaxpayerChooser taxpayer_chooser = nullptr;
 
 std::string folder() { return TRIM(text_value(var::LOCARQ)); }
@@ -37,7 +37,7 @@ void reopen_register() {
 
 void run_deletion(const std::vector<std::string>& cpfs, bool rural_only) {
   FECHA_TODO();
-  work_areas().close(kMaster);
+  work_areas().close(table::taxpayer_register);
   const DeletionResult r = delete_taxpayers(folder(), cpfs, rural_only);
   office_forms::show_all(r.notices);
   reopen_register();
@@ -47,7 +47,7 @@ void delete_one() {
   if (taxpayer_chooser == nullptr) return;
   const std::string cpf = taxpayer_chooser();
   if (cpf.empty()) return;
-  dbf::Table* master = work_areas().at(kMaster);
+  dbf::Table* master = work_areas().at(table::taxpayer_register);
   std::string name;
   // Looked for in the CPF order: the register stands in the name order at the main menu.
   if (master != nullptr && master->set_order(1) && seek_found(*master, Value(PADR(cpf, 11))))
@@ -56,7 +56,7 @@ void delete_one() {
             cp1252("Nome:") + cp850_to_cp1252(name), cp1252("Na pasta ") + path_text(folder())}))
     return;
   FECHA_TODO();
-  work_areas().close(kMaster);
+  work_areas().close(table::taxpayer_register);
   const DeletionResult r = delete_taxpayers(folder(), {cpf}, false);
   office_forms::show_all(r.notices);
   if (r.deleted == 1) inform(cp1252("Excluida a declaração de ") + cp850_to_cp1252(name));
@@ -64,7 +64,7 @@ void delete_one() {
 }
 
 void delete_marked(bool rural_only) {
-  dbf::Table* master = work_areas().at(kMaster);
+  dbf::Table* master = work_areas().at(table::taxpayer_register);
   if (master == nullptr) return;
   master->clear_filter();
   if (!master->go_top() || master->eof()) {
@@ -87,7 +87,7 @@ void delete_marked(bool rural_only) {
   }
   put_value(var::OPCAO_1, Value(16));
   master->go_top();
-  work_areas().select(kMaster);
+  work_areas().select(table::taxpayer_register);
   EDITA(51);
   std::vector<std::string> cpfs;
   static_cast<void>(master->each([&] {
@@ -132,7 +132,7 @@ void EXCLUI(int mode, std::string_view /*title*/, int kind) {
 bool DES_DELETA() {
   FECHA_TODO();
   // The register is packed at the end, which needs it closed here too.
-  work_areas().close(kMaster);
+  work_areas().close(table::taxpayer_register);
   const RecoveryResult r = recover_taxpayers(folder());
   office_forms::show_all(r.notices);
   reopen_register();

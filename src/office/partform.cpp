@@ -14,6 +14,7 @@
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "storage/folders.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
@@ -25,7 +26,6 @@ using office_forms::local_input;
 
 namespace {
 
-constexpr int kMaster = 9;
 std::shared_ptr<LDialog> part_dialog;
 
 std::string folder() { return TRIM(text_value(var::LOCARQ)); }
@@ -33,7 +33,7 @@ std::string folder() { return TRIM(text_value(var::LOCARQ)); }
 // The register's row of the CPF as current (looked for in the CPF order, the register's
 // own order kept).
 bool registered(const std::string& cpf) {
-  dbf::Table* master = work_areas().at(kMaster);
+  dbf::Table* master = work_areas().at(table::taxpayer_register);
   if (master == nullptr || cpf.empty()) return false;
   const int order = master->order();
   master->set_order(1);
@@ -46,7 +46,8 @@ bool registered(const std::string& cpf) {
 
 std::string name_of(const std::string& cpf) {
   if (!registered(cpf)) return {};
-  return cp850_to_cp1252(TRIM(work_areas().at(kMaster)->get("NOMECONTR").as_text()));
+  return cp850_to_cp1252(
+      TRIM(work_areas().at(table::taxpayer_register)->get("NOMECONTR").as_text()));
 }
 
 // The heirs the register lacks, created on request; false when the user stops.
@@ -114,7 +115,7 @@ bool TRANF_PARTE(int part) {
       AVISOSN(why, AV_ERROR);
       continue;
     }
-    dbf::Table* master = work_areas().at(kMaster);
+    dbf::Table* master = work_areas().at(table::taxpayer_register);
     const bool rural = registered(q.from) && TRIM(master->get("TEMRURAL").as_text()) == "S";
     std::vector<std::string> lines = {cp1252("Confirme.."), part_description(part, rural),
                                       cp1252("De   ") + name_of(q.from)};
@@ -138,7 +139,7 @@ bool TRANF_PARTE(int part) {
     }
     // The folder's tables are held by the copy: this terminal's are closed meanwhile.
     FECHA_TODO();
-    work_areas().close(kMaster);
+    work_areas().close(table::taxpayer_register);
     const PartOutcome out = part == 9 ? share_estate(q.folder, q.from, q.add) : copy_part(q);
     static_cast<void>(MUDADIR(folder()));
     office_forms::show_all(out.notices);

@@ -14,12 +14,11 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "toolkit/messages.h"
 
 namespace kv {
 namespace {
-
-constexpr int kPayroll = 63;
 
 std::string trimmed(std::string_view s) { return ALLTRIM(std::string(s)); }
 
@@ -99,7 +98,7 @@ void form(const dbf::Table& t) {
 }  // namespace
 
 bool payroll_statements_made() {
-  if (path_exists(catalogue_file(kPayroll) + ".DBF")) return true;
+  if (path_exists(catalogue_file(table::payroll_statements) + ".DBF")) return true;
   error_box({cp1252("Não foi criado ainda o arquivo nesta pasta!"),
              cp1252("Para criá-lo vá em importação/comprovante.")});
   return false;
@@ -107,7 +106,7 @@ bool payroll_statements_made() {
 
 bool FAZ_COMPROV() {
   if (!payroll_statements_made()) return false;
-  CatalogueTable payroll(kPayroll, CatalogueTable::keep_if_open);
+  CatalogueTable payroll(table::payroll_statements, CatalogueTable::keep_if_open);
   if (!payroll.ok()) return false;
   dbf::Table& t = payroll.table();
   const std::string cpf = trimmed(text_value(var::CPF));
