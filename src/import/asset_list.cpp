@@ -281,20 +281,10 @@ ImportOutcome import_assets(const std::string& folder, const std::vector<PickRow
       ++outcome.not_converted;
       continue;
     }
-    std::vector<std::string> notes;
-    const bool posted = post_taxpayer(
-        cpf, row.NOMECONTR,
-        [&](Declaration& d, std::vector<std::string>& n) {
-          return post_items(d, own, xml ? 2 : sub_code, n);
-        },
-        notes);
-    for (const std::string& n : notes) outcome.notes.push_back(name + ": " + n);
-    if (posted) {
-      ++outcome.converted;
-    } else {
-      outcome.notes.push_back(name + cp1252(": não convertido"));
-      ++outcome.not_converted;
-    }
+    post_file_taxpayer(outcome, name, cpf, row.NOMECONTR,
+                       [&](Declaration& d, std::vector<std::string>& n) {
+                         return post_items(d, own, xml ? 2 : sub_code, n);
+                       });
   }
   return outcome;
 }

@@ -1,6 +1,7 @@
 // The authority declaration import: the files marked in the origin folder read whole,
 // then each taxpayer's rows rebuilt in his working copies and written by the copy-out.
 #include "import/authority.h"
+#include "import/outside_post.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -105,20 +106,6 @@ std::string coin(const std::vector<std::string>& list, const std::string& code) 
   for (const std::string& entry : list)
     if (entry.find(c) != std::string::npos) return entry;
   return {};
-}
-
-// Where a marked name stands: a plain file directly inside the origin folder. A name with
-// a folder part, a link or anything else is refused.
-sys::Result<std::string> file_in_folder(const std::string& folder, const std::string& name) {
-  const sys::Failure refused{cp1252("O nome ") + name +
-                             cp1252(" não é de um arquivo da pasta de origem")};
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
-      name.find('\\') != std::string::npos || name.find('\0') != std::string::npos)
-    return refused;
-  std::error_code ec;
-  const fs::path path = fs::path(folder) / name;
-  if (!fs::is_regular_file(fs::symlink_status(path, ec))) return refused;
-  return path.string();
 }
 
 // The companion receipt file: the declaration's name with the extension "REC", found
@@ -1281,7 +1268,7 @@ ImportOutcome import_authority_files(const std::string& folder, int kind,
       ++outcome.not_converted;
       continue;
     }
-    const sys::Result<std::string> path = file_in_folder(folder, name);
+    const sys::Result<std::string> path = origin_file(folder, name);
     if (!path) {
       outcome.notes.push_back(path.message());
       ++outcome.not_converted;

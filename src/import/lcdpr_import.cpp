@@ -351,20 +351,10 @@ ImportOutcome import_lcdpr_files(const std::string& folder, const std::vector<Pi
       ++outcome.not_converted;
       continue;
     }
-    std::vector<std::string> notes;
-    const bool posted = post_taxpayer(
-        cpf, header.text("NOMECONTR"),
-        [&](Declaration& d, std::vector<std::string>& n) {
-          return post_records(d, records.value(), n);
-        },
-        notes);
-    for (const std::string& n : notes) outcome.notes.push_back(name + ": " + n);
-    if (posted) {
-      ++outcome.converted;
-    } else {
-      outcome.notes.push_back(name + cp1252(": não convertido"));
-      ++outcome.not_converted;
-    }
+    post_file_taxpayer(outcome, name, cpf, header.text("NOMECONTR"),
+                       [&](Declaration& d, std::vector<std::string>& n) {
+                         return post_records(d, records.value(), n);
+                       });
   }
   return outcome;
 }

@@ -344,18 +344,9 @@ ImportOutcome import_income_statements(const std::string& folder,
       ++outcome.not_converted;
       continue;
     }
-    std::vector<std::string> notes;
-    const bool posted = post_taxpayer(
-        cpf, header->name,
-        [&](Declaration& d, std::vector<std::string>& n) { return post_statement(d, *header, n); },
-        notes);
-    for (const std::string& n : notes) outcome.notes.push_back(name + ": " + n);
-    if (posted) {
-      ++outcome.converted;
-    } else {
-      outcome.notes.push_back(name + cp1252(": não convertido"));
-      ++outcome.not_converted;
-    }
+    post_file_taxpayer(
+        outcome, name, cpf, header->name,
+        [&](Declaration& d, std::vector<std::string>& n) { return post_statement(d, *header, n); });
   }
   return outcome;
 }

@@ -16,11 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool fail_copy(dbf::Table& t, std::vector<std::string>& notes) {
-  notes.push_back(t.error().message);
-  return false;
-}
-
 void take(std::vector<std::string>& notes, const Notices& notices) {
   for (const sys::Failure& f : notices) notes.push_back(f.message);
 }
@@ -88,24 +83,18 @@ bool post_taxpayer(const std::string& cpf, const std::string& name,
   return true;
 }
 
-bool empty_copy(dbf::Table& t, std::vector<std::string>& notes) {
-  t.clear_filter();
-  for (std::int64_t r = 1; r <= t.record_count(); ++r) {
-    t.go_to(r);
-    if (!t.deleted() && !t.delete_row()) return fail_copy(t, notes);
+void post_file_taxpayer(ImportOutcome& outcome, const std::string& file, const std::string& cpf,
+                        const std::string& name,
+                        const std::function<bool(Declaration&, std::vector<std::string>&)>& build) {
+  std::vector<std::string> notes;
+  const bool posted = post_taxpayer(cpf, name, build, notes);
+  for (const std::string& n : notes) outcome.notes.push_back(file + ": " + n);
+  if (posted) {
+    ++outcome.converted;
+  } else {
+    outcome.notes.push_back(file + cp1252(": não convertido"));
+    ++outcome.not_converted;
   }
-  return true;
-}
-
-bool append_copy_row(dbf::Table& t, const std::string& cpf, const dbf::RowWrite& row,
-                     std::vector<std::string>& notes) {
-  if (!t.append_blank() || !t.put("CPF", Value(cpf)) || !t.write(row)) return fail_copy(t, notes);
-  return true;
-}
-
-bool write_copy_row(dbf::Table& t, const dbf::RowWrite& row, std::vector<std::string>& notes) {
-  if (!t.write(row)) return fail_copy(t, notes);
-  return true;
 }
 
 std::vector<std::int64_t> copy_rows(dbf::Table& t) {

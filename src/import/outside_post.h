@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "dbf/table.h"
+#include "import/authority.h"
+#include "import/posting.h"
 #include "sys/result.h"
 
 namespace kv {
@@ -32,15 +34,26 @@ bool post_taxpayer(const std::string& cpf, const std::string& name,
                    const std::function<bool(Declaration&, std::vector<std::string>&)>& build,
                    std::vector<std::string>& notes);
 
-// ---- working-copy helpers (a copy holds only the taxpayer's rows)
-// Deletes every row of the copy.
-bool empty_copy(dbf::Table& copy, std::vector<std::string>& notes);
+// post_taxpayer for one file's taxpayer, counted in the outcome: converted, or not
+// converted with the file's name before each note.
+void post_file_taxpayer(ImportOutcome& outcome, const std::string& file, const std::string& cpf,
+                        const std::string& name,
+                        const std::function<bool(Declaration&, std::vector<std::string>&)>& build);
+
+// ---- working-copy helpers (a copy holds only the taxpayer's rows): the authority
+// posters' own.
+using imp::empty_copy;
 // Appends a row with the CPF and the fields given; the new row stays current.
-bool append_copy_row(dbf::Table& copy, const std::string& cpf, const dbf::RowWrite& row,
-                     std::vector<std::string>& notes);
-// Writes the fields into the current row of the copy.
-bool write_copy_row(dbf::Table& copy, const dbf::RowWrite& row, std::vector<std::string>& notes);
-// The live rows of the copy, in their stored order.
+inline bool append_copy_row(dbf::Table& copy, const std::string& cpf, const dbf::RowWrite& row,
+                            std::vector<std::string>& notes) {
+  return imp::append_row(copy, cpf, row, notes);
+}
+// Writes the fields into the copy's current row.
+inline bool write_copy_row(dbf::Table& copy, const dbf::RowWrite& row,
+                           std::vector<std::string>& notes) {
+  return imp::write_row(copy, row, notes);
+}
+// The copy's live rows, by number.
 std::vector<std::int64_t> copy_rows(dbf::Table& copy);
 
 // A name inside the origin folder as the path of a plain file there; a name with a folder
