@@ -14,6 +14,8 @@
 #include "export/batch.h"
 #include "export/export.h"
 #include "grid/grid.h"
+#include "office/exports.h"
+#include "office/fees.h"
 #include "office/office.h"
 #include "print/device.h"
 #include "print/printer.h"
@@ -322,11 +324,14 @@ constexpr Dispatch kDispatch[] = {
      }},
     {21, [](int, int, int) { SELAREA(1); }},
     {22, [](int, int s1, int) { TRANOME(1, s1); }},
+    {25, [](int, int, int) { VAL_DECL(); }},
     {26, [](int, int s1, int) { TIP_GRAV(s1); }},
     {27, [](int, int s1, int) { MUDA_ESTATUS(s1); }},
     {28, [](int, int s1, int) { CAD_UFIR(s1); }},
     {29, [](int, int, int) { reindex_data(); }},
     {30, [](int, int, int) { MUDA_CPF(); }},
+    {32, [](int, int s1, int s2) { EXPORTA(s1, s2); }},
+    {33, [](int, int s1, int) { BOLETO(s1); }},
     {35, [](int, int, int) { check_update(); }},
     {36, [](int, int s1, int) { screen_settings(s1); }},
     {37, [](int, int, int) { remove_cent_markers(); }},

@@ -13,10 +13,7 @@ namespace {
 constexpr PendingOption kPending[] = {
     {17, 0, kEverySub, "as importações"},
     {20, 0, 5, "a busca dos históricos de anos anteriores"},
-    {25, 0, kEverySub, "os valores a cobrar"},
     {31, 0, kEverySub, "a cópia de parte da declaração"},
-    {32, 0, kEverySub, "a exportação de arquivos"},
-    {33, 0, kEverySub, "os boletos bancários"},
     {34, 0, kEverySub, "o e-mail"},
     {53, 0, kEverySub, "o editor de cartas"},
 };

@@ -1,0 +1,72 @@
+// The office's bank slips at bank 341: the boleto list (table 67), the next bank reference
+// number kept in the office record, the look-up of a payer in the registered folders and
+// the 400-column remittance file the bank's collection system reads. Shows only the boxes
+// of its own refusals; the forms are in boletoform.cpp.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rt/date.h"
+
+namespace kv {
+
+// What the slips need of a taxpayer's register row (this folder or another registered one).
+struct PayerRow {
+  std::string folder;
+  std::string name, email;
+  std::string street_type, street, number, district, postal_code, municipality, state;
+  double agreed_fee = 0;  // VALOREC
+};
+
+// BUSCACPF: the taxpayer's register row in this folder or, when missing, in the other
+// folders of the list; nothing, after the box that says so, when he is in none.
+std::optional<PayerRow> BUSCACPF(std::string_view cpf);
+// The same without the box.
+std::optional<PayerRow> find_payer(std::string_view cpf);
+
+// LOCALI_CPF: the validation of a typed CPF: the CPF rule, then BUSCACPF. Kind 1 puts the
+// payer's name (30 characters) in NOMESAC, kind 2 his e-mail in EMAILDEST (the e-mail
+// form's recipient); false after the box that refuses.
+bool LOCALI_CPF(std::string_view cpf, int kind);
+
+// The collection account of the office record (BOL_* values of the program).
+struct CollectionAccount {
+  std::string agency, account, company, cnpj, cpf, portfolio;
+};
+CollectionAccount collection_account();
+
+// One slip of the list with its payer's address (blank when he is in no folder).
+struct Slip {
+  int document = 0;
+  long reference = 0;
+  Date due;
+  double amount = 0;
+  std::string name, cpf;
+  PayerRow payer;
+};
+
+// The remittance file's text: header, a detail per slip in the given order, trailer; each
+// record 400 characters and CR LF. Names and addresses go as plain upper-case ASCII. An
+// amount that does not fit 13 digits of cents (or is not above zero) gives nothing, and
+// `fault` names the slip.
+std::optional<std::string> remittance_text(const CollectionAccount& account,
+                                           const std::vector<Slip>& slips, Date today,
+                                           std::string& fault);
+// The file's name in the program folder: "C" + yymmdd + the first letter from "A" not yet
+// taken + ".txt"; empty when every letter of the day is taken.
+std::string remittance_name(Date today);
+
+// GERA_BOLETO: holds table 67, writes the remittance file of its slips under a temporary
+// name put in place when complete, reports it and only then empties the list.
+bool GERA_BOLETO();
+
+// The bank reference number for a new slip, taken under the office record's lock: the
+// wanted number, or the next one not yet in the open boleto list (table 67 current, its
+// NOSSONRO order) when it is taken; BOL_NOSNRO becomes the one after it. 0 when the record
+// cannot be locked (after the box).
+long take_reference_number(long wanted);
+
+}  // namespace kv
