@@ -1,9 +1,12 @@
 // The boleto list, the payer look-up and the remittance file of bank 341.
 #include "office/boleto.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "dbf/table.h"
@@ -177,7 +180,11 @@ std::string remittance_name(Date today) {
       text_value("ARQDEF") + "C" + DTOS(today).substr(2, 2) + DTOS(today).substr(4, 4);
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string name = stem + letter + ".txt";
-    if (!path_exists(name)) return name;
+    // A link at the name counts as taken: it is never written through.
+    std::error_code error;
+    const bool entry = std::filesystem::symlink_status(native_path(name), error).type() !=
+                       std::filesystem::file_type::not_found;
+    if (!entry && !path_exists(name)) return name;
   }
   return {};
 }
