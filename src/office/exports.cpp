@@ -48,7 +48,7 @@ std::string field_of(const dbf::Table& t, int i, char separator) {
   const dbf::Field& f = t.field_info(i);
   const Value v = t.field(i);
   switch (f.type) {
-    case 'N': return TRIM(STR(v.as_number(), f.width, f.decimals));
+    case 'N': return ALLTRIM(STR(v.as_number(), f.width, f.decimals));
     case 'D': return TRIM(DTOS(v.as_date()));
     case 'L': return v.is_logical() && v.as_logical() ? "T" : "F";
     default: break;
@@ -136,7 +136,7 @@ dbf::RowWrite asset_row(const dbf::Table& a, bool all) {
         "I7_8", "REG_IPTU", "REG_NIRF", "UNIDADE", "REGISTRO", "MATRICU", "LIVRORG", "CARTORIO"})
     keep(f);
   r.set("DATA_IMO", Value(DTOC(a.get("DATA_IMO").as_date())));
-  r.set("AREAIMO", Value(TRIM(STR(number_of(a, "AREAIMO"), 10, 1))));
+  r.set("AREAIMO", Value(ALLTRIM(STR(number_of(a, "AREAIMO"), 10, 1))));
   if (all)
     for (const char* f :
          {"REG_AVI", "RENAVAM", "REG_BAR", "AGENCBAN", "CONTABAN", "DVBAN", "CPF_CNPJ"})
@@ -177,8 +177,15 @@ std::string punctuated(std::string_view stored) {
 // A name for a file: plain letters, digits, blank, "-" and "_" only.
 std::string file_safe(std::string_view text) {
   std::string out;
-  for (char c : CONVCAR(text))
-    if (std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-' || c == '_') out += c;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    // An accented letter by its plain one; any other byte outside ASCII is left out.
+    const std::string plain = u < 0x80 ? std::string(1, c) : CONVCAR(std::string(1, c));
+    for (char p : plain)
+      if ((u >= 0x80 && std::isalpha(static_cast<unsigned char>(p))) ||
+          (u < 0x80 && (std::isalnum(u) || c == ' ' || c == '-' || c == '_')))
+        out += p;
+  }
   return out;
 }
 
@@ -379,6 +386,8 @@ std::string assets_tab_text(std::string_view folder, std::string_view cpf, bool 
     if (!all && number_of(*a, "I7_5") > 20) continue;
     if (!append_filled(*buffer, asset_row(*a, all))) return {};
   }
+  // The title row first: the buffer in the order its rows were written.
+  static_cast<void>(buffer->set_order(0));
   return delimited_text(*buffer, '\t');
 }
 
