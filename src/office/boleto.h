@@ -9,28 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "office/payer.h"
 #include "rt/date.h"
 
 namespace kv {
-
-// What the slips need of a taxpayer's register row (this folder or another registered one).
-struct PayerRow {
-  std::string folder;
-  std::string name, email;
-  std::string street_type, street, number, district, postal_code, municipality, state;
-  double agreed_fee = 0;  // VALOREC
-};
-
-// BUSCACPF: the taxpayer's register row in this folder or, when missing, in the other
-// folders of the list; nothing, after the box that says so, when he is in none.
-std::optional<PayerRow> BUSCACPF(std::string_view cpf);
-// The same without the box.
-std::optional<PayerRow> find_payer(std::string_view cpf);
-
-// LOCALI_CPF: the validation of a typed CPF: the CPF rule, then BUSCACPF. Kind 1 puts the
-// payer's name (30 characters) in NOMESAC, kind 2 his e-mail in EMAILDEST (the e-mail
-// form's recipient); false after the box that refuses.
-bool LOCALI_CPF(std::string_view cpf, int kind);
 
 // The collection account of the office record (BOL_* values of the program).
 struct CollectionAccount {
