@@ -138,7 +138,9 @@ long take_reference_number(long wanted) {
     return 0;
   }
   long next = static_cast<long>(office->get("BOL_NOSNRO").as_number());
-  long number = wanted > 0 ? wanted : next;
+  // A number below the stored next one was issued already (perhaps sent to the bank in an
+  // earlier file, and gone from the list): never issued again.
+  long number = std::max(wanted, next);
   if (slips != nullptr)
     while (seek_found(*slips, Value(static_cast<double>(number)))) ++number;
   if (number >= next) next = number + 1;

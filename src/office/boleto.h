@@ -46,9 +46,9 @@ std::string remittance_name(Date today);
 bool GERA_BOLETO();
 
 // The bank reference number for a new slip, taken under the office record's lock: the
-// wanted number, or the next one not yet in the open boleto list (table 67 current, its
-// NOSSONRO order) when it is taken; BOL_NOSNRO becomes the one after it. 0 when the record
-// cannot be locked (after the box).
+// wanted number, or the stored next one (BOL_NOSNRO) when it is lower, moved on past the
+// numbers in the open boleto list (table 67, its NOSSONRO order); BOL_NOSNRO becomes the
+// one after it. 0 when the record cannot be locked (after the box).
 long take_reference_number(long wanted);
 
 }  // namespace kv

@@ -138,9 +138,10 @@ TEST_F(Slips, ReferenceNumbersAreTakenUnderTheOfficeRecordAndNeverRepeated) {
   struct Case {
     long wanted, taken, next;
   };
-  // The stored next number; a number already in the list moves on to a free one; a lower
-  // free number is used and leaves the next number where it was.
-  const Case cases[] = {{100, 102, 103}, {50, 50, 103}, {103, 103, 104}};
+  // The stored next number, moved past those already in the list; a lower number (issued
+  // before, perhaps sent to the bank already) gives the stored next one; a higher one is
+  // used and the next follows it.
+  const Case cases[] = {{100, 102, 103}, {50, 103, 104}, {200, 200, 201}};
   for (const Case& c : cases) {
     EXPECT_EQ(take_reference_number(c.wanted), c.taken) << c.wanted;
     CatalogueTable office(43);

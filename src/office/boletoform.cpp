@@ -234,6 +234,9 @@ void UNICO_BOL(int what) {
     if (!append_slip(*slips, d, text_value("NOMESAC"), TRIM(d.cpf.as_text()), d.amount.as_number(),
                      reference))
       return;
+    if (reference != static_cast<long>(d.reference.as_number()))
+      inform(cp1252("O boleto ficou com o nro de referência do Banco ") +
+             std::to_string(reference) + cp1252(": o digitado já foi usado."));
     if (AVISOSN(cp1252("Outro boleto ? "), AV_YESNO) != "S") return;
     d.document = Value(d.document.as_number() + 1);
     d.reference = Value(static_cast<double>(reference + 1));

@@ -175,3 +175,31 @@ TEST_F(SlipForms, TheFeeRatesTypedGoToTheOfficeRecord) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST_F(SlipForms, TheCollectionAccountTypedGoesToTheOfficeRecord) {
+  for (const char* name : {"BOL_AGENCI", "BOL_CONTA", "BOL_NOME", "BOL_CNPJ", "BOL_CARTEI"})
+    put_value(name, Value(""));
+  // Agency, account, company, CNPJ (the CPF is passed over with a CNPJ), portfolio; the
+  // first answer to "Confirma os dados ?" is No: the form comes back as typed.
+  for (const char* typed : {"0987", "123456", "CONTABIL NOVA", "11222333000181", "112"}) {
+    device.type(typed);
+    device.key(K_ENTER);
+  }
+  device.key('N');
+  device.keys({K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER, 'S'});
+  EXPECT_FALSE(MENUSELECT(33, 1));
+  CatalogueTable office(43);
+  ASSERT_TRUE(office->go_top());
+  const std::pair<const char*, const char*> stored[] = {
+      {"BOL_BANCO", "341"},          {"BOL_AGENCI", "0987"},         {"BOL_CONTA", "123456"},
+      {"BOL_NOME", "CONTABIL NOVA"}, {"BOL_CNPJ", "11222333000181"}, {"BOL_CPF", ""},
+      {"BOL_CARTEI", "112"}};
+  for (const auto& [field, value] : stored)
+    EXPECT_EQ(TRIM(office->get(field).as_text()), value) << field;
+}
+
+}  // namespace
+}  // namespace kv
