@@ -9,6 +9,10 @@ the CPF and the first and last names, each accepted by xmllint with its items in
 order; the taxpayer without assets gets none. Then Opções > eXporta Arquivo > Cadastro
 writes the register in comma form to the work folder the box names.
 
+assets_tab_of_one_marked: the same item "Separada por CPF (TXT)" with "Imóveis" and
+"Parcial", ANA marked in the selection grid: her one file holds the title row and her
+code 12 flat, not the code 21 plot, the seven vehicle and bank columns empty.
+
 Usage: exports_tmux_test.py <kv2024_test> <shipped tables folder> <scenario> <office_fixture>
 Exit 77 (skip) without tmux.
 """
@@ -116,6 +120,55 @@ def scenario_assets_xml_of_every_taxpayer(tmux, data):
         raise Failure(f"Cadastro.txt holds {names}")
 
 
+def scenario_assets_tab_of_one_marked(tmux, data):
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    fixture(data, "IMP0924", 9, [{"CPF": c, "NOMECONTR": n} for c, n in TAXPAYERS])
+    fixture(data, "IMP0424", 4, [
+        {"CPF": "11144477735", "I7_0": 1, "I7_1": 1, "I7_2": "APARTAMENTO", "I7_5": 12,
+         "I7_4": 250000.5, "REG_AVI": "NAO VAI"},
+        {"CPF": "11144477735", "I7_0": 2, "I7_1": 2, "I7_2": "TERRENO", "I7_5": 21},
+        {"CPF": "52998224725", "I7_0": 1, "I7_1": 1, "I7_2": "CASA", "I7_5": 11}])
+    other = os.path.join(os.path.dirname(data), "exportados")
+    os.makedirs(other)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    export_menu(tmux)
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "Separada por CPF (TXT)")
+    tmux.send("kv", "Down", "Enter")
+    tmux.wait_for("kv", "Exporta Declaração de Bens")
+    tmux.send("kv", "Down")
+    tmux.run("send-keys", "-t", "kv", "-l", other)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Imoveis - Somente os Imoveis")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "PARCIAL - Copia dos selecionados")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Seleciona declaração")
+    tmux.run("send-keys", "-t", "kv", "-l", "S")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "│111.444.777-35│ANA MARIA AMARAL")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Seleciona declaração")
+    name = os.path.join(other, FILES["11144477735"][:-4] + ".txt")
+    deadline = time.monotonic() + 15
+    while not os.path.exists(name) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    if sorted(os.listdir(other)) != [os.path.basename(name)]:
+        raise Failure(f"the destination holds {sorted(os.listdir(other))}")
+    with open(name, encoding="utf-8", newline="") as f:
+        lines = f.read().split("\r\n")
+    rows = [line.split("\t") for line in lines if line]
+    if [r[2] for r in rows] != ["Descricao", "APARTAMENTO"] or any(
+            r[-7:] != [""] * 7 for r in rows):
+        raise Failure(f"{name} holds {rows}")
+
+
 if __name__ == "__main__":
-    sys.exit(run_scenario({"assets_xml_of_every_taxpayer": scenario_assets_xml_of_every_taxpayer},
+    sys.exit(run_scenario({"assets_xml_of_every_taxpayer": scenario_assets_xml_of_every_taxpayer,
+                           "assets_tab_of_one_marked": scenario_assets_tab_of_one_marked},
                           "exports"))
