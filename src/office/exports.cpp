@@ -271,7 +271,7 @@ void export_per_taxpayer(bool xml) {
     if (office_forms::stop_asked(cp1252("Abandona a Criando ?"))) break;
     if (!has_assets(origin, m.cpf)) continue;
     const std::string file =
-        destination + "Bens" + m.cpf + short_name(m.name) + (xml ? ".xml" : ".txt");
+        destination + "Bens" + file_safe(m.cpf) + short_name(m.name) + (xml ? ".xml" : ".txt");
     office_forms::progress(m.cpf + " " + m.name, path_text(file),
                            cp850("ESC - Interrompe a transferência"));
     const std::string text = xml ? assets_xml(origin, m.cpf) : assets_tab_text(origin, m.cpf, all);
