@@ -10,6 +10,7 @@
 #include "rt/text.h"
 #include "shell/dispatcher.h"
 #include "storage/catalogue.h"
+#include "tax/fee.h"
 #include "term/keys.h"
 
 namespace kv {
@@ -165,6 +166,9 @@ TEST_F(SlipForms, TheFeeRatesTypedGoToTheOfficeRecord) {
   EXPECT_EQ(office->get("VAL_BYTE").as_number(), 0.4);
   EXPECT_EQ(office->get("VAL_MIN").as_number(), 150);
   EXPECT_EQ(office->get("TEMP_DES").as_number(), 10);
+  // The one fee routine of the balance page and the fee list charges at the typed rates.
+  EXPECT_DOUBLE_EQ(fee::declaration_fee(6000, 100000, fee::office_rates()), 2.5 * 100 + 0.4 * 100);
+  EXPECT_DOUBLE_EQ(fee::declaration_fee(60, 1000, fee::office_rates()), 150);
 
   // Esc leaves the rates as they were.
   device.type("9");
