@@ -14,6 +14,7 @@
 #include "grid/cl5browse.h"
 #include "grid/grid.h"
 #include "lookups/lookups.h"
+#include "office/fees.h"
 #include "office/office.h"
 #include "pages/bodies.h"
 #include "pages/pages.h"
@@ -38,6 +39,7 @@ void register_desk() {
   add_cell_rules(capgain::cost_cell_rules());          // fields/rules.h <- capgain/costrules.h
   register_screen_keys(std::string(grid::kAgendaDayKeys), agenda_day_keys);    // <- shell/agenda.h
   register_screen_keys(std::string(grid::kAgendaListKeys), agenda_list_keys);  // <- shell/agenda.h
+  register_screen_keys(std::string(grid::kSlipListKeys), slip_grid_keys);      // <- office/fees.h
   register_identification_rules();  // screens/pageforms.h <- shell/fieldrules.h
   page::register_page_rules();      // screens/pageforms.h <- pages/bodies.h
   // import/window.h's importers (asset lists, payroll statements, monthly-tax texts, the

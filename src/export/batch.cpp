@@ -10,7 +10,6 @@
 
 #include "dbf/table.h"
 #include "export/export.h"
-#include "export/format.h"
 #include "grid/grid.h"
 #include "rt/named.h"
 #include "rt/names.h"
@@ -18,6 +17,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/value_writers.h"
 #include "tax/prepare.h"
 #include "term/keys.h"
 #include "term/terminal.h"

@@ -9,7 +9,6 @@
 #include <functional>
 
 #include "export/document.h"
-#include "export/format.h"
 #include "export/writer.h"
 #include "rt/number.h"
 #include "rt/picture.h"
@@ -18,6 +17,7 @@
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "storage/tables.h"
+#include "storage/value_writers.h"
 #include "tax/values.h"
 #include "term/terminal.h"
 #include "workspace/declaration.h"

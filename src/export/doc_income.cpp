@@ -11,13 +11,13 @@
 
 #include "export/doc_identification.h"
 #include "export/document.h"
-#include "export/format.h"
 #include "export/writer.h"
 #include "rt/date.h"
 #include "rt/named.h"
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "storage/tables.h"
+#include "storage/value_writers.h"
 #include "tax/values.h"
 #include "toolkit/messages.h"
 

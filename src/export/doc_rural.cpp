@@ -11,11 +11,11 @@
 
 #include "export/doc_assets.h"
 #include "export/document.h"
-#include "export/format.h"
 #include "export/writer.h"
 #include "rt/number.h"
 #include "rt/text.h"
 #include "storage/tables.h"
+#include "storage/value_writers.h"
 #include "tax/rural.h"
 #include "tax/values.h"
 #include "tax/varincome.h"

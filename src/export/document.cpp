@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "export/format.h"
-#include "export/output.h"
 #include "rt/text.h"
+#include "storage/output_file.h"
+#include "storage/value_writers.h"
 
 namespace kv {
 namespace {

@@ -2,7 +2,7 @@
 // The document is assembled in the terminal's temporary file, checked to be well-formed,
 // copied into the taxpayer's folder under the authority program's data folder (LOCIRPF)
 // and given its companion ".conf" by the authority's hash tool. Also the rebuild of that
-// program's declaration index. The output file it writes through is export/output.h's.
+// program's declaration index. The output file it writes through is storage/output_file.h's.
 //
 // Failures are shown where they happen (message boxes with the folder or file named) and
 // reported as false; nothing of a failed export is left in the authority's folder, and an

@@ -6,7 +6,7 @@
 // and the rebuild of the declaration index over a fixture folder of the authority's
 // program with links and odd names in it.
 #include "export/export.h"
-#include "export/output.h"
+#include "storage/output_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

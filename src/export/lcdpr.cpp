@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "dbf/table.h"
-#include "export/format.h"
-#include "export/output.h"
 #include "fields/identification.h"
 #include "fields/limits.h"
 #include "rt/date.h"
@@ -21,7 +19,9 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
+#include "storage/output_file.h"
 #include "storage/tables.h"
+#include "storage/value_writers.h"
 #include "sys/fs.h"
 #include "sys/path.h"
 #include "tax/values.h"

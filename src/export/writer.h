@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "export/document.h"
-#include "export/format.h"
+#include "storage/value_writers.h"
 
 namespace kv::section {
 

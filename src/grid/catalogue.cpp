@@ -1013,7 +1013,7 @@ GridScreen delivered() {
 GridScreen collection_documents() {
   GridScreen s = screen(45, 0, 0, {10, 4, 22, 70, 6});
   s.function_keys = FunctionKeys::none;
-  s.insert_notice = "Opção ainda não disponível nesta versão: novo boleto de cobrança";
+  s.behaviour = kSlipListKeys;
   s.columns = {col("Nro Doc.", "NOSSONRO", "@s10"), col("Nome do Sacado", "NOMESAC", "@S30"),
                col("Data Venc.", "DATADOC", "@D"), col("Valor", "VALORDOC", M8)};
   finish(s, 4, 4);

@@ -94,6 +94,8 @@ struct GridColumn {
 // lists and the list of every appointment.
 inline constexpr std::string_view kAgendaDayKeys = "agenda_day";
 inline constexpr std::string_view kAgendaListKeys = "agenda_list";
+// Ins on the boleto list prepares a new boleto (office/fees.h registers it).
+inline constexpr std::string_view kSlipListKeys = "slip_list";
 
 // A column's field and the order key that sorts the grid by it (Alt+O).
 struct SortKey {

@@ -16,6 +16,8 @@
 #include "grid/grid.h"
 #include "import/receipts.h"
 #include "import/window.h"
+#include "office/exports.h"
+#include "office/fees.h"
 #include "office/office.h"
 #include "print/device.h"
 #include "print/letters.h"
@@ -337,12 +339,15 @@ constexpr Dispatch kDispatch[] = {
     {20, [](int, int s1, int) { earlier_years(s1); }},
     {21, [](int, int, int) { SELAREA(1); }},
     {22, [](int, int s1, int) { TRANOME(1, s1); }},
+    {25, [](int, int, int) { VAL_DECL(); }},
     {26, [](int, int s1, int) { TIP_GRAV(s1); }},
     {27, [](int, int s1, int) { MUDA_ESTATUS(s1); }},
     {28, [](int, int s1, int) { CAD_UFIR(s1); }},
     {29, [](int, int, int) { reindex_data(); }},
     {30, [](int, int, int) { MUDA_CPF(); }},
     {31, [](int, int s1, int) { TRANF_PARTE(s1); }},
+    {32, [](int, int s1, int s2) { EXPORTA(s1, s2); }},
+    {33, [](int, int s1, int) { BOLETO(s1); }},
     {35, [](int, int, int) { check_update(); }},
     {36, [](int, int s1, int) { screen_settings(s1); }},
     {37, [](int, int, int) { remove_cent_markers(); }},

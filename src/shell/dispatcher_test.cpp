@@ -463,8 +463,7 @@ TEST_F(Dispatcher, OptionsOfMissingSubsystemsSaySoPlainly) {
     const char* box;
   };
   const Case cases[] = {
-      {25, 0, "Opção ainda não disponível nesta versão: os valores a cobrar"},
-      {32, 1, "Opção ainda não disponível nesta versão: a exportação de arquivos"},
+      {34, 0, "Opção ainda não disponível nesta versão: o e-mail"},
       {52, 0, "Gere antes o arquivo a ser impresso! "},
   };
   for (const Case& c : cases) {

@@ -11,9 +11,6 @@ namespace kv {
 namespace {
 
 constexpr PendingOption kPending[] = {
-    {25, 0, kEverySub, "os valores a cobrar"},
-    {32, 0, kEverySub, "a exportação de arquivos"},
-    {33, 0, kEverySub, "os boletos bancários"},
     {34, 0, kEverySub, "o e-mail"},
 };
 }  // namespace

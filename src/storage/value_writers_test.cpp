@@ -2,7 +2,7 @@
 // and its rounding traps, quoting with every closing, mode and empty rule, the escaping
 // that keeps the document well formed, the punctuation remover, and the municipality code
 // from the two municipality tables.
-#include "export/format.h"
+#include "storage/value_writers.h"
 
 #include <gtest/gtest.h>
 

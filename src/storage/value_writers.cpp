@@ -2,7 +2,7 @@
 // zero with the run-time's guard against binary artefacts), then punctuated the Brazilian
 // way; quoted values are escaped for the markup they enter, so a code or date with an odd
 // character can never break the authority's document.
-#include "export/format.h"
+#include "storage/value_writers.h"
 
 #include <algorithm>
 #include <cmath>

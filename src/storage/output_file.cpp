@@ -1,6 +1,6 @@
 // The output file of the exports (ABRE_DISCO and its writes) and the messages of a
 // failed file operation (VEJAERRO).
-#include "export/output.h"
+#include "storage/output_file.h"
 
 #include <cerrno>
 #include <optional>

@@ -1,0 +1,174 @@
+#!/usr/bin/python3
+"""End-to-end test of the office's exports: kv2024_test runs in a detached tmux session of
+80x27 over a data folder whose taxpayers office_fixture wrote with the program's table
+engine.
+
+assets_xml_of_every_taxpayer: Opções > eXporta Arquivo > declaração de Bens > Separada por
+CPF (XML), into another folder, "Total": one XML file per taxpayer with assets, named by
+the CPF and the first and last names, each accepted by xmllint with its items in line
+order; the taxpayer without assets gets none. Then Opções > eXporta Arquivo > Cadastro
+writes the register in comma form to the work folder the box names.
+
+assets_tab_of_one_marked: the same item "Separada por CPF (TXT)" with "Imóveis" and
+"Parcial", ANA marked in the selection grid: her one file holds the title row and her
+code 12 flat, not the code 21 plot, the seven vehicle and bank columns empty.
+
+Usage: exports_tmux_test.py <kv2024_test> <shipped tables folder> <scenario> <office_fixture>
+Exit 77 (skip) without tmux.
+"""
+import csv
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from kvtmux import Failure, leave, main_menu_shown, run_scenario, table_file  # noqa: E402
+
+FIXTURE = sys.argv[4] if len(sys.argv) > 4 else ""
+TAXPAYERS = [("11144477735", "ANA MARIA AMARAL"), ("52998224725", "BRUNO"),
+             ("39053344705", "CARLA DA CUNHA")]
+ASSETS = {"11144477735": [(1, "CASA NA PRAIA & GARAGEM"), (2, "CARRO <2020>")],
+          "52998224725": [(1, "SALDO EM CONTA")]}
+FILES = {"11144477735": "Bens11144477735ANA AMARAL.xml",
+         "52998224725": "Bens52998224725BRUNO.xml"}
+
+
+def fixture(data, base, number, rows):
+    args = []
+    for row in rows:
+        args += ["--"] + [f"{k}={v}" for k, v in row.items()]
+    subprocess.run([FIXTURE, table_file(data, base), str(number)] + args[1:], check=True)
+
+
+def export_menu(tmux):
+    """Opções > eXporta Arquivo, its first item (declaração de Bens) highlighted."""
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "│ Transfere declaração")
+    tmux.send("kv", "x")
+    tmux.wait_for("kv", "Imóveis Rurais")
+
+
+def scenario_assets_xml_of_every_taxpayer(tmux, data):
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    fixture(data, "IMP0924", 9, [{"CPF": c, "NOMECONTR": n} for c, n in TAXPAYERS])
+    fixture(data, "IMP0424", 4, [{"CPF": c, "I7_0": item, "I7_1": item, "I7_2": text,
+                                  "I7_4": 1000 * item}
+                                 for c, items in ASSETS.items() for item, text in items])
+    other = os.path.join(os.path.dirname(data), "exportados")
+    os.makedirs(other)
+
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    export_menu(tmux)
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "Separada por CPF (XML)")
+    tmux.send("kv", "Down", "Down", "Enter")
+    tmux.wait_for("kv", "Exporta Declaração de Bens")
+    tmux.send("kv", "Down")
+    tmux.run("send-keys", "-t", "kv", "-l", other)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "PARCIAL - Copia dos selecionados")
+    tmux.send("kv", "Right", "Enter")
+    tmux.wait_for("kv", "Exporta os 003 contribuintes na pasta:")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Exporta os 003")
+    # Each file is put in place whole when it is complete: the run has ended once the
+    # last one is there.
+    deadline = time.monotonic() + 15
+    while (not os.path.exists(os.path.join(other, FILES["52998224725"]))
+           and time.monotonic() < deadline):
+        time.sleep(0.1)
+    main_menu_shown(tmux, "kv")
+    written = sorted(os.listdir(other))
+    if written != sorted(FILES.values()):
+        raise Failure(f"the destination holds {written}, not {sorted(FILES.values())}")
+    for cpf, name in FILES.items():
+        path = os.path.join(other, name)
+        lint = subprocess.run(["xmllint", "--noout", path], capture_output=True, text=True)
+        if lint.returncode != 0:
+            raise Failure(f"{name} is not well-formed: {lint.stderr}")
+        got = subprocess.run(["xmllint", "--xpath", "/bens/item/@Discriminacao", path],
+                             capture_output=True, text=True).stdout
+        texts = re.findall(r'Discriminacao="([^"]*)"', got)
+        expected = [t.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+                    for _, t in ASSETS[cpf]]
+        if texts != expected:
+            raise Failure(f"{name} holds the items {texts}, not {expected}")
+
+    # The register in comma form, in the work folder the box names.
+    export_menu(tmux)
+    tmux.send("kv", *["Down"] * 3, "Enter")
+    tmux.wait_for("kv", "Criado arquivo Cadastro.txt na pasta")
+    screen = tmux.screen("kv")
+    lines = screen.splitlines()
+    at = next(i for i, line in enumerate(lines) if "Criado arquivo Cadastro.txt" in line)
+    folder = re.search(r"(/\S+)", lines[at + 1]).group(1)
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Criado arquivo")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    with open(os.path.join(folder, "Cadastro.txt"), encoding="utf-8", newline="") as f:
+        rows = list(csv.reader(f))
+    names = sorted(next(v for v in r if v in dict(TAXPAYERS).values()) for r in rows)
+    if names != sorted(dict(TAXPAYERS).values()):
+        raise Failure(f"Cadastro.txt holds {names}")
+
+
+def scenario_assets_tab_of_one_marked(tmux, data):
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    fixture(data, "IMP0924", 9, [{"CPF": c, "NOMECONTR": n} for c, n in TAXPAYERS])
+    fixture(data, "IMP0424", 4, [
+        {"CPF": "11144477735", "I7_0": 1, "I7_1": 1, "I7_2": "APARTAMENTO", "I7_5": 12,
+         "I7_4": 250000.5, "REG_AVI": "NAO VAI"},
+        {"CPF": "11144477735", "I7_0": 2, "I7_1": 2, "I7_2": "TERRENO", "I7_5": 21},
+        {"CPF": "52998224725", "I7_0": 1, "I7_1": 1, "I7_2": "CASA", "I7_5": 11}])
+    other = os.path.join(os.path.dirname(data), "exportados")
+    os.makedirs(other)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    export_menu(tmux)
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "Separada por CPF (TXT)")
+    tmux.send("kv", "Down", "Enter")
+    tmux.wait_for("kv", "Exporta Declaração de Bens")
+    tmux.send("kv", "Down")
+    tmux.run("send-keys", "-t", "kv", "-l", other)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Imoveis - Somente os Imoveis")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "PARCIAL - Copia dos selecionados")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Seleciona declaração")
+    tmux.run("send-keys", "-t", "kv", "-l", "S")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "│111.444.777-35│ANA MARIA AMARAL")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Seleciona declaração")
+    name = os.path.join(other, FILES["11144477735"][:-4] + ".txt")
+    deadline = time.monotonic() + 15
+    while not os.path.exists(name) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    if sorted(os.listdir(other)) != [os.path.basename(name)]:
+        raise Failure(f"the destination holds {sorted(os.listdir(other))}")
+    with open(name, encoding="utf-8", newline="") as f:
+        lines = f.read().split("\r\n")
+    rows = [line.split("\t") for line in lines if line]
+    if [r[2] for r in rows] != ["Descricao", "APARTAMENTO"] or any(
+            r[-7:] != [""] * 7 for r in rows):
+        raise Failure(f"{name} holds {rows}")
+
+
+if __name__ == "__main__":
+    sys.exit(run_scenario({"assets_xml_of_every_taxpayer": scenario_assets_xml_of_every_taxpayer,
+                           "assets_tab_of_one_marked": scenario_assets_tab_of_one_marked},
+                          "exports"))
