@@ -15,6 +15,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
@@ -24,9 +25,6 @@ namespace kv {
 using office_forms::local_input;
 
 namespace {
-
-constexpr int kSlips = 67;
-constexpr int kRegister = 9;
 
 void write_label(int row, int col, std::string_view text) {
   ui_terminal().write(row, col, cp850(text));
@@ -88,7 +86,7 @@ bool append_slip(dbf::Table& slips, const Draft& d, std::string_view name, std::
 
 // The boletos of the marked taxpayers with an agreed fee; how many were written.
 int slips_from_fees(dbf::Table& slips, Draft& d) {
-  CatalogueTable reg(kRegister, CatalogueTable::keep_if_open);
+  CatalogueTable reg(table::taxpayer_register, CatalogueTable::keep_if_open);
   if (!reg) return 0;
   EDITA(55);
   int count = 0;
@@ -186,7 +184,7 @@ void CONF_BOLETO() {
 }
 
 void UNICO_BOL(int what) {
-  CatalogueTable slips(kSlips, CatalogueTable::keep_if_open);
+  CatalogueTable slips(table::bank_slips, CatalogueTable::keep_if_open);
   if (!slips) return;
   const bool typed = what == 2;
   Draft d;
@@ -246,7 +244,7 @@ void UNICO_BOL(int what) {
 }
 
 void FAZ_BOLETO(int what) {
-  CatalogueTable slips(kSlips, CatalogueTable::keep_if_open);
+  CatalogueTable slips(table::bank_slips, CatalogueTable::keep_if_open);
   if (!slips) return;
   if (what == 4) {
     bool any = false;
