@@ -14,6 +14,7 @@
 #include "export/batch.h"
 #include "export/export.h"
 #include "grid/grid.h"
+#include "office/email.h"
 #include "print/device.h"
 #include "print/letters.h"
 #include "print/printer.h"
@@ -323,6 +324,7 @@ constexpr Dispatch kDispatch[] = {
     {26, [](int, int s1, int) { TIP_GRAV(s1); }},
     {28, [](int, int s1, int) { CAD_UFIR(s1); }},
     {29, [](int, int, int) { reindex_data(); }},
+    {34, [](int, int s1, int) { GERA_EMAIL(s1); }},
     {35, [](int, int, int) { check_update(); }},
     {36, [](int, int s1, int) { screen_settings(s1); }},
     {37, [](int, int, int) { remove_cent_markers(); }},

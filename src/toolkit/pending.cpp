@@ -21,7 +21,6 @@ constexpr PendingOption kPending[] = {
     {31, 0, kEverySub, "a cópia de parte da declaração"},
     {32, 0, kEverySub, "a exportação de arquivos"},
     {33, 0, kEverySub, "os boletos bancários"},
-    {34, 0, kEverySub, "o e-mail"},
     {71, 0, kEverySub, "a cópia de segurança das pastas"},
     {74, 0, kEverySub, "a recuperação de uma cópia"},
 };
