@@ -158,5 +158,136 @@ def table_rows_anywhere(root, base):
     raise Failure(f"no {base} under {root}")
 
 
+BOB = "52998224725"
+
+
+def prepare(tmux, cpf, subject, attachment, pending):
+    """Fills "Prepara o Email" (the values typed over what the form keeps) and confirms."""
+    email_item(tmux, 1)
+    tmux.wait_for("kv", "Assunto:")
+    for text in (cpf, None, subject, attachment, pending, "N"):
+        if text is not None:
+            tmux.run("send-keys", "-t", "kv", "-l", text)
+        tmux.send("kv", "Enter")
+        time.sleep(0.25)
+    tmux.wait_for("kv", "Confirma os dados ?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Envia agora o Email?")
+    tmux.send("kv", "s")
+
+
+def edge_cases(tmux, data):
+    sink_dir = os.path.join(tmux.tmp, "sink")
+    os.makedirs(sink_dir)
+    sink = subprocess.Popen(["/usr/bin/python3", SINK, sink_dir, "starttls", "conta", "segredo-1"],
+                            stdout=subprocess.PIPE, text=True)
+    try:
+        port = int(sink.stdout.readline().split()[0])
+        edges(tmux, data, sink_dir, port)
+    finally:
+        sink.terminate()
+        sink.wait()
+
+
+def edges(tmux, data, sink_dir, port):
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    append_rows(data, "IMP0924", [
+        {"cpf": ANA, "nomecontr": "ANA AMARAL", "estatus": 1, "email": "ana@example.org"},
+        {"cpf": BOB, "nomecontr": "BETO BRAGA", "estatus": 1, "email": "beto@example.org"},
+        {"cpf": "39053344705", "nomecontr": "CAIO", "estatus": 1, "email": "caio@example.org"}])
+    findings_table(data)
+    append_rows(data, "IMP1124", [{"cpf": ANA, "coderr": 0, "notas": "Trazer o informe"},
+                                  {"cpf": BOB, "coderr": 5, "observ": "Falta o dependente"}])
+    attachment = os.path.join(tmux.tmp, "a.txt")
+    with open(attachment, "wb") as f:
+        f.write(b"anexo")
+    status = tmux.start("kv", data, settings=[f"KV_EMAIL_CA={sink_dir}/cert.pem"])
+    main_menu_shown(tmux, "kv")
+    # The settings saved with remembering off and no password typed there.
+    email_item(tmux, 0)
+    tmux.wait_for("kv", "Servidor de saída (SMTP):")
+    for text in (f"127.0.0.1:{port}", "conta", "escritorio@example.com", "N", ""):
+        if text:
+            tmux.run("send-keys", "-t", "kv", "-l", text)
+        tmux.send("kv", "Enter")
+        time.sleep(0.2)
+    tmux.wait_for("kv", "Confirma os dados ?")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Servidor de saída (SMTP):")
+
+    # Only checker findings: an empty body is asked about; No sends nothing.
+    prepare(tmux, BOB, "Assunto", "", "S")
+    tmux.wait_for("kv", "Email sem texto?")
+    tmux.send("kv", "n")
+    tmux.wait_for("kv", "Envia Email para outro contribuinte?")
+    tmux.send("kv", "s")
+    # No row at all in the findings table: the two-line error, nothing sent.
+    tmux.wait_for("kv", "Assunto:")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Assunto:")
+    prepare(tmux, "39053344705", "Assunto", "", "S")
+    tmux.wait_for("kv", "CPF 390.533.447-05 não encontrado!")
+    expect_screen(tmux, "Para enviar as pendências ele deve estar na pasta atual")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Envia Email para outro contribuinte?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Assunto:")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Assunto:")
+    # Ana's notes sent, then Beto with only an attachment and no subject: the password is
+    # asked once, and the second message carries nothing of the first body.
+    prepare(tmux, ANA, "Notas", "", "S")
+    tmux.wait_for("kv", "Informe a senha:")
+    tmux.run("send-keys", "-t", "kv", "-l", "segredo-1")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Email enviado", timeout=30)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Envia Email para outro contribuinte?")
+    tmux.send("kv", "n")
+    tmux.wait_gone("kv", "Assunto:")
+    email_item(tmux, 1)
+    tmux.wait_for("kv", "Assunto:")
+    tmux.run("send-keys", "-t", "kv", "-l", BOB)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "beto@example.org")
+    tmux.send("kv", "Enter")
+    # The subject and pending flag emptied, the attachment typed.
+    for keys, text in ((["End"] + ["BSpace"] * 8, None), ([], attachment), ([], "N"), ([], "N")):
+        for k in keys:
+            tmux.send("kv", k)
+        if text:
+            tmux.run("send-keys", "-t", "kv", "-l", text)
+        tmux.send("kv", "Enter")
+        time.sleep(0.25)
+    tmux.wait_for("kv", "Confirma os dados ?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Envia agora o Email?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Vai enviar um texto sem o assunto?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Email enviado", timeout=30)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Envia Email para outro contribuinte?")
+    tmux.send("kv", "n")
+    tmux.wait_gone("kv", "Assunto:")
+    leave(tmux, "kv", status)
+    first, second = message(sink_dir, 1), message(sink_dir, 2)
+    if os.path.exists(os.path.join(sink_dir, "msg-3.eml")):
+        raise Failure("a message was sent that the checks should have stopped")
+    if first.get_body(("plain",)).get_content().strip() != "Trazer o informe":
+        raise Failure(f"the first body is {first.get_body(('plain',)).get_content()!r}")
+    if second.get_body(("plain",)).get_content() != "Veja arquivo anexado" or \
+            (second["Subject"] or "") != "" or second["To"] != "beto@example.org":
+        raise Failure(f"the second message is {second.as_string()[:600]!r}")
+
+
+def expect_screen(tmux, text):
+    if text not in tmux.screen("kv"):
+        raise Failure(f"the screen lacks {text!r}:\n{tmux.screen('kv')}")
+
+
 if __name__ == "__main__":
-    sys.exit(scenario_main({"prepare_and_send": prepare_and_send}, "prepare_and_send", "e-mail"))
+    sys.exit(scenario_main({"prepare_and_send": prepare_and_send, "edge_cases": edge_cases},
+                           "prepare_and_send", "e-mail"))
