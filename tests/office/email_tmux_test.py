@@ -12,8 +12,13 @@ The sink's message, read with python's email package, carries the subject, sende
 recipient, the user's note (not the checker's finding) and the attachment's bytes; the
 office record keeps no password. A second send from "Envia o Email" in the same run asks
 no password again.
+Scenario edge_cases: only checker findings ask "Email sem texto?", a CPF without findings
+stops with the two-line error, the first send of a run asks the password once, and an
+attachment-only message without subject carries nothing of the one before.
+Scenario remembered: remembering on keeps the password protected in the office record
+and the next run sends without asking it.
 
-Usage: email_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) without tmux.
+Usage: email_tmux_test.py <kv2024> <shipped tables folder> [scenario]. Exit 77 (skip) without tmux.
 """
 import email
 import email.policy
@@ -283,11 +288,66 @@ def edges(tmux, data, sink_dir, port):
         raise Failure(f"the second message is {second.as_string()[:600]!r}")
 
 
+def remembered(tmux, data):
+    sink_dir = os.path.join(tmux.tmp, "sink")
+    os.makedirs(sink_dir)
+    sink = subprocess.Popen(["/usr/bin/python3", SINK, sink_dir, "starttls", "conta", "segredo-1"],
+                            stdout=subprocess.PIPE, text=True)
+    try:
+        port = int(sink.stdout.readline().split()[0])
+        remembered_run(tmux, data, sink_dir, port)
+    finally:
+        sink.terminate()
+        sink.wait()
+
+
+def remembered_run(tmux, data, sink_dir, port):
+    """Remembering on: the office record keeps the password protected, never in the clear,
+    and the next run sends without asking it."""
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    append_rows(data, "IMP0924", [{"cpf": ANA, "nomecontr": "ANA AMARAL", "estatus": 1,
+                                   "email": "ana@example.org"}])
+    attachment = os.path.join(tmux.tmp, "a.txt")
+    with open(attachment, "wb") as f:
+        f.write(b"anexo")
+    settings = [f"KV_EMAIL_CA={sink_dir}/cert.pem"]
+    status = tmux.start("kv", data, settings=settings)
+    main_menu_shown(tmux, "kv")
+    email_item(tmux, 0)
+    tmux.wait_for("kv", "Servidor de saída (SMTP):")
+    for text in (f"127.0.0.1:{port}", "conta", "escritorio@example.com", "S", "segredo-1"):
+        tmux.run("send-keys", "-t", "kv", "-l", text)
+        tmux.send("kv", "Enter")
+        time.sleep(0.2)
+    tmux.wait_for("kv", "Confirma os dados ?")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Servidor de saída (SMTP):")
+    leave(tmux, "kv", status)
+    row = table_rows_anywhere(tmux.tmp, "DEFINE")[0]
+    if row["MEMORIZ"] != "S" or not row["SEN_USUA"].strip() or "segredo" in row["SEN_USUA"]:
+        raise Failure(f"the password is not kept protected: {row['SEN_USUA']!r}")
+    status = tmux.start("kv", data, settings=settings)
+    main_menu_shown(tmux, "kv")
+    prepare(tmux, ANA, "Recibo", attachment, "N")
+    tmux.wait_for("kv", "Email enviado", "Informe a senha:", timeout=30)
+    expect_screen(tmux, "Email enviado")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Envia Email para outro contribuinte?")
+    tmux.send("kv", "n")
+    tmux.wait_gone("kv", "Assunto:")
+    leave(tmux, "kv", status)
+    if message(sink_dir, 1)["To"] != "ana@example.org":
+        raise Failure("the message did not reach the sink")
+
+
 def expect_screen(tmux, text):
     if text not in tmux.screen("kv"):
         raise Failure(f"the screen lacks {text!r}:\n{tmux.screen('kv')}")
 
 
 if __name__ == "__main__":
-    sys.exit(scenario_main({"prepare_and_send": prepare_and_send, "edge_cases": edge_cases},
+    sys.exit(scenario_main({"prepare_and_send": prepare_and_send, "edge_cases": edge_cases,
+                            "remembered": remembered},
                            "prepare_and_send", "e-mail"))
