@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dbf/table.h"
+#include "lookups/lookups.h"
 #include "print/letters.h"
 #include "print/print.h"
 #include "rt/named.h"
@@ -244,7 +245,22 @@ void PREP_EMAIL() {
     yes_no(gets, top + 2, left + 49, "CENVPEND", 10);
     yes_no(gets, top + 2, left + 65, "CEDITEXT", 11);
     for (Get& g : gets) g.display();
+    // F1 on the CPF lists the folder's taxpayers; the pick fills the CPF and the recipient.
+    term::Terminal& t = toolkit_terminal();
+    term::HotKey before = t.set_key(K_F1, [&gets](int) {
+      if (UPPER(READVAR()) != "CPFEMAIL") return;
+      CatalogueTable reg(9, CatalogueTable::keep_if_open);
+      if (!reg) return;
+      put_value(var::QUALHLP, Value("M->CPFEMAIL"));
+      put_value(var::CL_AREA, Value(9));
+      put_value(var::TEMHLP, Value(true));
+      GERAL(0);
+      put_value("CEMAIL_ENV", Value(PADR(ALLTRIM(text_value("CEMAIL_ENV")), 41)));
+      if (Get* active = GETACTIVE()) active->update_buffer();
+      gets[1].display();
+    });
     READ(gets);
+    t.set_key(K_F1, std::move(before));
     MENS();
     if (LASTKEY() == K_ESC) return;
     const std::string answer = OKEI(AV_YESNOCANCEL);

@@ -6,8 +6,8 @@ kv2024 runs in a detached tmux session of 80x27 over a fresh data folder with on
 the user (NOTAS) and one checker finding (CODERR 5). The test starts an SMTP sink on the
 loopback (tests/common/smtp_sink.py: STARTTLS required, one account, a throw-away
 certificate the program trusts through KV_EMAIL_CA). In "Opções" > "E-mail" the user fills
-"Configura Email" with remembering off, then "Prepara o Email": the CPF fills the
-recipient, a subject with accents, an attachment and the pending items; sends at once.
+"Configura Email" with remembering off, then "Prepara o Email": the CPF picked from the
+F1 list fills the recipient, a subject with accents, an attachment and the pending items; sends at once.
 The sink's message, read with python's email package, carries the subject, sender,
 recipient, the user's note (not the checker's finding) and the attachment's bytes; the
 office record keeps no password. A second send from "Envia o Email" in the same run asks
@@ -110,9 +110,13 @@ def run(tmux, data, sink_dir, port):
     tmux.wait_gone("kv", "Servidor de saída (SMTP):")
     email_item(tmux, 1)
     tmux.wait_for("kv", "Assunto:")
-    tmux.run("send-keys", "-t", "kv", "-l", ANA)
+    # F1 lists the folder's taxpayers; the pick fills the CPF and the recipient.
+    tmux.send("kv", "F1")
+    tmux.wait_for("kv", "ANA AMARAL")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "ana@example.org")
+    expect_screen(tmux, "111.444.777-35")
+    tmux.send("kv", "Enter")
     tmux.send("kv", "Enter")
     for text in (SUBJECT, attachment, "S", "N"):
         tmux.run("send-keys", "-t", "kv", "-l", text)
