@@ -350,9 +350,10 @@ std::optional<bool> MANDA_EMAIL() {
   if (password.empty()) password = remembered_password();
   if (password.empty()) {
     term::Terminal& t = toolkit_terminal();
-    const int window = t.open_window(cp1252("Senha email"), {0, 0, 3, 30});
+    // Wide enough for a password as long as the settings keep (19 characters).
+    const int window = t.open_window(cp1252("Senha email"), {0, 0, 3, 39});
     t.write(1, 1, cp850("Informe a senha: "));
-    const auto typed = read_hidden(1, 18, 11, {});
+    const auto typed = read_hidden(1, 18, kPasswordWidth, {});
     if (window > 0) t.close_window();
     if (!typed || typed->empty()) return std::nullopt;
     password = *typed;
