@@ -11,7 +11,7 @@ packages=(
   libzip-dev openssl libxml2-dev libxml2-utils
   libcups2-dev libcairo2-dev fonts-dejavu-core poppler-utils cups-ipp-utils dbus-daemon
   chromium chromium-driver
-  python3 python3-dbf python3-dbfread python3-stdnum
+  python3 python3-dbf python3-dbfread python3-stdnum python3-aiosmtpd
 )
 
 missing=()

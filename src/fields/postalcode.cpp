@@ -30,6 +30,16 @@ constexpr std::size_t kAnswerLimit = 8192;  // the service's answer is a few hun
 constexpr const char* kHostSetting = "KV_CEP_HOST";
 constexpr const char* kCaSetting = "KV_CEP_CA";
 
+long seconds_setting(const char* name, long fallback) {
+  const std::string text = sys::environment_setting(name);
+  long n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || n > 3600) return fallback * 1000;
+    n = n * 10 + (c - '0');
+  }
+  return (n > 0 ? n : fallback) * 1000;
+}
+
 // The text between the first opening and the first closing tag of the element.
 std::string element(std::string_view answer, std::string_view name) {
   const std::string open = "<" + std::string(name) + ">";
@@ -138,7 +148,10 @@ std::vector<std::string> CONSULTARCEP(std::string_view cep, std::string_view dis
   options.ca_file = sys::environment_setting(kCaSetting);
   options.user_agent = "Programa KV20" + text_value(var::CANOATUAL);
   options.max_bytes = kAnswerLimit;
-  options.timeout_ms = 20000;
+  // Time limits of the installation (seconds), so that a service that accepts the
+  // connection and then says nothing cannot hold the field.
+  options.connect_timeout_ms = seconds_setting("KV_CEP_CONEXAO_SEGUNDOS", 10);
+  options.timeout_ms = seconds_setting("KV_CEP_SEGUNDOS", 20);
   const auto reply =
       sys::http_get("https://" + host + "/web_cep.php?cep=" + digits + "&formato=xml", options);
   if (!reply) {

@@ -5,8 +5,14 @@
 // failures that leave the address as it was.
 #include "fields/postalcode.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <unistd.h>
+#include <chrono>
 
 #include <filesystem>
 #include <memory>
@@ -217,6 +223,51 @@ TEST_F(PostalCode, FailuresLeaveTheAddressAsItWas) {
     EXPECT_EQ(last_box(), "") << off;
     EXPECT_EQ(text_value(var::UF), "antes") << off;
   }
+}
+
+// The capital-gain form (kind 3) takes the street type and street apart and passes no
+// district, so nothing is asked; a whole-town code keeps what was typed before.
+TEST_F(PostalCode, CapitalGainPropertyIsFilledIn) {
+  serve(
+      answer("1", "sucesso - cep completo", "SP", "São Paulo", "Rua", "Direita - de 1 a 9", "Sé"));
+  put_value("BAIRIMO", Value("Outro bairro"));
+  clear_box();
+  EXPECT_TRUE(BUSCA_CEP("01002000", 3, ""));
+  EXPECT_EQ(last_box(), "");
+  EXPECT_EQ(text_value("UFIMO"), "SP");
+  EXPECT_EQ(text_value("MUNICIMO"), PADR("Sao Paulo", 30));
+  EXPECT_EQ(text_value("RUAIMO"), PADR("Rua", 11));
+  EXPECT_EQ(text_value("ENDEIMO"), PADR("Direita ", 30));
+  EXPECT_EQ(text_value("BAIRIMO"), PADR("Se", 20));
+
+  serve(answer("2", "sucesso - cep único", "SP", "Campinas", "", "", ""));
+  put_value("ENDEIMO", Value("antes"));
+  device.keys({K_ENTER});
+  EXPECT_TRUE(BUSCA_CEP("13000000", 3, ""));
+  EXPECT_EQ(ALLTRIM(text_value("MUNICIMO")), "Campinas");
+  EXPECT_EQ(text_value("ENDEIMO"), "antes");
+}
+
+// A service that accepts the connection and never answers ends within the time limit
+// with the connection's box, and the field is accepted.
+TEST_F(PostalCode, ASilentServiceEndsWithinTheTimeLimit) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  EnvSetting silent{"KV_CEP_HOST", "127.0.0.1:" + std::to_string(ntohs(a.sin_port))};
+  EnvSetting limit{"KV_CEP_SEGUNDOS", "2"};
+  device.keys({K_ENTER});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(BUSCA_CEP("01001000", 1, ""));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+  EXPECT_TRUE(last_box().ends_with(" na conexão ao buscar o CEP")) << last_box();
+  EXPECT_EQ(text_value(var::UF), "antes");
+  ::close(listener);
 }
 
 // Without the service's host the look-up says so once and switches itself off; the

@@ -9,10 +9,10 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "fields/ecac.h"
 #include "fields/identification.h"
 #include "fields/links.h"
 #include "fields/notices.h"
-#include "fields/portal.h"
 #include "fields/rules.h"
 #include "grid/grid.h"
 #include "rt/date.h"
@@ -725,9 +725,9 @@ bool TableGrid::ctrl_enter_key(int key) {
       if (open_declaration()) return finding_or_note(key);
       break;
     case grid::CtrlEnter::portal_login:
-      // The row's taxpayer logs in to the portal with the password kept on this row.
-      // A refusal is told in its own box; the grid stays as it is either way.
-      open_portal_login(table_.get("CPF").as_text());
+      // The row's taxpayer's e-CAC page, filled with the access code and password kept on
+      // this row. A refusal is told in its own box; the grid stays as it is either way.
+      (void)WEB_ECAC(table_);
       return false;
     case grid::CtrlEnter::keep_in_list: break;
   }

@@ -441,8 +441,13 @@ TEST_F(GridFormsTest, ZeradorBlanksTheMonthlyValues) {
 
 TEST_F(GridFormsTest, CtrlEnterOnTheOfficeDataOpensThePortalLoginOnly) {
   auto t = grid::test::year_table(dir, 9);
-  add(*t, {{"CPF", Value("11144477735")}});
+  // The row keeps an access code and a password; with no WebDriver to fill the page the
+  // login page opens as it is, and a box says that nothing was filled.
+  add(*t, {{"CPF", Value("11144477735")},
+           {"CODACESSO", Value("AB12CD34EF56")},
+           {"SENACESSO", Value("senha-1")}});
   register_lookup_functions();  // the status column names the row's status
+  ::setenv("KV_CHROMEDRIVER", "/nao/existe/chromedriver", 1);
   // A browser that writes down what it was given.
   const std::string given = dir.file("browser.txt");
   const std::string browser = dir.file("browser.sh");
@@ -454,9 +459,10 @@ TEST_F(GridFormsTest, CtrlEnterOnTheOfficeDataOpensThePortalLoginOnly) {
   put_value(var::NAVEGADOR, Value(browser));
   ::setenv("KV_ECAC_LOGIN", "https://portal.example.com/login", 1);
   snapshot_on(kMarker);
-  device.keys({K_CTRL_ENTER, kMarker, K_ESC});
+  device.keys({K_CTRL_ENTER, K_ENTER, kMarker, K_ESC});
   EXPECT_FALSE(run(screen(52), *t));
   ::unsetenv("KV_ECAC_LOGIN");
+  ::unsetenv("KV_CHROMEDRIVER");
   ASSERT_EQ(snapshots.size(), 1u);
   EXPECT_NE(snapshots[0].find("Entre no e-CAC com o CPF 111.444.777-35"), std::string::npos)
       << snapshots[0];

@@ -234,12 +234,18 @@ TEST_F(PageKeys, PortalPasswordOpensTheLoginPage) {
     ::setenv("KV_ECAC_LOGIN", c.address, 1);
     put_value(var::NAVEGADOR, Value("true"));  // a program that takes the address and ends
     put_value(var::CTEXT1, Value(""));
+    // The taxpayer's access code and password are kept; with no WebDriver to fill the
+    // page the login page opens as it is, and a box says that nothing was filled.
+    put_value("CODACESSO", Value("AB12CD34EF56"));
+    put_value("SENACESSO", Value("senha-1"));
+    ::setenv("KV_CHROMEDRIVER", "/nao/existe/chromedriver", 1);
     std::vector<int> keys(12, K_DOWN);  // down to the password, the last field
     keys.push_back(K_CTRL_ENTER);
-    if (c.message[0] == 'O') keys.push_back(K_ENTER);  // the error box
+    keys.push_back(K_ENTER);  // the box: nothing filled, or the refused address
     keys.push_back(K_ESC);
     run_page(11, 62, keys);
     ::unsetenv("KV_ECAC_LOGIN");
+    ::unsetenv("KV_CHROMEDRIVER");
     const std::string told = utf8_from_cp1252(text_value(var::CTEXT1));
     bool on_status = false;
     for (const std::string& s : status) on_status = on_status || shows(s, c.message);

@@ -4,6 +4,7 @@
 // TECLAMUDA, TELA). MTELA draws the page's template first.
 #include "pages/pages.h"
 #include "capgain/gainform.h"
+#include "fields/ecac.h"
 #include "fields/identification.h"
 #include "fields/links.h"
 #include "fields/portal.h"
@@ -410,7 +411,11 @@ void office_shortcut() {
   if (field == "TELCELU" || field == "TELESCR") {
     static_cast<void>(ACESSOSITE("M->" + field));
   } else if (field == kPasswordName) {
-    static_cast<void>(open_portal_login(named_value(var::CPF, Value("")).as_text()));
+    const auto code = load_secret(text_value("CODACESSO"));
+    const auto password = load_secret(text_value("SENACESSO"));
+    static_cast<void>(WEB_ECAC(text_value(var::CPF), code ? *code : std::string(),
+                               password ? *password : std::string(), date_value("VALIDSENA"),
+                               date_value("NASCIMENTO")));
   }
 }
 

@@ -1,5 +1,4 @@
-// The dispatcher of the main menu: one row per menu code saying what runs, the options of
-// subsystems still missing answered by their notice (toolkit/pending.h), and the small
+// The dispatcher of the main menu: one row per menu code saying what runs, and the small
 // operations the shell does itself: menu styles, export options, the print selection,
 // lines per sheet, the archiver's processor and the office maintenance.
 #include "shell/dispatcher.h"
@@ -16,6 +15,7 @@
 #include "grid/grid.h"
 #include "import/receipts.h"
 #include "import/window.h"
+#include "office/email.h"
 #include "office/exports.h"
 #include "office/fees.h"
 #include "office/office.h"
@@ -39,6 +39,7 @@
 #include "storage/config.h"
 #include "storage/folders.h"
 #include "storage/settings.h"
+#include "storage/tables.h"
 #include "storage/upgrade.h"
 #include "sys/path.h"
 #include "term/keys.h"
@@ -47,7 +48,6 @@
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
-#include "toolkit/pending.h"
 #include "toolkit/tkstate.h"
 #include "toolkit/window.h"
 
@@ -348,6 +348,7 @@ constexpr Dispatch kDispatch[] = {
     {31, [](int, int s1, int) { TRANF_PARTE(s1); }},
     {32, [](int, int s1, int s2) { EXPORTA(s1, s2); }},
     {33, [](int, int s1, int) { BOLETO(s1); }},
+    {34, [](int, int s1, int) { GERA_EMAIL(s1); }},
     {35, [](int, int, int) { check_update(); }},
     {36, [](int, int s1, int) { screen_settings(s1); }},
     {37, [](int, int, int) { remove_cent_markers(); }},
@@ -418,24 +419,20 @@ bool MENUSELECT(int code, int sub1, int sub2) {
   CallContext here("MENUSELECT");
   {
     SettingsRecordsOpen records(code);
-    if (const PendingOption* pending = find_pending(code, sub1)) {
-      show_not_available(pending->what);
-    } else {
-      for (const Dispatch& d : kDispatch) {
-        if (d.code == code) {
-          d.run(code, sub1, sub2);
-          break;
-        }
+    for (const Dispatch& d : kDispatch) {
+      if (d.code == code) {
+        d.run(code, sub1, sub2);
+        break;
       }
     }
   }
   // The main menu works with the folder's taxpayer register current.
-  if (dbf::Workspace* ws = areas(); ws && ws->at(9)) ws->select(9);
+  if (dbf::Workspace* ws = areas(); ws && ws->at(table::taxpayer_register))
+    ws->select(table::taxpayer_register);
   return false;
 }
 
 bool menu_code_handled(int code, int sub1) {
-  if (find_pending(code, sub1)) return true;
   for (const Dispatch& d : kDispatch)
     if (d.code == code) return true;
   return false;

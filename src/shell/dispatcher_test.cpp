@@ -457,13 +457,13 @@ TEST_F(Dispatcher, ReindexingFromTheMenuPacksTheFoldersAndKeepsTheCurrentOne) {
   EXPECT_EQ(areas.at(43), nullptr);
 }
 
-TEST_F(Dispatcher, OptionsOfMissingSubsystemsSaySoPlainly) {
+// Every code of the menus reaches its job; a job with nothing to work on says so.
+TEST_F(Dispatcher, EveryCodeReachesItsJobAndAnEmptyPrintFileIsTold) {
   struct Case {
     int code, sub1;
     const char* box;
   };
   const Case cases[] = {
-      {34, 0, "Opção ainda não disponível nesta versão: o e-mail"},
       {52, 0, "Gere antes o arquivo a ser impresso! "},
   };
   for (const Case& c : cases) {

@@ -71,8 +71,16 @@ Failure failure(std::string_view what, std::string_view detail = {}) {
   return Failure{text, 0};
 }
 
-// One GET into the sink; the status code, or a failure.
-Status perform(const std::string& url, const HttpOptions& options, Sink& sink) {
+struct Request {
+  const std::string* method = nullptr;  // nullptr: GET
+  const std::vector<std::string>* headers = nullptr;
+  const std::string* body = nullptr;
+  long* status = nullptr;  // set: any status is returned here instead of failing
+};
+
+// One request into the sink; the status code, or a failure.
+Status perform(const std::string& url, const HttpOptions& options, Sink& sink,
+               const Request& request = {}) {
   if (!is_https_address(url)) return failure("Endereço recusado (somente https)", url);
   global_init();
   std::unique_ptr<CURL, CurlCloser> curl(curl_easy_init());
@@ -94,6 +102,17 @@ Status perform(const std::string& url, const HttpOptions& options, Sink& sink) {
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  curl_slist* header_list = nullptr;
+  if (request.headers)
+    for (const std::string& h : *request.headers)
+      header_list = curl_slist_append(header_list, h.c_str());
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(header_list, curl_slist_free_all);
+  if (header_list) curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list);
+  if (request.method) curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method->c_str());
+  if (request.body && !request.body->empty()) {
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body->data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+  }
   const CURLcode result = curl_easy_perform(c);
   if (result == CURLE_WRITE_ERROR && sink.limit_reached) {
     // The page is cut at the limit on purpose.
@@ -102,6 +121,10 @@ Status perform(const std::string& url, const HttpOptions& options, Sink& sink) {
   }
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  if (request.status) {
+    *request.status = status;
+    return {};
+  }
   if (status != 200)
     return failure("Resposta inesperada do servidor", "HTTP " + std::to_string(status));
   return {};
@@ -123,6 +146,17 @@ Result<std::string> http_get(const std::string& url, const HttpOptions& options)
   Sink sink{.text = &body, .limit = options.max_bytes};
   if (Status s = perform(url, options, sink); !s) return s.failure();
   return body;
+}
+
+Result<HttpReply> http_request(const std::string& method, const std::string& url,
+                               const std::vector<std::string>& headers, const std::string& body,
+                               const HttpOptions& options) {
+  HttpReply reply;
+  Sink sink{.text = &reply.body, .limit = options.max_bytes};
+  const Request request{
+      .method = &method, .headers = &headers, .body = &body, .status = &reply.status};
+  if (Status s = perform(url, options, sink, request); !s) return s.failure();
+  return reply;
 }
 
 Status http_download(const std::string& url, const std::string& path, const HttpOptions& options) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "sys/result.h"
 
@@ -24,6 +25,17 @@ struct HttpOptions {
 // The body of an https GET, read until the server closes the connection or max_bytes
 // arrived (then cut there). A status other than 200 is a failure.
 Result<std::string> http_get(const std::string& url, const HttpOptions& options);
+
+// One https request of any method (GET, POST, PUT, ...) with extra header lines and a
+// body (sent when not empty): the status code and the whole reply, whatever the status.
+// Only a request that got no reply (connection, certificate, time limit) is a failure.
+struct HttpReply {
+  long status = 0;
+  std::string body;
+};
+Result<HttpReply> http_request(const std::string& method, const std::string& url,
+                               const std::vector<std::string>& headers, const std::string& body,
+                               const HttpOptions& options);
 
 // Downloads an https address into a file: written under a hidden temporary name beside
 // it (sys::ReplacingFile, a link at the name refused) and renamed into place only when the

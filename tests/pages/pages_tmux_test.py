@@ -24,6 +24,7 @@ NAME = "JOÃO DA CONCEIÇÃO"
 PASSWORD = "segredo1"
 COMPANY = "ESCRITORIO ALFA"
 PORTAL = "https://portal.example.com/autenticacao/login/"
+ACCESS_CODE = "https://portal.example.com/aplicacoes/ssl/atbhe/codacesso.app/PFCodAcesso.aspx"
 
 
 def create_taxpayer(tmux):
@@ -123,10 +124,16 @@ def summary_balance_office(tmux):
     tmux.wait_for("kv", PASSWORD)
     tmux.send("kv", "M-v")
     tmux.wait_gone("kv", PASSWORD)
-    # Ctrl+Enter on the password opens the portal's login page in the browser (a stand-in
-    # that writes down what it was given): the address only, never the password.
+    # Ctrl+Enter on the password: the taxpayer has no e-CAC access code yet, so the program
+    # offers the page that creates one. With no WebDriver to fill it, that page opens in the
+    # browser (a stand-in that writes down what it was given) as it is: the address only,
+    # never the password, and a box says that nothing was filled.
     tmux.send("kv", "C-j")
-    tmux.wait_for("kv", "Entre no e-CAC com o CPF 529.982.247-25")
+    tmux.wait_for("kv", "Deseja gerar um código de acesso no E-cac?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Nada foi preenchido.")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Nada foi preenchido.")
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Estatus:")
 
@@ -185,8 +192,8 @@ def check_browser(given):
             words = f.read().split("\n")
     except FileNotFoundError:
         raise Failure("the browser was never started")
-    if PORTAL not in words:
-        raise Failure(f"the browser was given {words!r}, not the portal's login page")
+    if ACCESS_CODE not in words:
+        raise Failure(f"the browser was given {words!r}, not the portal's access-code page")
     if any(PASSWORD in w for w in words):
         raise Failure(f"the password went to the browser: {words!r}")
 
@@ -200,7 +207,9 @@ def check_company(data):
 def scenario(tmux, data):
     folder, given = browser_stand_in(tmux)
     path = folder + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
-    status = tmux.start("kv", data, settings=(f"PATH={path}", f"KV_ECAC_LOGIN={PORTAL}"))
+    status = tmux.start("kv", data, settings=(f"PATH={path}", f"KV_ECAC_LOGIN={PORTAL}",
+                                                 f"KV_ECAC_CODIGO={ACCESS_CODE}",
+                                                 "KV_CHROMEDRIVER=/nao/existe/chromedriver"))
     main_menu_shown(tmux, "kv")
     create_taxpayer(tmux)
     identification(tmux)

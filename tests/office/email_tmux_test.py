@@ -1,0 +1,357 @@
+#!/usr/bin/python3
+"""email_tmux_test.py: an e-mail prepared and sent to a client from the main menu.
+
+kv2024 runs in a detached tmux session of 80x27 over a fresh data folder with one taxpayer
+(with his e-mail) in the register and two notes of his in the findings table: one typed by
+the user (NOTAS) and one checker finding (CODERR 5). The test starts an SMTP sink on the
+loopback (tests/common/smtp_sink.py: STARTTLS required, one account, a throw-away
+certificate the program trusts through KV_EMAIL_CA). In "Opções" > "E-mail" the user fills
+"Configura Email" with remembering off, then "Prepara o Email": the CPF picked from the
+F1 list fills the recipient, a subject with accents, an attachment and the pending items; sends at once.
+The sink's message, read with python's email package, carries the subject, sender,
+recipient, the user's note (not the checker's finding) and the attachment's bytes; the
+office record keeps no password. A second send from "Envia o Email" in the same run asks
+no password again.
+Scenario edge_cases: only checker findings ask "Email sem texto?", a CPF without findings
+stops with the two-line error, the first send of a run asks the password once, and an
+attachment-only message without subject carries nothing of the one before.
+Scenario remembered: remembering on keeps the password protected in the office record
+and the next run sends without asking it.
+
+Usage: email_tmux_test.py <kv2024> <shipped tables folder> [scenario]. Exit 77 (skip) without tmux.
+"""
+import email
+import email.policy
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "print"))
+from kvtmux import Failure, append_rows, leave, main_menu_shown, scenario_main, table_rows  # noqa: E402
+from print_tmux_test import open_menu  # noqa: E402
+
+ANA = "11144477735"
+SINK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common", "smtp_sink.py")
+SUBJECT = "Pendências da declaração 2024"
+
+
+def email_item(tmux, downs):
+    """Item `downs` (0 the first) of "Opções" > "E-mail"."""
+    open_menu(tmux, 1, "Local de trabalho")
+    # "E-mail" is the 13th item of the menu.
+    for _ in range(12):
+        tmux.send("kv", "Down")
+        time.sleep(0.15)
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "Envia o Email")
+    time.sleep(0.2)
+    for _ in range(downs):
+        tmux.send("kv", "Down")
+        time.sleep(0.15)
+    tmux.send("kv", "Enter")
+
+
+def findings_table(data):
+    """The folder's findings table, as the checker creates it (python3-dbf)."""
+    import dbf
+    table = dbf.Table(os.path.join(data, "IMP1124.DBF"),
+                      "CPF C(11); OBSERV C(75); CODERR N(2,0); PAGINA N(2,0); NOTAS C(75); "
+                      "IMPRE C(1); REGIS N(3,0); OPCIR N(3,0); COLUN N(2,0)",
+                      codepage="cp1252", dbf_type="db3")
+    table.close()
+
+
+def message(folder, n):
+    with open(os.path.join(folder, f"msg-{n}.eml"), "rb") as f:
+        return email.message_from_binary_file(f, policy=email.policy.default)
+
+
+def prepare_and_send(tmux, data):
+    sink_dir = os.path.join(tmux.tmp, "sink")
+    os.makedirs(sink_dir)
+    sink = subprocess.Popen(["/usr/bin/python3", SINK, sink_dir, "starttls", "conta", "segredo-1"],
+                            stdout=subprocess.PIPE, text=True)
+    try:
+        port = int(sink.stdout.readline().split()[0])
+        run(tmux, data, sink_dir, port)
+    finally:
+        sink.terminate()
+        sink.wait()
+
+
+def run(tmux, data, sink_dir, port):
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    append_rows(data, "IMP0924", [{"cpf": ANA, "nomecontr": "ANA AMARAL", "estatus": 1,
+                                   "email": "ana@example.org"}])
+    findings_table(data)
+    append_rows(data, "IMP1124", [
+        {"cpf": ANA, "coderr": 0, "notas": "Trazer o informe do banco", "observ": ""},
+        {"cpf": ANA, "coderr": 5, "observ": "Falta o CPF do dependente"},
+    ])
+    attachment = os.path.join(tmux.tmp, "recibo.pdf")
+    with open(attachment, "wb") as f:
+        f.write(b"%PDF-1.4\n\x00\xff recibo")
+
+    status = tmux.start("kv", data, settings=[f"KV_EMAIL_CA={sink_dir}/cert.pem",
+                                              "KV_EMAIL_SEGUNDOS=20"])
+    main_menu_shown(tmux, "kv")
+    email_item(tmux, 0)
+    tmux.wait_for("kv", "Servidor de saída (SMTP):")
+    for text in (f"127.0.0.1:{port}", "conta", "escritorio@example.com", "N", "segredo-1"):
+        tmux.run("send-keys", "-t", "kv", "-l", text)
+        tmux.send("kv", "Enter")
+        time.sleep(0.2)
+    tmux.wait_for("kv", "Confirma os dados ?")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Servidor de saída (SMTP):")
+    email_item(tmux, 1)
+    tmux.wait_for("kv", "Assunto:")
+    # F1 lists the folder's taxpayers; the pick fills the CPF and the recipient.
+    tmux.send("kv", "F1")
+    tmux.wait_for("kv", "ANA AMARAL")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "ana@example.org")
+    expect_screen(tmux, "111.444.777-35")
+    tmux.send("kv", "Enter")
+    tmux.send("kv", "Enter")
+    for text in (SUBJECT, attachment, "S", "N"):
+        tmux.run("send-keys", "-t", "kv", "-l", text)
+        tmux.send("kv", "Enter")
+        time.sleep(0.2)
+    tmux.wait_for("kv", "Confirma os dados ?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Envia agora o Email?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Email enviado", timeout=30)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Envia Email para outro contribuinte?")
+    tmux.send("kv", "n")
+    tmux.wait_gone("kv", "Assunto:")
+
+    m = message(sink_dir, 1)
+    checks = {"Subject": SUBJECT, "From": "escritorio@example.com", "To": "ana@example.org"}
+    for key, want in checks.items():
+        if m[key] != want:
+            raise Failure(f"{key} is {m[key]!r}, not {want!r}")
+    body = m.get_body(("plain",)).get_content()
+    if body != "Trazer o informe do banco\r\n" and body != "Trazer o informe do banco\n":
+        raise Failure(f"the body is {body!r}")
+    files = [(a.get_filename(), a.get_content()) for a in m.iter_attachments()]
+    if files != [("recibo.pdf", b"%PDF-1.4\n\x00\xff recibo")]:
+        raise Failure(f"the attachments are {files!r}")
+
+    # "Envia o Email" sends the message again without asking the password of the run.
+    email_item(tmux, 2)
+    tmux.wait_for("kv", "Email enviado", timeout=30)
+    tmux.send("kv", "Enter")
+    time.sleep(0.3)
+    if not os.path.exists(os.path.join(sink_dir, "msg-2.eml")):
+        raise Failure("the second send did not arrive")
+    leave(tmux, "kv", status)
+    # Remembering off: the office record keeps no password.
+    rows = [r for r in table_rows_anywhere(tmux.tmp, "DEFINE")]
+    if not rows or rows[0]["SEN_USUA"].strip() or rows[0]["MEMORIZ"] != "N":
+        raise Failure(f"the office record holds {rows[:1]!r}")
+    if rows[0]["SER_SMTP"].strip() != f"127.0.0.1:{port}":
+        raise Failure(f"the server was not saved: {rows[0]['SER_SMTP']!r}")
+
+
+def table_rows_anywhere(root, base):
+    for folder, _, files in os.walk(root):
+        if any(f.upper() == base + ".DBF" for f in files):
+            return table_rows(folder, base)
+    raise Failure(f"no {base} under {root}")
+
+
+BOB = "52998224725"
+
+
+def prepare(tmux, cpf, subject, attachment, pending):
+    """Fills "Prepara o Email" (the values typed over what the form keeps) and confirms."""
+    email_item(tmux, 1)
+    tmux.wait_for("kv", "Assunto:")
+    for text in (cpf, None, subject, attachment, pending, "N"):
+        if text is not None:
+            tmux.run("send-keys", "-t", "kv", "-l", text)
+        tmux.send("kv", "Enter")
+        time.sleep(0.25)
+    tmux.wait_for("kv", "Confirma os dados ?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Envia agora o Email?")
+    tmux.send("kv", "s")
+
+
+def edge_cases(tmux, data):
+    sink_dir = os.path.join(tmux.tmp, "sink")
+    os.makedirs(sink_dir)
+    sink = subprocess.Popen(["/usr/bin/python3", SINK, sink_dir, "starttls", "conta", "segredo-1"],
+                            stdout=subprocess.PIPE, text=True)
+    try:
+        port = int(sink.stdout.readline().split()[0])
+        edges(tmux, data, sink_dir, port)
+    finally:
+        sink.terminate()
+        sink.wait()
+
+
+def edges(tmux, data, sink_dir, port):
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    append_rows(data, "IMP0924", [
+        {"cpf": ANA, "nomecontr": "ANA AMARAL", "estatus": 1, "email": "ana@example.org"},
+        {"cpf": BOB, "nomecontr": "BETO BRAGA", "estatus": 1, "email": "beto@example.org"},
+        {"cpf": "39053344705", "nomecontr": "CAIO", "estatus": 1, "email": "caio@example.org"}])
+    findings_table(data)
+    append_rows(data, "IMP1124", [{"cpf": ANA, "coderr": 0, "notas": "Trazer o informe"},
+                                  {"cpf": BOB, "coderr": 5, "observ": "Falta o dependente"}])
+    attachment = os.path.join(tmux.tmp, "a.txt")
+    with open(attachment, "wb") as f:
+        f.write(b"anexo")
+    status = tmux.start("kv", data, settings=[f"KV_EMAIL_CA={sink_dir}/cert.pem"])
+    main_menu_shown(tmux, "kv")
+    # The settings saved with remembering off and no password typed there.
+    email_item(tmux, 0)
+    tmux.wait_for("kv", "Servidor de saída (SMTP):")
+    for text in (f"127.0.0.1:{port}", "conta", "escritorio@example.com", "N", ""):
+        if text:
+            tmux.run("send-keys", "-t", "kv", "-l", text)
+        tmux.send("kv", "Enter")
+        time.sleep(0.2)
+    tmux.wait_for("kv", "Confirma os dados ?")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Servidor de saída (SMTP):")
+
+    # Only checker findings: an empty body is asked about; No sends nothing.
+    prepare(tmux, BOB, "Assunto", "", "S")
+    tmux.wait_for("kv", "Email sem texto?")
+    tmux.send("kv", "n")
+    tmux.wait_for("kv", "Envia Email para outro contribuinte?")
+    tmux.send("kv", "s")
+    # No row at all in the findings table: the two-line error, nothing sent.
+    tmux.wait_for("kv", "Assunto:")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Assunto:")
+    prepare(tmux, "39053344705", "Assunto", "", "S")
+    tmux.wait_for("kv", "CPF 390.533.447-05 não encontrado!")
+    expect_screen(tmux, "Para enviar as pendências ele deve estar na pasta atual")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Envia Email para outro contribuinte?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Assunto:")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Assunto:")
+    # Ana's notes sent, then Beto with only an attachment and no subject: the password is
+    # asked once, and the second message carries nothing of the first body.
+    prepare(tmux, ANA, "Notas", "", "S")
+    tmux.wait_for("kv", "Informe a senha:")
+    tmux.run("send-keys", "-t", "kv", "-l", "segredo-1")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Email enviado", timeout=30)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Envia Email para outro contribuinte?")
+    tmux.send("kv", "n")
+    tmux.wait_gone("kv", "Assunto:")
+    email_item(tmux, 1)
+    tmux.wait_for("kv", "Assunto:")
+    tmux.run("send-keys", "-t", "kv", "-l", BOB)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "beto@example.org")
+    tmux.send("kv", "Enter")
+    # The subject and pending flag emptied, the attachment typed.
+    for keys, text in ((["End"] + ["BSpace"] * 8, None), ([], attachment), ([], "N"), ([], "N")):
+        for k in keys:
+            tmux.send("kv", k)
+        if text:
+            tmux.run("send-keys", "-t", "kv", "-l", text)
+        tmux.send("kv", "Enter")
+        time.sleep(0.25)
+    tmux.wait_for("kv", "Confirma os dados ?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Envia agora o Email?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Vai enviar um texto sem o assunto?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Email enviado", timeout=30)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Envia Email para outro contribuinte?")
+    tmux.send("kv", "n")
+    tmux.wait_gone("kv", "Assunto:")
+    leave(tmux, "kv", status)
+    first, second = message(sink_dir, 1), message(sink_dir, 2)
+    if os.path.exists(os.path.join(sink_dir, "msg-3.eml")):
+        raise Failure("a message was sent that the checks should have stopped")
+    if first.get_body(("plain",)).get_content().strip() != "Trazer o informe":
+        raise Failure(f"the first body is {first.get_body(('plain',)).get_content()!r}")
+    if second.get_body(("plain",)).get_content() != "Veja arquivo anexado" or \
+            (second["Subject"] or "") != "" or second["To"] != "beto@example.org":
+        raise Failure(f"the second message is {second.as_string()[:600]!r}")
+
+
+def remembered(tmux, data):
+    sink_dir = os.path.join(tmux.tmp, "sink")
+    os.makedirs(sink_dir)
+    sink = subprocess.Popen(["/usr/bin/python3", SINK, sink_dir, "starttls", "conta", "segredo-1"],
+                            stdout=subprocess.PIPE, text=True)
+    try:
+        port = int(sink.stdout.readline().split()[0])
+        remembered_run(tmux, data, sink_dir, port)
+    finally:
+        sink.terminate()
+        sink.wait()
+
+
+def remembered_run(tmux, data, sink_dir, port):
+    """Remembering on: the office record keeps the password protected, never in the clear,
+    and the next run sends without asking it."""
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    append_rows(data, "IMP0924", [{"cpf": ANA, "nomecontr": "ANA AMARAL", "estatus": 1,
+                                   "email": "ana@example.org"}])
+    attachment = os.path.join(tmux.tmp, "a.txt")
+    with open(attachment, "wb") as f:
+        f.write(b"anexo")
+    settings = [f"KV_EMAIL_CA={sink_dir}/cert.pem"]
+    status = tmux.start("kv", data, settings=settings)
+    main_menu_shown(tmux, "kv")
+    email_item(tmux, 0)
+    tmux.wait_for("kv", "Servidor de saída (SMTP):")
+    for text in (f"127.0.0.1:{port}", "conta", "escritorio@example.com", "S", "segredo-1"):
+        tmux.run("send-keys", "-t", "kv", "-l", text)
+        tmux.send("kv", "Enter")
+        time.sleep(0.2)
+    tmux.wait_for("kv", "Confirma os dados ?")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Servidor de saída (SMTP):")
+    leave(tmux, "kv", status)
+    row = table_rows_anywhere(tmux.tmp, "DEFINE")[0]
+    if row["MEMORIZ"] != "S" or not row["SEN_USUA"].strip() or "segredo" in row["SEN_USUA"]:
+        raise Failure(f"the password is not kept protected: {row['SEN_USUA']!r}")
+    status = tmux.start("kv", data, settings=settings)
+    main_menu_shown(tmux, "kv")
+    prepare(tmux, ANA, "Recibo", attachment, "N")
+    tmux.wait_for("kv", "Email enviado", "Informe a senha:", timeout=30)
+    expect_screen(tmux, "Email enviado")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Envia Email para outro contribuinte?")
+    tmux.send("kv", "n")
+    tmux.wait_gone("kv", "Assunto:")
+    leave(tmux, "kv", status)
+    if message(sink_dir, 1)["To"] != "ana@example.org":
+        raise Failure("the message did not reach the sink")
+
+
+def expect_screen(tmux, text):
+    if text not in tmux.screen("kv"):
+        raise Failure(f"the screen lacks {text!r}:\n{tmux.screen('kv')}")
+
+
+if __name__ == "__main__":
+    sys.exit(scenario_main({"prepare_and_send": prepare_and_send, "edge_cases": edge_cases,
+                            "remembered": remembered},
+                           "prepare_and_send", "e-mail"))
