@@ -66,16 +66,27 @@ class Printer:
             if os.path.exists(bus_path):
                 break
             time.sleep(0.1)
-        self.port = free_port()
         env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=f"unix:path={bus_path}")
-        self.printer = subprocess.Popen(
-            ["ippeveprinter", "-p", str(self.port), "-d", self.spool, "-k", "-f", "application/pdf",
-             "-r", "off", "-n", "localhost", "KV Teste"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-        for _ in range(100):
-            if listening(self.port):
+        # A free port can be taken by another test's printer before ours binds it: ours then
+        # ends at once while the port answers for the other one. Only a port our own
+        # printer holds is used; another port is tried otherwise.
+        self.printer = None
+        for _ in range(5):
+            self.port = free_port()
+            self.printer = subprocess.Popen(
+                ["ippeveprinter", "-p", str(self.port), "-d", self.spool, "-k", "-f", "application/pdf",
+                 "-r", "off", "-n", "localhost", "KV Teste"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+            for _ in range(100):
+                if self.printer.poll() is not None or listening(self.port):
+                    break
+                time.sleep(0.1)
+            time.sleep(0.2)
+            if self.printer.poll() is None and listening(self.port):
                 break
-            time.sleep(0.1)
+            if self.printer.poll() is None:
+                self.printer.kill()
+            self.printer.wait()
         else:
             self.stop()
             raise Failure("ippeveprinter did not start")
