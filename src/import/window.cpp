@@ -553,6 +553,11 @@ bool notes_shown(const std::vector<std::string>& notes) {
   return true;
 }
 
+// The end of an import of files, over the counters box: its notes, or that it is over.
+void finished(const std::vector<std::string>& notes) {
+  if (!notes_shown(notes)) AVISOSN(cp1252("Importação concluída."), AV_INFO);
+}
+
 }  // namespace
 
 bool CONVIRDRAVENCO(int option) {
@@ -658,7 +663,7 @@ bool authority_files(int kind) {
   put_value("NNAOCONV", Value(outcome.not_converted));
   put_value("QTFALTA", Value(0));
   MOSTRA_CONTAGEM(2);
-  notes_shown(outcome.notes);
+  finished(outcome.notes);
   FECHAJAN(kFolderSlot);
   close_dialog(dialog);
   return outcome.converted > 0;
@@ -758,7 +763,7 @@ bool import_marked(const FileImport& import_one, const std::string& question) {
     put_value("QTFALTA", Value(std::max(0, whole("QTFALTA") - 1)));
     MOSTRA_CONTAGEM(2);
   }
-  notes_shown(total.notes);
+  finished(total.notes);
   return total.converted > 0;
 }
 
@@ -779,8 +784,8 @@ bool item_folders(const std::string& title, std::shared_ptr<LDialog>& dialog) {
 bool pick_and_import(const sys::Result<std::vector<PickRow>>& rows, const FileImport& import_one,
                      const std::string& question) {
   if (!rows) {
-    // Esc in the folder dialog leaves quietly.
-    if (LASTKEY() != K_ESC) error_box(rows.message());
+    // The folder dialog is always left with Esc: a folder without the files says so.
+    error_box(rows.message());
     return false;
   }
   if (!fill_pick_list(rows.value()) || !SELEC_LISTA()) return false;
