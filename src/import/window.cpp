@@ -26,6 +26,7 @@
 #include "screens/background.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
+#include "storage/docnum.h"
 #include "sys/path.h"
 #include "term/keys.h"
 #include "term/terminal.h"
@@ -303,9 +304,10 @@ void M_TELA1(int n) {
           {3, "(2) CPF :"},
           {4, "Nome:"},
           {5, "(3) RENDIMENTOS TRIBUTÁVEIS, DEDUÇÕES E IMPOSTO NA FONTE"},
-          {11, "(4) RENDIMENTOS ISENTOS E NAO TRIBUTÁVEIS"},
-          {19, "(5) RENDIMENTOS SUJEITOS A TRIBUTAÇAO EXCLUSIVA"},
-          {23, "(7) INFORMAÇÕES COMPLEMENTARES"}};
+          {9, "(4) RENDIMENTOS ISENTOS E NAO TRIBUTÁVEIS"},
+          {14, "(5) RENDIMENTOS SUJEITOS A TRIBUTAÇAO EXCLUSIVA"},
+          {17, "(6) RENDIMENTOS RECEBIDO ACULADAMENTE   Nro Meses"},
+          {21, "(7) INFORMAÇÕES COMPLEMENTARES"}};
       for (const auto& [row, text] : lines) t.write(row, 3, cp850(text), c);
       break;
     }
@@ -876,6 +878,150 @@ void payroll_import() {
   FECHAJAN(kFolderSlot);
 }
 
+// Step 2: statements typed on the form of frame 6, one after another.
+struct TypedField {
+  const char* field;
+  int row, col;
+  const char* label;  // drawn before the input (code page 850), empty for none
+};
+constexpr int kAmountLeft = 24, kAmountRight = 63;
+constexpr TypedField kTyped[] = {
+    {"NOMECONTR", 4, 9, ""},
+    {"CNPJFONTE", 1, 13, ""},
+    {"NOMEFONTE", 2, 12, ""},
+    {"RENDIMENT", 6, kAmountLeft, "Rendimentos"},
+    {"PREVOFICA", 6, kAmountRight, "Previdência Oficial"},
+    {"PREVPRIVA", 7, kAmountLeft, "Previdência Privada"},
+    {"PENSAOPAG", 7, kAmountRight, "Pensão paga"},
+    {"IRRETIDO", 8, kAmountLeft, "Imposto Retido"},
+    {"ISENTOAPO", 10, kAmountLeft, "Aposentad. 65 anos"},
+    {"DIARIAS", 10, kAmountRight, "Diárias"},
+    {"PENSAOREC", 11, kAmountLeft, "Aposen. moléstia"},
+    {"LUCRODIV", 11, kAmountRight, "Lucro e Dividendo"},
+    {"SOCIO", 12, kAmountLeft, "Sócio"},
+    {"IDENIZA", 12, kAmountRight, "Indenização/PDV"},
+    {"OUTROS", 13, 10, "Outros"},
+    {"VALOUTRO", 13, kAmountRight, ""},
+    {"DECIMO3RO", 15, kAmountLeft, "13º salário"},
+    {"IRRF13", 15, kAmountRight, "IR sobre o 13º"},
+    {"OUTROSEXC", 16, 10, "Outros"},
+    {"VALOUTRE", 16, kAmountRight, ""},
+    {"QTDMES", 17, 54, ""},
+    {"VALRENRRA", 18, kAmountLeft, "Rendimento"},
+    {"VALACAO", 18, kAmountRight, "Ação judicial"},
+    {"VALPRERRA", 19, kAmountLeft, "Previdência"},
+    {"VALPENRRA", 19, kAmountRight, "Pensão paga"},
+    {"VALIRFRRA", 20, kAmountLeft, "IR retido"},
+    {"VALMOLRRA", 20, kAmountRight, "Moléstia grave"},
+    {"COMPLENTA", 22, 3, ""},
+};
+
+std::string typed_var(std::string_view field) { return "FP_" + std::string(field); }
+
+// Every value of the form emptied, but for the fields kept.
+void clear_typed(const dbf::Table& t, std::initializer_list<std::string_view> kept = {}) {
+  for (const dbf::Field& f : t.fields()) {
+    if (std::find(kept.begin(), kept.end(), f.name) != kept.end()) continue;
+    put_value(typed_var(f.name), f.type == 'N' ? Value(0.0) : Value(SPACE(f.width)));
+  }
+}
+
+void draw_typing_form() {
+  M_TELA1(6);
+  term::Terminal& t = terminal();
+  for (const TypedField& f : kTyped)
+    if (*f.label)
+      t.write(f.row,
+              f.col == kAmountLeft    ? 3
+              : f.col == kAmountRight ? 40
+                                      : 3,
+              cp850(f.label), colours());
+}
+
+void payroll_typing() {
+  CatalogueTable table(63, CatalogueTable::exclusive);
+  if (!table) {
+    error_box(
+        cp1252("A tabela dos comprovantes (FOLHAPG) está em uso em outro terminal ou não abriu"));
+    return;
+  }
+  dbf::Table& t = *table;
+  clear_typed(t);
+  draw_typing_form();
+  for (bool done = false; !done;) {
+    GetList ask_cpf;
+    ask_cpf.push_back(Get::variable(3, 13, typed_var("CPF"), "@R 999.999.999-99"));
+    ask_cpf.back().valid = [](Get& g) {
+      const DocCheck c = check_cpf(ALLTRIM(g.edited_value().as_text()), false);
+      if (!c.accepted) error_box(MessageText(c.message));
+      return c.accepted;
+    };
+    display_gets(ask_cpf);
+    READMODAL(ask_cpf);
+    const std::string cpf = ALLTRIM(text_value(typed_var("CPF")));
+    if (LASTKEY() == K_ESC || cpf.empty()) break;
+    bool other_payer = false;
+    std::int64_t stored = 0;
+    table.select();
+    t.set_order(0);
+    for (t.go_top(); !t.eof() && !stored; t.skip(1))
+      if (ALLTRIM(t.get("CPF").as_text()) == cpf) stored = t.recno();
+    if (stored) {
+      other_payer = ask(cp1252("CPF já existente! Outra fonte de Renda? (S/N)"));
+      t.go_to(stored);
+      if (other_payer) {
+        const Value name = t.get("NOMECONTR");
+        clear_typed(t, {"CPF"});
+        put_value(typed_var("NOMECONTR"), name);
+      } else {
+        for (const dbf::Field& f : t.fields()) put_value(typed_var(f.name), t.get(f.name));
+      }
+    }
+    for (;;) {
+      GetList gets;
+      for (const TypedField& f : kTyped) {
+        const std::string_view name = f.field;
+        const char* picture = name == "QTDMES"                          ? "@Z 9999.9"
+                              : name == "CNPJFONTE"                     ? "@S18"
+                              : name == "OUTROS" || name == "OUTROSEXC" ? "@S30"
+                              : name == "NOMECONTR" || name == "NOMEFONTE" || name == "COMPLENTA"
+                                  ? "@S40"
+                                  : "@Ez 99,999,999.99";
+        gets.push_back(Get::variable(f.row, f.col, typed_var(name), picture));
+        if (name == "CNPJFONTE")
+          gets.back().valid = [](Get& g) {
+            const std::string typed = ALLTRIM(g.edited_value().as_text());
+            if (typed.empty()) return true;
+            const sys::Result<std::string> number = payer_number(typed);
+            if (!number) {
+              error_box(number.message());
+              return false;
+            }
+            g.var_put(Value(PADR(number.value(), 18)));
+            g.update_buffer();
+            return true;
+          };
+      }
+      display_gets(gets);
+      READMODAL(gets);
+      const Answer a = AVISOSN(cp1252("Confirma os dados? "), AV_YESNOCANCEL);
+      if (a == "N") continue;
+      if (a == "S") {
+        dbf::RowWrite row;
+        for (const dbf::Field& f : t.fields()) row.set(f.name, named_value(typed_var(f.name)));
+        if (const sys::Status written = write_statement(row, other_payer); !written)
+          show_failure(written.failure());
+        clear_typed(t, {"CNPJFONTE", "NOMEFONTE"});
+        draw_typing_form();
+      } else {
+        done = true;
+      }
+      break;
+    }
+  }
+  FECHAJAN(kFolderSlot);
+}
+
 // Step 3: the statements corrected in their grid.
 void payroll_grid() {
   CatalogueTable table(63, CatalogueTable::exclusive);
@@ -914,7 +1060,7 @@ void payroll_transfer() {
 void CONVFOLHA(int step) {
   switch (step) {
     case 1: payroll_import(); break;
-    case 2: show_not_available("a digitação dos comprovantes de rendimentos"); break;
+    case 2: payroll_typing(); break;
     case 3: payroll_grid(); break;
     case 4: payroll_transfer(); break;
     default: break;

@@ -10,6 +10,7 @@ and the taxpayers' tables). The main menu's Importação opens the import window
 - asset_list_text: its "Bens no formato TXT" item ("Arquivo com todos os Bens") lists
   the asset list of a registered taxpayer and passes over one of a CPF not in the folder;
   the import shows the counters and the asset rows hold the file's lines.
+- payroll_typed: a payroll income statement typed on its form, then corrected.
 
 Usage: import_window_tmux_test.py <kv2024> <shipped tables folder> <scenario> <declaration_fixture>
 Exit 77 (skip) without tmux.
@@ -160,8 +161,70 @@ def scenario_asset_list_text(tmux, data):
         raise Failure(f"the asset rows are {assets}")
 
 
+def typed(tmux, text, *keys):
+    tmux.run("send-keys", "-t", "kv", "-l", text)
+    if keys:
+        tmux.send("kv", *keys)
+
+
+def statement_form(tmux):
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "Comprovante")
+    tmux.send("kv", "c")
+    tmux.wait_for("kv", "Editar individual")
+    tmux.send("kv", "e")
+    tmux.wait_for("kv", "(2) CPF :")
+
+
+def scenario_payroll_typed(tmux, data):
+    """A statement typed on the form: the payer's CNPJ is punctuated by its check, the
+    statement is written on "Confirma os dados?"; typed again for the same CPF and "not
+    another payer", the form shows it stored and writes over it."""
+    cpf = TAXPAYERS[0][0]
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    open_window(tmux)
+    statement_form(tmux)
+    typed(tmux, cpf, "Enter")
+    typed(tmux, "ANA AMARAL", "Enter")
+    typed(tmux, "12345678000195", "Enter")
+    tmux.wait_for("kv", "12.345.678/0001-95")
+    typed(tmux, "EMPRESA UM", "Enter")
+    typed(tmux, "1000,50", "Enter")
+    typed(tmux, "100", "Enter")
+    tmux.wait_for("kv", "1.000,50")
+    tmux.send("kv", "PageDown")
+    tmux.wait_for("kv", "Confirma os dados?")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Confirma os dados?")
+    # The next statement keeps the payer; this CPF is found and corrected.
+    typed(tmux, cpf, "Enter")
+    tmux.wait_for("kv", "CPF já existente! Outra fonte de Renda?")
+    tmux.send("kv", "n")
+    tmux.wait_for("kv", "1.000,50")
+    tmux.wait_for("kv", "ANA AMARAL")
+    for _ in range(3):
+        tmux.send("kv", "Enter")
+    typed(tmux, "2000", "Enter")
+    tmux.wait_for("kv", "2.000,00")
+    tmux.send("kv", "PageDown")
+    tmux.wait_for("kv", "Confirma os dados?")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Confirma os dados?")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "(2) CPF :")
+    tmux.send("kv", "Escape")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    rows = [(r["CPF"], r["NOMECONTR"].strip(), r["CNPJFONTE"].strip(), r["NOMEFONTE"].strip(),
+             r["RENDIMENT"], r["PREVOFICA"]) for r in table_rows(data, "FOLHAPG")]
+    if rows != [(cpf, "ANA AMARAL", "12.345.678/0001-95", "EMPRESA UM", 2000.0, 100.0)]:
+        raise Failure(f"the statements are {rows}")
+
+
 SCENARIOS = {"authority_two_taxpayers": scenario_authority_two_taxpayers,
-             "asset_list_text": scenario_asset_list_text}
+             "asset_list_text": scenario_asset_list_text,
+             "payroll_typed": scenario_payroll_typed}
 
 if __name__ == "__main__":
     sys.exit(run_scenario(SCENARIOS, "import window"))
