@@ -10,7 +10,8 @@ and the taxpayers' tables). The main menu's Importação opens the import window
 - asset_list_text: its "Bens no formato TXT" item ("Arquivo com todos os Bens") lists
   the asset list of a registered taxpayer and passes over one of a CPF not in the folder;
   the import shows the counters and the asset rows hold the file's lines.
-- payroll_typed: a payroll income statement typed on its form, then corrected.
+- payroll_typed: a payroll income statement typed on its form, then corrected, and
+  listed in the statements' group grid.
 
 Usage: import_window_tmux_test.py <kv2024> <shipped tables folder> <scenario> <declaration_fixture>
 Exit 77 (skip) without tmux.
@@ -213,6 +214,16 @@ def scenario_payroll_typed(tmux, data):
     tmux.wait_gone("kv", "Confirma os dados?")
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "(2) CPF :")
+    # The group grid lists the statement written.
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "Comprovante")
+    tmux.send("kv", "c")
+    tmux.wait_for("kv", "editar Grupo")
+    tmux.send("kv", "g")
+    tmux.wait_for("kv", "Edição de grupo")
+    tmux.wait_for("kv", "EMPRESA UM")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Edição de grupo")
     tmux.send("kv", "Escape")
     main_menu_shown(tmux, "kv")
     leave(tmux, "kv", status)
