@@ -42,9 +42,8 @@ void register_desk() {
   register_screen_keys(std::string(grid::kSlipListKeys), slip_grid_keys);      // <- office/fees.h
   register_identification_rules();  // screens/pageforms.h <- shell/fieldrules.h
   page::register_page_rules();      // screens/pageforms.h <- pages/bodies.h
-  // import/window.h's importers (asset lists, payroll statements, monthly-tax texts, the
-  // digital rural cash book, the auxiliary files, the cloud service with the main menu's
-  // cloud items) have no provider yet: the import window says they are not built.
+  // import/window.h's cloud action (the main menu's cloud items and the window's) has no
+  // provider yet: the import window says the cloud service is not built.
   // print/report.h's report, section and gain-statement printers have no provider: the
   // reports-and-letters subsystem is not built, and the print run says so.
   set_desk_hooks({

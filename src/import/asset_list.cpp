@@ -113,7 +113,7 @@ dbf::RowWrite asset_row(const AssetItem& item, bool all) {
   row.set("CEPIMO",
           Value(cep.empty() ? std::string()
                             : std::string(8 - std::min<std::size_t>(8, cep.size()), '0') + cep));
-  row.set("UFIMO", Value(item.text("UFIMO")));
+  row.set("UFIMO", Value(UPPER(item.text("UFIMO"))));
   const std::string country = item.text("I7_8");
   row.set("I7_8", Value(country));
   row.set("I7_7", Value(country.empty() || country == "105" ? " " : "S"));

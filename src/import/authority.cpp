@@ -12,8 +12,10 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "import/age.h"
 #include "import/posting.h"
 #include "import/reader.h"
+#include "rt/date.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -775,6 +777,9 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
   std::vector<std::pair<std::string, std::string>> heirs;    // name and document, in order
   bool shares_cleared = false;
   std::set<std::string> left_out;
+  std::map<int, std::string> dropped;  // dependants left out by age: file number, name
+  int base_year = static_cast<int>(number_value(var::NANOANTER));
+  if (base_year <= 0) base_year = 2000 + static_cast<int>(VAL(text_value(var::CANOANTER)));
   std::vector<const AuthorityRecord*> later, stocks, funds, individuals, work, rural, gains;
   for (std::size_t i = from; i < records.size(); ++i) {
     const AuthorityRecord& r = records[i];
@@ -809,11 +814,34 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
     } else if (t == "23" && p.mode == 2) {
       exclusive_income(d, r);
     } else if (t == "25") {
-      // The age check of the dependant's code (a dependant too old for it is left out)
-      // is not built yet: every dependant is taken.
-      p.dependant_numbers.push_back(static_cast<int>(r.number("NUMBER")));
-      if (!append_row(*people, cpf, dependant_row(r, *people), p.notes)) return false;
+      // A dependant too old for his code is left out (a child who may be disabled only
+      // when the user says so); the kept ones are numbered in turn, as the payments and
+      // the alimony beneficiaries that follow count them.
+      const int number = static_cast<int>(r.number("NUMBER"));
+      const auto answer = [&p](const std::vector<std::string>& lines, bool question) {
+        if (question) return p.ask && p.ask(lines);
+        std::string note;
+        for (const std::string& l : lines) note += (note.empty() ? "" : " ") + ALLTRIM(l);
+        p.notes.push_back(p.file + ": " + note);
+        return true;
+      };
+      if (!VE_IDADE(static_cast<int>(r.number("CODIDEPEN")), YEAR(r.date("DATADEPEN")), base_year,
+                    r.text("NOMEDEPEN"), answer)) {
+        dropped[number] = ALLTRIM(r.text("NOMEDEPEN"));
+        continue;
+      }
+      p.dependant_numbers.push_back(number);
+      dbf::RowWrite row = dependant_row(r, *people);
+      row.set("NRODEPEN", Value(static_cast<double>(p.dependant_numbers.size())));
+      if (!append_row(*people, cpf, row, p.notes)) return false;
     } else if (t == "26") {
+      // The payments of a dependant left out go with him.
+      if (const auto gone = dropped.find(static_cast<int>(r.number("PERSON")));
+          r.text("PERSON_TYPE") == "D" && gone != dropped.end()) {
+        p.notes.push_back(p.file + ": " + cp1252("Pagamento a ") + ALLTRIM(r.text("NAME")) +
+                          cp1252(" não importado: ") + gone->second);
+        continue;
+      }
       payment_rows.push_back(payment_row(p, r, *payments));
     } else if (t == "27") {
       if (auto row = asset_row(p, r, *assets)) asset_rows.push_back(std::move(*row));
@@ -1189,7 +1217,7 @@ Conversion post_file(int kind, const std::string& folder, const std::string& nam
   } else if (!exports) {
     d.put("RECIBOANT", Value(receipt("RECIBO_1")));
   }
-  Post p{d, mode, notes, {}, {}, kind, name};
+  Post p{d, mode, notes, {}, {}, kind, name, ask};
   bool built = true;
   if (kind == 1 || kind == 5) {
     dbf::Table* totals = d.copy(1);

@@ -324,6 +324,67 @@ TEST_F(AuthorityImport, ReceiptsWithTheCompanionGoIntoTheRegisterAndNotes) {
                        "Existe pendencia na declaracao de       2022", "Mensagem da Receita"}));
 }
 
+// Dependants past the age of their code: the student of 1990 and the poor minor of 1995
+// are left out with a note and their payment with them; the child of 1995 who may be
+// disabled stays unless the user says to remove him (each answer a case); the kept are
+// numbered in turn and the payments and the alimony beneficiary follow that numbering.
+TEST_F(AuthorityImport, DependantsPastTheirAgeAreLeftOutWithTheirPayments) {
+  const auto dependant = [](const char* number, const char* code, const char* name,
+                            const char* birth) {
+    return line_of(
+        "25", {{"NUMBER", number}, {"CODIDEPEN", code}, {"NOMEDEPEN", name}, {"DATADEPEN", birth}});
+  };
+  const auto payment = [](const char* person, const char* type, const char* name) {
+    return line_of("26", {{"CODE", "1"},
+                          {"PERSON", person},
+                          {"PERSON_TYPE", type},
+                          {"NAME", name},
+                          {"I6_4", cents(100)}});
+  };
+  write_file("ANA.DEC",
+             {header("2024"), ident(kAna, "ANA"), dependant("1", "22", "ESTUDANTE", "01011990"),
+              dependant("2", "21", "FILHO MAIOR", "01011995"),
+              dependant("3", "41", "MENOR POBRE", "01011995"),
+              dependant("4", "21", "FILHA", "01012012"), payment("1", "D", "FACULDADE"),
+              payment("2", "D", "CURSO"), payment("4", "D", "ESCOLA"), payment("1", "A", "PENSAO"),
+              line_of("35", {{"KIND", "0"}, {"NUMBER", "1"}, {"NOMEDEPEN", "EX"}}), "T9"});
+  struct Case {
+    bool remove_child;
+    std::vector<std::string> people;  // number name, in order
+    std::vector<int> payments;        // the person of each payment, in order
+  };
+  const Case cases[] = {
+      {false, {"1 FILHO MAIOR", "2 FILHA", "3 EX"}, {1, 2, 3}},
+      {true, {"1 FILHA", "2 EX"}, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    areas.close_all();
+    std::vector<PickRow> rows{PickRow{.NOMEARQ = "ANA.DEC", .ORIGEM = "IRPF ORIGI24"}};
+    std::vector<std::vector<std::string>> asked;
+    const ImportOutcome o =
+        import_authority_files(origin.string(), 1, rows, [&](const std::vector<std::string>& l) {
+          asked.push_back(l);
+          return c.remove_child;
+        });
+    ASSERT_EQ(o.converted, 1) << notes(o);
+    ASSERT_EQ(asked.size(), 1u) << "only the child who may be disabled is asked about";
+    EXPECT_NE(asked[0][0].find("FILHO MAIOR"), std::string::npos);
+    const std::string n = notes(o);
+    EXPECT_NE(n.find("ESTUDANTE"), std::string::npos) << n;
+    EXPECT_NE(n.find("MENOR POBRE"), std::string::npos) << n;
+    EXPECT_NE(n.find("Pagamento a FACULDADE não importado: ESTUDANTE"), std::string::npos) << n;
+    std::vector<std::string> people;
+    std::vector<int> payments;
+    for (const auto& r : rows_of(3, kAna))
+      people.push_back(std::to_string(static_cast<int>(r.at("NRODEPEN").as_number())) + " " +
+                       TRIM(r.at("NOMEDEPEN").as_text()));
+    for (const auto& r : rows_of(6, kAna))
+      payments.push_back(static_cast<int>(r.at("I6_6").as_number()));
+    EXPECT_EQ(people, c.people) << c.remove_child;
+    EXPECT_EQ(payments, c.payments) << c.remove_child;
+  }
+}
+
 TEST_F(AuthorityImport, AlimonyHeirsAndTheEstateOfThisYearAreTaken) {
   write_file(
       "ESPOLIO.DEC",

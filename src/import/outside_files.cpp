@@ -314,6 +314,31 @@ sys::Result<StatementHeader> read_income_statement(const std::string& path,
   return h;
 }
 
+sys::Result<std::vector<PickRow>> statement_pick_list(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+    if (!fs::is_regular_file(e.symlink_status(ec))) continue;
+    const std::string n = e.path().filename().string();
+    if (UPPER(n).ends_with("XML.XML")) names.push_back(n);
+  }
+  if (names.empty())
+    return sys::Failure{cp1252("O local escolhido não contém a informação pedida do ZEKT")};
+  std::sort(names.begin(), names.end());
+  std::vector<PickRow> rows;
+  for (const std::string& n : names) {
+    auto header = read_income_statement((fs::path(folder) / n).string(), n);
+    if (!header) return header.failure();
+    PickRow row;
+    row.NOMEARQ = n;
+    row.CPF = ALLTRIM(TIRA_PONTO(header->cpf));
+    row.NOMECONTR = header->name;
+    row.ORIGEM = "Informe " + header->ano;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 ImportOutcome import_income_statements(const std::string& folder,
                                        const std::vector<PickRow>& rows) {
   ImportOutcome outcome;

@@ -38,6 +38,10 @@ struct StatementHeader {
 // BUSCINFOR: the header and the pairs of a statement file, or the fault that stops it.
 sys::Result<StatementHeader> read_income_statement(const std::string& path,
                                                    const std::string& name);
+// The pick list of the statements ("*xml.XML") of a folder: each file's CPF (digits),
+// name and year ("Informe " + year); a failure for a folder without one or a file that
+// cannot be read.
+sys::Result<std::vector<PickRow>> statement_pick_list(const std::string& folder);
 // The marked rows' statements posted into the income rows and payments of their taxpayer.
 ImportOutcome import_income_statements(const std::string& folder, const std::vector<PickRow>& rows);
 

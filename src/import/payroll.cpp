@@ -328,7 +328,7 @@ sys::Result<std::string> payer_number(std::string_view typed) {
 }
 
 TransferCounts transfer_payroll(const ImportQuestion& skip_registered,
-                                const MissingQuestion& missing) {
+                                const MissingQuestion& missing, const std::function<bool()>& stop) {
   TransferCounts counts;
   CatalogueTable table(63, CatalogueTable::exclusive);
   if (!table) {
@@ -344,6 +344,10 @@ TransferCounts transfer_payroll(const ImportQuestion& skip_registered,
   dbf::Table& t = *table;
   const std::vector<std::int64_t> rows = copy_rows(t);
   for (std::int64_t r : rows) {
+    if (stop && stop()) {
+      counts.abandoned = true;
+      break;
+    }
     table.select();
     t.go_to(r);
     ++counts.read;

@@ -54,8 +54,10 @@ struct TransferCounts {
 // lançamento"): yes leaves a registered taxpayer's statement in table 63 untouched. A
 // statement posted, refused as invalid or skipped as unregistered leaves the table; one
 // that could not be posted (a lock, a save) stays for a later run, with its note.
+// `stop`, asked before each statement, ends the run when it says yes.
 TransferCounts transfer_payroll(const ImportQuestion& skip_registered,
-                                const MissingQuestion& missing);
+                                const MissingQuestion& missing,
+                                const std::function<bool()>& stop = {});
 // The closing lines titled "Transferência".
 std::vector<std::string> transfer_summary(const TransferCounts& counts);
 

@@ -3,6 +3,7 @@
 // written into a working copy. Internal to the import.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ struct Post {
   std::vector<int> dependant_numbers;
   int kind = 1;      // the import kind (1 to 11 as the import menu numbers them)
   std::string file;  // the file's name, for a fault found while posting
+  // A yes/no question of the import (Windows-1252 lines), e.g. whether a child past the
+  // age stays a dependant; without one the answer is no.
+  std::function<bool(const std::vector<std::string>&)> ask = {};
 };
 
 // A text cut or padded to the width of the field of year table n, or of the table.

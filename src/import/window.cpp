@@ -11,8 +11,12 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "grid/grid.h"
+#include "import/asset_list.h"
 #include "import/authority.h"
 #include "import/convert.h"
+#include "import/lcdpr_import.h"
+#include "import/outside_files.h"
+#include "import/payroll.h"
 #include "import/picklist.h"
 #include "rt/named.h"
 #include "rt/names.h"
@@ -22,6 +26,7 @@
 #include "screens/background.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
+#include "storage/docnum.h"
 #include "storage/tables.h"
 #include "sys/path.h"
 #include "term/keys.h"
@@ -51,31 +56,18 @@ int item_code() { return whole(var::OPCAO_1); }
 constexpr int kFolderSlot = 3;
 constexpr int kCountersSlot = 4;
 
-std::map<Importer, ImportAction>& importers() {
-  static std::map<Importer, ImportAction> registered;
+// The cloud service's client, registered by the subsystem that talks to it.
+CloudAction& cloud_action() {
+  static CloudAction registered;
   return registered;
 }
 
-// What each importer of another subsystem does, as the notice of one not built says it.
-std::string_view importer_work(Importer which) {
-  switch (which) {
-    case Importer::asset_lists: return "a importação das listas de bens";
-    case Importer::payroll: return "os comprovantes de rendimentos da folha de pagamento";
-    case Importer::monthly_tax: return "a importação do carnê-leão em texto";
-    case Importer::rural_book: return "a importação do Livro Caixa Digital do Produtor Rural";
-    case Importer::auxiliary_files: return "a cópia dos arquivos auxiliares do ano anterior";
-    case Importer::cloud: return "os serviços da nuvem Nimbora";
-  }
-  return "esta importação";
-}
-
-void hand_over(Importer which, int code, int sub) {
-  const auto it = importers().find(which);
-  if (it == importers().end() || !it->second) {
-    show_not_available(importer_work(which));
+void cloud_items(int code, int sub) {
+  if (!cloud_action()) {
+    show_not_available("os serviços da nuvem Nimbora");
     return;
   }
-  it->second(code, sub, {text_value("ARQORIG"), text_value("ARQDEST")});
+  cloud_action()(code, sub, {text_value("ARQORIG"), text_value("ARQDEST")});
 }
 
 std::string with_separator(const std::string& folder) {
@@ -162,7 +154,7 @@ bool folder_rule(Get& g) {
 
 }  // namespace
 
-void set_importer(Importer which, ImportAction action) { importers()[which] = std::move(action); }
+void set_cloud_action(CloudAction action) { cloud_action() = std::move(action); }
 
 bool VESETEM(const std::string& folder) {
   const std::string f = ALLTRIM(folder);
@@ -311,9 +303,10 @@ void M_TELA1(int n) {
           {3, "(2) CPF :"},
           {4, "Nome:"},
           {5, "(3) RENDIMENTOS TRIBUTÁVEIS, DEDUÇÕES E IMPOSTO NA FONTE"},
-          {11, "(4) RENDIMENTOS ISENTOS E NAO TRIBUTÁVEIS"},
-          {19, "(5) RENDIMENTOS SUJEITOS A TRIBUTAÇAO EXCLUSIVA"},
-          {23, "(7) INFORMAÇÕES COMPLEMENTARES"}};
+          {9, "(4) RENDIMENTOS ISENTOS E NAO TRIBUTÁVEIS"},
+          {14, "(5) RENDIMENTOS SUJEITOS A TRIBUTAÇAO EXCLUSIVA"},
+          {17, "(6) RENDIMENTOS RECEBIDO ACULADAMENTE   Nro Meses"},
+          {21, "(7) INFORMAÇÕES COMPLEMENTARES"}};
       for (const auto& [row, text] : lines) t.write(row, 3, cp850(text), c);
       break;
     }
@@ -561,6 +554,11 @@ bool notes_shown(const std::vector<std::string>& notes) {
   return true;
 }
 
+// The end of an import of files, over the counters box: its notes, or that it is over.
+void finished(const std::vector<std::string>& notes) {
+  if (!notes_shown(notes)) AVISOSN(cp1252("Importação concluída."), AV_INFO);
+}
+
 }  // namespace
 
 bool CONVIRDRAVENCO(int option) {
@@ -666,7 +664,7 @@ bool authority_files(int kind) {
   put_value("NNAOCONV", Value(outcome.not_converted));
   put_value("QTFALTA", Value(0));
   MOSTRA_CONTAGEM(2);
-  notes_shown(outcome.notes);
+  finished(outcome.notes);
   FECHAJAN(kFolderSlot);
   close_dialog(dialog);
   return outcome.converted > 0;
@@ -731,16 +729,342 @@ void information(int code, int sub) {
   AVISOSN(MessageText(native), box);
 }
 
-// The importers of other subsystems that ask their folders here first.
-void general_import(Importer which, int code, int sub, const std::string& title) {
-  auto dialog = LDLGSHOW(1, 1, 5, 75, cp1252(title));
-  const bool folders = PEGAOSDIR(1);
-  if (folders) FECHAJAN(kFolderSlot);
+// The origin folder of the last folder dialog, as this system names its files.
+std::string origin_folder() {
+  return sys::to_native_path(without_separator(text_value("ARQORIG")));
+}
+
+// Whether the user pressed Esc since the last file and answers yes to `question`.
+bool stop_asked(const std::string& question) {
+  term::Terminal& t = terminal();
+  if (t.next_key() != K_ESC) return false;
+  t.inkey();
+  return AVISOSN(cp1252(question), AV_YESNO) == "S";
+}
+
+// The import of one file of the pick list.
+using FileImport = std::function<ImportOutcome(const std::vector<PickRow>& one)>;
+
+// The marked rows of the pick list imported one file at a time, the counters shown after
+// each; Esc between files asks `question` and a yes stops before the next file. The notes
+// of the files are shown at the end. True when a file was converted.
+bool import_marked(const FileImport& import_one, const std::string& question) {
+  ImportOutcome total;
+  for (const PickRow& row : pick_list_rows()) {
+    if (row.IMPRE != "S") continue;
+    if (stop_asked(question)) break;
+    const ImportOutcome o = import_one({row});
+    total.converted += o.converted;
+    total.present += o.present;
+    total.not_converted += o.not_converted;
+    total.notes.insert(total.notes.end(), o.notes.begin(), o.notes.end());
+    put_value("NCONV", Value(total.converted));
+    put_value("NJACONV", Value(total.present));
+    put_value("NNAOCONV", Value(total.not_converted));
+    put_value("QTFALTA", Value(std::max(0, whole("QTFALTA") - 1)));
+    MOSTRA_CONTAGEM(2);
+  }
+  finished(total.notes);
+  return total.converted > 0;
+}
+
+bool yes(const std::vector<std::string>& lines) {
+  return AVISOSN(MessageText(lines), AV_YESNO) == "S";
+}
+
+// The item dialog and the folder dialog of an import of outside files; false (all closed)
+// when the user gives up.
+bool item_folders(const std::string& title, std::shared_ptr<LDialog>& dialog) {
+  dialog = LDLGSHOW(1, 1, 5, 75, cp1252(title));
+  if (PEGAOSDIR(1)) return true;
   close_dialog(dialog);
-  if (folders) hand_over(which, code, sub);
+  return false;
+}
+
+// A pick list of outside files: filled, picked, and imported file by file.
+bool pick_and_import(const sys::Result<std::vector<PickRow>>& rows, const FileImport& import_one,
+                     const std::string& question) {
+  if (!rows) {
+    // The folder dialog is always left with Esc: a folder without the files says so.
+    error_box(rows.message());
+    return false;
+  }
+  if (!fill_pick_list(rows.value()) || !SELEC_LISTA()) return false;
+  return import_marked(import_one, question);
+}
+
+// Asset lists (20 with sub 1 or 2 from text files, 21 from XML files), monthly-tax texts
+// (23), the digital rural cash book (24) and the cloud income statements (26 with sub 1).
+bool outside_files(int code, int sub) {
+  const bool xml = code == 21;
+  const std::string kind = code == 20 ? ".TXT" : code == 21 ? ".XML" : "LEAO.TXT";
+  const std::string title =
+      code == 20 || code == 21 ? "Importação dos Bens buscando dados dos arquivos " + kind
+      : code == 23             ? std::string("Importação do Livro Caixa de arquivos CPFLEAO.TXT")
+      : code == 24             ? std::string("Importação do Livro Caixa Digital Produtor Rural")
+                               : std::string("Importação do Informe de Rendimentos da Nimbora");
+  std::shared_ptr<LDialog> dialog;
+  if (!item_folders(title, dialog)) return false;
+  const std::string origin = origin_folder();
+  const std::string question =
+      code == 26 ? "Abandona a conversão dos dados?" : "Abandona a importação dos dados?";
+  bool started = false;
+  if (code == 24) {
+    started = pick_and_import(
+        lcdpr_pick_list(origin),
+        [&](const std::vector<PickRow>& one) { return import_lcdpr_files(origin, one, yes); },
+        question);
+  } else if (code == 26) {
+    started = pick_and_import(
+        statement_pick_list(origin),
+        [&](const std::vector<PickRow>& one) { return import_income_statements(origin, one); },
+        question);
+  } else {
+    started = pick_and_import(
+        outside_pick_list(origin, kind),
+        [&](const std::vector<PickRow>& one) {
+          if (code == 23) return import_monthly_tax_files(origin, one);
+          return xml ? import_asset_xmls(origin, one, yes) : import_asset_texts(origin, one, sub);
+        },
+        question);
+  }
+  FECHAJAN(kFolderSlot);
+  close_dialog(dialog);
+  return started;
+}
+
+// The auxiliary tables of last year's installation copied into this one's.
+void auxiliary_files() {
+  std::shared_ptr<LDialog> dialog;
+  if (!item_folders("Copia dos arquivos auxiliares usado no ano anterior.", dialog)) return;
+  const sys::Status copied = copy_auxiliary_tables(
+      origin_folder(), sys::to_native_path(without_separator(text_value("ARQDEST"))));
+  FECHAJAN(kFolderSlot);
+  close_dialog(dialog);
+  if (!copied) error_box(copied.failure().message);
+}
+
+// ---- payroll income statements (table 63 in the program folder)
+
+// Step 1: the company's FOLHA.TXT of a folder the user gives into table 63.
+void payroll_import() {
+  M_TELA1(7);
+  put_value("PASTAFOLHA", Value(PADR(text_value(var::ROTADOANO), 80)));
+  for (;;) {
+    GetList gets;
+    gets.push_back(Get::variable(16, 24, "PASTAFOLHA", "@S40"));
+    display_gets(gets);
+    READMODAL(gets);
+    if (LASTKEY() == K_ESC) break;
+    const std::string folder = ALLTRIM(text_value("PASTAFOLHA"));
+    const sys::Result<int> imported = import_payroll_file(sys::to_native_path(folder));
+    if (imported) {
+      inform(payroll_imported_text(imported.value()));
+      break;
+    }
+    error_box(imported.message());
+    if (imported.message().find("FOLHA.TXT") != std::string::npos) {
+      if (ask({cp1252("Deseja saber o Leiaute dos campos para gerar o arquivo?"),
+               cp1252("O formato do Folha.txt deve ser tipo 'delimited'")})) {
+        std::vector<std::string> lines;
+        for (const std::string& l : payroll_layout_lines()) lines.push_back(cp1252(l));
+        AVISOSN(MessageText(lines), AV_INFO);
+      }
+      break;
+    }
+    // A folder that does not exist: asked again.
+  }
+  FECHAJAN(kFolderSlot);
+}
+
+// Step 2: statements typed on the form of frame 6, one after another.
+struct TypedField {
+  const char* field;
+  int row, col;
+  const char* label;  // drawn before the input (code page 850), empty for none
+};
+constexpr int kAmountLeft = 24, kAmountRight = 63;
+constexpr TypedField kTyped[] = {
+    {"NOMECONTR", 4, 9, ""},
+    {"CNPJFONTE", 1, 13, ""},
+    {"NOMEFONTE", 2, 12, ""},
+    {"RENDIMENT", 6, kAmountLeft, "Rendimentos"},
+    {"PREVOFICA", 6, kAmountRight, "Previdência Oficial"},
+    {"PREVPRIVA", 7, kAmountLeft, "Previdência Privada"},
+    {"PENSAOPAG", 7, kAmountRight, "Pensão paga"},
+    {"IRRETIDO", 8, kAmountLeft, "Imposto Retido"},
+    {"ISENTOAPO", 10, kAmountLeft, "Aposentad. 65 anos"},
+    {"DIARIAS", 10, kAmountRight, "Diárias"},
+    {"PENSAOREC", 11, kAmountLeft, "Aposen. moléstia"},
+    {"LUCRODIV", 11, kAmountRight, "Lucro e Dividendo"},
+    {"SOCIO", 12, kAmountLeft, "Sócio"},
+    {"IDENIZA", 12, kAmountRight, "Indenização/PDV"},
+    {"OUTROS", 13, 10, "Outros"},
+    {"VALOUTRO", 13, kAmountRight, ""},
+    {"DECIMO3RO", 15, kAmountLeft, "13º salário"},
+    {"IRRF13", 15, kAmountRight, "IR sobre o 13º"},
+    {"OUTROSEXC", 16, 10, "Outros"},
+    {"VALOUTRE", 16, kAmountRight, ""},
+    {"QTDMES", 17, 54, ""},
+    {"VALRENRRA", 18, kAmountLeft, "Rendimento"},
+    {"VALACAO", 18, kAmountRight, "Ação judicial"},
+    {"VALPRERRA", 19, kAmountLeft, "Previdência"},
+    {"VALPENRRA", 19, kAmountRight, "Pensão paga"},
+    {"VALIRFRRA", 20, kAmountLeft, "IR retido"},
+    {"VALMOLRRA", 20, kAmountRight, "Moléstia grave"},
+    {"COMPLENTA", 22, 3, ""},
+};
+
+std::string typed_var(std::string_view field) { return "FP_" + std::string(field); }
+
+// Every value of the form emptied, but for the fields kept.
+void clear_typed(const dbf::Table& t, std::initializer_list<std::string_view> kept = {}) {
+  for (const dbf::Field& f : t.fields()) {
+    if (std::find(kept.begin(), kept.end(), f.name) != kept.end()) continue;
+    put_value(typed_var(f.name), f.type == 'N' ? Value(0.0) : Value(SPACE(f.width)));
+  }
+}
+
+void draw_typing_form() {
+  M_TELA1(6);
+  term::Terminal& t = terminal();
+  for (const TypedField& f : kTyped)
+    if (*f.label)
+      t.write(f.row,
+              f.col == kAmountLeft    ? 3
+              : f.col == kAmountRight ? 40
+                                      : 3,
+              cp850(f.label), colours());
+}
+
+void payroll_typing() {
+  CatalogueTable table(63, CatalogueTable::exclusive);
+  if (!table) {
+    error_box(
+        cp1252("A tabela dos comprovantes (FOLHAPG) está em uso em outro terminal ou não abriu"));
+    return;
+  }
+  dbf::Table& t = *table;
+  clear_typed(t);
+  draw_typing_form();
+  for (bool done = false; !done;) {
+    GetList ask_cpf;
+    ask_cpf.push_back(Get::variable(3, 13, typed_var("CPF"), "@R 999.999.999-99"));
+    ask_cpf.back().valid = [](Get& g) {
+      const DocCheck c = check_cpf(ALLTRIM(g.edited_value().as_text()), false);
+      if (!c.accepted) error_box(MessageText(c.message));
+      return c.accepted;
+    };
+    display_gets(ask_cpf);
+    READMODAL(ask_cpf);
+    const std::string cpf = ALLTRIM(text_value(typed_var("CPF")));
+    if (LASTKEY() == K_ESC || cpf.empty()) break;
+    bool other_payer = false;
+    std::int64_t stored = 0;
+    table.select();
+    t.set_order(0);
+    for (t.go_top(); !t.eof() && !stored; t.skip(1))
+      if (ALLTRIM(t.get("CPF").as_text()) == cpf) stored = t.recno();
+    if (stored) {
+      other_payer = ask(cp1252("CPF já existente! Outra fonte de Renda? (S/N)"));
+      t.go_to(stored);
+      if (other_payer) {
+        const Value name = t.get("NOMECONTR");
+        clear_typed(t, {"CPF"});
+        put_value(typed_var("NOMECONTR"), name);
+      } else {
+        for (const dbf::Field& f : t.fields()) put_value(typed_var(f.name), t.get(f.name));
+      }
+    }
+    for (;;) {
+      GetList gets;
+      for (const TypedField& f : kTyped) {
+        const std::string_view name = f.field;
+        const char* picture = name == "QTDMES"                          ? "@Z 9999.9"
+                              : name == "CNPJFONTE"                     ? "@S18"
+                              : name == "OUTROS" || name == "OUTROSEXC" ? "@S30"
+                              : name == "NOMECONTR" || name == "NOMEFONTE" || name == "COMPLENTA"
+                                  ? "@S40"
+                                  : "@Ez 99,999,999.99";
+        gets.push_back(Get::variable(f.row, f.col, typed_var(name), picture));
+        if (name == "CNPJFONTE")
+          gets.back().valid = [](Get& g) {
+            const std::string typed = ALLTRIM(g.edited_value().as_text());
+            if (typed.empty()) return true;
+            const sys::Result<std::string> number = payer_number(typed);
+            if (!number) {
+              error_box(number.message());
+              return false;
+            }
+            g.var_put(Value(PADR(number.value(), 18)));
+            g.update_buffer();
+            return true;
+          };
+      }
+      display_gets(gets);
+      READMODAL(gets);
+      const Answer a = AVISOSN(cp1252("Confirma os dados? "), AV_YESNOCANCEL);
+      if (a == "N") continue;
+      if (a == "S") {
+        dbf::RowWrite row;
+        for (const dbf::Field& f : t.fields()) row.set(f.name, named_value(typed_var(f.name)));
+        if (const sys::Status written = write_statement(row, other_payer); !written)
+          show_failure(written.failure());
+        clear_typed(t, {"CNPJFONTE", "NOMEFONTE"});
+        draw_typing_form();
+      } else {
+        done = true;
+      }
+      break;
+    }
+  }
+  FECHAJAN(kFolderSlot);
+}
+
+// Step 3: the statements corrected in their grid.
+void payroll_grid() {
+  CatalogueTable table(63, CatalogueTable::exclusive);
+  if (!table) {
+    error_box(
+        cp1252("A tabela dos comprovantes (FOLHAPG) está em uso em outro terminal ou não abriu"));
+    return;
+  }
+  table.select();
+  EDITA(47);
+}
+
+// Step 4: every statement posted into the declarations.
+void payroll_transfer() {
+  const TransferCounts counts = transfer_payroll(
+      yes,
+      [](const std::vector<std::string>& lines) {
+        const Answer a = AVISOSN(MessageText(lines), AV_CAPTIONS,
+                                 {"Inclui", "inclui Todos", "Salta", "Pula todos", "Abandona"});
+        switch (a.button) {
+          case 1: return MissingChoice::include;
+          case 2: return MissingChoice::include_all;
+          case 3: return MissingChoice::skip;
+          case 5: return MissingChoice::abandon;
+          default: return MissingChoice::skip_all;  // closed without a choice too
+        }
+      },
+      [] { return stop_asked("Sai da tranferência?"); });
+  notes_shown(counts.notes);
+  if (!counts.abandoned)
+    AVISOSN(MessageText(transfer_summary(counts)), AV_INFO, {}, cp1252("Transferência"));
 }
 
 }  // namespace
+
+void CONVFOLHA(int step) {
+  switch (step) {
+    case 1: payroll_import(); break;
+    case 2: payroll_typing(); break;
+    case 3: payroll_grid(); break;
+    case 4: payroll_transfer(); break;
+    default: break;
+  }
+}
 
 bool SEL_ITEM(int code, int sub) {
   put_value(var::OPCAO_1, Value(code));
@@ -771,38 +1095,31 @@ bool SEL_ITEM(int code, int sub) {
       information(11, 0);
       authority_files(11);
       break;
-    case 9: hand_over(Importer::payroll, code, sub); return true;
+    case 9: CONVFOLHA(sub); return true;
     case 20:
-      general_import(Importer::asset_lists, code, sub,
-                     "Importação dos Bens buscando dados dos arquivos .TXT");
-      break;
-    case 21:
-      general_import(Importer::asset_lists, code, sub,
-                     "Importação dos Bens buscando dados dos arquivos .XML");
-      break;
+    case 21: outside_files(code, sub); break;
     case 22:
       information(22, 0);
-      general_import(Importer::auxiliary_files, code, sub,
-                     "Copia dos arquivos auxiliares usado no ano anterior.");
+      auxiliary_files();
       return true;
     case 23:
       if (sub == 2) {
         information(23, 2);
         return true;
       }
-      general_import(Importer::monthly_tax, code, sub,
-                     "Importação do Livro Caixa de arquivos CPFLEAO.TXT");
+      outside_files(code, sub);
       return true;
-    case 24:
-      general_import(Importer::rural_book, code, sub,
-                     "Importação do Livro Caixa Digital Produtor Rural");
-      return true;
+    case 24: outside_files(code, sub); return true;
     case 26:
       if (sub == 4) {
         information(26, 4);
         return true;
       }
-      hand_over(Importer::cloud, code, sub);
+      if (sub == 1) {
+        outside_files(code, sub);
+        return true;
+      }
+      cloud_items(code, sub);
       return true;
     default: return false;
   }

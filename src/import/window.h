@@ -1,10 +1,9 @@
 // The import window: its two menus of importers, the folder dialog every import uses, the
 // pick list on which the user marks the taxpayers to import, the counters box, and the
-// preparation of the destination's tables. The previous-year and sibling conversions and
-// the authority's files run from here; the importers of other subsystems (asset lists,
-// payroll statements, monthly-tax texts, the digital rural cash book, the auxiliary files,
-// the cloud service) are reached through the hooks below and say plainly that they are
-// not built while no provider is registered.
+// preparation of the destination's tables. The previous-year and sibling conversions, the
+// authority's files, the asset lists, payroll statements, monthly-tax texts, the digital
+// rural cash book, the auxiliary files and the cloud income statements run from here; the
+// cloud service's own items are reached through the hook below.
 #pragma once
 
 #include <functional>
@@ -41,21 +40,22 @@ bool EDITOR();
 // The conversion of option 1 (previous edition) or 2 (sibling program); true when it
 // converted anyone.
 bool CONVIRDRAVENCO(int option);
+// The payroll income statements' steps: 1 FOLHA.TXT imported, 2 a statement typed, 3
+// the statements' grid, 4 every statement posted into the declarations.
+void CONVFOLHA(int step);
 // After a conversion: the destination becomes this terminal's selected folder.
 void AJUST_DIR();
 
-// ---- importers of other subsystems
-// The folders an importer is handed (the program's folder texts, with their separator).
+// ---- the cloud service
+// The folders an action of the cloud items is handed (the program's folder texts, with
+// their separator).
 struct ImportFolders {
   std::string origin;
   std::string destination;
 };
-// Which importer: the asset lists (code 20 with sub 1 or 2, 21), the payroll statements
-// (9, sub 1 to 4), the monthly-tax texts (23), the digital rural cash book (24), the
-// auxiliary files (22), the cloud service (26, sub 1, 2, 3, 5).
-enum class Importer { asset_lists, payroll, monthly_tax, rural_book, auxiliary_files, cloud };
-using ImportAction = std::function<void(int code, int sub, const ImportFolders& folders)>;
-// Registered at start-up by the subsystem that provides it.
-void set_importer(Importer which, ImportAction action);
+// The cloud items (26 with sub 2, 3, 5) reach the service through the action its client
+// registers at start-up; without one they say the service is not built.
+using CloudAction = std::function<void(int code, int sub, const ImportFolders& folders)>;
+void set_cloud_action(CloudAction action);
 
 }  // namespace kv

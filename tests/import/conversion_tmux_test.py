@@ -8,7 +8,8 @@ the import window; its KV2023 item opens the folder dialog, which proposes the p
 installation (the stored one with the year swapped); the pick shows the three names,
 all are marked, and the counters box tells three converted. The destination's tables,
 read back with dbfread, hold the three taxpayers; the folder became this terminal's.
-Further scenarios: the refusals (a missing origin, nobody marked, importers not built),
+Further scenarios: the refusals (a missing origin, nobody marked, folders without the
+files an importer asks for, the cloud service not built),
 two terminals picking at once, and the sibling program's taxpayers converted twice.
 
 Usage: conversion_tmux_test.py <kv2024> <shipped tables folder> <scenario>
@@ -257,8 +258,8 @@ def scenario_two_terminals(tmux, data):
 
 
 def scenario_window_refusals(tmux, data):
-    """An origin that does not exist, a pick with nobody marked, an importer of another
-    subsystem and the main menu's cloud item: each says so and converts nothing."""
+    """An origin that does not exist, a pick with nobody marked, folders without the files
+    of an importer and the main menu's cloud item: each says so and converts nothing."""
     base = os.path.join(tmux.tmp, "KV20")
     origin = base + "23"
     dest = os.path.join(tmux.tmp, "novo2024")
@@ -328,7 +329,7 @@ def scenario_window_refusals(tmux, data):
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Buscar de programas da Dravenco")
 
-    # The asset lists in XML belong to another subsystem: after the folders, it says so.
+    # The asset lists in XML: a folder without any says so.
     tmux.send("kv", "M-F10")
     tmux.wait_for("kv", "Bens no formato XML")
     tmux.send("kv", "x")
@@ -337,7 +338,7 @@ def scenario_window_refusals(tmux, data):
     replace_field(tmux, dest)
     time.sleep(0.3)
     tmux.send("kv", "Escape")
-    tmux.wait_for("kv", "Opção ainda não disponível nesta versão: a importação das listas de")
+    tmux.wait_for("kv", "O local escolhido não contém os arquivos solicitados")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Buscar de programas da Dravenco")
     tmux.send("kv", "Escape")

@@ -1,0 +1,241 @@
+#!/usr/bin/python3
+"""End-to-end tests of the import window's items besides the year conversion.
+
+kv2024 runs in a detached tmux session of 80x27 over a fresh data folder (the program's
+and the taxpayers' tables). The main menu's Importação opens the import window:
+- authority_two_taxpayers: its "Receita 2023 ou 2024" item, given a folder of two
+  declarations written by declaration_fixture from the importer's own record layouts,
+  lists both taxpayers; both are marked, the counters box tells two converted, and the
+  register and income rows, read back with dbfread, hold them.
+- asset_list_text: its "Bens no formato TXT" item ("Arquivo com todos os Bens") lists
+  the asset list of a registered taxpayer and passes over one of a CPF not in the folder;
+  the import shows the counters and the asset rows hold the file's lines.
+- payroll_typed: a payroll income statement typed on its form, then corrected, and
+  listed in the statements' group grid.
+
+Usage: import_window_tmux_test.py <kv2024> <shipped tables folder> <scenario> <declaration_fixture>
+Exit 77 (skip) without tmux.
+"""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from kvtmux import (Failure, append_rows, leave, main_menu_shown, run_scenario,  # noqa: E402
+                    table_rows)
+
+FIXTURE = sys.argv.pop(4) if len(sys.argv) > 4 else ""
+TAXPAYERS = [("11144477735", "ANA AMARAL"), ("22255588810", "BRUNO BARROS")]
+
+
+def replace_field(tmux, text, name="kv"):
+    tmux.send(name, "C-y")
+    tmux.run("send-keys", "-t", name, "-l", text)
+    tmux.send(name, "Enter")
+
+
+def open_window(tmux):
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "i")
+    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+
+
+def folders(tmux, origin, dest):
+    """The folder dialog filled, passed once and left with Esc."""
+    replace_field(tmux, origin)
+    replace_field(tmux, dest)
+    time.sleep(0.3)
+    tmux.send("kv", "Escape")
+
+
+def counters(tmux, expected):
+    screen = tmux.screen("kv")
+    for label, count in expected:
+        line = next((l for l in screen.splitlines() if label in l), "")
+        shown = line[line.index(label):][:21] if label in line else ""
+        if shown != label.ljust(19) + f"{count}│":
+            raise Failure(f"the counters box does not show {label} {count}:\n{screen}")
+
+
+def close_boxes(tmux):
+    """The closing box of the import (its notes, or that it is over) passed with Enter."""
+    tmux.wait_for("kv", "[ OK ]")
+    for _ in range(10):
+        if "[ OK ]" not in tmux.screen("kv"):
+            return
+        tmux.send("kv", "Enter")
+        time.sleep(0.5)
+    raise Failure(f"the import's boxes do not close:\n{tmux.screen('kv')}")
+
+
+def scenario_authority_two_taxpayers(tmux, data):
+    origin = os.path.join(tmux.tmp, "gravadas")
+    os.makedirs(origin)
+    args = [FIXTURE, origin]
+    for cpf, name in TAXPAYERS:
+        args += [cpf, name]
+    subprocess.run(args, check=True)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    open_window(tmux)
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "Receita 2023 ou 2024")
+    tmux.send("kv", "r")
+    tmux.wait_for("kv", "Drive e a Pasta  Receita")
+    folders(tmux, origin, data)
+    tmux.wait_for("kv", "Seleção para a importação")
+    for _, name in TAXPAYERS:
+        tmux.wait_for("kv", name)
+    tmux.send("kv", "M-+")
+    tmux.wait_for("kv", "│BRUNO BARROS")
+    time.sleep(0.3)
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Convertidos        2│")
+    counters(tmux, (("A converter", 2), ("Convertidos", 2), ("Não converter", 0),
+                    ("Faltam ......", 0)))
+    close_boxes(tmux)
+    tmux.send("kv", "Escape")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    register = {r["CPF"]: r["NOMECONTR"].strip() for r in table_rows(data, "IMP0924")}
+    if register != dict(TAXPAYERS):
+        raise Failure(f"the register holds {register}")
+    income = sorted((r["CPF"], r["I1_2"].strip()) for r in table_rows(data, "IMP0224"))
+    if income != sorted((c, "EMPRESA UM") for c, _ in TAXPAYERS):
+        raise Failure(f"the income rows are {income}")
+
+
+def asset_line(cpf, item, description, before, after):
+    columns = [cpf, str(item), description, before, after, "11", "RUA A", "10", "", "CENTRO",
+               "01001000", "SAO PAULO", "sp", "105", "", "", "10/05/2015", "0", "", "", "",
+               "", ""]
+    return "\t".join(columns)
+
+
+def scenario_asset_list_text(tmux, data):
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    cpf, name = TAXPAYERS[0]
+    append_rows(data, "IMP0924", [{"cpf": cpf, "nomecontr": name}])
+    origin = os.path.join(tmux.tmp, "bens")
+    os.makedirs(origin)
+    with open(os.path.join(origin, f"Bens{cpf}.TXT"), "w", encoding="cp1252", newline="") as f:
+        f.write(asset_line(cpf, 1, "CASA NA PRAIA", "1.000,00", "2.500,50") + "\r\n")
+        f.write(asset_line(cpf, 2, "APARTAMENTO", "300000", "300000") + "\r\n")
+    # A list of a CPF that is in no register of the folder is not offered.
+    with open(os.path.join(origin, f"Bens{TAXPAYERS[1][0]}.TXT"), "w") as f:
+        f.write(asset_line(TAXPAYERS[1][0], 1, "OUTRO", "1,00", "1,00") + "\r\n")
+
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    open_window(tmux)
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "Bens no formato TXT")
+    tmux.send("kv", "t")
+    tmux.wait_for("kv", "Arquivo com todos os Bens")
+    tmux.send("kv", "Down", "Enter")
+    tmux.wait_for("kv", "Importação dos Bens buscando dados dos arquivos .TXT")
+    folders(tmux, origin, data)
+    tmux.wait_for("kv", "Seleção para a importação")
+    tmux.wait_for("kv", name)
+    if TAXPAYERS[1][1] in tmux.screen("kv"):
+        raise Failure(f"an unregistered CPF is offered:\n{tmux.screen('kv')}")
+    tmux.send("kv", "M-+")
+    time.sleep(0.3)
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Convertidos        1│")
+    counters(tmux, (("A converter", 1), ("Convertidos", 1), ("Não converter", 0)))
+    close_boxes(tmux)
+    tmux.send("kv", "Escape")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    assets = sorted((r["CPF"], int(r["I7_1"]), r["I7_2"].strip(), r["I7_3"], r["I7_4"],
+                     r["UFIMO"]) for r in table_rows(data, "IMP0424"))
+    want = [(cpf, 1, "CASA NA PRAIA", 1000.0, 2500.5, "SP"),
+            (cpf, 2, "APARTAMENTO", 3000.0, 3000.0, "SP")]
+    if assets != want:
+        raise Failure(f"the asset rows are {assets}")
+
+
+def typed(tmux, text, *keys):
+    tmux.run("send-keys", "-t", "kv", "-l", text)
+    if keys:
+        tmux.send("kv", *keys)
+
+
+def statement_form(tmux):
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "Comprovante")
+    tmux.send("kv", "c")
+    tmux.wait_for("kv", "Editar individual")
+    tmux.send("kv", "e")
+    tmux.wait_for("kv", "(2) CPF :")
+
+
+def scenario_payroll_typed(tmux, data):
+    """A statement typed on the form: the payer's CNPJ is punctuated by its check, the
+    statement is written on "Confirma os dados?"; typed again for the same CPF and "not
+    another payer", the form shows it stored and writes over it."""
+    cpf = TAXPAYERS[0][0]
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    open_window(tmux)
+    statement_form(tmux)
+    typed(tmux, cpf, "Enter")
+    typed(tmux, "ANA AMARAL", "Enter")
+    typed(tmux, "12345678000195", "Enter")
+    tmux.wait_for("kv", "12.345.678/0001-95")
+    typed(tmux, "EMPRESA UM", "Enter")
+    typed(tmux, "1000,50", "Enter")
+    typed(tmux, "100", "Enter")
+    tmux.wait_for("kv", "1.000,50")
+    tmux.send("kv", "PageDown")
+    tmux.wait_for("kv", "Confirma os dados?")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Confirma os dados?")
+    # The next statement keeps the payer; this CPF is found and corrected.
+    typed(tmux, cpf, "Enter")
+    tmux.wait_for("kv", "CPF já existente! Outra fonte de Renda?")
+    tmux.send("kv", "n")
+    tmux.wait_for("kv", "1.000,50")
+    tmux.wait_for("kv", "ANA AMARAL")
+    for _ in range(3):
+        tmux.send("kv", "Enter")
+    typed(tmux, "2000", "Enter")
+    tmux.wait_for("kv", "2.000,00")
+    tmux.send("kv", "PageDown")
+    tmux.wait_for("kv", "Confirma os dados?")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Confirma os dados?")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "(2) CPF :")
+    # The group grid lists the statement written.
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "Comprovante")
+    tmux.send("kv", "c")
+    tmux.wait_for("kv", "editar Grupo")
+    tmux.send("kv", "g")
+    tmux.wait_for("kv", "Edição de grupo")
+    tmux.wait_for("kv", "EMPRESA UM")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Edição de grupo")
+    tmux.send("kv", "Escape")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    rows = [(r["CPF"], r["NOMECONTR"].strip(), r["CNPJFONTE"].strip(), r["NOMEFONTE"].strip(),
+             r["RENDIMENT"], r["PREVOFICA"]) for r in table_rows(data, "FOLHAPG")]
+    if rows != [(cpf, "ANA AMARAL", "12.345.678/0001-95", "EMPRESA UM", 2000.0, 100.0)]:
+        raise Failure(f"the statements are {rows}")
+
+
+SCENARIOS = {"authority_two_taxpayers": scenario_authority_two_taxpayers,
+             "asset_list_text": scenario_asset_list_text,
+             "payroll_typed": scenario_payroll_typed}
+
+if __name__ == "__main__":
+    sys.exit(run_scenario(SCENARIOS, "import window"))
