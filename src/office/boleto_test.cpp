@@ -155,9 +155,9 @@ TEST_F(Slips, ThePayerIsFoundInThisOrAnotherRegisteredFolder) {
   ASSERT_TRUE(LOCALI_CPF(kAna, 1));
   EXPECT_EQ(text_value("NOMESAC"), PADR(cp850("ANA MARIA DE ÁVILA"), 30));
   ASSERT_TRUE(LOCALI_CPF(kAna, 2));
-  EXPECT_EQ(text_value("EMAILDEST"), "ana@exemplo.com.br");
+  EXPECT_EQ(TRIM(text_value("CEMAIL_ENV")), "ana@exemplo.com.br");
   ASSERT_TRUE(LOCALI_CPF(kCarla, 2));
-  EXPECT_EQ(text_value("EMAILDEST"), "c@x.br");
+  EXPECT_EQ(TRIM(text_value("CEMAIL_ENV")), "c@x.br");
 
   device.key(K_ENTER);
   EXPECT_FALSE(LOCALI_CPF(kBruno, 1));

@@ -1,6 +1,7 @@
 // The e-mail forms and the sending (see email.h). Texts typed in the forms and read
 // from the tables are code page 850; the message leaves in UTF-8.
 #include "office/email.h"
+#include "office/payer.h"
 
 #include <filesystem>
 #include <string>
@@ -148,22 +149,12 @@ std::string remembered_password() {
   return *secret;
 }
 
-// The CPF's rule in the message form: a valid CPF found in the folder's register fills
-// the recipient with the register's e-mail; an empty CPF leaves the recipient to be typed.
+// The CPF's rule in the message form: LOCALI_CPF kind 2 (the CPF rule, then the taxpayer in
+// this or another registered folder) fills the recipient with the register's e-mail; an
+// empty CPF leaves the recipient to be typed.
 bool locate_cpf(Get& g) {
   const std::string cpf = ALLTRIM(g.edited_value().as_text());
-  if (cpf.empty()) return true;
-  if (!VAL_CPF(cpf, true)) return false;
-  CatalogueTable reg(9, CatalogueTable::keep_if_open);
-  if (!reg) return false;
-  reg->set_order(1);
-  if (!seek_found(*reg, Value(cpf))) {
-    error_box(cp1252("CPF ") + TRANSFORM(Value(cpf), "@R 999.999.999-99") +
-              cp1252(" não encontrado na pasta atual"));
-    return false;
-  }
-  put_value("CEMAIL_ENV", Value(PADR(ALLTRIM(reg->get("EMAIL").as_text()), 41)));
-  return true;
+  return cpf.empty() || LOCALI_CPF(cpf, 2);
 }
 
 long seconds_setting(const char* name, long fallback) {

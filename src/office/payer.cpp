@@ -83,7 +83,7 @@ bool LOCALI_CPF(std::string_view cpf, int kind) {
   if (kind == 1)
     put_value("NOMESAC", Value(PADR(found->name.substr(0, 30), 30)));
   else
-    put_value("EMAILDEST", Value(found->email));
+    put_value("CEMAIL_ENV", Value(PADR(found->email, 41)));
   return true;
 }
 

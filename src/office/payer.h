@@ -24,8 +24,8 @@ std::optional<PayerRow> BUSCACPF(std::string_view cpf);
 std::optional<PayerRow> find_payer(std::string_view cpf);
 
 // LOCALI_CPF: the validation of a typed CPF: the CPF rule, then BUSCACPF. Kind 1 puts the
-// payer's name (30 characters) in NOMESAC, kind 2 his e-mail in EMAILDEST (the e-mail
-// form's recipient); false after the box that refuses.
+// payer's name (30 characters) in NOMESAC, kind 2 his e-mail in CEMAIL_ENV (the e-mail
+// form's recipient, 41 characters); false after the box that refuses.
 bool LOCALI_CPF(std::string_view cpf, int kind);
 
 }  // namespace kv
