@@ -1,13 +1,16 @@
 // The parts of a declaration and how each is copied. Every table a part touches is
 // rewritten for the destination taxpayer as a whole set of rows (what he keeps of his own,
-// then the copied rows) through the save's journaled replacement, so a copy cut short
-// leaves each table with his old rows or his new ones.
+// then the copied rows), all of them under this terminal's part journal: a copy cut short
+// is applied whole at the next start (finish_interrupted_part_copy).
 #include "office/parts.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <system_error>
 
 #include "dbf/table.h"
@@ -20,6 +23,7 @@
 #include "rt/text.h"
 #include "storage/docnum.h"
 #include "storage/journal.h"
+#include "sys/fs.h"
 #include "toolkit/messages.h"
 
 namespace kv {
@@ -112,43 +116,145 @@ dbf::RowWrite row_of(const dbf::Table& t) {
   return w;
 }
 
-std::string scratch_file() {
-  return folder_native(text_value(var::ARQDEF)) + "TMPPARTE" + text_value(var::NUSU) + ".DBF";
-}
-
 bool failed(dbf::Table& t, Notices& notices) {
   notices.push_back(as_failure(t.error()));
   return false;
 }
 
-// The taxpayer's rows of the table become exactly `rows`, in one journaled replacement.
-bool rewrite(dbf::Table& table, const std::string& cpf, const std::vector<dbf::RowWrite>& rows,
-             Notices& notices) {
+// ---- the part journal
+// A copy writes several tables for its destination taxpayer. Before any of them is
+// touched, the new rows of each table for him go into this terminal's part journal folder
+// (forced to the disk), and then the journal naming them, in one rename. Only then are the
+// tables replaced one by one (each in its own journaled replacement) and the register row
+// marked, and the journal goes after the last. A run stopped at any instant leaves no
+// journal (nothing of the copy written yet) or a whole one, applied again at the next
+// start: a replacement sets his rows to the stored ones, so applying it twice changes
+// nothing more, and the destination ends with the whole part.
+struct PartJournal {
+  std::string folder;  // Linux folder
+  std::string cpf;
+  std::vector<int> tables;
+  bool rural = false;  // the register row gets the marks of the rural activity
+  std::string zut;
+};
+
+std::string journal_folder() {
+  return folder_native(text_value(var::ARQDEF)) + "PARTE" + text_value(var::NUSU) + "/";
+}
+std::string journal_file() { return journal_folder() + "PARTE.JRN"; }
+std::string stored_rows(int number) { return journal_folder() + "R" + STRZERO(number, 2) + ".DBF"; }
+
+void clear_journal_folder() {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(journal_folder(), ec))
+    if (entry.is_regular_file(ec)) fs::remove(entry.path(), ec);
+}
+
+std::string text_of(const PartJournal& j) {
+  std::string out = "pasta=" + j.folder + "\ncpf=" + j.cpf + "\ntabelas=";
+  for (std::size_t i = 0; i < j.tables.size(); ++i)
+    out += (i ? "," : "") + std::to_string(j.tables[i]);
+  out += "\nrural=" + std::string(j.rural ? "1" : "0") + "\nzut=" + j.zut + "\nfim\n";
+  return out;
+}
+
+bool parse(const std::string& text, PartJournal& j) {
+  std::istringstream in(text);
+  bool complete = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "fim") complete = true;
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "pasta") j.folder = value;
+    if (key == "cpf") j.cpf = value;
+    if (key == "rural") j.rural = value == "1";
+    if (key == "zut") j.zut = value;
+    if (key == "tabelas") {
+      std::istringstream list(value);
+      for (std::string n; std::getline(list, n, ',');)
+        if (!n.empty() && n.find_first_not_of("0123456789") == std::string::npos)
+          j.tables.push_back(std::stoi(n));
+    }
+  }
+  return complete && !j.folder.empty() && !j.cpf.empty() && !j.tables.empty();
+}
+
+// Table n's new rows for the taxpayer stored in the journal folder, forced to the disk.
+bool store_rows(const dbf::Table& table, int n, const std::string& cpf,
+                const std::vector<dbf::RowWrite>& rows, Notices& notices) {
   std::vector<dbf::FieldDef> fields;
   for (const dbf::Field& f : table.fields())
     fields.push_back({f.name, f.type, f.width, f.decimals});
   dbf::Error error;
   std::error_code ec;
-  fs::remove(scratch_file(), ec);
-  if (!dbf::Table::create(scratch_file(), fields, error)) {
+  fs::remove(stored_rows(n), ec);
+  if (!dbf::Table::create(stored_rows(n), fields, error)) {
     notices.push_back(as_failure(error));
     return false;
   }
-  auto scratch = dbf::Table::open(scratch_file(), dbf::Mode::exclusive, error);
-  if (!scratch) {
+  auto stored = dbf::Table::open(stored_rows(n), dbf::Mode::exclusive, error);
+  if (!stored) {
     notices.push_back(as_failure(error));
     return false;
   }
   for (const dbf::RowWrite& row : rows) {
     dbf::RowWrite w = row;
     w.set("CPF", Value(PADR(cpf, 11)));
-    if (!scratch->append([&] { return scratch->write(w); })) return failed(*scratch, notices);
+    if (!stored->append([&] { return stored->write(w); })) return failed(*stored, notices);
   }
-  const bool done =
-      replace_rows(table, PADR(cpf, 11), *scratch, journal_path(table.path()), notices);
-  scratch.reset();
-  fs::remove(scratch_file(), ec);
-  return done;
+  if (!stored->commit()) return failed(*stored, notices);
+  return true;
+}
+
+// Replaces the journal's tables (held, with the register) and marks the register row;
+// the journal and its rows are removed at the end. False with notices when a table could
+// not be written: the journal stays, to be applied again.
+bool apply_journal(FolderTables& tables, const PartJournal& j, Notices& notices) {
+  for (int n : j.tables) {
+    dbf::Error error;
+    auto stored = dbf::Table::open(stored_rows(n), dbf::Mode::exclusive, error);
+    if (!stored) {
+      notices.push_back(as_failure(error));
+      return false;
+    }
+    dbf::Table& table = *tables.at(n);
+    if (!replace_rows(table, PADR(j.cpf, 11), *stored, journal_path(table.path()), notices))
+      return false;
+  }
+  // (A taxpayer deleted since has no register row to mark.)
+  if (dbf::Table& master = *tables.at(9); j.rural && seek_taxpayer(master, j.cpf)) {
+    if (!master.lock_row() ||
+        !master.write(
+            {{"TEMRURAL", Value("S")}, {"ATV_BRASIL", Value("S")}, {"ZUT_EXTER", Value(j.zut)}},
+            dbf::Commit::now))
+      return failed(master, notices);
+    master.unlock();
+  }
+  std::error_code ec;
+  fs::remove(journal_file(), ec);
+  clear_journal_folder();
+  return true;
+}
+
+// The taxpayer's rows of each table of `rows` become exactly the rows given, through the
+// part journal (see above). The tables and the register are held by the caller.
+bool rewrite_under_journal(FolderTables& tables, PartJournal j,
+                           const std::map<int, std::vector<dbf::RowWrite>>& rows,
+                           Notices& notices) {
+  std::error_code ec;
+  fs::create_directories(journal_folder(), ec);
+  clear_journal_folder();
+  j.tables.clear();
+  for (const auto& [n, table_rows] : rows) {
+    if (!store_rows(*tables.at(n), n, j.cpf, table_rows, notices)) return false;
+    j.tables.push_back(n);
+  }
+  if (sys::Status written = sys::write_file_atomic(journal_file(), text_of(j)); !written.ok()) {
+    notices.push_back(written.failure());
+    return false;
+  }
+  return apply_journal(tables, j, notices);
 }
 
 // The rows of the taxpayer in the table, as writes, and whether each is of the part.
@@ -234,6 +340,7 @@ PartOutcome copy_part(const PartRequest& q) {
   PartOutcome out;
   const Part* part = find_part(q.part);
   if (part == nullptr || q.part == 9) return out;
+  if (!finish_interrupted_part_copy(out.notices)) return out;
   FolderTables tables(q.folder);
   std::vector<int> numbers = part->tables;
   if (q.part == 13) numbers.push_back(15);
@@ -328,20 +435,35 @@ PartOutcome copy_part(const PartRequest& q) {
     out.nothing = cp1252(nothing_to_copy(q.part));
     return out;
   }
-  for (auto& [n, rows] : final_rows)
-    if (!rewrite(*tables.at(n), q.to, rows, out.notices)) return out;
-  if (rural_part(q.part) || (q.part == 1 && rural)) {
-    if (!seek_taxpayer(master, q.to) || !master.lock_row() ||
-        !master.write(
-            {{"TEMRURAL", Value("S")}, {"ATV_BRASIL", Value("S")}, {"ZUT_EXTER", Value(zut)}},
-            dbf::Commit::now)) {
-      failed(master, out.notices);
-      return out;
-    }
-    master.unlock();
-  }
+  PartJournal j{.folder = tables.folder(),
+                .cpf = TRIM(q.to),
+                .rural = rural_part(q.part) || (q.part == 1 && rural),
+                .zut = zut};
+  if (!rewrite_under_journal(tables, j, final_rows, out.notices)) return out;
   out.copied = true;
   return out;
+}
+
+bool finish_interrupted_part_copy(Notices& notices) {
+  std::error_code ec;
+  if (!fs::exists(journal_file(), ec)) return true;
+  std::ifstream in(journal_file(), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  PartJournal j;
+  if (!parse(text, j)) {
+    // Written in one rename, a journal is whole or absent: one that does not read is not
+    // ours to apply. It is kept aside for the office to look at.
+    fs::rename(journal_file(), journal_file() + ".ilegivel", ec);
+    notices.push_back(
+        {cp1252("O registro da cópia de parte interrompida não pôde ser lido: "
+                "guardado como PARTE.JRN.ilegivel")});
+    return false;
+  }
+  FolderTables tables(j.folder);
+  std::vector<int> held = j.tables;
+  held.push_back(9);
+  if (!hold_tables(tables, held, notices)) return false;
+  return apply_journal(tables, j, notices);
 }
 
 // ---- the estate
@@ -388,6 +510,7 @@ sys::Status register_heir(std::string_view folder, const Heir& heir) {
 PartOutcome share_estate(std::string_view folder, std::string_view estate_cpf, bool add) {
   PartOutcome out;
   const std::string estate(TRIM(estate_cpf));
+  if (!finish_interrupted_part_copy(out.notices)) return out;
   FolderTables tables(folder);
   if (!hold_tables(tables, {1, 2, 4, 20, 9}, out.notices)) return out;
   dbf::Table& master = *tables.at(9);
@@ -466,8 +589,8 @@ PartOutcome share_estate(std::string_view folder, std::string_view estate_cpf, b
                             {"I1_2", Value(LEFT(estate_name, 60))},
                             {"I1_3", Value(estate_text)},
                             {"I1_23", Value(ROUND(inherited, 2))}});
-    if (!rewrite(assets, heir.cpf, his_assets, out.notices) ||
-        !rewrite(income, heir.cpf, his_income, out.notices))
+    const PartJournal j{.folder = tables.folder(), .cpf = heir.cpf};
+    if (!rewrite_under_journal(tables, j, {{4, his_assets}, {2, his_income}}, out.notices))
       return out;
     if (shared > 0) out.copied = true;
   }

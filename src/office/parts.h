@@ -1,9 +1,10 @@
 // Copying parts of one taxpayer's declaration to another taxpayer of the same folder
 // (TRANF_PARTE's work): the 17 parts, each a table (or a few) and the rows of the part,
 // renumbered after the destination's own rows when they are added to them, and the
-// sharing of a final estate declaration's assets to its heirs (FAZ_BENS, AVAN_CPF). Each
-// table is rewritten for the destination taxpayer in one journaled replacement, and
-// nothing is written under a taxpayer another terminal holds.
+// sharing of a final estate declaration's assets to its heirs (FAZ_BENS, AVAN_CPF). The
+// tables a copy rewrites for the destination taxpayer go under one journal of this
+// terminal, so a copy stopped between two tables is finished at the next start; nothing
+// is written under a taxpayer another terminal holds.
 #pragma once
 
 #include <string>
@@ -42,6 +43,12 @@ struct PartOutcome {
   Notices notices;
 };
 PartOutcome copy_part(const PartRequest& request);
+
+// Finishes the part copy (or the estate sharing to one heir) that a stop of this terminal
+// cut short: its journal in the program folder names every table's new rows, written
+// again. True when there was none or it was finished; false with notices when a table is
+// in use (the journal stays for the next start, and no other copy runs meanwhile).
+[[nodiscard]] bool finish_interrupted_part_copy(Notices& notices);
 
 // ---- the estate
 struct Heir {

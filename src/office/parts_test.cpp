@@ -1,12 +1,18 @@
 // Parts of a declaration copied to another taxpayer of the folder, read back with
 // dbfread: assets added after the destination's own are renumbered by tens, replacing
 // removes his own first, a dependant's copy is marked his, only the part's income rows go;
-// an estate shared to its heirs, one of them at 0 % of an asset.
+// an estate shared to its heirs, one of them at 0 % of an asset; a copy killed between
+// two of its tables is whole after the next start.
 #include "office/parts.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "office/office_test_support.h"
 #include "rt/date.h"
 #include "storage/docnum.h"
+#include "storage/journal.h"
 
 namespace kv {
 namespace {
@@ -137,6 +143,72 @@ TEST_F(Parts, AnEstateIsSharedToItsHeirsAndAShareOfNoneGivesNothing) {
     if (row.rfind(ANA, 0) == 0) again.insert(row);
   EXPECT_EQ(again, (Rows{ANA + "|10|1|600|60.00% FAZENDA" + from, ANA + "|20|2|500|CARRO" + from}));
   EXPECT_EQ(fields(taxpayer, 2, {"I1_23"}).count(ANA + "|1100"), 1u);
+}
+
+// The table file in whose replacement the child's copy stops dead (its new rows on the
+// disk, the old ones not yet gone: the table is finished at its next opening, the tables
+// after it not begun).
+std::string stop_in;
+void kill_in_replacement(const std::string& table_file) {
+  if (table_file == stop_in) raise(SIGKILL);
+}
+
+TEST_F(Parts, ACopyKilledBetweenItsTablesIsWholeAfterTheNextStart) {
+  if (!testing::dbfread_available()) GTEST_SKIP() << "python3-dbfread is not installed";
+  add(taxpayer, 7, {{{"CPF", Value(SON)}, {"TIPO_BEM", Value(1)}}});
+  add(taxpayer, 8, {{{"CPF", Value(SON)}}});
+  struct Case {
+    int part;
+    bool add;
+    int stop_table;  // the first table the copy writes
+    Rows father;     // his rows of the part's tables afterwards
+  };
+  const Case cases[] = {
+      // The whole declaration replacing his: the income goes first, the assets after.
+      {1,
+       false,
+       2,
+       {"2|" + FATHER + "|EMPRESA", "2|" + FATHER + "|ALUGUEL", "4|" + FATHER + "|10",
+        "4|" + FATHER + "|20", "4|" + FATHER + "|30", "7|" + FATHER + "|",
+        "8|" + FATHER + "|" + FATHER}},
+      // The capital gains added to what the first copy gave him: two tables.
+      {7,
+       true,
+       7,
+       {"7|" + FATHER + "|", "7|" + FATHER + "|" + FATHER, "8|" + FATHER + "|" + FATHER,
+        "8|" + FATHER + "|" + FATHER}},
+  };
+  auto of_tables = [&](const Rows& rows, const std::vector<int>& tables) {
+    Rows mine;
+    for (const std::string& row : rows)
+      for (int n : tables)
+        if (row.rfind(std::to_string(n) + "|", 0) == 0) mine.insert(row);
+    return mine;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    const std::vector<int> tables =
+        c.part == 1 ? std::vector<int>{2, 4, 7, 8} : std::vector<int>{7, 8};
+    stop_in = year_table_name(c.stop_table);
+    const pid_t child = fork();
+    if (child == 0) {
+      set_replacement_stop_hook(kill_in_replacement);
+      static_cast<void>(copy_part(request(c.part, c.add)));
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the copy was not stopped";
+    EXPECT_NE(of_tables(live(taxpayer, FATHER), tables), c.father) << "the copy was not cut";
+
+    Notices notices;
+    ASSERT_TRUE(finish_interrupted_part_copy(notices))
+        << (notices.empty() ? "" : notices.front().message);
+    EXPECT_EQ(of_tables(live(taxpayer, FATHER), tables), c.father);
+    // Nothing is left to apply again.
+    EXPECT_TRUE(finish_interrupted_part_copy(notices));
+    EXPECT_EQ(of_tables(live(taxpayer, FATHER), tables), c.father);
+  }
 }
 
 }  // namespace

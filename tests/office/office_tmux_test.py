@@ -10,6 +10,8 @@ taxpayers marked in the selection grid to another folder, which becomes the curr
 move_killed_and_finished: the same move is killed (the test build's stop in the middle of
 the destination's assets) and the program started again: every taxpayer is wholly in one
 folder, the one cut short in the destination, the others in the origin.
+part_killed_and_finished: a copy of a whole declaration to another taxpayer killed
+between two tables is whole after the program starts again.
 
 Usage: office_tmux_test.py <kv2024_test> <shipped tables folder> <scenario> <office_fixture>
 Exit 77 (skip) without tmux.
@@ -393,6 +395,45 @@ def scenario_assets_part_added(tmux, data):
         raise Failure(f"DANIEL's rows changed: {rows.get('86288366757')}")
 
 
+def scenario_part_killed_and_finished(tmux, data):
+    """Opções > copia Parte declaração > Toda a Declaração from DANIEL to ANA, her data
+    removed first, killed (the test build's stop in the middle of the totals, the first
+    table the copy writes) before the assets are begun; started again, ANA holds the
+    whole of DANIEL's declaration and DANIEL his own."""
+    folder_with_taxpayers(tmux, data)
+    status = tmux.start("kv", data, env=["KV_TEST_STOP_IN_REPLACEMENT=IMP0124.DBF"])
+    main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "│ copia Parte declaração")
+    tmux.send("kv", *["Down"] * 10, "Right")
+    tmux.wait_for("kv", "Toda a declaração")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "CPF original")
+    for cpf in ("86288366757", "11144477735"):
+        tmux.run("send-keys", "-t", "kv", "-l", cpf)
+        tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Copia completa da declaração, exceto o cadastro")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Não - Retire os dados anteriores")
+    tmux.send("kv", "n")
+    if wait_status(status) == 0:
+        raise Failure("the copy was not stopped")
+    if rows_by_cpf(data).get("11144477735") == expected_rows("86288366757"):
+        raise Failure("the copy was not cut short")
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    rows = rows_by_cpf(data)
+    ana = sorted([(9, "ANA AMARAL"), (1, "")] + [(4, str(line)) for line in ASSETS["86288366757"]])
+    if rows.get("11144477735") != ana:
+        raise Failure(f"ANA holds {rows.get('11144477735')} after the next start")
+    for cpf in ("52998224725", "39053344705", "86288366757"):
+        if rows.get(cpf) != expected_rows(cpf):
+            raise Failure(f"{cpf} was touched: {rows.get(cpf)}")
+
+
 if __name__ == "__main__":
     sys.exit(run_scenario({"transfer_three_marked": scenario_transfer_three_marked,
                            "move_killed_and_finished": scenario_move_killed_and_finished,
@@ -400,5 +441,6 @@ if __name__ == "__main__":
                            "cpf_change": scenario_cpf_change,
                            "delete_one_chosen": scenario_delete_one_chosen,
                            "backup_and_restore": scenario_backup_and_restore,
-                           "assets_part_added": scenario_assets_part_added},
+                           "assets_part_added": scenario_assets_part_added,
+                           "part_killed_and_finished": scenario_part_killed_and_finished},
                           "office"))
