@@ -5,8 +5,6 @@
 #include "office/cpfchange.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <system_error>
@@ -212,16 +210,13 @@ sys::Status change_cpf(const CpfChange& change) {
 }
 
 bool finish_interrupted_cpf_change(Notices& notices) {
-  std::error_code ec;
-  if (!fs::exists(journal_file(), ec)) return true;
-  std::ifstream in(journal_file(), std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  bool set_aside = false;
+  const std::optional<std::string> text =
+      stopped_run_journal(journal_file(), "da troca de CPF interrompida", set_aside, notices);
+  if (!text) return !set_aside;
   CpfChange c;
-  if (!parse(text, c)) {
-    fs::rename(journal_file(), journal_file() + ".ilegivel", ec);
-    notices.push_back(
-        {cp1252("O registro da troca de CPF interrompida não pôde ser lido: "
-                "guardado como .ilegivel")});
+  if (!parse(*text, c)) {
+    set_journal_aside(journal_file(), "da troca de CPF interrompida", notices);
     return false;
   }
   sys::Status done = run(c, true);

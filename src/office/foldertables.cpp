@@ -15,6 +15,7 @@
 #include "storage/holds.h"
 #include "storage/journal.h"
 #include "storage/structures.h"
+#include "sys/fs.h"
 #include "sys/path.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
@@ -46,6 +47,30 @@ std::string canonical_folder(std::string_view folder) {
 
 std::string year_table_name(int number) {
   return "IMP" + STRZERO(number, 2) + text_value(var::CANOATUAL) + ".DBF";
+}
+
+void set_journal_aside(const std::string& path, std::string_view work, Notices& notices) {
+  std::error_code ec;
+  const std::string name = fs::path(path).filename().string();
+  fs::rename(path, path + ".ilegivel", ec);
+  notices.push_back({cp1252("O registro ") + cp1252(work) +
+                     cp1252(" não pôde ser lido: guardado como ") + name + ".ilegivel"});
+}
+
+std::optional<std::string> stopped_run_journal(const std::string& path, std::string_view work,
+                                               bool& set_aside, Notices& notices) {
+  set_aside = false;
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) return std::nullopt;
+  // Written in one rename, a journal is whole or absent: one that does not read is not
+  // ours to apply. It is kept aside for the office to look at.
+  sys::Result<std::string> text = sys::read_file(path, 1u << 26, sys::Links::refuse);
+  if (!text) {
+    set_journal_aside(path, work, notices);
+    set_aside = true;
+    return std::nullopt;
+  }
+  return std::move(text).value();
 }
 
 std::vector<int> all_year_tables() {

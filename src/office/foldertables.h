@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,16 @@ std::string folder_native(std::string_view folder);
 std::string canonical_folder(std::string_view folder);
 // "IMP" + number + year + ".DBF" of this edition.
 std::string year_table_name(int number);
+
+// The journal a stopped office run of this terminal left at `path` (a transfer, a part
+// copy, a CPF change): nullopt when there is none; its bytes when it reads as a regular
+// file of its own. One that is no such file or does not read is set aside as its name +
+// ".ilegivel" with a notice naming `work` (e.g. "da transferência interrompida"), and
+// `set_aside` is made true.
+std::optional<std::string> stopped_run_journal(const std::string& path, std::string_view work,
+                                               bool& set_aside, Notices& notices);
+// Sets a journal aside the same way (one whose text does not parse).
+void set_journal_aside(const std::string& path, std::string_view work, Notices& notices);
 
 // The year tables of one folder, each opened at most once, closed with the object.
 class FolderTables {

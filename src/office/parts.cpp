@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -445,18 +443,13 @@ PartOutcome copy_part(const PartRequest& q) {
 }
 
 bool finish_interrupted_part_copy(Notices& notices) {
-  std::error_code ec;
-  if (!fs::exists(journal_file(), ec)) return true;
-  std::ifstream in(journal_file(), std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  bool set_aside = false;
+  const std::optional<std::string> text =
+      stopped_run_journal(journal_file(), "da cópia de parte interrompida", set_aside, notices);
+  if (!text) return !set_aside;
   PartJournal j;
-  if (!parse(text, j)) {
-    // Written in one rename, a journal is whole or absent: one that does not read is not
-    // ours to apply. It is kept aside for the office to look at.
-    fs::rename(journal_file(), journal_file() + ".ilegivel", ec);
-    notices.push_back(
-        {cp1252("O registro da cópia de parte interrompida não pôde ser lido: "
-                "guardado como PARTE.JRN.ilegivel")});
+  if (!parse(*text, j)) {
+    set_journal_aside(journal_file(), "da cópia de parte interrompida", notices);
     return false;
   }
   FolderTables tables(j.folder);

@@ -11,8 +11,6 @@
 #include "office/transfer.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <system_error>
 
@@ -307,18 +305,13 @@ TransferResult transfer_taxpayers(const TransferJob& job, const TransferProgress
 }
 
 bool finish_interrupted_transfer(Notices& notices) {
-  std::error_code ec;
-  if (!fs::exists(journal_file(), ec)) return true;
-  std::ifstream in(journal_file(), std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  bool set_aside = false;
+  const std::optional<std::string> text =
+      stopped_run_journal(journal_file(), "da transferência interrompida", set_aside, notices);
+  if (!text) return !set_aside;
   Journal j;
-  if (!parse(text, j)) {
-    // Written in one rename, a journal is whole or absent: one that does not read is not
-    // ours to apply. It is kept aside for the office to look at.
-    fs::rename(journal_file(), journal_file() + ".ilegivel", ec);
-    notices.push_back(
-        {cp1252("O registro da transferência interrompida não pôde ser lido: "
-                "guardado como TRANSF.JRN.ilegivel")});
+  if (!parse(*text, j)) {
+    set_journal_aside(journal_file(), "da transferência interrompida", notices);
     return false;
   }
   FolderTables from(j.from), to(j.to);
