@@ -12,6 +12,7 @@
 #include "rt/number.h"
 #include "rt/text.h"
 #include "storage/docnum.h"
+#include "sys/fs.h"
 #include "workspace/declaration.h"
 
 namespace kv {
@@ -203,9 +204,11 @@ sys::Result<std::vector<AssetItem>> read_text(const std::string& path, const std
 }
 
 sys::Result<std::vector<AssetItem>> read_xml(const std::string& path, const std::string& name) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return sys::Failure{cp1252("Erro de leitura do arquivo ") + name};
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // Only a regular file is read: a folder or FIFO at the name is refused by name.
+  const sys::Result<std::string> read = sys::read_file(path);
+  if (!read)
+    return sys::Failure{cp1252("Erro de leitura do arquivo ") + name + ": " + read.message()};
+  const std::string& text = read.value();
   std::vector<AssetItem> items;
   std::size_t from = 0;
   while (true) {

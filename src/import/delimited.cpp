@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "rt/text.h"
+#include "sys/fs.h"
 #include "toolkit/transliteration.h"
 
 namespace kv {
@@ -171,15 +172,18 @@ sys::Failure delimited_fault(std::string_view file, int line, std::string_view t
 }
 
 sys::Result<std::vector<std::string>> file_lines(const std::string& path, std::string_view name) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return sys::Failure{cp1252("Erro de leitura do arquivo ") + std::string(name)};
+  // Only a regular file is read: a folder or FIFO at the name is refused by name.
+  const sys::Result<std::string> read = sys::read_file(path);
+  if (!read)
+    return sys::Failure{cp1252("Erro de leitura do arquivo ") + std::string(name) + ": " +
+                        read.message()};
+  std::istringstream in(read.value());
   std::vector<std::string> lines;
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(std::move(line));
   }
-  if (in.bad()) return sys::Failure{cp1252("Erro de leitura do arquivo ") + std::string(name)};
   return lines;
 }
 

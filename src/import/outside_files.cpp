@@ -218,10 +218,11 @@ sys::Status copy_auxiliary_tables(const std::string& last_installation,
       return sys::Failure{cp1252("Arquivo ") + (fs::path(last_installation) / n).string() +
                           cp1252(" não encontrado! Ele fica na pasta onde o KV20") +
                           text_value(var::CANOANTER) + cp1252(" foi instalado")};
-    std::ifstream in(from.value(), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.good() && !in.eof())
-      return sys::Failure{cp1252("Erro de leitura do arquivo ") + from.value()};
+    const sys::Result<std::string> read = sys::read_file(from.value());
+    if (!read)
+      return sys::Failure{cp1252("Erro de leitura do arquivo ") + from.value() + ": " +
+                          read.message()};
+    const std::string& bytes = read.value();
     if (sys::Status written =
             sys::write_file_atomic((fs::path(program_folder) / n).string(), bytes);
         !written)
@@ -285,9 +286,11 @@ ImportOutcome import_monthly_tax_files(const std::string& folder,
 
 sys::Result<StatementHeader> read_income_statement(const std::string& path,
                                                    const std::string& name) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return sys::Failure{cp1252("Erro de leitura do arquivo ") + name};
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // Only a regular file is read: a folder or FIFO at the name is refused by name.
+  sys::Result<std::string> read = sys::read_file(path);
+  if (!read)
+    return sys::Failure{cp1252("Erro de leitura do arquivo ") + name + ": " + read.message()};
+  std::string text = std::move(read).value();
   for (std::size_t at; (at = text.find("&#xD;&#xA;")) != std::string::npos;) text.erase(at, 10);
   std::string_view rest = text;
   StatementHeader h;

@@ -214,15 +214,10 @@ std::string letter_name_refusal(std::string_view name) {
 
 sys::Result<Letter> read_letter(const std::string& file) {
   const std::string path = letter_path(file);
-  std::error_code ec;
-  std::ifstream in;
-  if (std::filesystem::is_regular_file(path, ec)) in.open(path, std::ios::binary);
-  if (!in.is_open())
-    return sys::Failure{cp1252("Não foi possível ler a carta ") + cp850_to_cp1252(file)};
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad())
-    return sys::Failure{cp1252("Não foi possível ler a carta ") + cp850_to_cp1252(file)};
-  return MEMORDOC(bytes);
+  // Only a regular file is read: a folder or FIFO at the name is no letter.
+  const sys::Result<std::string> read = sys::read_file(path, 1u << 24);
+  if (!read) return sys::Failure{cp1252("Não foi possível ler a carta ") + cp850_to_cp1252(file)};
+  return MEMORDOC(read.value());
 }
 
 sys::Status write_letter(const std::string& file, const Letter& letter) {
