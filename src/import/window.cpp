@@ -67,6 +67,7 @@ void cloud_items(int code, int sub) {
     show_not_available("os serviços da nuvem Nimbora");
     return;
   }
+  if (sub == 3) M_TELA1(8);
   cloud_action()(code, sub, {text_value("ARQORIG"), text_value("ARQDEST")});
 }
 
