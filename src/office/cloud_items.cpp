@@ -12,6 +12,7 @@
 #include "office/cloud.h"
 #include "rt/named.h"
 #include "rt/names.h"
+#include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
@@ -235,6 +236,23 @@ bool send_registration(CloudClient& client, const std::string& password) {
   return in_sync;
 }
 
+struct Marked {
+  std::string cpf, name;
+  bool dated = false;
+};
+
+std::vector<Marked> marked(dbf::Table& reg) {
+  std::vector<Marked> out;
+  static_cast<void>(reg.set_order(1));
+  for (bool more = reg.go_top(); more && !reg.eof(); more = reg.skip()) {
+    if (TRIM(reg.get("IMPRE").as_text()) != "S") continue;
+    const Value birth = reg.get("NASCIMENTO");
+    out.push_back({TRIM(reg.get("CPF").as_text()), TRIM(reg.get("NOMECONTR").as_text()),
+                   birth.is_date() && !birth.as_date().empty()});
+  }
+  return out;
+}
+
 CloudClient& run_client() {
   static CloudClient client(CloudSettings::from_environment());
   return client;
@@ -262,8 +280,72 @@ bool register_office(CloudClient& client) {
   return send_registration(client, password);
 }
 
+int send_marked_clients(CloudClient& client, dbf::Table& reg) {
+  const std::vector<Marked> chosen = marked(reg);
+  if (chosen.empty()) {
+    error_box({cp1252("Nenhum contribuinte foi marcado para o envio a nuvem."),
+               cp1252("Marque com S(sim) nos que deseja enviar.    ")});
+    return 0;
+  }
+  if (!ask(cp1252("Confirma o envio de ") + STR(double(chosen.size()), 3) +
+           cp1252(" clientes para a nuvem")))
+    return 0;
+  const OfficeRegistration office = OfficeRegistration::from_settings();
+  client.client = client_record();
+  int sent = 0;
+  for (const Marked& m : chosen) {
+    if (m.name.empty()) {
+      error_box({cp1252("Falta o nome desse Contribuinte!!!"),
+                 cp1252("Complete esse dado do Contribuinte"),
+                 TRANSFORM(Value(m.cpf), "@R 999.999.999-99")});
+      continue;
+    }
+    if (!m.dated) {
+      error_box({cp1252("Falta data do Nascimento!!!"),
+                 cp1252("Complete esse dado do Contribuinte"), m.name});
+      continue;
+    }
+    if (!seek_found(reg, Value(m.cpf))) continue;
+    const ClientData data = ClientData::from_register(reg);
+    const std::string found = client.BUSCAID(2, office, m.cpf);
+    if (found == "NOK") {
+      error_box(cp1252("Problemas na transmisão. Tente enviar mais tarde"));
+      break;
+    }
+    if (found == "204") {
+      client.client_id = 0;
+      if (!client.ENVCAD(7, office, &data)) {
+        error_box(cp1252("Cliente ") + m.cpf + cp1252(" Não foi criado na nuvem"));
+        continue;
+      }
+      MENS(0, cp1252("Cliente Criado na nuvem"));
+    } else {
+      client.client_id = std::atol(field(client.client, "IdCli").c_str());
+      if (!client.ENVCAD(6, office, &data)) {
+        error_box(cp1252("Alterações do Cliente ") + TRANSFORM(Value(m.cpf), "@R 999.999.999-99") +
+                  cp1252(" não foram feitas na nuvem"));
+        continue;
+      }
+      MENS(0, cp1252("As alteracoes foram feitas na nuvem"));
+    }
+    ++sent;
+  }
+  MENS();
+  inform(STR(double(sent), 4) + cp1252(" Cadastro(s) feito(s)"));
+  return sent;
+}
+
 void cloud_item(int sub, const std::string& origin) {
   (void)origin;
+  if (sub == 5) {
+    CatalogueTable reg(kRegister);
+    if (!reg) return;
+    reg->go_top();
+    EDITA(51, 3);
+    reg.select();
+    (void)send_marked_clients(run_client(), *reg);
+    return;
+  }
   if (sub == 2) SITEZEKT();
   if (sub == 3) (void)register_office(run_client());
 }

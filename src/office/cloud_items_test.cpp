@@ -11,6 +11,7 @@
 
 #include "office/cloud.h"
 #include "office/office_test_support.h"
+#include "rt/date.h"
 #include "rt/named.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
@@ -244,6 +245,67 @@ TEST_F(Registration, WithoutTokenOrTransmissionTheRegistrationIsKeptHere) {
   EXPECT_FALSE(register_office(lost));
   EXPECT_NE(last().find("Problemas na transmis"), std::string::npos) << last();
   EXPECT_EQ(stored("CONTANUV"), "Contabil Outra");
+}
+
+TEST_F(Registration, MarkedClientsAreCheckedThenCreatedOrUpdated) {
+  ASSERT_GT(standin->port, 0);
+  put_value("IDUSER", Value(77.0));
+  auto row = [](const char* birth, const char* mark) {
+    dbf::RowWrite r;
+    r.set("NASCIMENTO", Value(STOD(birth))).set("IMPRE", Value(std::string(mark)));
+    r.set("EMAIL", Value(std::string("ana@x.com")));
+    return r;
+  };
+  // Known to the service (updated), new to it (created), without a birth date (skipped
+  // before any request: the service would fail its look-up), and one not marked.
+  register_taxpayer(taxpayer, "11144477735", "ANA", row("19800102", "S"));
+  register_taxpayer(taxpayer, "52998224725", "BRUNO", row("19700315", "S"));
+  register_taxpayer(taxpayer, "39053344705", "CARLA", row("", "S"));
+  register_taxpayer(taxpayer, "87748248800", "DANIEL", row("19900101", " "));
+  CatalogueTable reg(9);
+  ASSERT_TRUE(reg);
+  CloudClient client(standin->settings());
+  // The confirm, the portal passwords declined, the missing birth date's box, the count.
+  device.type("S");
+  device.type("N");
+  device.keys({K_ENTER, K_ENTER});
+  EXPECT_EQ(send_marked_clients(client, *reg), 2);
+  EXPECT_EQ(last(), "   2 Cadastro(s) feito(s)");
+
+  std::vector<std::string> asked;
+  json created, updated;
+  for (const json& r : standin->requests()) {
+    asked.push_back(r["method"].get<std::string>() + " " + r["path"].get<std::string>());
+    if (r["path"] == "/api/Contbl/Cliente/Incluir")
+      created = json::parse(r["body"].get<std::string>());
+    if (r["path"] == "/api/Contbl/Cliente/Alterar")
+      updated = json::parse(r["body"].get<std::string>());
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{
+                       "GET /api/Home/anonymous", "POST /api/Home/login",
+                       "GET /api/Contbl/Cliente/11144477735", "PUT /api/Contbl/Cliente/Alterar",
+                       "GET /api/Contbl/Cliente/52998224725", "POST /api/Contbl/Cliente/Incluir"}));
+  EXPECT_EQ(updated["IdCli"], 9);
+  EXPECT_EQ(updated["idCnt"], "77");
+  EXPECT_EQ(updated["ccNome"], "ANA");
+  EXPECT_EQ(updated["ccdatain"], "1980-01-02");
+  EXPECT_EQ(created["IdCli"], 0);
+  EXPECT_EQ(created["ccCpf"], "52998224725");
+  EXPECT_EQ(created["ccdatain"], "1970-03-15");
+  EXPECT_EQ(created["ccdgose"], "");
+}
+
+TEST_F(Registration, NobodyMarkedSendsNothing) {
+  ASSERT_GT(standin->port, 0);
+  register_taxpayer(taxpayer, "11144477735", "ANA");
+  CatalogueTable reg(9);
+  ASSERT_TRUE(reg);
+  CloudClient client(standin->settings());
+  device.key(K_ENTER);
+  EXPECT_EQ(send_marked_clients(client, *reg), 0);
+  EXPECT_NE(last().find("Nenhum contribuinte foi marcado para o envio a nuvem."),
+            std::string::npos);
+  EXPECT_TRUE(standin->requests().empty());
 }
 
 }  // namespace
