@@ -13,7 +13,9 @@
 #include "grid/catalogue.h"
 #include "grid/cl5browse.h"
 #include "grid/grid.h"
+#include "import/window.h"
 #include "lookups/lookups.h"
+#include "office/cloud.h"
 #include "office/fees.h"
 #include "office/office.h"
 #include "pages/bodies.h"
@@ -42,8 +44,8 @@ void register_desk() {
   register_screen_keys(std::string(grid::kSlipListKeys), slip_grid_keys);      // <- office/fees.h
   register_identification_rules();  // screens/pageforms.h <- shell/fieldrules.h
   page::register_page_rules();      // screens/pageforms.h <- pages/bodies.h
-  // import/window.h's cloud action (the main menu's cloud items and the window's) has no
-  // provider yet: the import window says the cloud service is not built.
+  set_cloud_action([](int, int sub, const ImportFolders& f) { cloud_item(sub, f.origin); });
+  // ^ import/window.h <- office/cloud.h
   // print/report.h's report, section and gain-statement printers have no provider: the
   // reports-and-letters subsystem is not built, and the print run says so.
   set_desk_hooks({

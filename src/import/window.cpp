@@ -67,6 +67,7 @@ void cloud_items(int code, int sub) {
     show_not_available("os serviços da nuvem Nimbora");
     return;
   }
+  if (sub == 3) M_TELA1(8);
   cloud_action()(code, sub, {text_value("ARQORIG"), text_value("ARQDEST")});
 }
 
@@ -1066,6 +1067,21 @@ void CONVFOLHA(int step) {
   }
 }
 
+namespace {
+// Sending clients: the item dialog and the folder dialog (the current folder proposed),
+// then the cloud action on the folder given.
+void cloud_clients() {
+  std::shared_ptr<LDialog> dialog =
+      LDLGSHOW(1, 1, 3, 75, cp1252("Envio dos Clientes para a Nimbora - F1 seleciona as pastas"));
+  if (PEGAOSDIR(10)) {
+    FECHAJAN(kFolderSlot);
+    cloud_items(26, 5);
+  }
+  FECHAJAN(kFolderSlot);
+  close_dialog(dialog);
+}
+}  // namespace
+
 bool SEL_ITEM(int code, int sub) {
   put_value(var::OPCAO_1, Value(code));
   put_value("SUBOPCAO", Value(sub));
@@ -1117,6 +1133,10 @@ bool SEL_ITEM(int code, int sub) {
       }
       if (sub == 1) {
         outside_files(code, sub);
+        return true;
+      }
+      if (sub == 5) {
+        cloud_clients();
         return true;
       }
       cloud_items(code, sub);

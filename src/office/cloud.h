@@ -94,4 +94,14 @@ bool VEPROC(int holder, int row, int col);
 // Opens the service's web site in the default browser.
 void SITEZEKT();
 
+// The office's registration: the form (on the frame the window drew) until Esc, its
+// checks, then the account created or compared and updated; stored in the office record.
+bool register_office(CloudClient& client);
+// The register's (area 9, current) taxpayers marked "S" sent as clients: the confirm,
+// each one checked, looked up and created or updated; the count sent.
+int send_marked_clients(CloudClient& client, dbf::Table& reg);
+// The cloud items: 2 the service's site, 3 the office's registration, 5 the sending of
+// the clients of the folder `origin`.
+void cloud_item(int sub, const std::string& origin);
+
 }  // namespace kv

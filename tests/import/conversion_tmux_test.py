@@ -259,7 +259,7 @@ def scenario_two_terminals(tmux, data):
 
 def scenario_window_refusals(tmux, data):
     """An origin that does not exist, a pick with nobody marked, folders without the files
-    of an importer and the main menu's cloud item: each says so and converts nothing."""
+    of an importer and the main menu's cloud site without an address: each says so and converts nothing."""
     base = os.path.join(tmux.tmp, "KV20")
     origin = base + "23"
     dest = os.path.join(tmux.tmp, "novo2024")
@@ -272,13 +272,14 @@ def scenario_window_refusals(tmux, data):
     status = tmux.start("kv", data, settings=env)
     main_menu_shown(tmux, "kv")
 
-    # The main menu's cloud item: the cloud client is not built.
+    # The main menu's cloud item opens the service's site: none configured here, so the
+    # address is refused before any browser starts.
     tmux.send("kv", "M-F10")
     tmux.wait_for("kv", "│ Declaração (Alt I)")
     tmux.send("kv", "n")
     tmux.wait_for("kv", "Acesso a Nuvem")
     tmux.send("kv", "a")
-    tmux.wait_for("kv", "Opção ainda não disponível nesta versão: os serviços da nuvem Nimbora")
+    tmux.wait_for("kv", "O endereço da Nimbora deve começar com https://")
     tmux.send("kv", "Enter")
     main_menu_shown(tmux, "kv")
 
