@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "office/cloud.h"
+#include "office/cloud_test_support.h"
 #include "office/office_test_support.h"
 #include "rt/date.h"
 #include "rt/named.h"
@@ -23,42 +24,6 @@ namespace kv {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-class Standin {
- public:
-  std::string folder;
-  int port = 0;
-  explicit Standin(const std::string& base) : folder(base) {
-    const std::string command = "/usr/bin/python3 '" KV_SOURCE_DIR
-                                "/tests/common/cloud_standin.py' '" +
-                                folder + "' k1234servico Senha16CaracterX";
-    pipe_ = ::popen(command.c_str(), "r");
-    if (!pipe_ || std::fscanf(pipe_, "%d %d", &port, &pid_) != 2) port = 0;
-  }
-  ~Standin() {
-    if (pid_ > 0) ::kill(pid_, SIGTERM);
-    if (pipe_) ::pclose(pipe_);
-  }
-  CloudSettings settings() const {
-    return {.base = "https://127.0.0.1:" + std::to_string(port),
-            .site = {},
-            .user = "k1234servico",
-            .password = "Senha16CaracterX",
-            .ca_file = folder + "/cert.pem",
-            .connect_timeout_ms = 5000,
-            .timeout_ms = 3000};
-  }
-  std::vector<json> requests() const {
-    std::vector<json> out;
-    std::ifstream in(folder + "/requests.jsonl");
-    for (std::string line; std::getline(in, line);) out.push_back(json::parse(line));
-    return out;
-  }
-
- private:
-  FILE* pipe_ = nullptr;
-  int pid_ = 0;
-};
 
 // A scripted key read by the form after a box was closed: the box's text is kept and the
 // key dropped.
