@@ -5,8 +5,10 @@
 
 #include <cups/cups.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "print/printer.h"
 #include "rt/text.h"
@@ -16,6 +18,10 @@ namespace kv {
 namespace {
 
 constexpr int kConnectTimeoutMs = 10000;
+// A printer reached at its own address has no queue: while it prints a job it answers a
+// new one with "busy". The job is offered again for this long before it is given up.
+constexpr auto kBusyWait = std::chrono::seconds(90);
+constexpr auto kBusyPause = std::chrono::milliseconds(500);
 
 struct Dests {
   cups_dest_t* list = nullptr;
@@ -91,9 +97,13 @@ sys::Status send_pdf_job(std::string_view destination_arg, const std::string& pd
 
   const std::string title = cp850_to_cp1252(std::string(job_name));
   int job = 0;
-  if (cupsCreateDestJob(http.get(), dest.get(), info.get(), &job, title.c_str(), 0, nullptr) >
-          IPP_STATUS_OK_CONFLICTING ||
-      job <= 0)
+  const auto give_up = std::chrono::steady_clock::now() + kBusyWait;
+  ipp_status_t created;
+  while ((created = cupsCreateDestJob(http.get(), dest.get(), info.get(), &job, title.c_str(), 0,
+                                      nullptr)) == IPP_STATUS_ERROR_BUSY &&
+         std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(kBusyPause);
+  if (created > IPP_STATUS_OK_CONFLICTING || job <= 0)
     return failure(kJobNotStarted, destination, "A impressora recusou o trabalho: ");
   if (cupsStartDestDocument(http.get(), dest.get(), info.get(), job, title.c_str(), CUPS_FORMAT_PDF,
                             0, nullptr, 1) != HTTP_STATUS_CONTINUE) {

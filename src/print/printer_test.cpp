@@ -253,6 +253,17 @@ class LoopbackPrinter {
 
   bool ready() { return printer_ > 0 && listening(); }
   std::string uri() const { return "ipp://localhost:" + std::to_string(port_) + "/ipp/print"; }
+  // The documents kept once there are `count` of them, waited for a while.
+  std::vector<fs::path> documents(std::size_t count) {
+    std::vector<fs::path> found;
+    for (int i = 0; i < 300 && found.size() < count; ++i) {
+      found.clear();
+      for (const auto& e : fs::recursive_directory_iterator(spool_))
+        if (e.path().extension() == ".pdf") found.push_back(e.path());
+      if (found.size() < count) pause();
+    }
+    return found;
+  }
   // The first document kept, waited for a while.
   fs::path document() {
     for (int i = 0; i < 100; ++i) {
@@ -397,6 +408,20 @@ TEST_F(PrinterLayer, AnIppPrinterReceivesThePdfOfThePrintFile) {
   EXPECT_EQ(test::pdf_page_count(got.string()), 2);
   EXPECT_EQ(test::pdf_pages(got.string()), test::print_file_pages(sent));
   EXPECT_EQ(test::pdf_pages(got.string())[1], std::vector<std::string>{"Página 2 ── fim"});
+}
+
+// A printer reached at its address prints one job at a time and answers "busy" meanwhile:
+// the second of two quick printouts waits its turn instead of being refused.
+TEST_F(PrinterLayer, ABusyPrinterGetsTheNextJobWhenItIsFree) {
+  LoopbackPrinter printer(root, "application/pdf");
+  ASSERT_TRUE(printer.ready());
+  put_value("NOMEIMP", Value(printer.uri()));
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    write_job();
+    ASSERT_TRUE(IMP_TXT(1)) << last_box();
+  }
+  EXPECT_EQ(printer.documents(2).size(), 2u);
 }
 
 TEST_F(PrinterLayer, APrinterThatRefusesTheDocumentIsNamed) {
