@@ -24,6 +24,10 @@ class Failure(Exception):
     pass
 
 
+# Every wait below is stretched by this factor: a busy machine (CI running the suite in
+# parallel) draws screens late, and a wait that ends early fails a test that is right.
+WAIT_SCALE = float(os.environ.get("KV_TMUX_WAIT_SCALE", "2"))
+
 def test_build(program):
     """The program the tests run: the test build kv2024_test, which carries the test hooks
     (KV_TEST_TODAY, KV_TEST_STOP_AFTER_TABLE) that the kv2024 users run has not. A test
@@ -111,7 +115,7 @@ class Tmux:
 
     def wait_cursor(self, name, visible, timeout=15.0):
         """Waits until the pane's cursor is shown (visible True) or hidden."""
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + timeout * WAIT_SCALE
         while time.monotonic() < deadline:
             if self.cursor_visible(name) == visible:
                 return
@@ -121,7 +125,7 @@ class Tmux:
 
     def wait_for(self, name, *texts, timeout=15.0):
         """Waits until the pane shows one of the texts; returns the one seen."""
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + timeout * WAIT_SCALE
         while time.monotonic() < deadline:
             shown = self.screen(name)
             for text in texts:
@@ -131,7 +135,7 @@ class Tmux:
         raise Failure(f"the pane {name} never showed {texts!r}; it shows:\n{self.screen(name)}")
 
     def wait_gone(self, name, text, timeout=15.0):
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + timeout * WAIT_SCALE
         while time.monotonic() < deadline:
             if text not in self.screen(name):
                 return
@@ -143,7 +147,7 @@ class Tmux:
 
 
 def wait_status(status, timeout=15.0):
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + timeout * WAIT_SCALE
     while time.monotonic() < deadline:
         if os.path.exists(status):
             text = open(status).read()
