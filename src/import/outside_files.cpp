@@ -42,7 +42,7 @@ sys::Result<std::vector<LeaoLine>> read_leao(const std::string& path, const std:
   std::error_code ec;
   if (fs::file_size(path, ec) == 0 && !ec) return sys::Failure{cp1252("Arquivo vazio!")};
   auto lines = file_lines(path, name);
-  if (!lines) return lines.failure();
+  if (!lines) return sys::Failure{read_fault(lines.failure(), name, 3)};
   if (!lines->empty()) {
     // What stands before the first month (a byte-order mark, a title) is dropped.
     std::string& first = lines.value().front();
@@ -241,7 +241,10 @@ ImportOutcome import_monthly_tax_files(const std::string& folder,
     const std::string& name = row.NOMEARQ;
     const sys::Result<std::string> path = origin_file(folder, name);
     auto lines =
-        path ? read_leao(path.value(), name) : sys::Result<std::vector<LeaoLine>>(path.failure());
+        path ? read_leao(path.value(), name)
+        : path.failure().code
+            ? sys::Result<std::vector<LeaoLine>>(sys::Failure{read_fault(path.failure(), name, 3)})
+            : sys::Result<std::vector<LeaoLine>>(path.failure());
     if (!lines) {
       outcome.notes.push_back(name + ": " + lines.message());
       ++outcome.not_converted;

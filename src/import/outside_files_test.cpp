@@ -141,6 +141,15 @@ TEST_F(OutsideFiles, MonthlyTaxLinesBecomeIncomeFromIndividualsInTheirMonths) {
     EXPECT_NE(notes(d).find(c.expected), std::string::npos) << c.what << "\n" << notes(d);
     EXPECT_EQ(folder_files(), before) << c.what;
   }
+  // A file gone since the folder was listed: the system's error in three characters.
+  areas.close_all();
+  const ImportOutcome gone =
+      import_monthly_tax_files(origin.string(), marked("52998224725Leao.txt"));
+  EXPECT_EQ(gone.not_converted, 1);
+  EXPECT_NE(notes(gone).find("Erro de leitura do arquivo 52998224725Leao.txt. Erro do Dos   2 ("),
+            std::string::npos)
+      << notes(gone);
+  EXPECT_EQ(folder_files(), before);
 }
 
 TEST_F(OutsideFiles, ThePickListNamesOnlyRegisteredTaxpayersFiles) {

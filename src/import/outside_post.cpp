@@ -1,6 +1,7 @@
 // One taxpayer posted through the working copies: load, the importer's changes, save.
 #include "import/outside_post.h"
 
+#include <cerrno>
 #include <filesystem>
 
 #include "rt/named.h"
@@ -115,7 +116,12 @@ sys::Result<std::string> origin_file(const std::string& folder, const std::strin
     return refused;
   std::error_code ec;
   const fs::path path = fs::path(folder) / name;
-  if (!fs::is_regular_file(fs::symlink_status(path, ec))) return refused;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  // A file gone since the folder was listed cannot be opened: said as the system says it.
+  if (status.type() == fs::file_type::not_found)
+    return sys::Failure{cp1252("O arquivo ") + name + cp1252(": arquivo ou pasta não encontrado"),
+                        ENOENT};
+  if (!fs::is_regular_file(status)) return refused;
   return path.string();
 }
 

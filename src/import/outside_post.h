@@ -57,7 +57,7 @@ inline bool write_copy_row(dbf::Table& copy, const dbf::RowWrite& row,
 std::vector<std::int64_t> copy_rows(dbf::Table& copy);
 
 // A name inside the origin folder as the path of a plain file there; a name with a folder
-// part, a link or anything else is refused.
+// part, a link or anything else is refused (a name not there with the code ENOENT).
 sys::Result<std::string> origin_file(const std::string& folder, const std::string& name);
 
 }  // namespace kv
