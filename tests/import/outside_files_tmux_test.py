@@ -17,7 +17,9 @@ read back with dbfread, a reader independent of ours.
   installation's.
 - income_statement: "Informe de Rendimento pela Nimbora" / "Importar dados" posts a
   cloud income statement of a taxpayer who is in another folder of the terminal into
-  that folder; the current folder's tables are untouched.
+  that folder; the current folder's tables are untouched and it is current again.
+- payroll_other_folder: "Comprovante" imports a FOLHA.TXT and transfers its statement
+  into the other folder of the terminal that holds its taxpayer.
 
 Usage: outside_files_tmux_test.py <kv2024> <shipped tables folder> <scenario>
 Exit 77 (skip) without tmux.
@@ -292,19 +294,27 @@ def statement(cpf, name, exercise="2024"):
     return xml + "</informe>\n"
 
 
-def scenario_income_statement(tmux, data):
-    first_run(tmux, data)
-    # A second folder of the terminal holds the taxpayer: its year tables are those of
-    # a fresh folder, its register has him.
+def year_tables(folder):
+    return {n: open(os.path.join(folder, n), "rb").read() for n in os.listdir(folder)
+            if n.upper().startswith("IMP") and n.upper().endswith("24.DBF")}
+
+
+def second_folder(tmux, data, register):
+    """A second folder of the terminal's list: the year tables of a fresh folder, its
+    register with the taxpayers given."""
     other = os.path.join(tmux.tmp, "outra")
     os.makedirs(other)
-    for n in os.listdir(data):
-        if n.upper().startswith("IMP") and n.upper().endswith("24.DBF"):
-            shutil.copyfile(os.path.join(data, n), os.path.join(other, n))
-    append_rows(other, "IMP0924", [{"cpf": ANA[0], "nomecontr": ANA[1]}])
+    for n in year_tables(data):
+        shutil.copyfile(os.path.join(data, n), os.path.join(other, n))
+    append_rows(other, "IMP0924", [{"cpf": c, "nomecontr": n} for c, n in register])
     append_rows(data, "DIRET00", [{"diretor": other, "selec": "N"}])
-    before = {n: open(os.path.join(data, n), "rb").read() for n in os.listdir(data)
-              if n.upper().startswith("IMP") and n.upper().endswith("24.DBF")}
+    return other
+
+
+def scenario_income_statement(tmux, data):
+    first_run(tmux, data)
+    other = second_folder(tmux, data, [ANA])
+    before = year_tables(data)
     origin = os.path.join(tmux.tmp, "nuvem")
     os.makedirs(origin)
     with open(os.path.join(origin, "informe_anaxml.xml"), "w", encoding="cp1252") as f:
@@ -340,17 +350,60 @@ def scenario_income_statement(tmux, data):
     held = [r["NUSUAT"].strip() for r in table_rows(other, "IMP0924")]
     if held != [""]:
         raise Failure(f"the taxpayer is left held: {held}")
-    after = {n: open(os.path.join(data, n), "rb").read() for n in before}
-    changed = sorted(n for n in before if before[n] != after[n])
+    changed = sorted(n for n, b in before.items() if year_tables(data).get(n) != b)
     if changed:
         raise Failure(f"the current folder's tables changed: {changed}")
+
+
+def scenario_payroll_other_folder(tmux, data):
+    """A FOLHA.TXT imported into the statements, then transferred: its taxpayer is in no
+    register of the current folder but in another folder of the terminal, and is posted
+    there without the question for a taxpayer in no folder."""
+    first_run(tmux, data)
+    other = second_folder(tmux, data, [ANA])
+    before = year_tables(data)
+    origin = os.path.join(tmux.tmp, "folha")
+    os.makedirs(origin)
+    amounts = ["1000.50", "100.00"] + ["0"] * 14
+    line = ",".join([f'"{ANA[0]}"', f'"{ANA[1]}"', '"EMPRESA UM"', '"12345678000195"'] +
+                    amounts[:12] + ['""', '""', '""'] + ["0"] * 10)
+    with open(os.path.join(origin, "folha.txt"), "w", encoding="cp1252", newline="") as f:
+        f.write(line + "\r\n")
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    open_window(tmux)
+    choose(tmux, "Comprovante", ("Importar dados", "i"))
+    tmux.wait_for("kv", "Drive e pasta do Arquivo FOLHA.TXT")
+    replace_field(tmux, origin)
+    tmux.wait_for("kv", "Importado    1 contribuinte")
+    close_boxes(tmux)
+    choose(tmux, "Comprovante", ("Transferir dados", "t"))
+    tmux.wait_for("kv", "Encontrando um CPF igual")
+    tmux.send("kv", "n")
+    tmux.wait_for("kv", "Transferência")
+    if "não está" in tmux.screen("kv"):
+        raise Failure(f"asked for a taxpayer of another folder:\n{tmux.screen('kv')}")
+    lines_shown(tmux, "De ...........   1 registros", "Lancou........   1",
+                "Novos.........   1")
+    close_boxes(tmux)
+    end_window(tmux, status)
+    income = [(r["CPF"], r["I1_1"], r["I1_2"].strip(), r["I1_3"].strip(), r["I1_4"], r["I1_5"])
+              for r in table_rows(other, "IMP0224")]
+    if income != [(ANA[0], "J", "EMPRESA UM", "12.345.678/0001-95", 1000.5, 0.0)]:
+        raise Failure(f"the other folder's income rows are {income}")
+    changed = sorted(n for n, b in before.items() if year_tables(data).get(n) != b)
+    if changed:
+        raise Failure(f"the current folder's tables changed: {changed}")
+    if table_rows(data, "FOLHAPG"):
+        raise Failure("the posted statement stays in the statements' table")
 
 
 SCENARIOS = {"lcdpr": scenario_lcdpr,
              "monthly_tax": scenario_monthly_tax,
              "asset_list_xml": scenario_asset_list_xml,
              "auxiliary_tables": scenario_auxiliary_tables,
-             "income_statement": scenario_income_statement}
+             "income_statement": scenario_income_statement,
+             "payroll_other_folder": scenario_payroll_other_folder}
 
 if __name__ == "__main__":
     sys.exit(run_scenario(SCENARIOS, "import window"))
