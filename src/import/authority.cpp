@@ -1026,44 +1026,6 @@ void take(std::vector<std::string>& notes, const Notices& notices) {
   for (const sys::Failure& f : notices) notes.push_back(f.message);
 }
 
-// The folder current before a taxpayer was found in another folder of the list comes
-// back when his import ends.
-class FolderReturn {
- public:
-  FolderReturn()
-      : locarq_(text_value(var::LOCARQ)),
-        rota_(text_value(var::ROTA)),
-        rotadoano_(text_value(var::ROTADOANO)) {}
-  ~FolderReturn() {
-    if (!moved_) return;
-    work_areas().close(9);
-    // The folder list's row of the folder current before makes it current again, as the
-    // search made the other one; a folder not on the list is put back by hand.
-    if (dbf::Table* list = work_areas().at(50)) {
-      for (list->go_top(); !list->eof(); list->skip(1))
-        if (BAR_DIR(TRIM(list->get("DIRETOR").as_text())) == locarq_ && TROCASIM(0)) return;
-    }
-    put_value(var::LOCARQ, Value(locarq_));
-    put_value(var::ROTA, Value(rota_));
-    put_value(var::ROTADOANO, Value(rotadoano_));
-    work_areas().default_folder = native_path(rota_);
-    static_cast<void>(MUDADIR(BAR_FORA(locarq_)));
-  }
-  FolderReturn(const FolderReturn&) = delete;
-  FolderReturn& operator=(const FolderReturn&) = delete;
-  // Looks for the CPF in the registers of the terminal's other folders; on a hit that
-  // folder is current and its register stands on him.
-  bool find(const std::string& cpf) {
-    RT().vars.assign("CPFBUSCA", Value(cpf), Where::program);
-    moved_ = BUSCA_OUTRO("CPFBUSCA", 1, 0);
-    return moved_;
-  }
-
- private:
-  std::string locarq_, rota_, rotadoano_;
-  bool moved_ = false;
-};
-
 // The records of the types from `first` to `last` of a declaration, in file order.
 std::vector<const AuthorityRecord*> of_types(const std::vector<AuthorityRecord>& records,
                                              std::string_view first, std::string_view last) {

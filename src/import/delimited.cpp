@@ -5,8 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "rt/number.h"
 #include "rt/text.h"
 #include "sys/fs.h"
+#include "toolkit/oserror.h"
 #include "toolkit/transliteration.h"
 
 namespace kv {
@@ -175,8 +177,9 @@ sys::Result<std::vector<std::string>> file_lines(const std::string& path, std::s
   // Only a regular file is read: a folder or FIFO at the name is refused by name.
   const sys::Result<std::string> read = sys::read_file(path);
   if (!read)
-    return sys::Failure{cp1252("Erro de leitura do arquivo ") + std::string(name) + ": " +
-                        read.message()};
+    return sys::Failure{
+        cp1252("Erro de leitura do arquivo ") + std::string(name) + ": " + read.message(),
+        read.failure().code};
   std::istringstream in(read.value());
   std::vector<std::string> lines;
   std::string line;
@@ -185,6 +188,17 @@ sys::Result<std::vector<std::string>> file_lines(const std::string& path, std::s
     lines.push_back(std::move(line));
   }
   return lines;
+}
+
+std::string read_fault(const sys::Failure& failure, std::string_view name, int width) {
+  // The reason is the last part of the system's message ("... ler PATH: reason").
+  const std::size_t colon = failure.message.rfind(": ");
+  const std::string why =
+      colon == std::string::npos ? failure.message : failure.message.substr(colon + 2);
+  std::string text = cp1252("Erro de leitura do arquivo ") + std::string(name);
+  const int code = os_error_code(failure.code);
+  if (code > 0 && code != 3) text += cp1252(". Erro do Dos ") + STR(code, width);
+  return text + " (" + why + ")";
 }
 
 }  // namespace kv

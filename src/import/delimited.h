@@ -71,7 +71,12 @@ sys::Result<Value> read_value(const ColumnLayout& column, std::string_view raw);
 sys::Failure delimited_fault(std::string_view file, int line, std::string_view type,
                              std::string_view why);
 
-// The lines of a file without their line ends; a failure when it cannot be read.
+// The lines of a file without their line ends; a failure when it cannot be read (its
+// code the system's error).
 sys::Result<std::vector<std::string>> file_lines(const std::string& path, std::string_view name);
+// The message of a file that could not be read: "Erro de leitura do arquivo NAME", then,
+// unless the system's error code is 3 (path not found), "Erro do Dos " and the code in
+// `width` characters, and the reason in Portuguese.
+std::string read_fault(const sys::Failure& failure, std::string_view name, int width);
 
 }  // namespace kv

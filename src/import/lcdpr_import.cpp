@@ -78,7 +78,7 @@ const sys::Failure kTypeField{cp1252("campo tipo (coluna 1): ")};
 sys::Result<std::vector<DelimitedRecord>> read_lcdpr(const std::string& path,
                                                      const std::string& name) {
   auto lines = file_lines(path, name);
-  if (!lines) return lines.failure();
+  if (!lines) return sys::Failure{read_fault(lines.failure(), name, 2)};
   std::vector<DelimitedRecord> records;
   int previous = -1;
   int number = 0;
@@ -314,8 +314,10 @@ sys::Result<std::vector<PickRow>> lcdpr_pick_list(const std::string& folder) {
   for (const std::string& n : names) {
     PickRow row;
     row.NOMEARQ = n;
+    // A file that cannot be opened ends the whole import before anything is picked.
     auto lines = file_lines((fs::path(folder) / n).string(), n);
-    if (lines && !lines->empty() && LEFT(lines->front(), 4) == "0000") {
+    if (!lines) return sys::Failure{read_fault(lines.failure(), n, 2)};
+    if (!lines->empty() && LEFT(lines->front(), 4) == "0000") {
       const std::string& first = lines->front();
       row.CPF = SUBSTR(first, 17, 11);
       const std::string rest = SUBSTR(first, 29);
@@ -336,7 +338,10 @@ ImportOutcome import_lcdpr_files(const std::string& folder, const std::vector<Pi
     const std::string& name = row.NOMEARQ;
     const sys::Result<std::string> path = origin_file(folder, name);
     auto records = path ? read_lcdpr(path.value(), name)
-                        : sys::Result<std::vector<DelimitedRecord>>(path.failure());
+                   : path.failure().code
+                       ? sys::Result<std::vector<DelimitedRecord>>(
+                             sys::Failure{read_fault(path.failure(), name, 2)})
+                       : sys::Result<std::vector<DelimitedRecord>>(path.failure());
     if (!records) {
       outcome.notes.push_back(records.message());
       ++outcome.not_converted;

@@ -5,9 +5,11 @@
 #include "import/lcdpr_import.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include <filesystem>
@@ -335,6 +337,58 @@ TEST_F(LcdprImport, ADamagedFileNamesItsFaultAndWritesNothing) {
   const ImportOutcome o = run({"../fora/LCDPR.txt"});
   EXPECT_EQ(o.not_converted, 1) << notes(o);
   EXPECT_EQ(folder_files(), before);
+}
+
+TEST_F(LcdprImport, AFileThatCannotBeOpenedSaysTheSystemsErrorNumber) {
+  register_jose();
+  write_file("LCDPR.txt", read_all(fixture));
+  const auto before = folder_files();
+  // Gone since the folder was listed: the system's error 2.
+  ImportOutcome o = run({"LCDPR_sumiu.txt"});
+  EXPECT_EQ(o.not_converted, 1);
+  EXPECT_NE(notes(o).find("Erro de leitura do arquivo LCDPR_sumiu.txt. Erro do Dos  2 "
+                          "(arquivo ou pasta não encontrado)"),
+            std::string::npos)
+      << notes(o);
+  // No descriptor left for it: error 4, too many open files.
+  rlimit limits{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limits), 0);
+  const int lowest = ::dup(0);
+  ASSERT_GE(lowest, 0);
+  ::close(lowest);
+  areas.close_all();
+  rlimit tight = limits;
+  tight.rlim_cur = static_cast<rlim_t>(lowest);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  PickRow row;
+  row.NOMEARQ = "LCDPR.txt";
+  o = import_lcdpr_files(origin.string(), {row}, [](const auto&) { return false; });
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limits), 0);
+  EXPECT_EQ(o.not_converted, 1);
+  EXPECT_NE(notes(o).find("Erro de leitura do arquivo LCDPR.txt. Erro do Dos  4 ("),
+            std::string::npos)
+      << notes(o);
+  EXPECT_EQ(folder_files(), before);
+
+  // The number in the width each reader gives it; a path not found has none.
+  struct Case {
+    int error, width;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {EACCES, 2, "Erro de leitura do arquivo X.txt. Erro do Dos  5 (acesso negado)"},
+      {EBUSY, 3, "Erro de leitura do arquivo X.txt. Erro do Dos  32 (em uso)"},
+      {ENOENT, 3, "Erro de leitura do arquivo X.txt. Erro do Dos   2 (sumiu)"},
+      {ENOTDIR, 2, "Erro de leitura do arquivo X.txt (pasta não encontrada)"},
+  };
+  for (const Case& c : cases) {
+    const std::string why = c.error == EACCES   ? "acesso negado"
+                            : c.error == EBUSY  ? "em uso"
+                            : c.error == ENOENT ? "sumiu"
+                                                : cp1252("pasta não encontrada");
+    const sys::Failure f{cp1252("Não foi possível ler /a/X.txt: ") + why, c.error};
+    EXPECT_EQ(utf8_from_cp1252(read_fault(f, "X.txt", c.width)), c.expected) << c.error;
+  }
 }
 
 TEST_F(LcdprImport, ATaxpayerOpenElsewhereIsLeftAloneAndSaid) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "import/outside_post.h"
 #include "import/xml_scan.h"
@@ -42,7 +43,7 @@ sys::Result<std::vector<LeaoLine>> read_leao(const std::string& path, const std:
   std::error_code ec;
   if (fs::file_size(path, ec) == 0 && !ec) return sys::Failure{cp1252("Arquivo vazio!")};
   auto lines = file_lines(path, name);
-  if (!lines) return lines.failure();
+  if (!lines) return sys::Failure{read_fault(lines.failure(), name, 3)};
   if (!lines->empty()) {
     // What stands before the first month (a byte-order mark, a title) is dropped.
     std::string& first = lines.value().front();
@@ -65,6 +66,37 @@ sys::Result<std::vector<LeaoLine>> read_leao(const std::string& path, const std:
         {month, read->text("I1_2"), LEFT(ALLTRIM(read->text("I1_3")), 11), read->number("VALOR")});
   }
   return out;
+}
+
+// The rows a monthly-tax text posted before for the months and payers of these lines (an
+// income row from an individual, of work, of the holder, with the payer's CPF as the
+// text writes it and a value in that month alone) go: a text posted again replaces its
+// rows instead of counting its income twice.
+bool drop_posted_months(dbf::Table& income, const std::vector<LeaoLine>& lines,
+                        std::vector<std::string>& notes) {
+  std::set<std::pair<int, std::string>> posted;
+  for (const LeaoLine& l : lines) posted.emplace(l.month, l.cpf);
+  for (std::int64_t r : copy_rows(income)) {
+    income.go_to(r);
+    if (TRIM(income.get("I1_1").as_text()) != "F" || TRIM(income.get("I1_41").as_text()) != "T" ||
+        TRIM(income.get("I1_11").as_text()) != "S")
+      continue;
+    int month = 0;
+    bool one_month = true;
+    for (int m = 1; m <= 12 && one_month; ++m) {
+      if (income.get("I1_4" + STRZERO(m, 2)).as_number() == 0) continue;
+      one_month = month == 0;
+      month = m;
+    }
+    if (!one_month || month == 0 ||
+        !posted.contains({month, ALLTRIM(income.get("I1_3").as_text())}))
+      continue;
+    if (!income.delete_row()) {
+      notes.push_back(income.error().message);
+      return false;
+    }
+  }
+  return true;
 }
 
 // COLOCA_CAMPOS: the statement into the taxpayer's income rows and payments.
@@ -241,7 +273,10 @@ ImportOutcome import_monthly_tax_files(const std::string& folder,
     const std::string& name = row.NOMEARQ;
     const sys::Result<std::string> path = origin_file(folder, name);
     auto lines =
-        path ? read_leao(path.value(), name) : sys::Result<std::vector<LeaoLine>>(path.failure());
+        path ? read_leao(path.value(), name)
+        : path.failure().code
+            ? sys::Result<std::vector<LeaoLine>>(sys::Failure{read_fault(path.failure(), name, 3)})
+            : sys::Result<std::vector<LeaoLine>>(path.failure());
     if (!lines) {
       outcome.notes.push_back(name + ": " + lines.message());
       ++outcome.not_converted;
@@ -253,6 +288,7 @@ ImportOutcome import_monthly_tax_files(const std::string& folder,
         [&](Declaration& d, std::vector<std::string>& n) {
           dbf::Table* income = d.copy(2);
           if (!income) return false;
+          if (!drop_posted_months(*income, lines.value(), n)) return false;
           for (const LeaoLine& l : lines.value())
             if (!append_copy_row(*income, d.cpf(),
                                  {{"I1_1", Value("F")},
@@ -366,7 +402,9 @@ ImportOutcome import_income_statements(const std::string& folder,
     }
     std::string cpf = TIRA_PONTO(header->cpf);
     cpf = ALLTRIM(cpf);
-    if (!registered_taxpayer(cpf)) {
+    // A taxpayer of another of the terminal's folders is posted there.
+    FolderReturn elsewhere;
+    if (!registered_taxpayer(cpf) && !elsewhere.find(cpf)) {
       outcome.notes.push_back(name + ": " + cp1252("CPF - ") + punctuated(cpf) + " - " +
                               LEFT(header->name, 20) + cp1252(" não foi encontrado."));
       ++outcome.not_converted;

@@ -26,7 +26,8 @@ sys::Status copy_auxiliary_tables(const std::string& last_installation,
                                   const std::string& program_folder);
 
 // ---- monthly-tax texts (LE_LEAO): "mm;payer;payer's CPF;value;" lines up to one that
-// begins with "99". Each line becomes an income row from an individual in its month.
+// begins with "99". Each line becomes an income row from an individual in its month; a
+// text posted again replaces the rows it posted for those months and payers.
 const DelimitedLayout& monthly_tax_layout();
 ImportOutcome import_monthly_tax_files(const std::string& folder, const std::vector<PickRow>& rows);
 
@@ -42,7 +43,9 @@ sys::Result<StatementHeader> read_income_statement(const std::string& path,
 // name and year ("Informe " + year); a failure for a folder without one or a file that
 // cannot be read.
 sys::Result<std::vector<PickRow>> statement_pick_list(const std::string& folder);
-// The marked rows' statements posted into the income rows and payments of their taxpayer.
+// The marked rows' statements posted into the income rows and payments of their taxpayer,
+// in the current folder or, when he is not there, in the terminal's other folder that
+// holds him.
 ImportOutcome import_income_statements(const std::string& folder, const std::vector<PickRow>& rows);
 
 }  // namespace kv

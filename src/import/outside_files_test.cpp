@@ -112,6 +112,30 @@ TEST_F(OutsideFiles, MonthlyTaxLinesBecomeIncomeFromIndividualsInTheirMonths) {
   EXPECT_DOUBLE_EQ(income[0].at("I1_404").as_number(), 0);
   EXPECT_DOUBLE_EQ(income[1].at("I1_404").as_number(), 15.0);
 
+  // Posted again, the text replaces its rows: the months are not counted twice. A row of
+  // the same payer typed for several months stays.
+  add(2, {{"CPF", Value(kAna)},
+          {"I1_1", Value("F")},
+          {"I1_41", Value("T")},
+          {"I1_11", Value("S")},
+          {"I1_3", Value("52998224725")},
+          {"I1_4", Value(300.0)},
+          {"I1_403", Value(100.0)},
+          {"I1_405", Value(200.0)}});
+  areas.close_all();
+  const ImportOutcome again =
+      import_monthly_tax_files(origin.string(), marked("11144477735Leao.txt"));
+  ASSERT_EQ(again.converted, 1) << notes(again);
+  const auto twice = rows_of(2);
+  ASSERT_EQ(twice.size(), 3u);
+  double march = 0, april = 0;
+  for (const auto& row : twice) {
+    march += row.at("I1_403").as_number();
+    april += row.at("I1_404").as_number();
+  }
+  EXPECT_DOUBLE_EQ(march, 1600.0);
+  EXPECT_DOUBLE_EQ(april, 15.0);
+
   // Damaged copies stop the file with its line and field and write nothing.
   struct Case {
     const char* what;
@@ -141,6 +165,15 @@ TEST_F(OutsideFiles, MonthlyTaxLinesBecomeIncomeFromIndividualsInTheirMonths) {
     EXPECT_NE(notes(d).find(c.expected), std::string::npos) << c.what << "\n" << notes(d);
     EXPECT_EQ(folder_files(), before) << c.what;
   }
+  // A file gone since the folder was listed: the system's error in three characters.
+  areas.close_all();
+  const ImportOutcome gone =
+      import_monthly_tax_files(origin.string(), marked("52998224725Leao.txt"));
+  EXPECT_EQ(gone.not_converted, 1);
+  EXPECT_NE(notes(gone).find("Erro de leitura do arquivo 52998224725Leao.txt. Erro do Dos   2 ("),
+            std::string::npos)
+      << notes(gone);
+  EXPECT_EQ(folder_files(), before);
 }
 
 TEST_F(OutsideFiles, ThePickListNamesOnlyRegisteredTaxpayersFiles) {

@@ -1,12 +1,17 @@
 // One taxpayer posted through the working copies: load, the importer's changes, save.
 #include "import/outside_post.h"
 
+#include <cerrno>
 #include <filesystem>
 
+#include "dbf/workspace.h"
 #include "rt/named.h"
 #include "rt/names.h"
+#include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/folders.h"
+#include "toolkit/paths.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
 
@@ -30,6 +35,33 @@ bool registered_taxpayer(const std::string& cpf, std::string* name) {
   if (!seek_found(*master, Value(cpf))) return false;
   if (name) *name = TRIM(master->get("NOMECONTR").as_text());
   return true;
+}
+
+FolderReturn::FolderReturn()
+    : locarq_(text_value(var::LOCARQ)),
+      rota_(text_value(var::ROTA)),
+      rotadoano_(text_value(var::ROTADOANO)) {}
+
+FolderReturn::~FolderReturn() {
+  if (!moved_) return;
+  work_areas().close(9);
+  // The folder list's row of the folder current before makes it current again, as the
+  // search made the other one; a folder not on the list is put back by hand.
+  if (dbf::Table* list = work_areas().at(50)) {
+    for (list->go_top(); !list->eof(); list->skip(1))
+      if (BAR_DIR(TRIM(list->get("DIRETOR").as_text())) == locarq_ && TROCASIM(0)) return;
+  }
+  put_value(var::LOCARQ, Value(locarq_));
+  put_value(var::ROTA, Value(rota_));
+  put_value(var::ROTADOANO, Value(rotadoano_));
+  work_areas().default_folder = native_path(rota_);
+  static_cast<void>(MUDADIR(BAR_FORA(locarq_)));
+}
+
+bool FolderReturn::find(const std::string& cpf) {
+  RT().vars.assign("CPFBUSCA", Value(cpf), Where::program);
+  moved_ = BUSCA_OUTRO("CPFBUSCA", 1, 0);
+  return moved_;
 }
 
 bool has_rows(int table, const std::string& cpf) {
@@ -115,7 +147,12 @@ sys::Result<std::string> origin_file(const std::string& folder, const std::strin
     return refused;
   std::error_code ec;
   const fs::path path = fs::path(folder) / name;
-  if (!fs::is_regular_file(fs::symlink_status(path, ec))) return refused;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  // A file gone since the folder was listed cannot be opened: said as the system says it.
+  if (status.type() == fs::file_type::not_found)
+    return sys::Failure{cp1252("O arquivo ") + name + cp1252(": arquivo ou pasta não encontrado"),
+                        ENOENT};
+  if (!fs::is_regular_file(status)) return refused;
   return path.string();
 }
 

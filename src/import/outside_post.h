@@ -25,6 +25,22 @@ bool registered_taxpayer(const std::string& cpf, std::string* name = nullptr);
 // Whether year table n of the current folder holds a row of the CPF.
 bool has_rows(int table, const std::string& cpf);
 
+// The search of a taxpayer in the registers of the terminal's other folders (BUSCA_OUTRO):
+// on a hit that folder is current, its register on him, until this ends; the folder
+// current before is then current again.
+class FolderReturn {
+ public:
+  FolderReturn();
+  ~FolderReturn();
+  FolderReturn(const FolderReturn&) = delete;
+  FolderReturn& operator=(const FolderReturn&) = delete;
+  bool find(const std::string& cpf);
+
+ private:
+  std::string locarq_, rota_, rotadoano_;
+  bool moved_ = false;
+};
+
 // Loads the taxpayer of the CPF (a new one when he is not registered, named `name`),
 // runs `build` on his declaration, and saves it. False, with the reason in `notes`
 // (Windows-1252), when he is open elsewhere, a table could not be had, `build` refused
@@ -57,7 +73,7 @@ inline bool write_copy_row(dbf::Table& copy, const dbf::RowWrite& row,
 std::vector<std::int64_t> copy_rows(dbf::Table& copy);
 
 // A name inside the origin folder as the path of a plain file there; a name with a folder
-// part, a link or anything else is refused.
+// part, a link or anything else is refused (a name not there with the code ENOENT).
 sys::Result<std::string> origin_file(const std::string& folder, const std::string& name);
 
 }  // namespace kv

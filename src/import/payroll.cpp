@@ -370,7 +370,10 @@ TransferCounts transfer_payroll(const ImportQuestion& skip_registered,
       ++counts.skipped;
       continue;
     }
-    if (!registered) {
+    // Not in this folder but in another of the terminal's: posted there, as a new one.
+    FolderReturn elsewhere;
+    const bool other_folder = !registered && elsewhere.find(cpf);
+    if (!registered && !other_folder) {
       MissingChoice choice;
       if (for_all) {
         choice = *for_all;
@@ -399,7 +402,7 @@ TransferCounts transfer_payroll(const ImportQuestion& skip_registered,
     const bool posted = post_taxpayer(
         cpf, name,
         [&](Declaration& d, std::vector<std::string>& n) {
-          return post_statement(d, statement, !registered, n);
+          return post_statement(d, statement, !registered && !other_folder, n);
         },
         notes);
     for (const std::string& n : notes) counts.notes.push_back(cpf + ": " + n);

@@ -49,7 +49,8 @@ struct TransferCounts {
   std::vector<std::string> notes;  // Windows-1252: statements not posted and why
 };
 
-// TRANSFERE: every statement of table 63 posted into the folder. `skip_registered` is
+// TRANSFERE: every statement of table 63 posted into the folder, or into the terminal's
+// other folder that holds its taxpayer (counted as new there). `skip_registered` is
 // asked once (" Encontrando um CPF igual" / " Sim - Salte o CPF" / " Não - É novo
 // lançamento"): yes leaves a registered taxpayer's statement in table 63 untouched. A
 // statement posted, refused as invalid or skipped as unregistered leaves the table; one

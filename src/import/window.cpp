@@ -85,8 +85,22 @@ std::string without_separator(const std::string& folder) {
 
 std::string colours() { return ACHACOR(int_value(var::COR_TEL1)); }
 
+// A frame that starts inside the topmost window (an item dialog) and reaches past its
+// lower edge would have its last rows under the window's bottom border: the window grows
+// down to hold it, keeping what showed in the rows it takes.
+void hold_in_window(int top, int bottom) {
+  term::Terminal& t = terminal();
+  const int window = t.current_window();
+  if (window == 0) return;
+  const term::Rect r = t.window_rect(window);
+  if (top < r.top || top > r.bottom || bottom <= r.bottom) return;
+  const term::Saved under = t.save({r.bottom + 1, r.left, bottom, r.right});
+  if (t.set_window_size(window, bottom - r.top + 1, r.cols())) t.restore(under);
+}
+
 // A frame in a slot with its texts (code page 850) at rows inside it.
 void frame(int slot, int top, int left, int bottom, int right, const std::string& title = {}) {
+  hold_in_window(top, bottom);
   DEFINEJAN(slot, int_value(var::COR_TEL1), int_value(var::COR_TEL2), int_value(var::COR_TEL3), top,
             left, bottom, right, SLOT_FRAME);
   ABREJAN(slot);

@@ -95,8 +95,9 @@ def scenario_authority_two_taxpayers(tmux, data):
     time.sleep(0.3)
     tmux.send("kv", "Escape")
     tmux.wait_for("kv", "Convertidos        2│")
-    counters(tmux, (("A converter", 2), ("Convertidos", 2), ("Não converter", 0),
-                    ("Faltam ......", 0)))
+    # Every line of the counters box shows, none under the item dialog's border.
+    counters(tmux, (("A converter", 2), ("Convertidos", 2), ("Já existente", 0),
+                    ("Não converter", 0), ("Faltam ......", 0)))
     close_boxes(tmux)
     tmux.send("kv", "Escape")
     main_menu_shown(tmux, "kv")
@@ -149,7 +150,8 @@ def scenario_asset_list_text(tmux, data):
     time.sleep(0.3)
     tmux.send("kv", "Escape")
     tmux.wait_for("kv", "Convertidos        1│")
-    counters(tmux, (("A converter", 1), ("Convertidos", 1), ("Não converter", 0)))
+    counters(tmux, (("A converter", 1), ("Convertidos", 1), ("Já existente", 0),
+                    ("Não converter", 0)))
     close_boxes(tmux)
     tmux.send("kv", "Escape")
     main_menu_shown(tmux, "kv")
