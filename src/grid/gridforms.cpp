@@ -288,7 +288,7 @@ void TableGrid::bank_list() {
   if (banks->eof()) banks->go_bottom();
   ws.select(table::banks);
   put_value(var::QUALHLP, Value(current_column().field));
-  put_value(var::CL_AREA, Value(55));
+  put_value(var::CL_AREA, Value(table::banks));
   // The list is opened for the user to look and pick; the code it returns is not used here.
   GERAL2();
   ws.select(caller);
