@@ -25,6 +25,7 @@
 #include "screens/gridopener.h"
 #include "screens/templates.h"
 #include "storage/docnum.h"
+#include "storage/tables.h"
 #include "tax/calc.h"
 #include "tax/gain_totals.h"
 #include "term/keys.h"
@@ -496,7 +497,7 @@ void prepare_opened() {
   }
   if (k == kRealEstate && tv("UNIC_IMOV").empty()) {
     Declaration* d = open_declaration();
-    dbf::Table* assets = d ? d->copy(4) : nullptr;
+    dbf::Table* assets = d ? d->copy(table::assets) : nullptr;
     const int count = assets ? count_properties(*assets) : 0;
     put_value("NIMOV", Value(double(count)));
     if (count > 1) {

@@ -10,6 +10,7 @@
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 #include "tax/gain_record.h"
 #include "tax/tax_test_support.h"
 #include "term/keys.h"
@@ -30,13 +31,15 @@ struct GainForm : TaxFixture {
   }
   int gains() {
     int count = 0;
-    dbf::Table* t = decl->copy(7);
+    dbf::Table* t = decl->copy(table::gains);
     t->clear_filter();  // the form leaves the page's list filtered
     for (t->go_top(); !t->eof(); t->skip())
       if (!t->deleted()) ++count;
     return count;
   }
-  int costs(int number) { return static_cast<int>(cost_rows(*decl->copy(8), number).size()); }
+  int costs(int number) {
+    return static_cast<int>(cost_rows(*decl->copy(table::gain_costs), number).size());
+  }
 };
 
 TEST(GainFormExits, IncompleteGainLeavesNothingBehind) {
@@ -148,7 +151,7 @@ TEST(GainFormExits, PageListShowsOneKindAndOneSide) {
     put_value(var::OPCIR_1, Value(c.option));
     put_value(var::TIPO_BEM, Value(c.kind));
     put_value(var::BEMBRASIL, Value(c.brazil));
-    dbf::Table* t = f.decl->copy(7);
+    dbf::Table* t = f.decl->copy(table::gains);
     filter_gain_list(*t);
     std::vector<int> shown;
     for (t->go_top(); !t->eof(); t->skip()) shown.push_back(int(t->get("BEM_NRO").as_number()));

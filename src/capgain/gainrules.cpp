@@ -18,6 +18,7 @@
 #include "screens/frames.h"
 #include "screens/gainpanel.h"
 #include "storage/docnum.h"
+#include "storage/tables.h"
 #include "tax/gain_totals.h"
 #include "term/keys.h"
 #include "term/terminal.h"
@@ -295,8 +296,8 @@ bool cleaning_changed(std::string_view typed, std::string_view cleaned) {
 
 // ---- the form's values and the working copies
 
-dbf::Table* gains_table() { return copy_table(7); }
-dbf::Table* costs_table() { return copy_table(8); }
+dbf::Table* gains_table() { return copy_table(table::gains); }
+dbf::Table* costs_table() { return copy_table(table::gain_costs); }
 
 void load_form(const dbf::Table& gains) {
   for (int i = 0; i < gains.field_count(); ++i) {
@@ -577,7 +578,7 @@ bool ACHA_BEM(int item) {
     refresh_gain();
     return true;
   }
-  dbf::Table* assets = copy_table(4);
+  dbf::Table* assets = copy_table(table::assets);
   if (!assets) return false;
   const std::int64_t at = assets->recno();
   bool found = false;
@@ -595,7 +596,7 @@ bool ACHA_BEM(int item) {
   put_value("ESPC_BEM", Value(PADR(clean_description(text), 100)));
   const int link = static_cast<int>(assets->get("I7_6").as_number());
   put("REFEREN", Value(link));
-  if (dbf::Table* instalments = copy_table(20); instalments && link > 0) {
+  if (dbf::Table* instalments = copy_table(table::heir_shares); instalments && link > 0) {
     bool pending = false;
     each_row(*instalments, [&](dbf::Table& t) {
       pending = static_cast<int>(t.get("REFEREN").as_number()) == link &&
@@ -657,7 +658,7 @@ bool ACHA_BEM(int item) {
 bool LANCA_PARC() {
   if (tv("PARLAN") != "S") return true;
   put_text("PARCOMPRA", "S", 1);
-  dbf::Table* instalments = copy_table(20);
+  dbf::Table* instalments = copy_table(table::heir_shares);
   dbf::Table* costs = costs_table();
   const int link = iv("REFEREN");
   if (instalments && costs && link > 0) {

@@ -12,6 +12,7 @@
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 #include "tax/tax_test_support.h"
 #include "term/keys.h"
 #include "term/memory.h"
@@ -37,7 +38,7 @@ struct GainRules : ::testing::Test, TaxFixture {
   // A gain of the taxpayer, its row taken into the form values as the form opens it.
   void open_gain(TaxFixture::Fields fields) {
     row(7, {{"BEM_NRO", Value(1)}, {"CPFALIEN", Value(kTaxpayer)}});
-    dbf::Table* t = decl->copy(7);
+    dbf::Table* t = decl->copy(table::gains);
     t->go_bottom();
     ASSERT_TRUE(t->lock_row());
     for (const auto& [name, value] : fields) ASSERT_TRUE(t->put(name, value)) << name;
@@ -56,7 +57,7 @@ struct GainRules : ::testing::Test, TaxFixture {
   std::string tx(const char* name) { return ALLTRIM(text_value(name)); }
   GainRecord stored(int number = 1) {
     GainRecord g;
-    EXPECT_TRUE(find_gain(*decl->copy(7), number, g));
+    EXPECT_TRUE(find_gain(*decl->copy(table::gains), number, g));
     return g;
   }
   // Runs a rule with the keys that answer its boxes; the last box's text afterwards.
@@ -86,7 +87,7 @@ TEST(GainNumbers, SmallestFreeNumber) {
   for (const Case& c : cases) {
     TaxFixture f;
     for (int n : c.used) f.row(7, {{"BEM_NRO", Value(n)}, {"TIPO_BEM", Value(n == 0 ? 4 : 1)}});
-    EXPECT_EQ(next_gain_number(*f.decl->copy(7)), c.next) << c.used.size();
+    EXPECT_EQ(next_gain_number(*f.decl->copy(table::gains)), c.next) << c.used.size();
   }
 }
 
@@ -102,7 +103,7 @@ TEST(GainProperties, OnlyRealEstateWithValuesInBothYearsCounts) {
   asset("01", "12", 50000, 60000);
   asset("01", "13", 80000, 0);      // sold during the year
   asset("02", "11", 30000, 30000);  // a movable asset
-  EXPECT_EQ(count_properties(*f.decl->copy(4)), 2);
+  EXPECT_EQ(count_properties(*f.decl->copy(table::assets)), 2);
 }
 
 TEST(GainDescription, CleaningOfTheTypedText) {
@@ -213,14 +214,14 @@ TEST_F(GainRules, OperationCodes) {
     if (boxed) {
       EXPECT_NE(last_box().find(c.message), std::string::npos) << last_box();
     }
-    ASSERT_TRUE(decl->copy(7)->zap());
+    ASSERT_TRUE(decl->copy(table::gains)->zap());
   }
   // A fund's class follows its code; an abroad redemption makes the taxpayer the acquirer.
   open_gain({{"TIPO_BEM", Value(3)}});
   set("DECFINAL", Value("N"));
   EXPECT_TRUE(MOSTRANAT(4));
   EXPECT_EQ(int_value("TIPOPART"), 2);
-  ASSERT_TRUE(decl->copy(7)->zap());
+  ASSERT_TRUE(decl->copy(table::gains)->zap());
   open_gain({{"TIPO_BEM", Value(2)}, {"BEMBRASIL", Value("N")}});
   put_value(var::BEMBRASIL, Value("N"));
   EXPECT_TRUE(MOSTRANAT(13));
@@ -270,7 +271,7 @@ TEST_F(GainRules, SaleDate) {
     if (YEAR(c.bought) == 2023 && c.accepted) {
       EXPECT_EQ(tx("PARCOMPRA"), "S");
     }
-    ASSERT_TRUE(decl->copy(7)->zap());
+    ASSERT_TRUE(decl->copy(table::gains)->zap());
   }
 }
 
@@ -312,7 +313,7 @@ TEST_F(GainRules, OnlyPropertyAnswer) {
     if (*c.usu_440) {
       EXPECT_EQ(tx("USU_440"), c.usu_440) << c.answer << " " << c.sale;
     }
-    ASSERT_TRUE(decl->copy(7)->zap());
+    ASSERT_TRUE(decl->copy(table::gains)->zap());
   }
 }
 
@@ -343,8 +344,8 @@ TEST_F(GainRules, OnlyPropertyDecidedWhenTheSaleValueIsTyped) {
     EXPECT_TRUE(run({}, [] { return CHECK_VAL(); }));
     EXPECT_EQ(tx("USU_440"), c.usu_440) << c.answer << " " << c.sale;
     EXPECT_EQ(stored().val_imposv == 0, *c.usu_440 == 'N') << c.answer << " " << c.sale;
-    ASSERT_TRUE(decl->copy(7)->zap());
-    ASSERT_TRUE(decl->copy(8)->zap());
+    ASSERT_TRUE(decl->copy(table::gains)->zap());
+    ASSERT_TRUE(decl->copy(table::gain_costs)->zap());
   }
 }
 
@@ -373,8 +374,8 @@ TEST_F(GainRules, SaleValueLimits) {
                {"PARCOMPRA", Value(c.kind == 3 ? "S" : "N")}});
     run(c.keys, [] { return CHECK_VAL(); });
     EXPECT_EQ(tx("PEQ_VALOR"), c.small_after) << c.kind << " " << c.sale;
-    ASSERT_TRUE(decl->copy(7)->zap());
-    ASSERT_TRUE(decl->copy(8)->zap());
+    ASSERT_TRUE(decl->copy(table::gains)->zap());
+    ASSERT_TRUE(decl->copy(table::gain_costs)->zap());
   }
 }
 
@@ -409,8 +410,8 @@ TEST_F(GainRules, ReinvestedAmount) {
     if (c.value > 100000) {
       EXPECT_NE(last_box().find("menos a corretagem!"), std::string::npos);
     }
-    ASSERT_TRUE(decl->copy(7)->zap());
-    ASSERT_TRUE(decl->copy(8)->zap());
+    ASSERT_TRUE(decl->copy(table::gains)->zap());
+    ASSERT_TRUE(decl->copy(table::gain_costs)->zap());
   }
 }
 
@@ -463,12 +464,12 @@ TEST_F(GainRules, CashPurchaseRemovesTheInstalmentRows) {
   // "N" to the question keeps the rows and the field.
   EXPECT_FALSE(run({'N'}, [] { return VE_LETRAN("PARCOMPRA"); }));
   EXPECT_NE(last_box().find(" 3 lançamentos de aquisição parcelada"), std::string::npos);
-  EXPECT_EQ(cost_rows(*decl->copy(8), 1).size(), 3u);
+  EXPECT_EQ(cost_rows(*decl->copy(table::gain_costs), 1).size(), 3u);
   EXPECT_TRUE(run({'S'}, [] { return VE_LETRAN("PARCOMPRA"); }));
-  const std::vector<CostRow> rows = cost_rows(*decl->copy(8), 1);
+  const std::vector<CostRow> rows = cost_rows(*decl->copy(table::gain_costs), 1);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].data_cust, d(1, 2, 2015));
-  EXPECT_EQ(cost_rows(*decl->copy(8), 2).size(), 1u);
+  EXPECT_EQ(cost_rows(*decl->copy(table::gain_costs), 2).size(), 1u);
   // Anything but "S" is "N".
   put_value("VEN_PRAZO", Value("x"));
   EXPECT_TRUE(VE_LETRAN("VEN_PRAZO"));
@@ -522,7 +523,7 @@ TEST_F(GainRules, AssetItemLookUp) {
   EXPECT_EQ(tx("RUAIMO"), "RUA");
   EXPECT_EQ(tx("ENDEIMO"), "DAS FLORES");
   EXPECT_EQ(date_value("DATA_ADQ"), d(3, 4, 2012));
-  const std::vector<CostRow> rows = cost_rows(*decl->copy(8), 1);
+  const std::vector<CostRow> rows = cost_rows(*decl->copy(table::gain_costs), 1);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].valor_cust, 250000);
   EXPECT_EQ(rows[0].data_cust, d(3, 4, 2012));
@@ -592,13 +593,13 @@ TEST_F(GainRules, DeletingAGainTakesItsRowsAndItsSaleDate) {
   cost(2, 3000, d(1, 1, 2012));
   EXPECT_TRUE(delete_gain(1));
   GainRecord g;
-  EXPECT_FALSE(find_gain(*decl->copy(7), 1, g));
-  EXPECT_TRUE(find_gain(*decl->copy(7), 2, g));
-  EXPECT_TRUE(cost_rows(*decl->copy(8), 1).empty());
-  EXPECT_EQ(cost_rows(*decl->copy(8), 2).size(), 1u);
+  EXPECT_FALSE(find_gain(*decl->copy(table::gains), 1, g));
+  EXPECT_TRUE(find_gain(*decl->copy(table::gains), 2, g));
+  EXPECT_TRUE(cost_rows(*decl->copy(table::gain_costs), 1).empty());
+  EXPECT_EQ(cost_rows(*decl->copy(table::gain_costs), 2).size(), 1u);
   EXPECT_TRUE(decl->date("ULTIMOV").empty());
   EXPECT_EQ(decl->date("ULTRESI"), d(1, 1, 2020));
-  EXPECT_EQ(next_gain_number(*decl->copy(7)), 1);
+  EXPECT_EQ(next_gain_number(*decl->copy(table::gains)), 1);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "screens/gainpanel.h"
+#include "storage/tables.h"
 #include "tax/calc.h"
 #include "tax/gain_instalments.h"
 #include "tax/gain_totals.h"
@@ -37,7 +38,7 @@ void show(const Warnings& w, int type = AV_INFO) {
 
 dbf::Table* gains_copy() {
   const Declaration* d = open_declaration();
-  return d ? d->copy(7) : nullptr;
+  return d ? d->copy(table::gains) : nullptr;
 }
 
 // The gain open on the form, as its record stands in the working copy.

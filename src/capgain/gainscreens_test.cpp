@@ -6,6 +6,7 @@
 #include "fields/test_cell.h"
 #include "rt/named.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "term/memory.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 class ReceiptCells : public test::CellRules {
  protected:
-  ReceiptCells() : gains(copy_of(7)) {
+  ReceiptCells() : gains(copy_of(table::gains)) {
     const std::pair<const char*, Value> fields[] = {
         {"BEM_NRO", Value(1)},      {"TIPO_BEM", Value(2)},
         {"BEMBRASIL", Value("S")},  {"DATA_ALI", Value(make_date(2023, 3, 10))},

@@ -15,6 +15,7 @@
 #include "rt/vars.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "tax/gain_record.h"
 #include "tax/values.h"
 #include "tax/varincome.h"
@@ -50,7 +51,7 @@ Date deadline() {
 // The carnê-leão row (table 12) of the job's person, or nullptr.
 dbf::Table* months_row(const Job& j) {
   Declaration* d = open_declaration();
-  dbf::Table* t = d ? d->copy(12) : nullptr;
+  dbf::Table* t = d ? d->copy(table::carne_leao_months) : nullptr;
   if (t == nullptr) return nullptr;
   const std::string person = j.holder ? std::string() : digits_of(j.dependant_cpf);
   for (t->go_top(); !t->eof(); t->skip(1))
@@ -109,7 +110,7 @@ bool donations(Job& j, Ask mode, Told& told) {
     return false;
   }
   j.donations.clear();
-  tax::each_row(6, [&](const tax::CopyRow& row) {
+  tax::each_row(table::payments, [&](const tax::CopyRow& row) {
     if (static_cast<int>(row.num("I6_3")) != code) return;
     j.donations.push_back({TRIM(row.txt("I6_1")), TRIM(row.txt("I6_2")),
                            max0(cut(row.num("I6_4") - row.num("I6_5")))});
@@ -129,7 +130,7 @@ bool variable_income(Job& j, int n, Ask mode, Told& told) {
   const bool asked = mode == Ask::screen;
   const std::string person = j.holder ? std::string() : j.dependant_cpf;
   bool any = false;
-  tax::each_row(7, [&](const tax::CopyRow& row) {
+  tax::each_row(table::gains, [&](const tax::CopyRow& row) {
     if (row.num("TIPO_BEM") != 4) return;
     const std::string cpf = digits_of(row.txt("CPF_DEPE"));
     if (j.holder ? (cpf.empty() || cpf == digits_of(tax::txt("CPF"))) : cpf == digits_of(person))
@@ -160,7 +161,7 @@ bool variable_income(Job& j, int n, Ask mode, Told& told) {
 // The gain of the job (table 7), its row current; false when there is none.
 bool job_gain(const Job& j, capgain::GainRecord& g, std::string* person = nullptr) {
   Declaration* d = open_declaration();
-  dbf::Table* t = d ? d->copy(7) : nullptr;
+  dbf::Table* t = d ? d->copy(table::gains) : nullptr;
   if (t == nullptr || !capgain::find_gain(*t, j.gain_number, g)) return false;
   if (person != nullptr) *person = digits_of(t->get("CPF_DEPE").as_text());
   return true;
@@ -211,7 +212,7 @@ bool capital_gain_month(Job& j, int n, Ask mode, Told& told) {
 bool foreign_cash_tax(Job& j, Ask mode, Told& told) {
   double total = 0, due_sum = 0, paid_sum = 0;
   const std::string holder_cpf = digits_of(tax::txt(var::CPF));
-  tax::each_row(7, [&](const tax::CopyRow& row) {
+  tax::each_row(table::gains, [&](const tax::CopyRow& row) {
     if (static_cast<int>(row.num("TIPO_BEM")) != capgain::kForeignCash) return;
     const std::string cpf = digits_of(row.txt("CPF_DEPE"));
     const bool holders = cpf.empty() || cpf == holder_cpf;
@@ -254,7 +255,7 @@ GainStep choose_gain(Job& j, int number, Told& told) {
   j.holder = true;
   if (!person.empty() && person != holder_cpf) {
     bool dependant = false;
-    tax::each_row(3, [&](const tax::CopyRow& row) {
+    tax::each_row(table::dependants, [&](const tax::CopyRow& row) {
       if (digits_of(row.txt("CPFDEPEN")) != person) return;
       dependant = true;
       j.dependant_name = TRIM(utf8_from_cp850(row.txt("NOMEDEPEN")));
@@ -526,7 +527,7 @@ bool save_due_dates(const std::array<Date, 8>& dates, double dollar, Told& told)
     told.push_back(error({"Cotação do dólar inválida."}));
     return false;
   }
-  CatalogueTable office(43);
+  CatalogueTable office(table::office_settings);
   if (!office || office->eof()) {
     told.push_back(error({"O registro do escritório não pode ser aberto: nada foi alterado."}));
     return false;

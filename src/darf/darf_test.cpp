@@ -11,6 +11,7 @@
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 #include "tax/calc.h"
 #include "tax/tax_test_support.h"
 
@@ -48,7 +49,7 @@ struct DarfTest : testing::TaxFixture, ::testing::Test {
   }
   // The holder's carnê-leão month: due and paid.
   void month(int m, double due, double paid) {
-    dbf::Table* t = decl->copy(12);
+    dbf::Table* t = decl->copy(table::carne_leao_months);
     t->go_top();
     if (t->eof()) {
       row(12, {});

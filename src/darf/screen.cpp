@@ -17,6 +17,7 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 #include "tax/values.h"
 #include "term/keys.h"
 #include "term/terminal.h"
@@ -108,7 +109,7 @@ void paint(const Job& j) {
 void count_persons(int& holder, int& dependants) {
   holder = dependants = 0;
   Declaration* d = open_declaration();
-  dbf::Table* t = d ? d->copy(12) : nullptr;
+  dbf::Table* t = d ? d->copy(table::carne_leao_months) : nullptr;
   if (t == nullptr) return;
   for (t->go_top(); !t->eof(); t->skip(1))
     (ALLTRIM(t->get("CPFDEPEN").as_text()).empty() ? holder : dependants)++;
@@ -130,7 +131,7 @@ bool choose_person(Job& j) {
   if (LASTKEY() == K_ESC) return false;
   const std::string cpf = digits_of(text_value("CPFDARF"));
   Declaration* d = open_declaration();
-  dbf::Table* t = d ? d->copy(12) : nullptr;
+  dbf::Table* t = d ? d->copy(table::carne_leao_months) : nullptr;
   bool found = false;
   if (t != nullptr)
     for (t->go_top(); !t->eof(); t->skip(1))
@@ -470,7 +471,7 @@ void FAZ_O_DARF(int kind, int quantity) {
   if (!j.holder) {
     j.name = j.dependant_name;
     if (j.name.empty())
-      tax::each_row(3, [&j](const tax::CopyRow& row) {
+      tax::each_row(table::dependants, [&j](const tax::CopyRow& row) {
         if (digits_of(row.txt("CPFDEPEN")) == digits_of(j.dependant_cpf))
           j.name = TRIM(utf8_from_cp850(row.txt("NOMEDEPEN")));
       });

@@ -17,6 +17,7 @@
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 #include "tax/tax_test_support.h"
 
 namespace kv::darf {
@@ -64,7 +65,7 @@ struct SlipTest : testing::TaxFixture, ::testing::Test {
   }
   ~SlipTest() override { static_cast<void>(print_device().close()); }
   void month(int m, double due, double paid) {
-    dbf::Table* t = decl->copy(12);
+    dbf::Table* t = decl->copy(table::carne_leao_months);
     t->go_top();
     if (t->eof()) {
       row(12, {});

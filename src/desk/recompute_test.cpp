@@ -17,6 +17,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "tax/tax_test_support.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
@@ -92,7 +93,7 @@ TEST_F(Recompute, StaleStoredTotalsComeOutTheSameFromLoadSaveAndEngine) {
   {
     Declaration d(11);
     d.put("CPF", Value(kAna));
-    ASSERT_TRUE(ABERTURA(9));
+    ASSERT_TRUE(ABERTURA(table::taxpayer_register));
     seek_found(*areas.current(), Value(kAna));
     ASSERT_TRUE(INIC_VAR(1, 1));  // the copy-in
     BALANCO();                    // the load's recomputation, as the desk runs it

@@ -329,7 +329,7 @@ Leave run_window(int first_menu) {
 // "Sim" removes it, as the form does; "Não" keeps it as typed, still marked, to be finished
 // on the capital-gain page.
 void ask_unfinished_gains() {
-  dbf::Table* gains = decl().copy(7);
+  dbf::Table* gains = decl().copy(table::gains);
   if (!gains || gains->field_index("NEW") < 0) return;
   std::vector<std::pair<int, std::string>> unfinished;
   for (gains->go_top(); !gains->eof(); gains->skip(1))
@@ -537,7 +537,7 @@ namespace {
 
 // The month of the latest SELIC rate (table 51), which the late-payment interest counts to.
 void take_selic_month(Declaration& d) {
-  if (CatalogueTable selic(51); selic) {
+  if (CatalogueTable selic(table::selic_rates); selic) {
     selic->set_order(0);
     selic->go_bottom();
     if (!selic->eof()) d.put("ANOMES", selic->get("ANOMES"));

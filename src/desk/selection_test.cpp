@@ -16,6 +16,7 @@
 #include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/paths.h"
 #include "workspace/copies.h"
@@ -39,7 +40,7 @@ class Selection : public test::ShellTest {
     put_value(var::NOMEAG, Value("ANA USUARIA"));
   }
   void add_master(const char* cpf, const char* hold, const char* name = "CONTRIBUINTE") {
-    ASSERT_TRUE(ABERTURA(9));
+    ASSERT_TRUE(ABERTURA(table::taxpayer_register));
     ASSERT_TRUE(ADD_REC(5));
     dbf::Table& t = *areas.current();
     ASSERT_TRUE(t.put("CPF", Value(cpf)));
@@ -48,7 +49,7 @@ class Selection : public test::ShellTest {
     t.unlock();
   }
   std::string hold_of(const char* cpf) {
-    dbf::Table* t = areas.at(9);
+    dbf::Table* t = areas.at(table::taxpayer_register);
     if (!t || !seek_found(*t, Value(cpf))) return "?";
     return t->get("NUSUAT").as_text();
   }
@@ -152,7 +153,7 @@ TEST_F(Selection, HoldOfAnotherTerminalWarnsAndNoEndsTheChoice) {
               "Se for alterada nos dois terminais, nenhum deles grava por cima do que o "
               "outro salvou depois de abri-la: o que não puder ser gravado fica guardado "
               "no terminal em que foi feito.|Continua?");
-    EXPECT_EQ(d.copy(1), nullptr) << answer;  // nothing loaded
+    EXPECT_EQ(d.copy(table::declaration_totals), nullptr) << answer;  // nothing loaded
     EXPECT_EQ(hold_of(kAna), "07");
   }
 }
@@ -221,10 +222,10 @@ TEST_F(Selection, RecoveryIsOfferedForTheCopiesOfTheTaxpayer) {
     EXPECT_EQ(last_box("|").ends_with("Deseja recuperar as últimas informações trabalhadas?"),
               c.offered)
         << last_box("|");
-    ASSERT_NE(d.copy(2), nullptr);
+    ASSERT_NE(d.copy(table::income), nullptr);
     // A recovery loads the copies' row; the folder (no rows) otherwise.
-    d.copy(2)->go_top();
-    EXPECT_EQ(!d.copy(2)->eof(), c.offered);
+    d.copy(table::income)->go_top();
+    EXPECT_EQ(!d.copy(table::income)->eof(), c.offered);
     if (c.offered) {
       // The marker names him again, whatever it said before.
       EXPECT_EQ(d.cpf(), kAna);
@@ -253,7 +254,7 @@ TEST_F(Selection, AnUnreadableMarkerIsPutToTheUser) {
         "marca de recuperação deste terminal não pode ser lida: "))
         << last_box("|");
     EXPECT_FALSE(d.recovering());
-    EXPECT_EQ(d.copy(1) != nullptr, answer == 'S');
+    EXPECT_EQ(d.copy(table::declaration_totals) != nullptr, answer == 'S');
     if (answer == 'N') {
       std::ifstream in(marker);
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "lixo");
@@ -307,7 +308,7 @@ TEST_F(Selection, ACpfInNoFolderEndsTheChoice) {
     for (int key : c.answers) device.key(key);
     EXPECT_FALSE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1)) << c.code;
     EXPECT_EQ(last_box("|"), c.box) << c.code;
-    EXPECT_EQ(d.copy(1), nullptr) << c.code;
+    EXPECT_EQ(d.copy(table::declaration_totals), nullptr) << c.code;
   }
 }
 
@@ -355,7 +356,7 @@ TEST_F(Selection, AWrongCheckDigitKeepsTheCpfInput) {
   device.key(K_ESC);    // the form, still on the CPF
   EXPECT_FALSE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1));
   EXPECT_NE(last_box(), "");
-  EXPECT_EQ(d.copy(1), nullptr);
+  EXPECT_EQ(d.copy(table::declaration_totals), nullptr);
   EXPECT_EQ(hold_of(kAna), "  ");
 }
 
@@ -371,7 +372,7 @@ TEST_F(Selection, NameLookUpTakesTheTaxpayerTheNameOrderFinds) {
     Declaration d(11);
     EXPECT_TRUE(BNOME2(c.typed));
     EXPECT_EQ(d.cpf(), c.cpf) << c.typed;
-    EXPECT_EQ(areas.at(9)->order(), 1) << c.typed;  // back to the CPF order
+    EXPECT_EQ(areas.at(table::taxpayer_register)->order(), 1) << c.typed;  // back to the CPF order
   }
 }
 
@@ -379,7 +380,7 @@ TEST_F(Selection, TheSendingBatchLoadsTheTaxpayerItStandsOn) {
   add_master(kAna, "  ");
   add_master(kBruno, "  ");
   put_value(var::ULT_CPF, Value(kAna));
-  ASSERT_TRUE(seek_found(*areas.at(9), Value(kBruno)));
+  ASSERT_TRUE(seek_found(*areas.at(table::taxpayer_register), Value(kBruno)));
   put_value(var::OPCAO_1, Value(63));
   for (int i = 0; i < 3; ++i) device.key(K_ENTER);  // the export's notice
   EXPECT_TRUE(DECLARA());

@@ -20,6 +20,7 @@
 #include "rt/names.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "sys/test_support.h"
 #include "term/keys.h"
 #include "workspace/declaration.h"
@@ -104,7 +105,7 @@ TEST_F(Sending, EveryWayWritesTheDocumentTheRowsGive) {
   {
     Declaration d(11);
     d.put("CPF", Value(kAna));
-    ASSERT_TRUE(ABERTURA(9));
+    ASSERT_TRUE(ABERTURA(table::taxpayer_register));
     ASSERT_TRUE(seek_found(*areas.current(), Value(kAna)));
     ASSERT_TRUE(INIC_VAR(1, 1));
     put_value(var::OPTTRAN, Value(1));

@@ -19,6 +19,7 @@
 #include "rt/names.h"
 #include "shell/shell_test_support.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
 #include "toolkit/menu.h"
@@ -251,7 +252,7 @@ class DeclarationWindow : public ShellTest {
     dbf::Error error;
     const std::string file = (taxpayer / "TMP_0300.DBF").string();
     ASSERT_TRUE(dbf::Table::create(file, def->fields, error)) << error.message;
-    areas.select(23);
+    areas.select(copy_area(table::dependants));
     ASSERT_TRUE(areas.use(file, "TMP_0300", dbf::Mode::exclusive));
   }
   // The text of the message boxes shown while `run` runs, one Enter answering each.

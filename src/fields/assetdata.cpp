@@ -27,6 +27,7 @@
 #include "screens/panels.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
+#include "storage/tables.h"
 #include "tax/calc.h"
 #include "tax/checker.h"
 #include "term/terminal.h"
@@ -55,7 +56,7 @@ int panel_top() { return list_number(var::ALJB, 5); }
 int panel_left() { return list_number(var::ACJB, 5); }
 constexpr int kPanelWidth = 39;
 
-dbf::Table* assets() { return work_areas().at(copy_area(4)); }
+dbf::Table* assets() { return work_areas().at(copy_area(table::assets)); }
 std::string row_text(std::string_view field) {
   dbf::Table* t = assets();
   const Value v = t ? t->get(field) : Value();
@@ -283,7 +284,7 @@ std::vector<PanelField> investment_fields(int code, bool abroad) {
 
 // The asset codes table's complement kind of a group and code; -1 when the code is unknown.
 int complement_kind(const std::string& group_code) {
-  CatalogueTable codes(46, CatalogueTable::keep_if_open);
+  CatalogueTable codes(table::asset_codes, CatalogueTable::keep_if_open);
   if (!codes.ok()) return -1;
   dbf::Table& t = codes.table();
   if (!find_row(t, [&](const dbf::Table& r) { return field_text(r, "GRUBEM") == group_code; }))
@@ -296,7 +297,7 @@ void remember_institution() {
   const std::string cnpj = digits(row_text("CPF_CNPJ"));
   const std::string name = row_text("REG_AVI");
   if (cnpj.size() != 14 || name.empty()) return;
-  CatalogueTable list(77, CatalogueTable::keep_if_open);
+  CatalogueTable list(table::banks_and_brokers, CatalogueTable::keep_if_open);
   if (!list.ok()) return;
   dbf::Table& t = list.table();
   if (find_row(t, [&](const dbf::Table& r) { return digits(r.get("CNPJ").as_text()) == cnpj; }))

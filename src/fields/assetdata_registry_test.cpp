@@ -11,6 +11,7 @@
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
 #include "toolkit/uistate.h"
@@ -22,11 +23,11 @@ namespace {
 class PropertyRegistry : public test::CellRules {
  protected:
   PropertyRegistry() {
-    assets = &copy_of(4);
+    assets = &copy_of(table::assets);
     test::code_table_rows(
         *this, "TABMUNI", 64,
         {{{"NOMEMUNI", Value("CAMPINAS")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("6291")}}});
-    areas.select(copy_area(4));
+    areas.select(copy_area(table::assets));
     put_value(var::LBUSCACEP, Value(false));  // the postal code is not looked up here
     // A property filled up to its registry, so that Enter passes every field before it.
     const std::pair<const char*, Value> values[] = {

@@ -9,6 +9,7 @@
 #include "rt/named.h"
 #include "rt/text.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/window.h"
 
@@ -18,12 +19,12 @@ namespace {
 class AssetData : public test::CellRules {
  protected:
   AssetData() {
-    assets = &copy_of(4);
+    assets = &copy_of(table::assets);
     test::code_table_rows(*this, "CODBENS", 46,
                           {{{"GRUBEM", Value("0111")}, {"TIPO", Value(0)}},
                            {{"GRUBEM", Value("0601")}, {"TIPO", Value(5)}},
                            {{"GRUBEM", Value("0501")}, {"TIPO", Value(7)}}});
-    areas.select(copy_area(4));
+    areas.select(copy_area(table::assets));
   }
   void fill(std::initializer_list<std::pair<const char*, Value>> values) {
     for (const auto& [field, v] : values) ASSERT_TRUE(assets->put(field, v)) << field;

@@ -31,6 +31,7 @@
 #include "screens/repaint.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
+#include "storage/tables.h"
 #include "tax/calc.h"
 #include "tax/rural.h"
 #include "term/keys.h"
@@ -360,7 +361,7 @@ bool TES_PAIS(CellEdit& edit, int kind) {
   }
   static const char* const kLookup[] = {"", "", "I7_8", "CODPAIS", "I8R_3"};
   const std::string code = PADL(ALLTRIM(edit.value.as_text()), 3, '0');
-  CatalogueTable countries(60, CatalogueTable::keep_if_open);
+  CatalogueTable countries(table::countries, CatalogueTable::keep_if_open);
   if (!countries.ok()) return false;
   dbf::Table& t = countries.table();
   if (find_row(
@@ -508,7 +509,7 @@ bool TES_SIT(CellEdit& edit) {
   MENS(4, box("Informe a data: "), o);  // the answer comes back in DATA_SIT
   const Date when = date_value("DATA_SIT");
   // The posting goes into the rural cash book's working copy (table 19).
-  dbf::Table* book = work_areas().at(19 + 20);
+  dbf::Table* book = work_areas().at(copy_area(table::rural_cash_book));
   if (book == nullptr) {
     error_box(box("O livro caixa da atividade rural não está aberto."));
     return true;
@@ -525,7 +526,7 @@ bool TES_SIT(CellEdit& edit) {
   // The cash book opens on the new posting; the rural assets come back afterwards.
   const int screen = int_value(var::OPC);
   const int area = work_areas().selected();
-  work_areas().select(19 + 20);
+  work_areas().select(copy_area(table::rural_cash_book));
   open_grid(38, 1);
   work_areas().select(area);
   put_value(var::OPC, Value(screen));
@@ -534,7 +535,7 @@ bool TES_SIT(CellEdit& edit) {
 
 bool BUS_BANCO(CellEdit& edit) {
   const std::string number = PADL(ALLTRIM(edit.value.as_text()), 3, '0');
-  CatalogueTable banks(55, CatalogueTable::keep_if_open);
+  CatalogueTable banks(table::banks, CatalogueTable::keep_if_open);
   if (!banks.ok()) return true;
   dbf::Table& t = banks.table();
   if (find_row(t, [&](const dbf::Table& r) {
@@ -581,8 +582,8 @@ void MARCA_NEG() {
 
 bool BUSCA_DESP() {
   dbf::Workspace& ws = work_areas();
-  dbf::Table* assets = ws.at(copy_area(4));
-  dbf::Table* expenses = ws.at(copy_area(10));
+  dbf::Table* assets = ws.at(copy_area(table::assets));
+  dbf::Table* expenses = ws.at(copy_area(table::living_expenses));
   if (assets == nullptr || expenses == nullptr) return false;
   for (expenses->go_top(); !expenses->eof(); expenses->skip())
     if (!expenses->deleted() && !expenses->delete_row()) {
@@ -620,7 +621,7 @@ bool BUSCA_DESP() {
   }
   assets->go_to(at);
   if (!found.empty()) {
-    CatalogueTable codes(46, CatalogueTable::keep_if_open);
+    CatalogueTable codes(table::asset_codes, CatalogueTable::keep_if_open);
     if (!codes.ok()) return false;
     dbf::Table& t = codes.table();
     for (const Expense& e : found) {

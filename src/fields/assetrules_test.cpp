@@ -13,6 +13,7 @@
 #include "rt/number.h"
 #include "rt/text.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/slots.h"
 
@@ -111,15 +112,15 @@ TEST_F(AssetRules, AssetCodeIsLookedUpWithinItsGroup) {
              {"GRPO=01;CODB=  ", 5, 6, "CODB", "99", "12\r\r", "Casa", "12"},
              {"GRPO=02;CODB=  ", 22, 6, "CODB", "99", "1\r\r", "Veiculo automotor terrestre", "01"},
          });
-  EXPECT_EQ(areas.at(46), nullptr);  // the code table is closed again
+  EXPECT_EQ(areas.at(table::asset_codes), nullptr);  // the code table is closed again
 
   // A code the group does not have: the list of that group's codes, whose pick is kept.
-  dbf::Table& t = *areas.at(copy_area(4));
+  dbf::Table& t = *areas.at(copy_area(table::assets));
   ASSERT_TRUE(t.put("GRPO", Value("02")));
   ASSERT_TRUE(t.put("CODB", Value("  ")));
   clear_box();
   device.type("55\r\r");
-  TestCell cell(5, 6, "CODB", copy_area(4), "99");
+  TestCell cell(5, 6, "CODB", copy_area(table::assets), "99");
   DOGET(cell, false);
   EXPECT_EQ(ALLTRIM(t.get("CODB").as_text()), "01");
 }
@@ -149,7 +150,7 @@ TEST_F(AssetRules, RuralPropertiesShareKindAndForeignResult) {
               {"RESUS=0", 34, 12, "RESUS", "", "\r",
                "Os valores aqui são calculados. Não pode ser editado.", "0.00"},
           });
-  dbf::Table& t = *areas.at(copy_area(16));
+  dbf::Table& t = *areas.at(copy_area(table::rural_properties));
   struct Result {
     const char* before;
     int column;
@@ -166,7 +167,7 @@ TEST_F(AssetRules, RuralPropertiesShareKindAndForeignResult) {
   for (const Result& r : results) {
     set_row(t, r.before);
     device.type(r.keys);
-    TestCell cell(34, r.column, r.field, copy_area(16), "999999.99");
+    TestCell cell(34, r.column, r.field, copy_area(table::rural_properties), "999999.99");
     DOGET(cell, false);
     EXPECT_NEAR(t.get("RESUS").as_number(), r.resus, 0.001) << r.field << r.keys;
     EXPECT_NEAR(t.get("OPC20US").as_number(), r.us, 0.001) << r.field << r.keys;
@@ -177,14 +178,14 @@ TEST_F(AssetRules, RuralPropertiesShareKindAndForeignResult) {
 }
 
 TEST_F(AssetRules, PropertyFormOfTheDigitalCashBook) {
-  dbf::Table& t = copy_of(16);
+  dbf::Table& t = copy_of(table::rural_properties);
   put_value(var::CATVATUAL, Value("S"));
   put_value(var::TIPO_LANCA, Value(2));
   ASSERT_TRUE(t.put("I2R_04", Value(50.0)));
   // The share above 100 % is refused; Esc then leaves the property as it was.
   clear_box();
   device.type("\rFAZENDA BOA\r101\r\r\x1b");
-  TestCell cell(34, 4, "I2R_01", copy_area(16));
+  TestCell cell(34, 4, "I2R_01", copy_area(table::rural_properties));
   EXPECT_EQ(DOGET(cell, false), 0);
   EXPECT_EQ(last_box(), "Confira a participação digitada. Não pode ser mais que 100%!");
   EXPECT_EQ(ALLTRIM(t.get("I2R_01").as_text()), "");
@@ -193,7 +194,7 @@ TEST_F(AssetRules, PropertyFormOfTheDigitalCashBook) {
   // Totals-only mode edits the name in the cell itself.
   put_value(var::TIPO_LANCA, Value(1));
   device.type("SITIO\r");
-  TestCell plain(34, 4, "I2R_01", copy_area(16));
+  TestCell plain(34, 4, "I2R_01", copy_area(table::rural_properties));
   DOGET(plain, false);
   EXPECT_EQ(ALLTRIM(t.get("I2R_01").as_text()), "SITIO");
 }
@@ -233,8 +234,9 @@ TEST_F(AssetRules, MonthlyExpensesOfTheAssetsAreRebuilt) {
         {"CODBEM", Value(21)},
         {"DESPBEM", Value("Depreciacao veiculo")}},
        {{"GRUBEM", Value("0401")}, {"CODBEM", Value(0)}, {"DESPBEM", Value("")}}});
-  dbf::Table& expenses = copy_of(10);  // its blank row goes when the list is rebuilt
-  dbf::Table& assets = copy_of(4);
+  dbf::Table& expenses =
+      copy_of(table::living_expenses);  // its blank row goes when the list is rebuilt
+  dbf::Table& assets = copy_of(table::assets);
   ASSERT_TRUE(assets.delete_row());
   struct Asset {
     int item;
@@ -390,9 +392,9 @@ TEST_F(AssetRules, ParticipantsColumnInBrazilIsAlwaysAccepted) {
 // The rural assets' and debts' values are written and their totals kept at once.
 TEST_F(AssetRules, RuralAssetAndDebtTotalsFollowTheirValues) {
   put_value(var::CATVATUAL, Value("S"));
-  dbf::Table& assets = copy_of(17);
+  dbf::Table& assets = copy_of(table::rural_assets);
   ASSERT_TRUE(assets.put("ATV_BRASIL", Value("S")));
-  dbf::Table& debts = copy_of(18);
+  dbf::Table& debts = copy_of(table::rural_debts);
   ASSERT_TRUE(debts.put("ATV_BRASIL", Value("S")));
   struct Total {
     int table, screen, column;
@@ -416,7 +418,7 @@ TEST_F(AssetRules, RuralAssetAndDebtTotalsFollowTheirValues) {
   }
   // The debt's number is written as typed.
   device.type("12\r");
-  TestCell number(36, 7, "I9R_0", copy_area(18), "9999");
+  TestCell number(36, 7, "I9R_0", copy_area(table::rural_debts), "9999");
   DOGET(number, false);
   EXPECT_EQ(debts.get("I9R_0").as_number(), 12);
 }
@@ -476,15 +478,15 @@ TEST_F(AssetRules, RemainingRuralCells) {
   run(21, {
               {"NRO_BANCO=   ", 39, 2, "NRO_BANCO", "999", "1\r", "", "001"},
           });
-  dbf::Table& accounts = *areas.at(copy_area(21));
+  dbf::Table& accounts = *areas.at(copy_area(table::rural_bank_accounts));
   EXPECT_EQ(ALLTRIM(accounts.get("NOM_BANCO").as_text()), "BANCO DO BRASIL S.A.");
   EXPECT_EQ(ALLTRIM(accounts.get("PAIS_CTA").as_text()), "BR");
 
   // A cash-book date typed without its year (1900) becomes that day of the base year.
-  dbf::Table& book = *areas.at(copy_area(19));
+  dbf::Table& book = *areas.at(copy_area(table::rural_cash_book));
   ASSERT_TRUE(book.put("DT_LC", Value(make_date(1900, 3, 15))));
   device.type("\r");
-  TestCell date(38, 1, "DT_LC", copy_area(19), "@D");
+  TestCell date(38, 1, "DT_LC", copy_area(table::rural_cash_book), "@D");
   DOGET(date, false);
   EXPECT_EQ(book.get("DT_LC").as_date(), make_date(2023, 3, 15));
 }

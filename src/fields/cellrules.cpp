@@ -26,6 +26,7 @@
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "storage/folders.h"
+#include "storage/tables.h"
 #include "tax/calc.h"
 #include "toolkit/lightbar.h"
 #include "toolkit/messages.h"
@@ -509,7 +510,7 @@ const CellRule kRules[] = {
 // Asset groups and codes: the group column looks the group up, the code column the group
 // and code of the row; a code not found opens the list of the group's codes.
 bool asset_code_lookup(CellEdit& edit) {
-  CatalogueTable codes(46, CatalogueTable::keep_if_open);
+  CatalogueTable codes(table::asset_codes, CatalogueTable::keep_if_open);
   if (!codes.ok()) return false;
   dbf::Table& t = codes.table();
   const bool group_column = UPPER(edit.cell.field()) == "GRPO";
@@ -537,7 +538,8 @@ bool asset_code_lookup(CellEdit& edit) {
   put_value(var::QUALHLP, Value("CODB"));
   put_value(var::CL_AREA, Value(codes.caller()));
   GERAL2();  // the pick reaches the row through the look-up; read back below
-  if (work_areas().at(46) != nullptr) work_areas().at(46)->clear_filter();
+  if (work_areas().at(table::asset_codes) != nullptr)
+    work_areas().at(table::asset_codes)->clear_filter();
   edit.value = edit.row("CODB");
   return true;
 }
@@ -750,7 +752,7 @@ bool CONF_DEP(CellEdit& edit) {
   // 0 is accepted: the holder, or no one yet; the list of people is beside the input
   // while the number is typed.
   if (number == 0) return true;
-  dbf::Table* people = work_areas().at(copy_area(3));
+  dbf::Table* people = work_areas().at(copy_area(table::dependants));
   if (people == nullptr) return false;
   const std::int64_t at = people->recno();
   const std::string filter = people->filter();

@@ -20,6 +20,7 @@
 #include "screens/frames.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
+#include "storage/tables.h"
 #include "tax/brackets.h"
 #include "term/keys.h"
 #include "term/terminal.h"
@@ -166,7 +167,7 @@ bool exempt_retirement_form(CellEdit& edit) {
     // A parent or grandparent with more income than the limit can no longer be a dependant.
     const std::string cpf = edit.row_text("I1_8");
     const double total = edit.row_number("I1_17") + edit.row_number("I1_43");
-    dbf::Table* people = work_areas().at(copy_area(3));
+    dbf::Table* people = work_areas().at(copy_area(table::dependants));
     bool parent = false;
     if (people != nullptr && !cpf.empty()) {
       const std::int64_t at = people->recno();

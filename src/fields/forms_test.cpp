@@ -9,6 +9,7 @@
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "workspace/declaration.h"
 
@@ -27,7 +28,7 @@ void holder_of_70() {
 }
 
 TEST_F(CellRules, ExemptRetirementFormKeepsBothAmountsWithinTheirLimits) {
-  dbf::Table& t = copy_of(2);
+  dbf::Table& t = copy_of(table::income);
   holder_of_70();
   put_value("NVALAPOSA", Value(22847.76));
   put_value("NVALAPOSE", Value(1903.98));
@@ -35,7 +36,7 @@ TEST_F(CellRules, ExemptRetirementFormKeepsBothAmountsWithinTheirLimits) {
   // The 13th-salary part above its limit is refused; Esc then leaves the row as it was.
   clear_box();
   device.type("20000\r3000\r\r\x1b");
-  TestCell refused(1, 12, "I1_17", copy_area(2));
+  TestCell refused(1, 12, "I1_17", copy_area(table::income));
   DOGET(refused, false);
   EXPECT_EQ(last_box(), "O valor limite do 13ro é 1.903,98 confira o valor digitado");
   EXPECT_EQ(t.get("I1_17").as_number(), 0);
@@ -43,7 +44,7 @@ TEST_F(CellRules, ExemptRetirementFormKeepsBothAmountsWithinTheirLimits) {
 
   clear_box();
   device.type("20000\r1500\r");
-  TestCell accepted(1, 12, "I1_17", copy_area(2));
+  TestCell accepted(1, 12, "I1_17", copy_area(table::income));
   EXPECT_EQ(DOGET(accepted, false), TestCell::kExitKey);
   EXPECT_EQ(last_box(), "");
   EXPECT_EQ(t.get("I1_17").as_number(), 20000);
@@ -53,7 +54,7 @@ TEST_F(CellRules, ExemptRetirementFormKeepsBothAmountsWithinTheirLimits) {
 // The form stands on its labelled frame: each amount on the blank row under its label,
 // inside the frame's borders, and the cells under the frame come back when it closes.
 TEST_F(CellRules, ExemptRetirementFormShowsItsLabels) {
-  copy_of(2);
+  copy_of(table::income);
   holder_of_70();
   put_value("NVALAPOSA", Value(24511.92));
   put_value("NVALAPOSE", Value(2112.00));
@@ -66,7 +67,7 @@ TEST_F(CellRules, ExemptRetirementFormShowsItsLabels) {
   device.type("20000\r");
   device.keys({K_F9});  // the picture as the second amount is asked
   device.type("1500\r");
-  TestCell cell(1, 12, "I1_17", copy_area(2));
+  TestCell cell(1, 12, "I1_17", copy_area(table::income));
   EXPECT_EQ(DOGET(cell, false), TestCell::kExitKey);
   term.set_after_key_hook({});
   EXPECT_EQ(shown, R"(
@@ -82,7 +83,7 @@ TEST_F(CellRules, ExemptRetirementFormShowsItsLabels) {
 // The holder's exempt part is held to the year's limit over all his rows: the excess of a
 // second row becomes a taxable row of its own when the user agrees.
 TEST_F(CellRules, ExemptRetirementAboveTheYearsLimitMovesTheExcessToATaxableRow) {
-  dbf::Table& t = copy_of(2);
+  dbf::Table& t = copy_of(table::income);
   holder_of_70();
   put_value("NVALAPOSA", Value(24511.92));
   put_value("NVALAPOSE", Value(2112.00));
@@ -95,7 +96,7 @@ TEST_F(CellRules, ExemptRetirementAboveTheYearsLimitMovesTheExcessToATaxableRow)
   const std::int64_t edited = t.recno();
   clear_box();
   device.type("5000\r\r\r");  // both amounts, then Yes to moving the excess
-  TestCell cell(1, 12, "I1_17", copy_area(2));
+  TestCell cell(1, 12, "I1_17", copy_area(table::income));
   EXPECT_EQ(DOGET(cell, false), TestCell::kExitKey);
   EXPECT_TRUE(last_box().starts_with("O limite para esse ano é de R$ 24.511,92 e o excedente"))
       << last_box();
@@ -110,7 +111,7 @@ TEST_F(CellRules, ExemptRetirementAboveTheYearsLimitMovesTheExcessToATaxableRow)
 
 // Someone under 65 cannot use the exempt part: the row keeps nothing of what was typed.
 TEST_F(CellRules, ExemptRetirementOfAHolderUnder65IsCleared) {
-  dbf::Table& t = copy_of(2);
+  dbf::Table& t = copy_of(table::income);
   put_value(var::CPF, Value("52998224725"));
   put_value(var::NASCIMENTO, Value(make_date(1980, 3, 10)));
   put_value(var::CANOANTER, Value("23"));
@@ -119,20 +120,20 @@ TEST_F(CellRules, ExemptRetirementOfAHolderUnder65IsCleared) {
   ASSERT_TRUE(t.put("I1_1", Value("J")));
   clear_box();
   device.type("1000\r\r\r");
-  TestCell cell(1, 12, "I1_17", copy_area(2));
+  TestCell cell(1, 12, "I1_17", copy_area(table::income));
   DOGET(cell, false);
   EXPECT_EQ(last_box(), "O contribuinte tem menos de 65 anos\r\ne não pode usar desse benefício!");
   EXPECT_EQ(t.get("I1_17").as_number(), 0);
 }
 
 TEST_F(CellRules, FormOnTheNewRowPositionFillsANewRow) {
-  dbf::Table& t = copy_of(2);
+  dbf::Table& t = copy_of(table::income);
   holder_of_70();
   put_value("NVALAPOSA", Value(22847.76));
   put_value("NVALAPOSE", Value(1903.98));
   t.go_bottom();
   t.skip();  // the new-row position
-  TestCell cell(1, 12, "I1_17", copy_area(2));
+  TestCell cell(1, 12, "I1_17", copy_area(table::income));
   cell.phantom_ = true;
   device.type("1000\r100\r");
   DOGET(cell, true);
@@ -143,7 +144,7 @@ TEST_F(CellRules, FormOnTheNewRowPositionFillsANewRow) {
 }
 
 TEST_F(CellRules, BeneficiaryFormEditsWhatTheAnswersEnable) {
-  dbf::Table& t = copy_of(3);
+  dbf::Table& t = copy_of(table::dependants);
   put_value(var::OPCIR_1, Value(42));
   put_value(var::CPF, Value("11144477735"));
   ASSERT_TRUE(t.put("CODIDEPEN", Value(99)));
@@ -153,7 +154,7 @@ TEST_F(CellRules, BeneficiaryFormEditsWhatTheAnswersEnable) {
   // then "N": its fields are skipped; the court decision "N" ends the form.
   clear_box();
   device.type("MARIA\r\r\r\rX\r\rN\rN\r");
-  TestCell cell(3, 2, "NOMEDEPEN", copy_area(3));
+  TestCell cell(3, 2, "NOMEDEPEN", copy_area(table::dependants));
   EXPECT_EQ(DOGET(cell, false), 0);  // the form wrote the row; the cell input is not read
   EXPECT_EQ(last_box(), "Informe com 'S'(Sim) ou 'N'(Não) ");
   EXPECT_EQ(ALLTRIM(t.get("NOMEDEPEN").as_text()), "MARIA");

@@ -26,6 +26,7 @@
 #include "rt/vars.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
+#include "storage/tables.h"
 #include "sys/path.h"
 #include "sys/process.h"
 #include "term/terminal.h"
@@ -104,7 +105,7 @@ bool VEESTADO(std::string_view uf, std::string_view field, int kind) {
     return t.empty() ? t : UPPER(CONVCAR(t));
   };
   const std::string name = plain_upper(trimmed(memvar_key(field)));
-  CatalogueTable towns(64, CatalogueTable::keep_if_open);
+  CatalogueTable towns(table::municipalities, CatalogueTable::keep_if_open);
   if (!towns.ok()) return false;
   if (!is_state(state)) {
     lookup_list(field, towns.caller());
@@ -176,7 +177,7 @@ bool VEESTADO(std::string_view uf, std::string_view field, int kind) {
 bool VELOGRA(std::string_view text, std::string_view field, int row, int col) {
   if (trimmed("EXTERIOR") == "S") return false;
   const std::string typed = UPPER(ALLTRIM(text));
-  CatalogueTable kinds(65, CatalogueTable::keep_if_open);
+  CatalogueTable kinds(table::street_types, CatalogueTable::keep_if_open);
   if (!kinds.ok()) return false;
   dbf::Table& t = kinds.table();
   const bool found = !typed.empty() && find_row(t, [&](const dbf::Table& r) {
@@ -229,7 +230,7 @@ namespace {
 bool deposit_bank(std::string_view number) {
   const std::string wanted = PADL(ALLTRIM(number), 3, '0');
   if (ALLTRIM(number).empty()) return true;
-  CatalogueTable banks(55, CatalogueTable::keep_if_open);
+  CatalogueTable banks(table::banks, CatalogueTable::keep_if_open);
   if (!banks.ok()) return false;
   dbf::Table& t = banks.table();
   if (!find_row(t, [&](const dbf::Table& r) {
@@ -263,7 +264,7 @@ bool institution_cnpj(std::string_view number) {
   const std::string cnpj = ALLTRIM(TIRA_PONTO(number));
   if (cnpj.empty()) return true;
   if (!VAL_CGC(cnpj, true)) return false;
-  CatalogueTable list(77, CatalogueTable::keep_if_open);
+  CatalogueTable list(table::banks_and_brokers, CatalogueTable::keep_if_open);
   if (!list.ok()) return false;
   dbf::Table& t = list.table();
   const std::string typed = trimmed("REG_AVI");
@@ -299,7 +300,7 @@ bool institution_cnpj(std::string_view number) {
 bool institution_name(std::string_view name) {
   if (!ALLTRIM(TIRA_PONTO(text_value("CPF_CNPJ"))).empty()) return true;
   const std::string wanted = UPPER(ALLTRIM(name));
-  CatalogueTable list(77, CatalogueTable::keep_if_open);
+  CatalogueTable list(table::banks_and_brokers, CatalogueTable::keep_if_open);
   if (!list.ok()) return false;
   dbf::Table& t = list.table();
   if (!wanted.empty() && find_row(t, [&](const dbf::Table& r) {
@@ -315,7 +316,7 @@ bool institution_name(std::string_view name) {
 // The trading code of an institution traded on the exchange, kept with it in the list.
 bool institution_trading_code(std::string_view code) {
   const std::string cnpj = ALLTRIM(TIRA_PONTO(text_value("CPF_CNPJ")));
-  CatalogueTable list(77, CatalogueTable::keep_if_open);
+  CatalogueTable list(table::banks_and_brokers, CatalogueTable::keep_if_open);
   if (!list.ok()) return false;
   dbf::Table& t = list.table();
   if (!office_bank_of(t, cnpj)) return true;
@@ -345,7 +346,7 @@ bool QUALBAN(std::string_view number, int mode) {
   }
   if (kind == 4) return true;
   const bool debit = number_value(var::I13_36) > 0 && trimmed("DEBITAUT") == "S";
-  CatalogueTable banks(55, CatalogueTable::keep_if_open);
+  CatalogueTable banks(table::banks, CatalogueTable::keep_if_open);
   if (!banks.ok()) return false;
   const std::string wanted = PADL(bank, 3, '0');
   const bool found = find_row(banks.table(), [&](const dbf::Table& r) {
@@ -780,7 +781,7 @@ bool INFO_CONJU(int show) {
   const std::string here = text_value(var::LOCARQ);
   std::vector<std::string> folders{
       ALLTRIM(text_value("DIRCONJU")).empty() ? here : text_value("DIRCONJU")};
-  if (dbf::Table* list = work_areas().at(50)) {
+  if (dbf::Table* list = work_areas().at(table::taxpayer_folders)) {
     const std::int64_t at = list->recno();
     for (list->go_top(); !list->eof(); list->skip())
       if (!list->deleted()) folders.push_back(BAR_DIR(ALLTRIM(list->get("DIRETOR").as_text())));
@@ -1035,7 +1036,7 @@ bool VE_PAIS(int kind) {
     return true;
   }
   {
-    CatalogueTable countries(60, CatalogueTable::keep_if_open);
+    CatalogueTable countries(table::countries, CatalogueTable::keep_if_open);
     if (!countries.ok()) return false;
     dbf::Table& t = countries.table();
     const std::string wanted = PADL(code, 3, '0');
@@ -1052,7 +1053,7 @@ bool VE_PAIS(int kind) {
   }
   if (kind != 1) return true;
   const std::string embassy = trimmed("CODEMB");
-  CatalogueTable embassies(61, CatalogueTable::keep_if_open);
+  CatalogueTable embassies(table::embassies, CatalogueTable::keep_if_open);
   if (!embassies.ok()) return false;
   dbf::Table& e = embassies.table();
   if (embassy.empty() ||

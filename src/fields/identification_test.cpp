@@ -19,6 +19,7 @@
 #include "storage/locks.h"
 #include "storage/settings_test_support.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 
 namespace kv {
@@ -184,7 +185,7 @@ TEST_F(IdentificationRules, RefundBankMustTakeDepositsOrTheListOpens) {
 
   EXPECT_TRUE(run(false, [] { return QUALBAN("237", 1); }));
   EXPECT_EQ(last_box(), "");
-  EXPECT_EQ(areas.at(55), nullptr);  // the code table does not stay open
+  EXPECT_EQ(areas.at(table::banks), nullptr);  // the code table does not stay open
 
   // A bank that takes no deposits: the notice, then the list of banks, whose pick is kept.
   put_value("BANCO", Value("   "));
@@ -216,21 +217,21 @@ TEST_F(IdentificationRules, RefundBankMustTakeDepositsOrTheListOpens) {
 // corrects the name, a name without CNPJ finds the CNPJ, the trading code stays with it.
 TEST_F(IdentificationRules, InstitutionsOfTheAssetsInTheOfficesList) {
   const std::string bank = "60746948000112";
-  ASSERT_TRUE(ABERTURA(77));
+  ASSERT_TRUE(ABERTURA(table::banks_and_brokers));
   ASSERT_TRUE(ADD_REC(5));
   ASSERT_TRUE(areas.current()->put("NOME", Value("BANCO BOM")));
   ASSERT_TRUE(areas.current()->put("CNPJ", Value(bank)));
   areas.current()->unlock();
-  areas.close(77);
+  areas.close(table::banks_and_brokers);
   auto list = [this] {
     std::vector<std::string> rows;
-    EXPECT_TRUE(ABERTURA(77));
+    EXPECT_TRUE(ABERTURA(table::banks_and_brokers));
     dbf::Table& t = *areas.current();
     for (t.go_top(); !t.eof(); t.skip())
       rows.push_back(ALLTRIM(t.get("NOME").as_text()) + "|" + ALLTRIM(t.get("CNPJ").as_text()) +
                      "|" + ALLTRIM(t.get("CONTABAN").as_text()) + "|" +
                      ALLTRIM(t.get("DVBAN").as_text()));
-    areas.close(77);
+    areas.close(table::banks_and_brokers);
     std::sort(rows.begin(), rows.end());
     return rows;
   };
@@ -628,7 +629,7 @@ TEST_F(IdentificationRules, SpouseValuesComeFromTheFolderWhereTheSpouseIs) {
       ASSERT_TRUE(t->put(field, v)) << field;
     t->unlock();
   }
-  ASSERT_TRUE(ABERTURA(50));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_folders));
   for (const std::filesystem::path& folder : {taxpayer, other}) {
     ASSERT_TRUE(ADD_REC(5));
     ASSERT_TRUE(areas.current()->put("DIRETOR", Value(folder.string() + "/")));

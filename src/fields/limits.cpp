@@ -57,7 +57,7 @@ double LIMIT3(double value, int kind, std::string_view cpf) {
     notice(r.refusal, r.refusal_is_error ? AV_ERROR : AV_INFO);
     return 0;
   }
-  dbf::Table* income = declaration().copy(2);
+  dbf::Table* income = declaration().copy(table::income);
   if (r.ask_retired) {
     const Answer a = AVISOSN(MessageText({cp1252("ATENÇÃO! Esse campo só pode ser usado por"),
                                           cp1252(" aposentados, reformados ou pensionistas."),
@@ -224,7 +224,7 @@ bool VEEST(std::string_view uf, std::string_view city_var, int level) {
 namespace {
 dbf::Table* current_payment() {
   Declaration* d = open_declaration();
-  dbf::Table* t = d ? d->copy(6) : nullptr;
+  dbf::Table* t = d ? d->copy(table::payments) : nullptr;
   return t && !t->eof() ? t : nullptr;
 }
 }  // namespace

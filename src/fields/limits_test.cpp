@@ -8,6 +8,7 @@
 
 #include "dbf/workspace.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "tax/tax_test_support.h"
 #include "term/keys.h"
 
@@ -25,7 +26,7 @@ TEST(ExemptRetirement, LimitOfTheYearAndTheExcessAsTaxableIncome) {
             {"I1_2", Value("INSS")},
             {"I1_17", Value(7000)},
             {"I1_43", Value(100)}});
-  dbf::Table* income = f.decl->copy(2);
+  dbf::Table* income = f.decl->copy(table::income);
   income->go_to(1);
   f.device.keys({K_ENTER});                                    // yes: the excess becomes taxable
   EXPECT_CENTS(LIMIT3(7000, 1, testing::kTaxpayer), 6336.00);  // 3 months x 2112.00
@@ -74,7 +75,7 @@ namespace {
 // The municipal funds of two states, the state's own fund of one of them among them.
 void city_funds(TaxFixture& f) {
   f.ship_code_tables();
-  ASSERT_TRUE(ABERTURA(75));
+  ASSERT_TRUE(ABERTURA(table::city_funds));
   dbf::Table* funds = work_areas().current();
   // Another state's fund first: a list must never open on a row outside the state.
   for (auto [uf, city, cnpj] : {std::tuple{"RJ", "NITEROI", "33.333.333/0001-91"},
@@ -155,7 +156,7 @@ TEST(DonationFunds, CityPickedFromTheStatesList) {
 TEST(PaymentRules, EducationAboveTheCapAndReimbursements) {
   TaxFixture f;
   f.payment(1, 0);
-  dbf::Table* t = f.decl->copy(6);
+  dbf::Table* t = f.decl->copy(table::payments);
   t->go_to(1);
   EXPECT_DOUBLE_EQ(FDOAPAG(4000), 4000);
   EXPECT_CENTS(f.not_deductible(1), 438.50);

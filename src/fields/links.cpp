@@ -22,6 +22,7 @@
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "tax/brackets.h"
 #include "toolkit/messages.h"
 #include "toolkit/uistate.h"
@@ -146,9 +147,9 @@ bool write_share(dbf::Table& shares, const std::vector<std::pair<std::string, Va
 
 bool ANEXHER(int link, int edit) {
   Declaration* d = open_declaration();
-  dbf::Table* people = d ? d->copy(3) : nullptr;
-  dbf::Table* shares = d ? d->copy(20) : nullptr;
-  dbf::Table* assets = d ? d->copy(4) : nullptr;
+  dbf::Table* people = d ? d->copy(table::dependants) : nullptr;
+  dbf::Table* shares = d ? d->copy(table::heir_shares) : nullptr;
+  dbf::Table* assets = d ? d->copy(table::assets) : nullptr;
   if (people == nullptr || shares == nullptr || assets == nullptr) {
     error_box(box("As tabelas da declaração não estão abertas."));
     return false;
@@ -235,10 +236,10 @@ bool ANEXHER(int link, int edit) {
           return false;
         },
         "REFEREN==link");
-    work_areas().select(copy_area(20));
+    work_areas().select(copy_area(table::heir_shares));
     open_grid(21, static_cast<int>(heirs.size()));
     shares->clear_filter();
-    work_areas().select(copy_area(4));
+    work_areas().select(copy_area(table::assets));
     put_value(var::OPC, Value(screen));
   }
   return true;
@@ -246,8 +247,8 @@ bool ANEXHER(int link, int edit) {
 
 bool default_shares_for_all_assets() {
   Declaration* d = open_declaration();
-  dbf::Table* shares = d ? d->copy(20) : nullptr;
-  dbf::Table* assets = d ? d->copy(4) : nullptr;
+  dbf::Table* shares = d ? d->copy(table::heir_shares) : nullptr;
+  dbf::Table* assets = d ? d->copy(table::assets) : nullptr;
   if (shares == nullptr || assets == nullptr) return false;
   {
     KeepPosition keep(*shares);
@@ -276,14 +277,14 @@ bool default_shares_for_all_assets() {
 
 bool offer_default_shares() {
   Declaration* d = open_declaration();
-  dbf::Table* people = d ? d->copy(3) : nullptr;
+  dbf::Table* people = d ? d->copy(table::dependants) : nullptr;
   if (people == nullptr || registered_heirs(*people).empty()) return true;
   if (!ask(
           {box("Transfere agora o percentual padrão "), box("dos herdeiros para todos os bens? ")}))
     return true;
   if (!default_shares_for_all_assets()) return false;
   int assets = 0;
-  if (dbf::Table* t = d->copy(4)) {
+  if (dbf::Table* t = d->copy(table::assets)) {
     KeepPosition keep(*t);
     for (t->go_top(); !t->eof(); t->skip()) assets += !t->deleted();
   }
@@ -367,8 +368,8 @@ bool value_panel(dbf::Table& income, dbf::Table& asset, const IncomeFields& f) {
 
 bool MOSVAL() {
   Declaration* d = open_declaration();
-  dbf::Table* income = d ? d->copy(2) : nullptr;
-  dbf::Table* asset = d ? d->copy(4) : nullptr;
+  dbf::Table* income = d ? d->copy(table::income) : nullptr;
+  dbf::Table* asset = d ? d->copy(table::assets) : nullptr;
   if (income == nullptr || asset == nullptr) return false;
   IncomeFields f;
   if (!income_fields(asset_text(*asset, "GRPO"), asset_text(*asset, "CODB"), f)) return false;
@@ -378,8 +379,8 @@ bool MOSVAL() {
 void LANCA_REND(std::string_view flag) {
   if (ALLTRIM(flag) != "S") return;
   Declaration* d = open_declaration();
-  dbf::Table* income = d ? d->copy(2) : nullptr;
-  dbf::Table* asset = d ? d->copy(4) : nullptr;
+  dbf::Table* income = d ? d->copy(table::income) : nullptr;
+  dbf::Table* asset = d ? d->copy(table::assets) : nullptr;
   if (income == nullptr || asset == nullptr) return;
   if (asset_text(*asset, "I7_7") == "S") {
     inform(
@@ -502,7 +503,7 @@ struct RraRow {
 };
 RraRow rra_row(int mode) {
   Declaration* d = open_declaration();
-  return RraRow{mode, d ? d->copy(2) : work_areas().at(copy_area(2))};
+  return RraRow{mode, d ? d->copy(table::income) : work_areas().at(copy_area(table::income))};
 }
 }  // namespace
 
@@ -531,7 +532,7 @@ bool VER_APOSRAA(double value, int mode) {
   if (value == 0) return true;
   const RraRow r = rra_row(mode);
   Declaration* d = open_declaration();
-  dbf::Table* income = d ? d->copy(2) : nullptr;
+  dbf::Table* income = d ? d->copy(table::income) : nullptr;
   int annual = 0;
   int exclusive = 0;
   double other_65 = 0;

@@ -11,6 +11,7 @@
 #include "rt/number.h"
 #include "rt/text.h"
 #include "screens/gridopener.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "workspace/declaration.h"
 
@@ -22,9 +23,9 @@ using test::CellRules;
 class HeirShares : public CellRules {
  protected:
   HeirShares() {
-    people = &copy_of(3);
-    shares = &copy_of(20);
-    assets = &copy_of(4);
+    people = &copy_of(table::dependants);
+    shares = &copy_of(table::heir_shares);
+    assets = &copy_of(table::assets);
     EXPECT_TRUE(people->delete_row());  // copy_of leaves one blank row in each
     EXPECT_TRUE(shares->delete_row());
     EXPECT_TRUE(assets->put("I7_6", Value(1)));
@@ -155,9 +156,9 @@ TEST_F(HeirShares, TypedSharesOpenTheHeirsGridOverTheAssetsShares) {
   set_grid_opener({});
   EXPECT_EQ(opened.screen, 21);
   EXPECT_EQ(opened.variant, 2);
-  EXPECT_EQ(opened.area, copy_area(20));
+  EXPECT_EQ(opened.area, copy_area(table::heir_shares));
   EXPECT_EQ(opened.links, (std::vector<double>{1, 1}));
-  EXPECT_EQ(work_areas().selected(), copy_area(4));
+  EXPECT_EQ(work_areas().selected(), copy_area(table::assets));
   EXPECT_EQ(int_value(var::OPC), 5);
   EXPECT_TRUE(shares->filter().empty());
 }
@@ -177,10 +178,10 @@ class IncomeLink : public CellRules {
  protected:
   IncomeLink() {
     put_value(var::CPF, Value("11144477735"));
-    income = &copy_of(2);
+    income = &copy_of(table::income);
     EXPECT_TRUE(income->delete_row());
     income->unlock();
-    asset = &copy_of(4);
+    asset = &copy_of(table::assets);
   }
   void set_asset(const char* group, const char* code, const char* cnpj, const char* owner) {
     ASSERT_TRUE(asset->put("GRPO", Value(group)));
@@ -267,7 +268,7 @@ TEST(AccumulatedIncome, TaxByMonthsAndMonthOfReceipt) {
 }
 
 TEST_F(CellRules, AccumulatedIncomeRowTaxIsStored) {
-  dbf::Table& t = copy_of(2);
+  dbf::Table& t = copy_of(table::income);
   ASSERT_TRUE(t.put("I1_4", Value(12000.0)));
   ASSERT_TRUE(t.put("I1_21", Value(4.0)));
   ASSERT_TRUE(t.put("TIPOCR", Value("N")));
@@ -305,7 +306,7 @@ TEST_F(CellRules, AccumulatedIncomeExemptPartAgainstTheLimitOfItsMonth) {
       {"12", 2112.00, "", 1000.00, 2112.00},
       {"09", 2500.00, "O limite isento 65 anos de R$ 2.112,00 foi ultrapassado.", 1388.00, 2112.00},
   };
-  dbf::Table& t = copy_of(2);
+  dbf::Table& t = copy_of(table::income);
   for (const Case& c : cases) {
     ASSERT_TRUE(t.lock_row());
     ASSERT_TRUE(t.put("I1_1", Value("A")));

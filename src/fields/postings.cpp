@@ -200,9 +200,10 @@ Outcome transfer_one(const Posting& p, const Account& a, std::string_view cpf) {
   const std::string number = POEPONTO(p.number, 0);
   switch (a.page) {
     case 1: {
-      dbf::Table& t = *ws.at(2);
+      dbf::Table& t = *ws.at(table::income);
       const char* field = income_field(1, a.line);
-      if (!ACHA_ITEM(2, cpf, "I1_3", number, true, "I1_1", kind)) return Outcome::failed;
+      if (!ACHA_ITEM(table::income, cpf, "I1_3", number, true, "I1_1", kind))
+        return Outcome::failed;
       if (!put_all(t, {{"I1_1", Value(kind)},
                        {"I1_2", Value(p.name)},
                        {"I1_3", Value(number)},
@@ -226,8 +227,9 @@ Outcome transfer_one(const Posting& p, const Account& a, std::string_view cpf) {
       if (a.line < 1 || a.line > 5) return Outcome::counted;
       const Kind& k = kKinds[a.line - 1];
       const std::string name = k.name ? std::string(k.name) : p.name;
-      dbf::Table& t = *ws.at(2);
-      if (!ACHA_ITEM(2, cpf, "I1_2", name, true, "I1_1", k.letter)) return Outcome::failed;
+      dbf::Table& t = *ws.at(table::income);
+      if (!ACHA_ITEM(table::income, cpf, "I1_2", name, true, "I1_1", k.letter))
+        return Outcome::failed;
       const bool holder = !a.cpf;
       if (!t.put("I1_2", Value(name)) || !t.put("I1_1", Value(k.letter)) ||
           !t.put("I1_11", Value(holder ? "S" : "N")) ||
@@ -257,14 +259,14 @@ Outcome transfer_one(const Posting& p, const Account& a, std::string_view cpf) {
           else
             return Outcome::counted;
         }
-        dbf::Table& t = *ws.at(1);
+        dbf::Table& t = *ws.at(table::declaration_totals);
         if (!summary_row(t, cpf) || !put_all(t, {{field.c_str(), Value(p.value)}}))
           return Outcome::failed;
         return Outcome::counted;
       }
       const char* field = income_field(a.page, a.line);
       if (field == nullptr) return Outcome::counted;
-      dbf::Table& t = *ws.at(2);
+      dbf::Table& t = *ws.at(table::income);
       const bool with_note = (a.page == 3 && a.line == 24) || (a.page == 4 && a.line == 10);
       if (!append_filled(t, {{"CPF", Value(std::string(cpf))},
                              {field, Value(p.value)},
@@ -279,15 +281,16 @@ Outcome transfer_one(const Posting& p, const Account& a, std::string_view cpf) {
     case 6: {
       int person = 0;
       if (a.line < 37 && for_dependant) {
-        person = dependant_number(*ws.at(3), cpf, p.dependant);
+        person = dependant_number(*ws.at(table::dependants), cpf, p.dependant);
         if (person <= 0) {
           error_box(box(person < 0 ? "O lancamento indicou CPF de dependente não existente"
                                    : "Lancamento para dependente nao existente"));
           return Outcome::not_counted;
         }
       }
-      dbf::Table& t = *ws.at(6);
-      if (!ACHA_ITEM(6, cpf, "I6_2", number, true, "CPF", cpf)) return Outcome::failed;
+      dbf::Table& t = *ws.at(table::payments);
+      if (!ACHA_ITEM(table::payments, cpf, "I6_2", number, true, "CPF", cpf))
+        return Outcome::failed;
       if (!t.put("I6_1", Value(p.name)) || (a.line != 50 && !t.put("I6_2", Value(number))) ||
           !t.put("I6_3", Value(a.line)) || !t.put("I6_6", Value(person))) {
         show_failure(t.error());
@@ -302,7 +305,7 @@ Outcome transfer_one(const Posting& p, const Account& a, std::string_view cpf) {
     }
     case 13: {
       if (a.line != 31 && a.line != 32) return Outcome::counted;
-      dbf::Table& t = *ws.at(1);
+      dbf::Table& t = *ws.at(table::declaration_totals);
       if (!summary_row(t, cpf) ||
           !put_all(t, {{a.line == 31 ? "I13_31" : "I13_32", Value(p.value)}}))
         return Outcome::failed;

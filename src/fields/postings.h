@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "storage/tables.h"
+#include "workspace/declaration.h"
+
 namespace kv {
 
 // The postings of the taxpayer CPF/NOMECONTR: scratch copy, the postings menu, write-back.
@@ -31,7 +34,9 @@ int LANCAVAL();
 bool ACHA_ITEM(int area, std::string_view cpf, std::string_view field, std::string_view value,
                bool create, std::string_view kind, std::string_view kind_value);
 
-// Area of the scratch copy of the postings while LANCAMEN runs.
-inline constexpr int kPostingsArea = 33;
+// Area of the scratch copy of the postings while LANCAMEN runs: a work area, not a table
+// number. The postings have no working copy of the declaration, and their scratch copy
+// takes the area (and the TMP_13 file name) such a copy would have.
+inline constexpr int kPostingsArea = copy_area(table::postings);
 
 }  // namespace kv

@@ -25,6 +25,7 @@
 #include "storage/locks.h"
 #include "storage/settings_test_support.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 
 namespace kv {
@@ -57,7 +58,7 @@ class Postings : public test::SettingsTest {
   Postings() {
     put_value(var::CPF, Value(kCpf));
     ship_table("CONTAS");
-    EXPECT_TRUE(ABERTURA(62));
+    EXPECT_TRUE(ABERTURA(table::chart_of_accounts));
     for (const AccountRow& a :
          std::initializer_list<AccountRow>{{"1004", "S", 1, 4, "N", "S", "N"},
                                            {"2001", "S", 2, 1, "N", "N", "S"},
@@ -143,7 +144,7 @@ TEST_F(Postings, TransferReplacesLinesSpreadsMonthsAndCountsOnce) {
 }
 
 TEST_F(Postings, TransferIsRefusedWhileAnotherTerminalHoldsTheDeclaration) {
-  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_register));
   ASSERT_TRUE(ADD_REC(5));
   ASSERT_TRUE(areas.current()->put("CPF", Value(kCpf)));
   ASSERT_TRUE(areas.current()->put("NUSUAT", Value("07")));
@@ -164,7 +165,7 @@ TEST_F(Postings, TransferIsRefusedWhileAnotherTerminalHoldsTheDeclaration) {
 TEST_F(Postings, ScratchCopyIsTheTerminalsOwnAndGoesBackToTheTable) {
   areas.select(kPostingsArea);
   areas.close();  // LANCAMEN makes its own scratch copy
-  ASSERT_TRUE(ABERTURA(13));
+  ASSERT_TRUE(ABERTURA(table::postings));
   for (const char* cpf : {kCpf, "52998224725"}) {
     ASSERT_TRUE(ADD_REC(5));
     ASSERT_TRUE(areas.current()->put("CPF", Value(cpf)));
@@ -183,7 +184,7 @@ TEST_F(Postings, ScratchCopyIsTheTerminalsOwnAndGoesBackToTheTable) {
   const auto perms = std::filesystem::status(scratch).permissions();
   EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
             std::filesystem::perms::none);
-  dbf::Table& postings = *areas.at(13);
+  dbf::Table& postings = *areas.at(table::postings);
   std::vector<std::string> cpfs;
   for (postings.go_top(); !postings.eof(); postings.skip())
     cpfs.push_back(ALLTRIM(postings.get("CPF").as_text()));
@@ -226,8 +227,8 @@ TEST_F(Postings, LeavingOnAFullDiskKeepsEveryPosting) {
     for (const auto& e : std::filesystem::directory_iterator(taxpayer))
       if (e.path().extension() == ".cdx" && e.path().stem().string().rfind("IMP13", 0) == 0)
         std::filesystem::remove(e.path());
-    ASSERT_TRUE(ABERTURA(62));
-    ASSERT_TRUE(ABERTURA(13));
+    ASSERT_TRUE(ABERTURA(table::chart_of_accounts));
+    ASSERT_TRUE(ABERTURA(table::postings));
     for (int i = 1; i <= 31; ++i) {
       for (const char* cpf : {kCpf, "52998224725"}) {
         ASSERT_TRUE(ADD_REC(5));
@@ -259,7 +260,7 @@ TEST_F(Postings, LeavingOnAFullDiskKeepsEveryPosting) {
     EXPECT_EQ(mine.size(), 31u);
     for (int i = 1; i <= 31; ++i) EXPECT_EQ(values.count(ALLTRIM(STR(i, 12, 2))), 1u) << i;
     int others = 0;
-    dbf::Table& t = *areas.at(13);
+    dbf::Table& t = *areas.at(table::postings);
     for (t.go_top(); !t.eof(); t.skip())
       others += !t.deleted() && ALLTRIM(t.get("CPF").as_text()) == "52998224725" ? 1 : 0;
     EXPECT_EQ(others, 31);
@@ -276,7 +277,7 @@ TEST_F(Postings, LeavingOnAFullDiskKeepsEveryPosting) {
 TEST_F(Postings, EscLeavesThePostingsMenu) {
   areas.select(kPostingsArea);
   areas.close();
-  ASSERT_TRUE(ABERTURA(13));
+  ASSERT_TRUE(ABERTURA(table::postings));
   ASSERT_TRUE(ADD_REC(5));
   ASSERT_TRUE(areas.current()->put("CPF", Value(kCpf)));
   ASSERT_TRUE(areas.current()->put("CDCONTA", Value("1004")));
@@ -284,7 +285,7 @@ TEST_F(Postings, EscLeavesThePostingsMenu) {
   device.keys({K_ESC});
   LANCAMEN();
   EXPECT_EQ(areas.at(kPostingsArea), nullptr);
-  dbf::Table& postings = *areas.at(13);
+  dbf::Table& postings = *areas.at(table::postings);
   postings.go_top();
   ASSERT_FALSE(postings.eof());
   EXPECT_EQ(ALLTRIM(postings.get("CPF").as_text()), kCpf);

@@ -19,6 +19,7 @@
 #include "storage/locks.h"
 #include "storage/settings_test_support.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
 #include "workspace/declaration.h"
@@ -49,7 +50,7 @@ std::string stored_text(dbf::Table& t, const char* field) {
 }
 
 TEST_F(CellRules, DependantsBeneficiariesAndHeirs) {
-  dbf::Table& t = copy_of(3);
+  dbf::Table& t = copy_of(table::dependants);
   put_value(var::NANOANTER, Value(2023.0));
   const EditCase cases[] = {
       {3, 45, 3, "PERCENT", "@E 999.99", "101\r\r\x1b", "O percentual não pode ser maior que 100%",
@@ -75,7 +76,7 @@ TEST_F(CellRules, DependantsBeneficiariesAndHeirs) {
     ASSERT_TRUE(t.put(c.field, t.get(c.field).is_number() ? Value(0.0) : Value("")));
     clear_box();
     device.type(c.keys);
-    TestCell cell(c.screen, c.column, c.field, copy_area(3), c.picture);
+    TestCell cell(c.screen, c.column, c.field, copy_area(table::dependants), c.picture);
     DOGET(cell, false);
     EXPECT_EQ(last_box(), c.message) << c.field << " " << c.keys;
     EXPECT_EQ(stored_text(t, c.field), c.stored) << c.field << " " << c.keys;
@@ -87,7 +88,7 @@ TEST_F(CellRules, DependantsBeneficiariesAndHeirs) {
 // passed; a cell whose entry tells what to type there, and a cell that holds a value, are
 // entered.
 TEST_F(CellRules, EnterPassesAnEmptyCellUnlessItsEntryAsksForIt) {
-  dbf::Table& income = copy_of(2);
+  dbf::Table& income = copy_of(table::income);
   struct Case {
     int screen, list, column;
     const char* field;
@@ -106,20 +107,20 @@ TEST_F(CellRules, EnterPassesAnEmptyCellUnlessItsEntryAsksForIt) {
     clear_box();
     device.type(c.keys);
     put_value(var::LASTECLA, Value(K_ENTER));
-    TestCell cell(c.screen, c.column, c.field, copy_area(2), "@E 999,999.99");
+    TestCell cell(c.screen, c.column, c.field, copy_area(table::income), "@E 999,999.99");
     EXPECT_EQ(DOGET(cell, false), TestCell::kExitKey) << c.field;
     EXPECT_TRUE(device.script_done()) << c.field << " " << c.keys;
     EXPECT_TRUE(values_equal(income.get(c.field), c.after, true)) << c.field;
     EXPECT_EQ(int_value(var::LASTECLA), 0) << c.field;
   }
   // The beneficiary's code tells what to type there: it is entered even when empty.
-  dbf::Table& people = copy_of(3);
+  dbf::Table& people = copy_of(table::dependants);
   put_value(var::OPCIR_1, Value(42));
   ASSERT_TRUE(people.put("CODIDEPEN", Value(0.0)));
   clear_box();
   device.type("\r98\r");  // the notice's OK, the code
   put_value(var::LASTECLA, Value(K_ENTER));
-  TestCell code(3, 3, "CODIDEPEN", copy_area(3), "999");
+  TestCell code(3, 3, "CODIDEPEN", copy_area(table::dependants), "999");
   DOGET(code, false);
   EXPECT_TRUE(device.script_done());
   EXPECT_EQ(people.get("CODIDEPEN").as_number(), 98);
@@ -130,26 +131,26 @@ TEST_F(CellRules, DependencyCodeIsLookedUp) {
       *this, "CODEPEN", 47,
       {{{"CODDEP", Value(21)}, {"DESCRICAO", Value("Filho(a) ou enteado(a) ate 21 anos")}},
        {{"CODDEP", Value(31)}, {"DESCRICAO", Value("Pais, avos")}}});
-  dbf::Table& t = copy_of(3);
+  dbf::Table& t = copy_of(table::dependants);
   put_value(var::OPCIR_1, Value(41));
   // A code of the table: its description in a box titled "Descrição", the code kept.
   clear_box();
   device.type("31\r\r");
-  TestCell found(3, 3, "CODIDEPEN", copy_area(3), "999");
+  TestCell found(3, 3, "CODIDEPEN", copy_area(table::dependants), "999");
   DOGET(found, false);
   EXPECT_EQ(last_box(), "Pais, avos");
   EXPECT_EQ(t.get("CODIDEPEN").as_number(), 31);
-  EXPECT_EQ(areas.at(47), nullptr);
+  EXPECT_EQ(areas.at(table::dependency_codes), nullptr);
   // An unknown code: the list of codes opens and the code picked there is kept.
   device.type("55\r");
   device.keys({K_ENTER});
-  TestCell picked(3, 3, "CODIDEPEN", copy_area(3), "999");
+  TestCell picked(3, 3, "CODIDEPEN", copy_area(table::dependants), "999");
   DOGET(picked, false);
   EXPECT_EQ(t.get("CODIDEPEN").as_number(), 21);
 }
 
 TEST_F(CellRules, DependantsAgeWarnsButKeepsTheDate) {
-  dbf::Table& t = copy_of(3);
+  dbf::Table& t = copy_of(table::dependants);
   put_value(var::NANOANTER, Value(2023.0));
   put_value(var::OPCIR_1, Value(41));
   struct Case {
@@ -173,7 +174,7 @@ TEST_F(CellRules, DependantsAgeWarnsButKeepsTheDate) {
     ASSERT_TRUE(t.put("CODIDEPEN", Value(c.code)));
     clear_box();
     device.type(std::string(c.birth) + (*c.message ? "\r\r" : "\r"));
-    TestCell cell(3, 4, "DATADEPEN", copy_area(3));
+    TestCell cell(3, 4, "DATADEPEN", copy_area(table::dependants));
     DOGET(cell, false);
     EXPECT_EQ(last_box(), c.message) << c.code << " " << c.birth;
     EXPECT_EQ(DTOS(t.get("DATADEPEN").as_date()), std::string(c.birth).substr(4) +
@@ -183,7 +184,7 @@ TEST_F(CellRules, DependantsAgeWarnsButKeepsTheDate) {
 }
 
 TEST_F(CellRules, PaymentCodesAndDocuments) {
-  dbf::Table& t = copy_of(6);
+  dbf::Table& t = copy_of(table::payments);
   put_value(var::DESPALIM, Value(0.0));
   struct Case {
     int row_code;  // the row's code before the edit
@@ -204,7 +205,7 @@ TEST_F(CellRules, PaymentCodesAndDocuments) {
     ASSERT_TRUE(t.put("I6_3", Value(c.row_code)));
     clear_box();
     device.type(c.keys);
-    TestCell cell(4, c.column, c.field, copy_area(6), c.column == 2 ? "99" : "");
+    TestCell cell(4, c.column, c.field, copy_area(table::payments), c.column == 2 ? "99" : "");
     DOGET(cell, false);
     EXPECT_EQ(last_box(), c.message) << c.keys;
     EXPECT_EQ(stored_text(t, c.field), c.stored) << c.keys;
@@ -215,7 +216,7 @@ TEST_F(CellRules, PaymentCodesAndDocuments) {
 // yearly cap puts the excess in the not-deductible column, a not-deductible amount above
 // the paid one or on a code that takes none is refused and kept as 0.
 TEST_F(CellRules, PaymentAmountsPassThePaymentRules) {
-  dbf::Table& t = copy_of(6);
+  dbf::Table& t = copy_of(table::payments);
   struct Case {
     int code;
     double paid;  // the row's paid amount before the edit
@@ -240,7 +241,7 @@ TEST_F(CellRules, PaymentAmountsPassThePaymentRules) {
     ASSERT_TRUE(t.put("I6_5", Value(0.0)));
     clear_box();
     device.type(c.keys);
-    TestCell cell(4, c.column, c.field, copy_area(6), "@E 9999,999,999.99");
+    TestCell cell(4, c.column, c.field, copy_area(table::payments), "@E 9999,999,999.99");
     DOGET(cell, false);
     EXPECT_EQ(last_box().rfind(c.message, 0), 0u) << last_box();
     EXPECT_DOUBLE_EQ(t.get(c.field).as_number(), c.stored);
@@ -250,10 +251,10 @@ TEST_F(CellRules, PaymentAmountsPassThePaymentRules) {
 
 // Marking a folder of the folder list takes S or N; another letter is told what to type.
 TEST_F(CellRules, FolderMarkOtherThanYesOrNoIsTold) {
-  copy_of(2);
+  copy_of(table::income);
   clear_box();
   device.type("x\r\r");  // the letter, and the notice's OK
-  TestCell cell(40, 1, "I1_1", copy_area(2), "@!");
+  TestCell cell(40, 1, "I1_1", copy_area(table::income), "@!");
   DOGET(cell, false);
   EXPECT_EQ(last_box(), "Digite S (Sim) ou N (Não)");
   EXPECT_TRUE(device.script_done());
@@ -264,7 +265,7 @@ TEST_F(CellRules, FolderMarkOtherThanYesOrNoIsTold) {
 // table in the cells' code page): the list takes no key, so the digit typed at once is the
 // number, and it is gone when the input ends. 0, the holder, is accepted without a box.
 TEST_F(CellRules, PaymentPersonNumberListsThePeopleBesideTheInput) {
-  dbf::Table& people = copy_of(3);
+  dbf::Table& people = copy_of(table::dependants);
   ASSERT_TRUE(people.put("NOMEDEPEN", Value(cp850("MARIA ARAÚJO"))));
   ASSERT_TRUE(people.put("CODIDEPEN", Value(21)));
   ASSERT_TRUE(people.put("NRODEPEN", Value(1)));
@@ -273,7 +274,7 @@ TEST_F(CellRules, PaymentPersonNumberListsThePeopleBesideTheInput) {
   ASSERT_TRUE(people.put("CODIDEPEN", Value(99)));
   ASSERT_TRUE(people.put("NRODEPEN", Value(2)));
   people.unlock();
-  dbf::Table& t = copy_of(6);
+  dbf::Table& t = copy_of(table::payments);
   ASSERT_TRUE(t.put("I6_3", Value(10)));
   const std::string before = term.dump(11, 0, 17, 79);
   std::vector<std::string> seen;
@@ -286,7 +287,7 @@ TEST_F(CellRules, PaymentPersonNumberListsThePeopleBesideTheInput) {
     clear_box();
     device.type(typed);
     device.keys({K_F12, K_ENTER});
-    TestCell cell(4, 3, "I6_6", copy_area(6), "99");
+    TestCell cell(4, 3, "I6_6", copy_area(table::payments), "99");
     EXPECT_EQ(DOGET(cell, false), TestCell::kExitKey) << typed;
     EXPECT_TRUE(device.script_done()) << typed;
     EXPECT_DOUBLE_EQ(t.get("I6_6").as_number(), VAL(typed)) << typed;
@@ -306,7 +307,7 @@ TEST_F(CellRules, PaymentPersonNumberListsThePeopleBesideTheInput) {
 }
 
 TEST_F(CellRules, AccumulatedIncomeMonthTaxationAndComputedTax) {
-  dbf::Table& t = copy_of(2);
+  dbf::Table& t = copy_of(table::income);
   struct Case {
     int list;
     int column;
@@ -334,7 +335,7 @@ TEST_F(CellRules, AccumulatedIncomeMonthTaxationAndComputedTax) {
     ASSERT_TRUE(t.put("TIPOCR", Value(" ")));
     clear_box();
     device.type(c.keys);
-    TestCell cell(20, c.column, c.field, copy_area(2));
+    TestCell cell(20, c.column, c.field, copy_area(table::income));
     DOGET(cell, false);
     EXPECT_EQ(last_box(), c.message) << c.field << " " << c.keys;
     const char* shown = std::string(c.field) == "TIPOCR" && *c.stored == '0' ? "I1_36" : c.field;
@@ -343,11 +344,11 @@ TEST_F(CellRules, AccumulatedIncomeMonthTaxationAndComputedTax) {
 }
 
 TEST_F(CellRules, NewRowOnlyWhenAValueIsAccepted) {
-  dbf::Table& t = copy_of(3);
+  dbf::Table& t = copy_of(table::dependants);
   put_value(var::OPCIR_1, Value(45));
   t.go_bottom();
   t.skip();  // the new-row position
-  TestCell esc(3, 3, "PERCENT", copy_area(3), "@E 999.99");
+  TestCell esc(3, 3, "PERCENT", copy_area(table::dependants), "@E 999.99");
   esc.phantom_ = true;
   device.type("50\x1b");
   EXPECT_EQ(DOGET(esc, true), TestCell::kExitKey);
@@ -367,23 +368,23 @@ TEST_F(CellRules, NewRowOnlyWhenAValueIsAccepted) {
 }
 
 TEST_F(CellRules, ChangedKeyRefindsTheRowInTheGridOrder) {
-  dbf::Table& t = copy_of(3);
+  dbf::Table& t = copy_of(table::dependants);
   ASSERT_TRUE(t.create_order((taxpayer / "TMP_0300.cdx").string(), "NOMEDEPEN"));
   put_value(var::OPCIR_1, Value(41));
-  TestCell name(3, 1, "NOMEDEPEN", copy_area(3));
+  TestCell name(3, 1, "NOMEDEPEN", copy_area(table::dependants));
   device.type("ANA\r");
   EXPECT_EQ(DOGET(name, false), 0);
   EXPECT_EQ(name.refound, 1);
   EXPECT_EQ(ALLTRIM(t.get("NOMEDEPEN").as_text()), "ANA");
 
-  TestCell other(3, 8, "CPFDEPEN", copy_area(3));  // not part of the key
+  TestCell other(3, 8, "CPFDEPEN", copy_area(table::dependants));  // not part of the key
   device.type("\r");
   EXPECT_EQ(DOGET(other, false), TestCell::kExitKey);
   EXPECT_EQ(other.refound, 0);
 }
 
 TEST_F(CellRules, AssetGroupAndCodeAreStoredAsTwoDigits) {
-  dbf::Table& t = copy_of(4);
+  dbf::Table& t = copy_of(table::assets);
   struct Case {
     const char* field;
     const char* group;  // the row's group before the edit
@@ -397,7 +398,7 @@ TEST_F(CellRules, AssetGroupAndCodeAreStoredAsTwoDigits) {
   for (const Case& c : cases) {
     ASSERT_TRUE(t.put("GRPO", Value(c.group)));
     ASSERT_TRUE(t.put("CODB", Value("  ")));
-    TestCell cell(99, 1, c.field, copy_area(4), "99");
+    TestCell cell(99, 1, c.field, copy_area(table::assets), "99");
     device.type(c.keys);
     DOGET(cell, false);
     EXPECT_EQ(ALLTRIM(t.get(c.field).as_text()), c.stored) << c.field << " " << c.keys;
@@ -408,11 +409,11 @@ TEST_F(CellRules, AssetGroupAndCodeAreStoredAsTwoDigits) {
 // typed one: refused, it is not written; changed by the check, the change is stored; on
 // the new-row position the row is made for it.
 TEST_F(CellRules, ValueGivenToACellPassesItsCheck) {
-  dbf::Table& heirs = copy_of(3);
+  dbf::Table& heirs = copy_of(table::dependants);
   put_value(var::OPCIR_1, Value(45));
   clear_box();
   device.keys({K_ENTER});  // the refusal's box
-  TestCell share(3, 3, "PERCENT", copy_area(3), "@E 999.99");
+  TestCell share(3, 3, "PERCENT", copy_area(table::dependants), "@E 999.99");
   EXPECT_FALSE(put_cell(share, Value(150.0)));
   EXPECT_DOUBLE_EQ(heirs.get("PERCENT").as_number(), 0);
   EXPECT_NE(last_box(), "");
@@ -421,29 +422,29 @@ TEST_F(CellRules, ValueGivenToACellPassesItsCheck) {
 
   heirs.go_bottom();
   heirs.skip();
-  TestCell fresh(3, 3, "PERCENT", copy_area(3), "@E 999.99");
+  TestCell fresh(3, 3, "PERCENT", copy_area(table::dependants), "@E 999.99");
   fresh.phantom_ = true;
   EXPECT_TRUE(put_cell(fresh, Value(25.0)));
   EXPECT_EQ(fresh.appended, 1);
   EXPECT_EQ(heirs.record_count(), 2);
   EXPECT_DOUBLE_EQ(heirs.get("PERCENT").as_number(), 25);
 
-  dbf::Table& payments = copy_of(6);
+  dbf::Table& payments = copy_of(table::payments);
   put_value(var::DESPALIM, Value(0.0));
   clear_box();
   device.keys({K_ENTER});
-  TestCell code(4, 2, "I6_3", copy_area(6), "99");
+  TestCell code(4, 2, "I6_3", copy_area(table::payments), "99");
   EXPECT_TRUE(put_cell(code, Value(31.0)));  // alimony without a beneficiary becomes 0
   EXPECT_EQ(last_box(), "Para lançar a pensão precisa antes cadastrar o alimentando");
   EXPECT_DOUBLE_EQ(payments.get("I6_3").as_number(), 0);
 }
 
 TEST_F(CellRules, ComputedGainColumnsAreRefused) {
-  dbf::Table& t = copy_of(3);
+  dbf::Table& t = copy_of(table::dependants);
   (void)t;
   clear_box();
   device.keys({K_ENTER});
-  TestCell cell(34, 12, "NOMEDEPEN", copy_area(3));
+  TestCell cell(34, 12, "NOMEDEPEN", copy_area(table::dependants));
   EXPECT_EQ(DOGET(cell, false), 0);
   EXPECT_EQ(last_box(), "Os valores aqui são calculados. Não pode ser editado.");
 }
@@ -468,7 +469,7 @@ namespace {
 // The CPFs of a row of the windows behind a month: the payer's is kept punctuated in its
 // 18 characters, the beneficiary's as its 11 digits (punctuated, it would be cut to "678.912.345").
 TEST_F(CellRules, MonthRowCpfsKeepTheirWholeNumber) {
-  dbf::Table& t = copy_of(22);
+  dbf::Table& t = copy_of(table::income);
   struct Case {
     int screen, column;
     const char* field;
@@ -483,7 +484,7 @@ TEST_F(CellRules, MonthRowCpfsKeepTheirWholeNumber) {
     SCOPED_TRACE(std::string(c.field) + " " + c.keys);
     ASSERT_TRUE(t.put(c.field, Value("")));
     device.type(c.keys);
-    TestCell cell(c.screen, c.column, c.field, copy_area(22),
+    TestCell cell(c.screen, c.column, c.field, copy_area(table::income),
                   c.field == std::string("I1_3") ? "@S14" : "@R 999.999.999-99");
     DOGET(cell, false);
     EXPECT_EQ(ALLTRIM(t.get(c.field).as_text()), c.stored);

@@ -174,7 +174,7 @@ bool sum_rows_behind(const ArrayRef& matrix) {
   double social = sums[4][13], alimony = 0, dependants = 0;
   if (!dependant) {
     const double deduction = dependants_deduction();
-    tax::each_row(6, [&](const tax::CopyRow& row) {
+    tax::each_row(table::payments, [&](const tax::CopyRow& row) {
       const int code = static_cast<int>(row.num("I6_3"));
       if (code < 30 || code > 34) return;
       for (int m = 1; m <= 12; ++m) {

@@ -8,6 +8,7 @@
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 #include "tax/tax_test_support.h"
 
 namespace kv {
@@ -38,7 +39,7 @@ struct CarneRowsTest : testing::TaxFixture, ::testing::Test {
   }
   // The month field of the person's carnê-leão row (holder: blank CPFDEPEN).
   double stored(bool dependant, const std::string& field) {
-    dbf::Table* t = decl->copy(12);
+    dbf::Table* t = decl->copy(table::carne_leao_months);
     for (t->go_top(); !t->eof(); t->skip(1))
       if (!ALLTRIM(t->get("CPFDEPEN").as_text()).empty() == dependant)
         return t->get(field).as_number();

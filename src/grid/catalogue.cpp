@@ -7,6 +7,8 @@
 
 #include "capgain/gainscreens.h"
 #include "grid/rows.h"
+#include "storage/tables.h"
+#include "workspace/declaration.h"
 
 namespace kv::grid {
 namespace {
@@ -137,7 +139,7 @@ std::vector<GridColumn> legal_entity_columns(bool dependants) {
 }
 
 GridScreen income_legal_entities(int code, const GridContext& cx) {
-  GridScreen s = screen(code, 0, 22, {1, 0, 15, 78, 0});
+  GridScreen s = screen(code, 0, copy_area(table::income), {1, 0, 15, 78, 0});
   s.kind = code == 1 ? "J" : "D";
   s.filter = "I1_1 == M->I1_1";
   s.clear_filter_after = true;
@@ -168,7 +170,7 @@ GridScreen income_legal_entities(int code, const GridContext& cx) {
 
 GridScreen persons(int option, const GridContext& cx) {
   if (option == 42) {
-    GridScreen s = screen(3, option, 23, {5, 0, 20, 79, 1});
+    GridScreen s = screen(3, option, copy_area(table::dependants), {5, 0, 20, 79, 1});
     s.filter = "codidepen >97 .AND. CODIDEPEN <100";
     s.clear_filter_after = true;
     s.persons = s.persons_in_payments = true;
@@ -187,7 +189,7 @@ GridScreen persons(int option, const GridContext& cx) {
     return s;
   }
   if (option == 45) {
-    GridScreen s = screen(3, option, 23, {5, 3, 20, 75, 1});
+    GridScreen s = screen(3, option, copy_area(table::dependants), {5, 3, 20, 75, 1});
     s.filter = "codidepen >99";
     s.clear_filter_after = true;
     s.persons = true;
@@ -200,7 +202,7 @@ GridScreen persons(int option, const GridContext& cx) {
     finish(s, 3, 3);
     return s;
   }
-  GridScreen s = screen(3, 41, 23, {5, 0, 21, 79, 1});
+  GridScreen s = screen(3, 41, copy_area(table::dependants), {5, 0, 21, 79, 1});
   s.filter = "codidepen <98";
   s.clear_filter_after = true;
   s.persons = s.persons_own_belongings = s.persons_in_payments = true;
@@ -230,7 +232,7 @@ GridScreen persons(int option, const GridContext& cx) {
 }
 
 GridScreen payments() {
-  GridScreen s = screen(4, 0, 26, {3, 0, 23, 79, 1});
+  GridScreen s = screen(4, 0, copy_area(table::payments), {3, 0, 23, 79, 1});
   s.help_line = 1;
   s.office_list = OfficeList::payees;
   s.payee_list = true;
@@ -267,7 +269,7 @@ void asset_rows(GridScreen& s, int totals_mode) {
 GridScreen assets(int code, const GridContext& cx) {
   const YearCaptions y = year_captions(cx);
   if (code == 8) {
-    GridScreen s = screen(8, 0, 24, {1, 0, 24, 79, 0});
+    GridScreen s = screen(8, 0, copy_area(table::assets), {1, 0, 24, 79, 0});
     s.help_line = 9;
     asset_rows(s, 8);
     s.confirm_cells = true;
@@ -287,8 +289,8 @@ GridScreen assets(int code, const GridContext& cx) {
     return s;
   }
   const bool single = code == 22;
-  GridScreen s =
-      screen(code, 0, 24, single ? GridWindow{1, 0, 21, 79, 0} : GridWindow{1, 0, 12, 79, 0});
+  GridScreen s = screen(code, 0, copy_area(table::assets),
+                        single ? GridWindow{1, 0, 21, 79, 0} : GridWindow{1, 0, 12, 79, 0});
   s.help_line = 3;
   asset_rows(s, single ? 6 : 5);
   s.produces_income = true;
@@ -327,7 +329,7 @@ GridScreen debts(int code, const GridContext& cx) {
   const YearCaptions y = year_captions(cx);
   const std::string paid = "Pago em 20" + cx.base_year;
   if (code == 9) {
-    GridScreen s = screen(9, 0, 25, {1, 0, 24, 79, 0});
+    GridScreen s = screen(9, 0, copy_area(table::debts), {1, 0, 24, 79, 0});
     s.help_line = 9;
     debt_rows(s, 9);
     s.confirm_cells = true;
@@ -339,8 +341,8 @@ GridScreen debts(int code, const GridContext& cx) {
     return s;
   }
   const bool single = code == 23;
-  GridScreen s =
-      screen(code, 0, 25, single ? GridWindow{1, 0, 21, 79, 0} : GridWindow{13, 0, 21, 79, 0});
+  GridScreen s = screen(code, 0, copy_area(table::debts),
+                        single ? GridWindow{1, 0, 21, 79, 0} : GridWindow{13, 0, 21, 79, 0});
   s.help_line = 5;
   debt_rows(s, single ? 7 : 6);
   s.confirm_cells = single;
@@ -378,7 +380,7 @@ GridScreen monthly_values() {
 }
 
 GridScreen notes(int variant, const GridContext& cx) {
-  GridScreen s = screen(11, variant, 31, {9, 2, 23, 78, 0});
+  GridScreen s = screen(11, variant, copy_area(table::findings), {9, 2, 23, 78, 0});
   s.ctrl_enter = CtrlEnter::finding;
   s.findings = true;
   s.insert_rows = s.insert_before = s.insert_several = true;
@@ -402,7 +404,7 @@ GridScreen notes(int variant, const GridContext& cx) {
 }
 
 GridScreen losses() {
-  GridScreen s = screen(13, 0, 34, {1, 3, 10, 48, 6});
+  GridScreen s = screen(13, 0, copy_area(table::losses), {1, 3, 10, 48, 6});
   s.columns = {col("Origem do Prejuizo", "DESCRICAO", "@S30"), col("Prejuizo", "PREJUIZO", M8)};
   s.columns[0].footing = "Total.....";
   s.columns[1].footing_sum = "PREJUIZO";
@@ -415,7 +417,7 @@ GridScreen losses() {
 }
 
 GridScreen maintenance() {
-  GridScreen s = screen(15, 0, 30, {8, 10, 19, 73, 0});
+  GridScreen s = screen(15, 0, copy_area(table::living_expenses), {8, 10, 19, 73, 0});
   s.preparation = Preparation::upkeep;
   s.columns = {col("Descricao bem", "DESCRITEM", "@s25"), col("Tipo", "DESCDESP", "@S25"),
                col("V.Mensal ", "VALODESP", "@EZ 999,999.99")};
@@ -455,7 +457,7 @@ std::string month_filter(bool dependant) {
 }
 
 GridScreen month_rows(int column, const GridContext& cx) {
-  GridScreen s = screen(17, column, 22, {8, 2, 21, 55, 1});
+  GridScreen s = screen(17, column, copy_area(table::income), {8, 2, 21, 55, 1});
   income_rows(s, true);
   s.sort_keys = kIncomeKeys;
   s.totals = Totals::carne_leao;
@@ -497,7 +499,7 @@ GridScreen month_rows(int column, const GridContext& cx) {
 }
 
 GridScreen cash_book_rows(int column, const GridContext& cx) {
-  GridScreen s = screen(18, column, 22, {8, 1, 21, 78, 1});
+  GridScreen s = screen(18, column, copy_area(table::income), {8, 1, 21, 78, 1});
   income_rows(s, true);
   // The expenses of the cash book are debits, the rest credits.
   s.new_row_values = {{"TIPOCR", Value(column == 4 ? "D" : "C")}};
@@ -539,7 +541,7 @@ GridScreen cash_book_rows(int column, const GridContext& cx) {
 
 GridScreen accumulated(int option) {
   const bool dependants = option == 14;
-  GridScreen s = screen(20, dependants ? 14 : 12, 22, {1, 0, 14, 78, 0});
+  GridScreen s = screen(20, dependants ? 14 : 12, copy_area(table::income), {1, 0, 14, 78, 0});
   income_rows(s, true);
   payer_rows(s);
   s.accumulated_form = s.form_ends_grid = true;
@@ -575,7 +577,8 @@ GridScreen accumulated(int option) {
 }
 
 GridScreen heirs_shares(int heirs) {
-  GridScreen s = screen(21, heirs, 40, {5, 9, std::min(19, 5 + heirs + 3), 60, 1});
+  GridScreen s =
+      screen(21, heirs, copy_area(table::heir_shares), {5, 9, std::min(19, 5 + heirs + 3), 60, 1});
   s.frozen = 1;
   s.columns = {col("Nome Completo", "NomeDepen", "@S41"), col("Perct.", "PERCENT", "@EZ 999.99")};
   finish(s, 2, 2);
@@ -584,7 +587,7 @@ GridScreen heirs_shares(int heirs) {
 
 GridScreen month_totals(int column, const GridContext& cx) {
   const bool inss = column == 5;
-  GridScreen s = screen(24, inss ? 5 : 6, 22, {8, 20, 14, 55, 1});
+  GridScreen s = screen(24, inss ? 5 : 6, copy_area(table::income), {8, 20, 14, 55, 1});
   income_rows(s, true);
   s.preparation = Preparation::month_total;
   s.total_name = inss ? "INSS - Grps" : "Receita Federal";
@@ -602,7 +605,7 @@ GridScreen month_totals(int column, const GridContext& cx) {
 }
 
 GridScreen instalments() {
-  GridScreen s = screen(27, 0, 40, {5, 2, 17, 49, 6});
+  GridScreen s = screen(27, 0, copy_area(table::heir_shares), {5, 2, 17, 49, 6});
   s.filter = "referen==m->referen";
   s.new_row_from_values = {{"REFEREN", "REFEREN"}};
   s.footings_list = "TABSOMA";
@@ -618,7 +621,7 @@ GridScreen instalments() {
 }
 
 GridScreen descriptions() {
-  GridScreen s = screen(31, 0, 52, {3, 4, 14, 66, 6});
+  GridScreen s = screen(31, 0, table::asset_descriptions, {3, 4, 14, 66, 6});
   s.ctrl_enter = CtrlEnter::pick;
   s.help_line = 19;
   s.columns = {col("Descrição", "DESCRICAO", "@S55"), col("Cod.", "CODIGO", "@Z 999")};
@@ -635,7 +638,7 @@ GridColumn calculated(std::string header, std::string expression, std::string_vi
 }
 
 GridScreen gain_costs(const GridContext& cx) {
-  GridScreen s = screen(10, cx.gain_kind, 28, {0, 0, 8, 79, 6});
+  GridScreen s = screen(10, cx.gain_kind, copy_area(table::gain_costs), {0, 0, 8, 79, 6});
   s.filter = "bem_nro == m->bem_nro .AND. TIPO_BEM==M->TIPO_BEM";
   switch (cx.gain_kind) {
     case 2:
@@ -747,7 +750,8 @@ GridScreen variable_income(const GridContext& cx) {
 }
 
 GridScreen rural_properties(const GridContext& cx) {
-  GridScreen s = screen(34, cx.rural_brazil ? 0 : 1, 36, {3, 0, 22, 78, 0});
+  GridScreen s =
+      screen(34, cx.rural_brazil ? 0 : 1, copy_area(table::rural_properties), {3, 0, 22, 78, 0});
   s.rural_spot_row = 1;  // the entry mode's title
   s.rural_spot_first = s.rural_spot_last = 65;
   s.rural_spot_mode = 1;
@@ -783,7 +787,7 @@ GridScreen rural_properties(const GridContext& cx) {
 
 GridScreen rural_assets(const GridContext& cx) {
   const YearCaptions y = year_captions(cx);
-  GridScreen s = screen(35, 0, 37, {2, 1, 21, 79, 0});
+  GridScreen s = screen(35, 0, copy_area(table::rural_assets), {2, 1, 21, 79, 0});
   s.office_list = OfficeList::rural_asset_descriptions;
   s.line_field = "I8R_0";
   s.item_field = "ITEM";
@@ -804,7 +808,7 @@ GridScreen rural_assets(const GridContext& cx) {
 
 GridScreen rural_debts(const GridContext& cx) {
   const YearCaptions y = year_captions(cx);
-  GridScreen s = screen(36, 0, 38, {2, 0, 20, 78, 0});
+  GridScreen s = screen(36, 0, copy_area(table::rural_debts), {2, 0, 20, 78, 0});
   s.office_list = OfficeList::rural_debt_descriptions;
   s.line_field = "I9R_0";
   s.item_field = "ITEM";
@@ -841,7 +845,7 @@ GridScreen rural_months() {
 }
 
 GridScreen rural_postings(int variant, const GridContext& cx) {
-  GridScreen s = screen(38, variant, 39, {5, 1, 18, 79, 1});
+  GridScreen s = screen(38, variant, copy_area(table::rural_cash_book), {5, 1, 18, 79, 1});
   s.subtotal_field = "VALOR";
   s.subtotal_from_first = true;
   s.sort_keys = kCashBookKeys;
@@ -872,7 +876,7 @@ GridScreen rural_postings(int variant, const GridContext& cx) {
 }
 
 GridScreen bank_accounts() {
-  GridScreen s = screen(39, 0, 41, {5, 1, 18, 79, 1});
+  GridScreen s = screen(39, 0, copy_area(table::rural_bank_accounts), {5, 1, 18, 79, 1});
   s.bank_list = true;
   s.numbered_new_row = "COD_CONTA";  // accounts are coded 0, 1, 2 ... in entry order
   s.preparation = Preparation::cash_account;
@@ -916,7 +920,7 @@ GridScreen dialog(int code, int variant, int table, GridWindow window, std::stri
 }
 
 GridScreen chart_postings() {
-  GridScreen s = screen(25, 0, 33, {0, 1, 20, 74, 6});
+  GridScreen s = screen(25, 0, copy_area(table::postings), {0, 1, 20, 74, 6});
   s.columns = {col("Cod.", "CDCONTA", "@R 9.999"),
                col("Descrição", "DESCONTA", "substr(DESCONTA,1,40)", "@S40"),
                col("Valor ", "VALODESP", M8),
@@ -931,7 +935,7 @@ GridScreen chart_postings() {
 }
 
 GridScreen corrections() {
-  GridScreen s = screen(26, 0, 44, {2, 1, 20, 79, 6});
+  GridScreen s = screen(26, 0, table::corrections, {2, 1, 20, 79, 6});
   s.columns = {col("CPF", "CPF", CPF),
                col(" Nome do Contribuinte ", "NOMECONTR", "SUBSTR(NOMECONTR,1,23)", "@S23"),
                col("Quo", "QTD_QUOTA", "@ez 9"),
@@ -944,7 +948,7 @@ GridScreen corrections() {
 }
 
 GridScreen chart_of_accounts() {
-  GridScreen s = screen(28, 0, 62, {0, 1, 20, 74, 6});
+  GridScreen s = screen(28, 0, table::chart_of_accounts, {0, 1, 20, 74, 6});
   s.columns = {col("Cod.", "CDCONTA", "@R 9.999"),
                col("Descrição", "NMDESCRICA", "substr(NMDESCRICA,1,62)", "@S62"),
                col("Posi", "CDSTATUS", "@!"),
@@ -967,7 +971,8 @@ GridScreen status_names() {
 }
 
 GridScreen balance_details(int variant) {
-  GridScreen s = screen(32, variant == 1 ? 1 : 0, 68, {3, 3, 22, variant == 1 ? 70 : 76, 6});
+  GridScreen s = screen(32, variant == 1 ? 1 : 0, table::balance_details,
+                        {3, 3, 22, variant == 1 ? 70 : 76, 6});
   s.columns = {col("Discriminação", "DESCRICAO", "@S40"), col("VALOR", "VALORDOC", M10)};
   if (variant != 1) s.columns.push_back(col("% DESP", "PERCDESP", "@Ez 999.99"));
   s.columns.push_back(col("% REC.", "PERCRECE", "@Ez 999.99"));
@@ -977,7 +982,7 @@ GridScreen balance_details(int variant) {
 }
 
 GridScreen folders() {
-  GridScreen s = screen(40, 0, 50, {2, 16, 18, 73, 1});
+  GridScreen s = screen(40, 0, table::taxpayer_folders, {2, 16, 18, 73, 1});
   s.function_keys = FunctionKeys::none;
   s.preparation = Preparation::folders;
   s.start_on_current = true;
@@ -988,7 +993,7 @@ GridScreen folders() {
 }
 
 GridScreen delivered() {
-  GridScreen s = screen(41, 0, 80, {5, 1, 18, 79, 1});
+  GridScreen s = screen(41, 0, table::delivered_declarations, {5, 1, 18, 79, 1});
   s.columns = {col("CPF", "CPF", CPF),
                col("Nome Contribuinte", "NOMECONTR", "SUBSTR(NOMECONTR,1,21)", "@S21"),
                col("Ano ", "ANOBASE", "@!"),
@@ -1021,7 +1026,7 @@ GridScreen collection_documents() {
 }
 
 GridScreen payroll_group() {
-  GridScreen s = dialog(47, 0, 63, {1, 1, 23, 78, 1}, "Edição de grupo ");
+  GridScreen s = dialog(47, 0, table::payroll_statements, {1, 1, 23, 78, 1}, "Edição de grupo ");
   const std::pair<const char*, const char*> amounts[] = {
       {"Rendimento", "RENDIMENT"}, {"Previdência", "PREVOFICA"},
       {"FAPI", "PREVPRIVA"},       {"Pensão paga", "PENSAOPAG"},
@@ -1060,7 +1065,7 @@ GridScreen agenda(int code, const GridContext& cx) {
   const std::vector<std::pair<std::string, std::string>> of_user_and_day = {{"NOMEAG", "NOMEAG"},
                                                                             {"DATAG", "DATCALEN"}};
   if (code == 48) {
-    GridScreen s = dialog(48, 0, 72, {1, 8, 23, 69, 6}, "Compromissos");
+    GridScreen s = dialog(48, 0, table::appointments, {1, 8, 23, 69, 6}, "Compromissos");
     s.behaviour = kAgendaDayKeys;
     s.new_row_from_values = of_user_and_day;
     s.status_line = "F1 - Abre calendario  F2 - Busca Aniversariantes do mes";
@@ -1069,14 +1074,15 @@ GridScreen agenda(int code, const GridContext& cx) {
     return s;
   }
   if (code == 49) {
-    GridScreen s = dialog(49, 0, 72, {1, 2, 23, 74, 6}, "Compromissos com dia e hora");
+    GridScreen s =
+        dialog(49, 0, table::appointments, {1, 2, 23, 74, 6}, "Compromissos com dia e hora");
     s.behaviour = kAgendaDayKeys;
     s.new_row_from_values = of_user_and_day;
     s.columns = {hour, events};
     finish(s, 2, 2);
     return s;
   }
-  GridScreen s = dialog(50, 0, 72, {1, 1, 23, 79, 6}, "Relação dos Compromissos ");
+  GridScreen s = dialog(50, 0, table::appointments, {1, 1, 23, 79, 6}, "Relação dos Compromissos ");
   s.behaviour = kAgendaListKeys;
   s.new_row_from_values = of_user_and_day;
   s.status_line = "F1 - Ordena por compromisso  F2 - Ordena por data";
@@ -1092,11 +1098,12 @@ GridScreen selection(const GridContext& cx) {
     const char* title;
     const char* mark;
   };
-  static constexpr Use uses[] = {{16, 9, "Excluir declaração", "Elim."},
-                                 {32, 9, "Seleciona declaração", "Sele."},
-                                 {62, 9, "Seleciona declaração", "Sele."},
-                                 {22, 29, "Transfere declaração", "Trans"},
-                                 {26, 9, "Envia para Nuvem", "Trans"}};
+  static constexpr Use uses[] = {
+      {16, table::taxpayer_register, "Excluir declaração", "Elim."},
+      {32, table::taxpayer_register, "Seleciona declaração", "Sele."},
+      {62, table::taxpayer_register, "Seleciona declaração", "Sele."},
+      {22, copy_area(table::taxpayer_register), "Transfere declaração", "Trans"},
+      {26, table::taxpayer_register, "Envia para Nuvem", "Trans"}};
   const Use* use = &uses[1];
   for (const Use& u : uses)
     if (u.menu == cx.menu_code) use = &u;
@@ -1104,7 +1111,9 @@ GridScreen selection(const GridContext& cx) {
   s.frozen = 3;
   s.columns = {col(" CPF ", "CPF", CPF), taxpayer_name(30),
                col("Status", "ESTATUS",
-                   use->table == 29 ? "ve_stat(ESTATUS,4)" : "ve_stat(ESTATUS,3)", "@s12"),
+                   use->table == copy_area(table::taxpayer_register) ? "ve_stat(ESTATUS,4)"
+                                                                     : "ve_stat(ESTATUS,3)",
+                   "@s12"),
                col(use->mark, "IMPRE", "@!")};
   finish(s, 4, 4);
   return s;
@@ -1112,7 +1121,7 @@ GridScreen selection(const GridContext& cx) {
 
 GridScreen office_data(const GridContext& cx) {
   GridScreen s =
-      dialog(52, 0, 9, {1, 1, 22, 79, 6},
+      dialog(52, 0, table::taxpayer_register, {1, 1, 22, 79, 6},
              "Ajuste do Status, valor a cobrar, tempo de uso , número do recibo e senha Gov ");
   s.frozen = 3;
   s.columns = {col(" CPF ", "CPF", CPF),
@@ -1134,7 +1143,8 @@ GridScreen office_data(const GridContext& cx) {
 }
 
 GridScreen print_choice() {
-  GridScreen s = dialog(53, 0, 9, {10, 4, 22, 70, 6}, "Impressão de vários contribuintes");
+  GridScreen s = dialog(53, 0, table::taxpayer_register, {10, 4, 22, 70, 6},
+                        "Impressão de vários contribuintes");
   s.frozen = 3;
   s.columns = {col(" CPF ", "CPF", CPFR), taxpayer_name(30),
                col("Status", "ESTATUS", "ve_stat(ESTATUS,3)", "@s13"), col("Selec", "IMPRE", "@!")};
@@ -1143,7 +1153,8 @@ GridScreen print_choice() {
 }
 
 GridScreen darf_choice() {
-  GridScreen s = dialog(54, 0, 9, {10, 1, 22, 78, 6}, "Impressão de Darf de vários contribuintes");
+  GridScreen s = dialog(54, 0, table::taxpayer_register, {10, 1, 22, 78, 6},
+                        "Impressão de Darf de vários contribuintes");
   // Alt+= marks only taxpayers with more than one slip of some kind.
   s.mark_fields = {"NRQUOTA", "NRCLEAO", "NRGCAPIT", "NRRVARIV"};
   s.frozen = 2;
@@ -1164,7 +1175,8 @@ GridScreen darf_choice() {
 }
 
 GridScreen slip_choice() {
-  GridScreen s = dialog(55, 0, 9, {10, 4, 22, 70, 6}, "Selecao para Impressão de boletos");
+  GridScreen s = dialog(55, 0, table::taxpayer_register, {10, 4, 22, 70, 6},
+                        "Selecao para Impressão de boletos");
   s.frozen = 2;
   s.columns = {col(" CPF ", "CPF", CPFR), taxpayer_name(30),
                col("Valor ", "VALOREC", "@EZ 999,999.99"), col("Selec", "IMPRE", "@!")};
@@ -1173,7 +1185,7 @@ GridScreen slip_choice() {
 }
 
 GridScreen import_pick() {
-  GridScreen s = dialog(56, 0, 70, {4, 4, 22, 70, 1},
+  GridScreen s = dialog(56, 0, table::import_pick_list, {4, 4, 22, 70, 1},
                         "Seleção para a importação -  Alt + Marca todos / Alt - Desmarca");
   s.frozen = 3;
   s.columns = {col(" CPF ", "CPF", CPFR), taxpayer_name(30), col("Origem", "ORIGEM", "@s12"),
@@ -1187,8 +1199,8 @@ GridScreen import_pick() {
 }
 
 GridScreen earlier_folders(const GridContext& cx) {
-  GridScreen s =
-      dialog(57, 0, 50, {1, 4, 12, 70, 1}, "Pastas usadas em no KV20" + cx.year_before + " ");
+  GridScreen s = dialog(57, 0, table::taxpayer_folders, {1, 4, 12, 70, 1},
+                        "Pastas usadas em no KV20" + cx.year_before + " ");
   s.columns = {col("Drive e diretório", "DIRETOR", "@!")};
   finish(s, 1, 1);
   return s;

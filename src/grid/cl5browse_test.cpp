@@ -13,6 +13,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/test_support.h"
 
@@ -506,12 +507,12 @@ TEST_F(TableGridTest, PickedDescriptionBecomesTheNextAssetLine) {
   ASSERT_TRUE(dbf::Table::create(path, table_structure(52)->fields, error));
   dbf::Workspace areas;
   RT().areas = &areas;
-  ASSERT_TRUE(areas.select(52));
+  ASSERT_TRUE(areas.select(table::asset_descriptions));
   ASSERT_TRUE(areas.use(path, "AUXBENS", dbf::Mode::exclusive));
   add(*areas.current(), {{"DESCRICAO", Value("TERRENO URBANO")}, {"CODIGO", Value(901)}});
   device.keys({K_ALT_F5, K_CTRL_ENTER, K_ESC});
   run(screen(5), *assets);
-  areas.close(52);
+  areas.close(table::asset_descriptions);
   RT().areas = nullptr;
   EXPECT_EQ(texts(*assets, "I7_2"), (std::vector<std::string>{"CASA", "TERRENO URBANO"}));
   EXPECT_EQ(numbers(*assets, "I7_0"), (std::vector<double>{40, 41}));

@@ -38,6 +38,7 @@
 #include "screens/gridopener.h"
 #include "screens/repaint.h"
 #include "screens/templates.h"
+#include "storage/tables.h"
 
 namespace kv {
 // Every cell of the screens opened here is edited by the field rules' cell editor, which
@@ -452,7 +453,7 @@ void run_screen(const grid::GridScreen& s) {
 }  // namespace
 
 void MASCBENS() {
-  work_areas().select(37);
+  work_areas().select(copy_area(table::rural_assets));
   const std::optional<grid::GridScreen> s = grid::grid_screen(35, 0, context());
   if (!s) return;
   publish_screen(*s);

@@ -15,6 +15,7 @@
 #include "rt/text.h"
 #include "screens/repaint.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "tax/calc.h"
 #include "tax/rural.h"
 #include "tax/tax_test_support.h"
@@ -106,8 +107,8 @@ TEST_F(GridDeclarationTest, RuralMonthsTakeThePostingsTypedBehindThem) {
   ASSERT_TRUE(months);
   ASSERT_EQ(months->size(), 12u);
   // The March expense is typed again behind the grid: the postings grid is left at once.
-  decl->copy(19)->go_to(1);
-  ASSERT_TRUE(decl->copy(19)->put("VALOR", Value(650.0)));
+  decl->copy(table::rural_cash_book)->go_to(1);
+  ASSERT_TRUE(decl->copy(table::rural_cash_book)->put("VALOR", Value(650.0)));
   device.keys({K_DOWN, K_DOWN, K_ENTER, K_ESC, K_ESC});
   EDITA(37);
   EXPECT_EQ(array_value("REND_RURAL"), months);  // the same matrix, edited in place
@@ -167,7 +168,7 @@ TEST_F(GridDeclarationTest, MonthlyValuesOfAPaymentGoBackIntoTheRow) {
   device.type("50");
   device.keys({K_ENTER, K_ESC, K_ESC});
   EDITA(4);
-  dbf::Table& t = *decl->copy(6);
+  dbf::Table& t = *decl->copy(table::payments);
   t.go_top();
   EXPECT_EQ(t.get("I6_401").as_number(), 100);
   EXPECT_EQ(t.get("I6_402").as_number(), 50);
@@ -201,7 +202,7 @@ TEST_F(GridDeclarationTest, MonthlyValuesStopAtTheEstateSharingMonth) {
   EDITA(1);
   EXPECT_NE(text_value(var::CTEXT1).find("6 - Junho"), std::string::npos)
       << text_value(var::CTEXT1);
-  dbf::Table& t = *decl->copy(2);
+  dbf::Table& t = *decl->copy(table::income);
   t.go_top();
   EXPECT_EQ(t.get("I1_4").as_number(), 600);  // July no longer counts
   EXPECT_EQ(t.get("I1_407").as_number(), 0);
@@ -212,7 +213,7 @@ TEST_F(GridDeclarationTest, InstalmentsOfAPropertyAreTypedUnderItsLink) {
     dbf::Error error;
     const std::string file = native_path(copy_file(20) + ".DBF");
     ASSERT_TRUE(dbf::Table::create(file, table_structure(20)->fields, error)) << error.message;
-    ASSERT_TRUE(decl->open_copy(20));
+    ASSERT_TRUE(decl->open_copy(table::heir_shares));
   }
   row(4, {{"I7_0", Value(10)},
           {"I7_1", Value(1)},
@@ -230,13 +231,13 @@ TEST_F(GridDeclarationTest, InstalmentsOfAPropertyAreTypedUnderItsLink) {
   device.key(K_RIGHT);
   device.type("100");                    // the value of a first instalment
   device.keys({K_ENTER, K_ESC, K_ESC});  // the instalments, the assets
-  ASSERT_TRUE(areas.select(24));
+  ASSERT_TRUE(areas.select(copy_area(table::assets)));
   EDITA(5);
-  dbf::Table& assets = *decl->copy(4);
+  dbf::Table& assets = *decl->copy(table::assets);
   assets.go_to(2);
   const double link = assets.get("I7_6").as_number();
   EXPECT_EQ(link, 4);  // the land took the next link number
-  dbf::Table& instalments = *decl->copy(20);
+  dbf::Table& instalments = *decl->copy(table::heir_shares);
   instalments.clear_filter();
   instalments.go_top();
   ASSERT_FALSE(instalments.eof());
@@ -257,7 +258,7 @@ TEST_F(GridDeclarationTest, CtrlEnterOnTheLaterValueAsksForTheIncomeOfTheAsset) 
   put_value(var::TELA, Value(5));
   put_value(var::CTEXT1, Value(""));
   device.keys({K_RIGHT, K_RIGHT, K_RIGHT, K_CTRL_ENTER, K_ENTER, K_ESC});
-  ASSERT_TRUE(areas.select(24));
+  ASSERT_TRUE(areas.select(copy_area(table::assets)));
   EDITA(5);
   EXPECT_TRUE(device.script_done());
   EXPECT_NE(text_value(var::CTEXT1).find(cp1252("Para lançar o valor do rendimento preencha")),
@@ -310,7 +311,7 @@ TEST_F(GridDeclarationTest, EachPersonsListStoresItsOwnPeople) {
   device.keys({K_ENTER, K_ESC});
   EDITA(3);
   NRODP();
-  dbf::Table& people = *decl->copy(3);
+  dbf::Table& people = *decl->copy(table::dependants);
   people.go_top();
   ASSERT_FALSE(people.eof());
   EXPECT_EQ(RTRIM(people.get("NOMEDEPEN").as_text()), "JOAO PENSIONISTA");
@@ -323,7 +324,7 @@ TEST_F(GridDeclarationTest, EachPersonsListStoresItsOwnPeople) {
   row(6, {{"I6_3", Value(30)}, {"I6_6", Value(1)}});
   device.keys({K_RIGHT, K_RIGHT, K_ENTER, K_ESC, K_ESC});  // on "Nr", taken as it is
   EDITA(4);
-  dbf::Table& payments = *decl->copy(6);
+  dbf::Table& payments = *decl->copy(table::payments);
   payments.go_top();
   EXPECT_EQ(payments.get("I6_6").as_number(), 1);
   EXPECT_EQ(RTRIM(payments.get("I6_1").as_text()), "JOAO PENSIONISTA");
@@ -361,7 +362,7 @@ TEST_F(GridDeclarationTest, ADigitTypedOnThePersonNumberIsThatNumber) {
   put_value(var::CTEXT1, Value(""));
   EDITA(4);
   term.set_after_key_hook(previous);
-  dbf::Table& payments = *decl->copy(6);
+  dbf::Table& payments = *decl->copy(table::payments);
   payments.go_top();
   EXPECT_EQ(payments.get("I6_6").as_number(), 2);
   EXPECT_NE(shown.find("2 - JOSE DEPENDENTE"), std::string::npos) << shown;
@@ -463,7 +464,7 @@ TEST_F(GridDeclarationTest, AltQTakesThePropertysDataInItsPanel) {
 └─────────────────────────────────────┘)");
   EXPECT_NE(text_value(var::CTEXT1).find("bem do grupo 01"), std::string::npos)
       << text_value(var::CTEXT1);
-  dbf::Table& assets = *decl->copy(4);
+  dbf::Table& assets = *decl->copy(table::assets);
   EXPECT_EQ(grid::test::numbers(assets, "I7_1"), (std::vector<double>{1, 2}));
   assets.go_top();
   EXPECT_EQ(RTRIM(assets.get("NUMIMO").as_text()), "2000");
@@ -525,7 +526,7 @@ TEST_F(GridDeclarationTest, TheMonthsOfAPayerOpenInAFramedDialog) {
 // into the declaration.
 TEST_F(GridDeclarationTest, TheDescriptionsListRefusesAnEmptyDescription) {
   {
-    CatalogueTable list(52);
+    CatalogueTable list(table::asset_descriptions);
     ASSERT_TRUE(list);
     ASSERT_TRUE(list->append_blank());  // a blank description kept from before
     list->unlock();
@@ -541,12 +542,12 @@ TEST_F(GridDeclarationTest, TheDescriptionsListRefusesAnEmptyDescription) {
   device.keys({K_ESC, K_ESC});           // out of the list and of the assets
   EDITA(5);
   EXPECT_TRUE(device.script_done());
-  CatalogueTable list(52);
+  CatalogueTable list(table::asset_descriptions);
   ASSERT_TRUE(list);
   int rows = 0;
   for (list->go_top(); !list->eof(); list->skip()) ++rows;
   EXPECT_EQ(rows, 1);
-  dbf::Table& assets = *decl->copy(4);
+  dbf::Table& assets = *decl->copy(table::assets);
   assets.go_top();
   EXPECT_TRUE(assets.eof());
 }
@@ -620,7 +621,7 @@ TEST_F(GridDeclarationTest, PersonsListsLeaveThePersonsTableUnfiltered) {
     EDITA(3);
     EXPECT_NE(screen.find(c.shown), std::string::npos) << c.option << screen;
     EXPECT_EQ(screen.find(c.hidden), std::string::npos) << c.option << screen;
-    dbf::Table& people = *decl->copy(3);
+    dbf::Table& people = *decl->copy(table::dependants);
     EXPECT_EQ(people.filter(), "") << c.option;
     int count = 0;
     for (people.go_top(); !people.eof(); people.skip()) ++count;

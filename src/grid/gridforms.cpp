@@ -268,10 +268,10 @@ void TableGrid::bank_list() {
   const bool accounts = screen_.rural_rows;
   const int caller = accounts ? 41 : kIncomeArea;
   dbf::Workspace& ws = work_areas();
-  dbf::Table* banks = ws.at(55);
+  dbf::Table* banks = ws.at(table::banks);
   if (banks == nullptr) {
-    if (!ABERTURA(55)) return;
-    banks = ws.at(55);
+    if (!ABERTURA(table::banks)) return;
+    banks = ws.at(table::banks);
     if (banks == nullptr) return;
   }
   // The list opens where the row's bank would be: by number on the bank number column,
@@ -286,9 +286,9 @@ void TableGrid::bank_list() {
     if (!table_.eof()) banks->seek(Value(UPPER(ALLTRIM(table_.get(name_field).as_text()))), true);
   }
   if (banks->eof()) banks->go_bottom();
-  ws.select(55);
+  ws.select(table::banks);
   put_value(var::QUALHLP, Value(current_column().field));
-  put_value(var::CL_AREA, Value(55));
+  put_value(var::CL_AREA, Value(table::banks));
   // The list is opened for the user to look and pick; the code it returns is not used here.
   GERAL2();
   ws.select(caller);

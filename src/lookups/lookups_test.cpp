@@ -19,7 +19,9 @@
 #include "storage/secretstore.h"
 #include "storage/settings_test_support.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 #include "term/keys.h"
+#include "workspace/declaration.h"
 
 namespace kv {
 namespace {
@@ -46,7 +48,7 @@ class Lookups : public SettingsTest {
     });
   }
   void add_taxpayers(std::initializer_list<Taxpayer> people) {
-    ASSERT_TRUE(ABERTURA(9));
+    ASSERT_TRUE(ABERTURA(table::taxpayer_register));
     for (const Taxpayer& p : people) {
       ASSERT_TRUE(ADD_REC(5));
       dbf::Table& t = *areas.current();
@@ -88,7 +90,7 @@ TEST_F(Lookups, TaxpayerStatisticsIgnoreTheRuralFilter) {
   add_taxpayers({{"11111111111", "ANA", "123456789012", "S", "S"},
                  {"22222222222", "BRUNO", "", "N", "N"},
                  {"33333333333", "CARLA", "", "N", " "}});
-  dbf::Table& master = *areas.at(9);
+  dbf::Table& master = *areas.at(table::taxpayer_register);
   ASSERT_TRUE(master.set_filter("TEMRURAL=='S'"));
   const TaxpayerStatistics s = taxpayer_statistics(master);
   EXPECT_EQ(s.total, 3);
@@ -129,7 +131,7 @@ TEST_F(Lookups, TaxpayerListShowsTheRowsAndTheFooter) {
 // A folder without taxpayers lists no row: no CPF punctuation nor receipt dash stands in
 // for one.
 TEST_F(Lookups, EmptyListShowsNoRow) {
-  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_register));
   area = {6, 1, 6, 78};  // the first row under the headings
   device.keys({kMarker, K_ESC});
   GERAL1();
@@ -156,7 +158,7 @@ TEST_F(Lookups, ListOpensOnTheTaxpayerTheMasterStandsOn) {
   add_taxpayers({{"11111111111", "ANA", "", "N", "S"},
                  {"22222222222", "BIA", "", "N", "S"},
                  {"33333333333", "CAIO", "", "N", "S"}});
-  areas.at(9)->skip(2);
+  areas.at(table::taxpayer_register)->skip(2);
   area = {3, 1, 8, 25};
   std::vector<int> backgrounds;
   term.set_after_key_hook([&](int key) {
@@ -187,7 +189,7 @@ TEST_F(Lookups, ListOpensOnItsFirstRowWhenTheMastersRowIsHidden) {
   add_taxpayers({{"11111111111", "ANA", "", "N", "S"},
                  {"22222222222", "BIA", "", "S", "S"},
                  {"33333333333", "CAIO", "", "S", "S"}});
-  dbf::Table& master = *areas.at(9);
+  dbf::Table& master = *areas.at(table::taxpayer_register);
   ASSERT_TRUE(master.set_filter("TEMRURAL == 'S'"));
   ASSERT_TRUE(master.go_to(1));  // ANA, outside the filter
   EXPECT_FALSE(master.visible());
@@ -218,7 +220,7 @@ TEST_F(Lookups, TypingSearchesByCpfOrByName) {
 
 TEST_F(Lookups, CodeListPicksIntoTheFieldsAndClosesItsTable) {
   ship_table("OCUPACAO");
-  ASSERT_TRUE(ABERTURA(58));
+  ASSERT_TRUE(ABERTURA(table::occupations));
   for (auto [code, name] :
        {std::pair{"110", "ADVOGADO"}, std::pair{"225", "MEDICO"}, std::pair{"310", "PROFESSOR"}}) {
     ASSERT_TRUE(ADD_REC(5));
@@ -226,8 +228,8 @@ TEST_F(Lookups, CodeListPicksIntoTheFieldsAndClosesItsTable) {
     ASSERT_TRUE(areas.current()->put("OCUPACAO", Value(name)));
     areas.current()->unlock();
   }
-  areas.close(58);
-  ASSERT_TRUE(ABERTURA(9));
+  areas.close(table::occupations);
+  ASSERT_TRUE(ABERTURA(table::taxpayer_register));
   RT().vars.assign("QUALHLP", Value("M->CDPRO"));
   RT().vars.assign("CL_AREA", Value(9));
   RT().vars.assign("TEMHLP", Value(true));
@@ -238,7 +240,7 @@ TEST_F(Lookups, CodeListPicksIntoTheFieldsAndClosesItsTable) {
   GERAL();
   EXPECT_EQ(text_value(var::CDPRO), "225");
   EXPECT_EQ(TRIM(text_value(var::OCUPACAO)), "MEDICO");
-  EXPECT_EQ(areas.at(58), nullptr);  // the code table is closed afterwards
+  EXPECT_EQ(areas.at(table::occupations), nullptr);  // the code table is closed afterwards
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_NE(screens[0].find("│225│MEDICO"), std::string::npos) << screens[0];
   // The pick is painted on the page, at its row 20 from the origin of page NT.
@@ -250,7 +252,7 @@ TEST_F(Lookups, CodeListPicksIntoTheFieldsAndClosesItsTable) {
 // the embassy), and the long description of the list stops before the page's right border.
 TEST_F(Lookups, NaturePickIsPaintedInItsFieldOnly) {
   ship_table("CODNATUR");
-  ASSERT_TRUE(ABERTURA(59));
+  ASSERT_TRUE(ABERTURA(table::occupation_natures));
   for (auto [code, name] :
        {std::pair{"11", "Profissional liberal ou autônomo sem vínculo de emprego"},
         std::pair{"61",
@@ -321,7 +323,7 @@ TEST_F(Lookups, CatalogueNamesEveryFieldOnce) {
 
 TEST_F(Lookups, DetailsKeepCredentialsMaskedUntilAsked) {
   add_taxpayers({{"11111111111", "ANA SOUZA", "", "N", "S"}});
-  dbf::Table& master = *areas.at(9);
+  dbf::Table& master = *areas.at(table::taxpayer_register);
   auto code = store_secret(12, "COD998877");
   auto password = store_secret(15, "segredo#2024");
   ASSERT_TRUE(code && password);
@@ -353,7 +355,7 @@ TEST_F(Lookups, DetailsKeepCredentialsMaskedUntilAsked) {
 // the number with one blank, and nothing for an empty field with a picture.
 TEST_F(Lookups, DetailsShowOnlyWhatIsFilled) {
   add_taxpayers({{"11111111111", "ANA SOUZA", "", "N", "S"}});
-  dbf::Table& master = *areas.at(9);
+  dbf::Table& master = *areas.at(table::taxpayer_register);
   ASSERT_TRUE(master.lock_row());
   for (auto [field, value] : {std::pair{"TIPOEND", "RUA"}, std::pair{"ENDERECO", "DAS FLORES"},
                               std::pair{"DDDTEL", "11"}, std::pair{"TELEFO", "912345678"}})
@@ -375,12 +377,12 @@ TEST_F(Lookups, MaskShowsWhetherACredentialIsStored) {
 }
 
 TEST_F(Lookups, StatusDescriptionOrBlanks) {
-  ASSERT_TRUE(ABERTURA(66));
+  ASSERT_TRUE(ABERTURA(table::statuses));
   ASSERT_TRUE(ADD_REC(5));
   ASSERT_TRUE(areas.current()->put("COD", Value(2)));
   ASSERT_TRUE(areas.current()->put("DESCRICAO", Value("EM ANDAMENTO")));
   areas.current()->unlock();
-  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_register));
   EXPECT_EQ(VE_STAT(2, 3).as_text(), "EM ANDAMENTO ");
   EXPECT_EQ(VE_STAT(7, 3).as_text(), std::string(13, ' '));
   EXPECT_EQ(areas.selected(), 9);  // mode 3 leaves the master selected
@@ -397,11 +399,11 @@ TEST_F(Lookups, F8KeepsOnlyRuralTaxpayersUntilPressedAgain) {
   device.keys({K_ENTER});  // the list opens on the first rural taxpayer
   SO_ZUT();
   EXPECT_EQ(text_value(var::CPF), "22222222222");
-  EXPECT_EQ(areas.at(9)->filter(), "TEMRURAL=='S'");
+  EXPECT_EQ(areas.at(table::taxpayer_register)->filter(), "TEMRURAL=='S'");
   device.keys({K_ENTER});  // all of them again, from the top
   SO_ZUT();
   EXPECT_EQ(text_value(var::CPF), "11111111111");
-  EXPECT_EQ(areas.at(9)->filter(), "");
+  EXPECT_EQ(areas.at(table::taxpayer_register)->filter(), "");
 }
 
 TEST_F(Lookups, DependantCpfMustBeInTheRightList) {
@@ -409,7 +411,7 @@ TEST_F(Lookups, DependantCpfMustBeInTheRightList) {
   dbf::Error error;
   const std::string file = (taxpayer / "TMP_0300.DBF").string();
   ASSERT_TRUE(dbf::Table::create(file, def->fields, error)) << error.message;
-  areas.select(23);
+  areas.select(copy_area(table::dependants));
   ASSERT_TRUE(areas.use(file, "TMP_0300", dbf::Mode::exclusive));
   for (auto [cpf, code] : {std::pair{"11144477735", 21}, std::pair{"52998224725", 99}}) {
     ASSERT_TRUE(areas.current()->append_blank());
@@ -435,19 +437,20 @@ TEST_F(Lookups, DependantCpfMustBeInTheRightList) {
     EXPECT_TRUE(VE_RELDEP(c.cpf, "M->CPFDEPEN", c.kind));
     EXPECT_EQ(last_box(), c.message) << c.cpf << " " << c.kind;
     EXPECT_EQ(text_value(var::CPFDEPEN), *c.message ? std::string(11, ' ') : c.cpf);
-    EXPECT_EQ(areas.at(23)->filter(), "CODIDEPEN>0");  // the grid's own filter comes back
+    EXPECT_EQ(areas.at(copy_area(table::dependants))->filter(),
+              "CODIDEPEN>0");  // the grid's own filter comes back
   }
 }
 
 TEST_F(Lookups, PendingFindingsLeaveTheDeclarationsCopyAlone) {
   add_taxpayers({{"11111111111", "ANA", "", "N", "S"}, {"22222222222", "BIA", "", "N", "S"}});
-  ASSERT_TRUE(ABERTURA(11));
+  ASSERT_TRUE(ABERTURA(table::findings));
   ASSERT_TRUE(ADD_REC(5));
   ASSERT_TRUE(areas.current()->put("CPF", Value("11111111111")));
   ASSERT_TRUE(areas.current()->put("CODERR", Value(7)));
   ASSERT_TRUE(areas.current()->put("OBSERV", Value("Falta a data de nascimento do dependente")));
   areas.current()->unlock();
-  areas.close(11);
+  areas.close(table::findings);
   // The findings copy of a declaration left open by a crash on this terminal.
   const TableDef* def = table_structure(11);
   dbf::Error error;
@@ -459,7 +462,7 @@ TEST_F(Lookups, PendingFindingsLeaveTheDeclarationsCopyAlone) {
     ASSERT_TRUE(t->put("NOTAS", Value("anotação da declaração interrompida")));
   }
 
-  areas.at(9)->go_top();  // ANA has a finding: the findings grid is opened
+  areas.at(table::taxpayer_register)->go_top();  // ANA has a finding: the findings grid is opened
   std::string seen;
   term.set_after_key_hook([&](int key) {
     if (key == K_ESC) seen = term.dump(3, 0, 15, 79);
@@ -469,7 +472,7 @@ TEST_F(Lookups, PendingFindingsLeaveTheDeclarationsCopyAlone) {
   MOS_PEND();
   term.set_after_key_hook({});
   EXPECT_NE(seen.find("Falta a data de nascimento do dependente"), std::string::npos) << seen;
-  areas.at(9)->skip(1);  // BIA has none
+  areas.at(table::taxpayer_register)->skip(1);  // BIA has none
   device.keys({K_ENTER});
   MOS_PEND();
   EXPECT_EQ(last_box("|"),
@@ -486,7 +489,7 @@ TEST_F(Lookups, PendingFindingsLeaveTheDeclarationsCopyAlone) {
 // neither field is written.
 TEST_F(Lookups, BankPickWritesTheIncomeRowWhollyOrNotAtAll) {
   ship_table("BANCOS");
-  ASSERT_TRUE(ABERTURA(55));
+  ASSERT_TRUE(ABERTURA(table::banks));
   ASSERT_TRUE(ADD_REC(5));
   ASSERT_TRUE(areas.current()->put("NUMBAN", Value("001")));
   ASSERT_TRUE(areas.current()->put("NOMEBAN", Value("BANCO DO BRASIL")));
@@ -503,7 +506,7 @@ TEST_F(Lookups, BankPickWritesTheIncomeRowWhollyOrNotAtAll) {
     const dbf::FieldDef fields[] = {{"I1_2", 'C', 60}, {"I1_3", c.cnpj_type, 18}};
     dbf::Error error;
     ASSERT_TRUE(dbf::Table::create(file, fields, error)) << error.message;
-    areas.select(22);
+    areas.select(copy_area(table::income));
     ASSERT_TRUE(areas.use(file, "TMP_0200", dbf::Mode::exclusive));
     ASSERT_TRUE(areas.current()->append_blank());
     RT().vars.assign("QUALHLP", Value("I1_2"));
@@ -516,13 +519,13 @@ TEST_F(Lookups, BankPickWritesTheIncomeRowWhollyOrNotAtAll) {
       device.keys({K_ENTER});
     }
     GERAL();
-    dbf::Table& income = *areas.at(22);
+    dbf::Table& income = *areas.at(copy_area(table::income));
     EXPECT_EQ(TRIM(income.get("I1_2").as_text()), c.name) << c.cnpj_type;
     EXPECT_EQ(last_box().empty(), !c.refused) << last_box();
     if (!c.refused) {
       EXPECT_EQ(income.get("I1_3").as_text(), "00.000.000/0001-91");
     }
-    areas.close(22);
+    areas.close(copy_area(table::income));
   }
 }
 

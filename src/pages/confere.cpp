@@ -76,7 +76,7 @@ bool CONFERE(int where) {
   if (!d || !d->copy(table::findings)) return false;
   tax::Messages messages;
   {
-    CatalogueTable table(54, CatalogueTable::keep_if_open);
+    CatalogueTable table(table::check_messages, CatalogueTable::keep_if_open);
     if (!table) return false;  // the opening told why
     messages = tax::Messages::from(*table);
   }
@@ -92,7 +92,7 @@ bool CONFERE(int where) {
   }
   tax::Banks banks;
   {
-    CatalogueTable table(55, CatalogueTable::keep_if_open);
+    CatalogueTable table(table::banks, CatalogueTable::keep_if_open);
     if (!table) return false;  // the opening told why
     banks = tax::Banks::from(*table);
   }

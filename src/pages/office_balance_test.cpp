@@ -12,6 +12,7 @@
 #include "pages/pages_test_support.h"
 #include "rt/names.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "term/memory.h"
 
@@ -39,7 +40,7 @@ class PageKeys : public PageRows {
     EXPECT_TRUE(device.script_done());
   }
   void company_income(Declaration& d, double amount) {
-    dbf::Table* income = d.copy(2);
+    dbf::Table* income = d.copy(table::income);
     ASSERT_TRUE(income && income->append_blank());
     ASSERT_TRUE(income->put("CPF", Value(test::kCpf)) && income->put("I1_1", Value("J")) &&
                 income->put("I1_11", Value("S")) && income->put("I1_4", Value(amount)) &&
@@ -155,7 +156,7 @@ TEST_F(PageKeys, LivingExpensesAreEditedFromTheirField) {
   keys.insert(keys.end(), {K_ENTER, K_ESC, K_ENTER, K_ESC});
   run_page(10, 72, keys);
   EXPECT_DOUBLE_EQ(d.number("DESPNAO"), 6000.0);
-  dbf::Table* expenses = d.copy(10);
+  dbf::Table* expenses = d.copy(table::living_expenses);
   ASSERT_NE(expenses, nullptr);
   expenses->go_top();
   ASSERT_FALSE(expenses->eof());
@@ -198,7 +199,7 @@ TEST_F(PageKeys, EscInTheLivingExpensesGridKeepsThePage) {
 TEST_F(PageKeys, OfficePageShowsFindingsAndTakesTheFirstKey) {
   Declaration d(11);
   load(d);
-  dbf::Table* findings = d.copy(11);
+  dbf::Table* findings = d.copy(table::findings);
   ASSERT_TRUE(findings && findings->append_blank());
   ASSERT_TRUE(findings->put("CPF", Value(test::kCpf)) &&
               findings->put("OBSERV", Value("Falta o CPF do dependente")) &&

@@ -299,7 +299,7 @@ void gains_page() {
   // form or delete a gain. The page ends as the list ends, with Esc, so the page loop goes
   // back to the declaration.
   Declaration* d = open_declaration();
-  dbf::Table* gains = d ? d->copy(7) : nullptr;
+  dbf::Table* gains = d ? d->copy(table::gains) : nullptr;
   if (gains == nullptr) {
     set_last_key(K_ESC);
     return;
@@ -313,9 +313,9 @@ void gains_page() {
   }
   capgain::filter_gain_list(*gains);
   gains->go_top();
-  work_areas().select(copy_area(7));
+  work_areas().select(copy_area(table::gains));
   put_value(var::QUALHLP, Value("M->TIPO_BEM"));
-  put_value(var::CL_AREA, Value(copy_area(7)));
+  put_value(var::CL_AREA, Value(copy_area(table::gains)));
   put_value(var::TEMHLP, Value(true));
   put_value(var::TECLAMUDA, Value(false));
   MRODAPE(13);
@@ -547,7 +547,7 @@ constexpr HerdRow kHerdRows[] = {{"B", 5}, {"S", 7}, {"C", 9}, {"A", 11}, {"V1",
 // the form edits (with "E" abroad); SALVE35 writes them back.
 void load_herd(bool abroad) {
   Declaration* d = open_declaration();
-  dbf::Table* rural = d ? d->copy(15) : nullptr;
+  dbf::Table* rural = d ? d->copy(table::rural_result) : nullptr;
   if (rural == nullptr) return;
   const std::string activity = text_value(var::CATVATUAL, "S");
   const std::int64_t at = rural->recno();

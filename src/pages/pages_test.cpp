@@ -17,6 +17,7 @@
 #include "rt/text.h"
 #include "screens/golden_test_support.h"
 #include "screens/pageforms.h"
+#include "storage/tables.h"
 #include "tax/gain_record.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
@@ -29,7 +30,7 @@ using test::PageRows;
 
 int payment_rows(Declaration& d) {
   int n = 0;
-  dbf::Table* t = d.copy(6);
+  dbf::Table* t = d.copy(table::payments);
   for (t->go_top(); !t->eof(); t->skip(1)) ++n;
   return n;
 }
@@ -65,7 +66,7 @@ TEST_F(PageRows, DirectDonationIsRefusedWithoutFormOrRoom) {
 TEST_F(PageRows, CapitalGainsPageListsTheGainsOfItsSideAndEndsWithEsc) {
   Declaration d(11);
   load(d);
-  dbf::Table* gains = d.copy(7);
+  dbf::Table* gains = d.copy(table::gains);
   ASSERT_NE(gains, nullptr);
   auto gain = [&](int number, const std::string& seller) {
     ASSERT_TRUE(gains->append_blank());
@@ -352,7 +353,7 @@ TEST_F(PageRows, PagesOverAFixtureDeclaration) {
        [](Declaration& d) {
          // One company income row of the holder: the page shows what the chain makes of it.
          d.put("USAPADRAO", Value("S"));
-         dbf::Table* income = d.copy(2);
+         dbf::Table* income = d.copy(table::income);
          ASSERT_TRUE(income && income->append_blank());
          ASSERT_TRUE(income->put("CPF", Value(test::kCpf)) && income->put("I1_1", Value("J")) &&
                      income->put("I1_11", Value("S")) && income->put("I1_4", Value(85000.0)));
@@ -363,7 +364,7 @@ TEST_F(PageRows, PagesOverAFixtureDeclaration) {
          d.put("USAPADRAO", Value("S"));  // a departure declaration is always complete
          d.put("DECSAIDA", Value("S"));
          d.put("DATASAIDA", Value(make_date(2023, 8, 1)));
-         dbf::Table* income = d.copy(2);
+         dbf::Table* income = d.copy(table::income);
          ASSERT_TRUE(income && income->append_blank());
          ASSERT_TRUE(income->put("CPF", Value(test::kCpf)) && income->put("I1_1", Value("J")) &&
                      income->put("I1_11", Value("S")) && income->put("I1_4", Value(85000.0)));
@@ -385,7 +386,7 @@ TEST_F(PageRows, PagesOverAFixtureDeclaration) {
        [](Declaration& d) {
          // Company income of the holder and of a dependant, with tax and social security
          // withheld: the tax cells stay inside the borders of the totals panel.
-         dbf::Table* income = d.copy(2);
+         dbf::Table* income = d.copy(table::income);
          const struct {
            const char* kind;
            double amount, tax, social;
@@ -402,14 +403,14 @@ TEST_F(PageRows, PagesOverAFixtureDeclaration) {
        [](Declaration& d) {
          // Last year's declared total is 0 but this year's earlier column is not: the
          // declared cell shows a zero in the warning colour, in Brazilian notation.
-         dbf::Table* assets = d.copy(4);
+         dbf::Table* assets = d.copy(table::assets);
          ASSERT_TRUE(assets && assets->append_blank());
          ASSERT_TRUE(assets->put("CPF", Value(test::kCpf)) && assets->put("I7_1", Value(1)) &&
                      assets->put("I7_2", Value("APARTAMENTO RUA DAS FLORES 100")) &&
                      assets->put("I7_3", Value(250000.0)) && assets->put("I7_4", Value(262500.75)));
          assets->unlock();
          // A debt partly paid in the year: its totals and the paid row below them.
-         dbf::Table* debts = d.copy(5);
+         dbf::Table* debts = d.copy(table::debts);
          ASSERT_TRUE(debts && debts->append_blank());
          ASSERT_TRUE(debts->put("CPF", Value(test::kCpf)) && debts->put("I8_1", Value(1)) &&
                      debts->put("I8_2", Value("FINANCIAMENTO BANCO X")) &&
@@ -486,7 +487,7 @@ TEST_F(PageRows, LeavingTheDependantsPageDropsOrphanMonths) {
   GTELA(4);
   EXPECT_TRUE(device.script_done());
   std::vector<std::string> kept;
-  dbf::Table* months = d.copy(12);
+  dbf::Table* months = d.copy(table::carne_leao_months);
   for (months->go_top(); !months->eof(); months->skip(1))
     kept.push_back(TRIM(months->get("CPFDEPEN").as_text()));
   EXPECT_EQ(kept, (std::vector<std::string>{"", "22233344405"}));
@@ -518,7 +519,7 @@ TEST_F(PageRows, HerdPageEditsTheActivitysRecord) {
   term.set_after_key_hook({});
   // Row 5 of the frame (origin row 5): the cattle, their initial stock of 40.
   EXPECT_NE(screen.find("Bovinos e Bufalinos        │     40"), std::string::npos) << screen;
-  dbf::Table* rural = d.copy(15);
+  dbf::Table* rural = d.copy(table::rural_result);
   rural->go_top();
   ASSERT_FALSE(rural->eof());
   EXPECT_DOUBLE_EQ(rural->get("I7_1B").as_number(), 45);

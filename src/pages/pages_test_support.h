@@ -14,6 +14,7 @@
 #include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
 #include "workspace/declaration_test_support.h"
@@ -30,7 +31,7 @@ class PageRows : public DeclarationFolderTest {
   }
   void load(Declaration& d) {
     d.put("CPF", Value(kCpf));
-    ASSERT_TRUE(ABERTURA(9));
+    ASSERT_TRUE(ABERTURA(table::taxpayer_register));
     seek_found(*areas.current(), Value(kCpf));
     Notices notices;
     ASSERT_TRUE(load_declaration(1, notices));

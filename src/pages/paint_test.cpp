@@ -5,6 +5,7 @@
 #include "rt/vars.h"
 #include "screens/repaint.h"
 #include "screens/templates.h"
+#include "storage/tables.h"
 #include "tax/calc.h"
 #include "tax/rural.h"
 #include "tax/tax_test_support.h"
@@ -275,7 +276,7 @@ TEST(RuralPages, DebtAndAssetTotalsArePaintedInTheirCells) {
              {"I9R_3", Value(400)},
              {"I9R_4", Value(700)}});
   f.row(18, {{"ATV_BRASIL", Value("N")}, {"I9R_2", Value(5000)}, {"I9R_5", Value(5000)}});
-  dbf::Table* debts = f.decl->copy(18);
+  dbf::Table* debts = f.decl->copy(table::rural_debts);
   debts->go_to(2);
   MTELA(17);
   SOMA_DIV("S");

@@ -12,6 +12,7 @@
 #include "rt/value.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/form.h"
@@ -42,7 +43,7 @@ std::pair<int, int> list_colours() {
 // The choice goes into the terminal's row under a record lock; a row that is missing is
 // made. When the table or the lock is refused the choice holds for this run only.
 void keep_printer_choice(const std::string& name) {
-  CatalogueTable printers(57);
+  CatalogueTable printers(table::printer_choice);
   if (!printers) return;
   dbf::Table& t = *printers;
   if (seek_found(t, Value(text_value(var::NUSU)))) {
@@ -131,7 +132,7 @@ bool ESC_IMP(const std::vector<std::string>& installed) {
 void CONFIMP(int) {
   // The destination the terminal keeps is the one the chooser starts on.
   {
-    CatalogueTable printers(57);
+    CatalogueTable printers(table::printer_choice);
     if (printers && seek_found(*printers, Value(text_value(var::NUSU))))
       put_value(var::NOMEIMP, Value(ALLTRIM(printers->get("NOMEIMP").as_text())));
   }

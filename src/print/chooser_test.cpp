@@ -10,6 +10,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/window.h"
 
@@ -30,7 +31,7 @@ class PrintDialogs : public ::testing::Test, public testing::StorageFixture {
     });
   }
   std::string stored_printer() {
-    CatalogueTable printers(57);
+    CatalogueTable printers(table::printer_choice);
     if (!printers || !seek_found(*printers, Value("00"))) return "(no row)";
     return TRIM(printers->get("NOMEIMP").as_text());
   }

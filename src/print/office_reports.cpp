@@ -67,7 +67,7 @@ std::string office_phone(const std::string& digits) {
 
 std::map<int, std::string> status_names() {
   std::map<int, std::string> names;
-  CatalogueTable table(66, CatalogueTable::keep_if_open);
+  CatalogueTable table(table::statuses, CatalogueTable::keep_if_open);
   if (!table.ok()) return names;
   dbf::Table& t = table.table();
   for (bool more = t.go_top(); more && !t.eof(); more = t.skip())

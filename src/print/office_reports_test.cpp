@@ -30,6 +30,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/secretstore.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 
 namespace kv {
@@ -56,12 +57,12 @@ class OfficeReports : public test::PrintoutTest {
                 {"TELCELU", Value("987654321")},
                 {"TELESCR", Value("932104567")},
                 {"ESTATUS", Value(42)}});
-    ASSERT_TRUE(ABERTURA(66, true));
+    ASSERT_TRUE(ABERTURA(table::statuses, true));
     ASSERT_TRUE(ADD_REC(5));
     ASSERT_TRUE(areas.current()->put("COD", Value(42)));
     ASSERT_TRUE(areas.current()->put("DESCRICAO", Value("CONFERIDA")));
     areas.current()->unlock();
-    areas.close(66);
+    areas.close(table::statuses);
     for (int n = 1; n <= warnings; ++n)
       add_row(11, {{"CPF", Value(kCpf)},
                    {"OBSERV", Value("Aviso numero " + std::to_string(n) + " do programa")},
@@ -519,7 +520,7 @@ class IncomeForm : public OfficeReports {
     put_value("CNOMERES", Value("CARLOS CONTADOR"));
   }
   void statement(const char* cpf, const char* payer, double income) {
-    ASSERT_TRUE(ABERTURA(63, true));
+    ASSERT_TRUE(ABERTURA(table::payroll_statements, true));
     ASSERT_TRUE(ADD_REC(5));
     dbf::Table& t = *areas.current();
     for (const auto& [name, value] : std::vector<std::pair<const char*, Value>>{
@@ -538,7 +539,7 @@ class IncomeForm : public OfficeReports {
              {"COMPLENTA", Value("PLANO DE SAUDE 2.400,00")}})
       ASSERT_TRUE(t.put(name, value)) << name;
     t.unlock();
-    areas.close(63);
+    areas.close(table::payroll_statements);
   }
 };
 

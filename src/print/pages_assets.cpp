@@ -315,14 +315,6 @@ void heir_shares(int link) {
   }
 }
 
-// Sums a field over every row of a working copy.
-double column_sum(int table, std::string_view field) {
-  double total = 0;
-  if (dbf::Table* t = decl().copy(table))
-    for (t->go_top(); !t->eof(); t->skip(1)) total += RowFields{*t}.number(field);
-  return ROUND(total, 2);
-}
-
 std::string two_digits(int n) { return STRZERO(n, 2); }
 
 }  // namespace
@@ -494,9 +486,6 @@ void IDENTIFICA() {
 void RASCBENS(int first_char) {
   Declaration& d = decl();
   const PageState& p = page();
-  d.put("I13_39", Value(column_sum(table::assets, "I7_3")));
-  d.put("I13_40", Value(column_sum(table::assets, "I7_4")));
-
   // The page choice of assets and debts may print a range of groups or only the assets
   // with pending findings; every other printout takes all of them.
   const int selection = page_choice() == 8 ? option_number("CSOPAG") : 1;
@@ -563,17 +552,14 @@ void RASCBENS(int first_char) {
     put_line(0, p.lin_div2);
   }
   put_at(2, "TOTAL ");
-  put_at(102, money15(num("I13_39")));
-  put_line(119, money15(num("I13_40")));
+  // The totals are the recomputation's (the assets and debts step), kept in its summary.
+  put_at(102, money15(tax::summary().assets_before));
+  put_line(119, money15(tax::summary().assets_now));
 }
 
 void RASCDIV(int first_char) {
   Declaration& d = decl();
   const PageState& p = page();
-  d.put("I13_41", Value(column_sum(table::debts, "I8_3")));
-  d.put("I13_42", Value(column_sum(table::debts, "I8_4")));
-  d.put("I13_51", Value(column_sum(table::debts, "I8_7")));
-
   put_pitch_line(0, "DIVIDAS E ONUS REAIS");
   dbf::Table* debts = d.copy(table::debts);
   if (!debts || debts->record_count() == 0) {
@@ -619,9 +605,9 @@ void RASCDIV(int first_char) {
     section_page_check(4);
   }
   put_at(2, "TOTAL ");
-  put_at(89, money14(num("I13_41")));
-  put_at(104, money14(num("I13_42")));
-  put_line(119, money14(num("I13_51")));
+  put_at(89, money14(tax::summary().debts_before));
+  put_at(104, money14(tax::summary().debts_now));
+  put_line(119, money14(tax::summary().debts_paid));
 }
 
 namespace {

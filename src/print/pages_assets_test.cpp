@@ -14,6 +14,7 @@
 #include "rt/date.h"
 #include "rt/named.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 
 namespace kv {
 namespace {
@@ -364,7 +365,7 @@ TEST_F(PrintBlocks, TheAssetSelectionOfThePageChoiceSkipsTheOtherRows) {
   print_device().open_in_memory();
   page().qlin = 0;
   put_value("CSOPAG", Value(3));
-  ASSERT_TRUE(declaration().copy(4)->zap());
+  ASSERT_TRUE(declaration().copy(table::assets)->zap());
   RASCBENS(1);
   EXPECT_EQ(page_text(sheet()), page_text({"DECLARACAO DE BENS E DIREITOS", std::string(135, '-'),
                                            "Sem Bens com pendencia!", std::string(135, '-')}));
@@ -438,7 +439,7 @@ TEST_F(PrintBlocks, TheDebtSectionJoinsItsRowsAndTotalsTheThreeColumns) {
 
   print_device().open_in_memory();
   page().qlin = 0;
-  ASSERT_TRUE(declaration().copy(5)->zap());
+  ASSERT_TRUE(declaration().copy(table::debts)->zap());
   RASCDIV(1);
   EXPECT_EQ(page_text(sheet()), page_text({"DIVIDAS E ONUS REAIS", std::string(135, '-'),
                                            "Sem Informacoes", std::string(135, '-')}));

@@ -19,6 +19,7 @@
 #include "rt/names.h"
 #include "rt/picture.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 #include "toolkit/datetime.h"
 #include "workspace/declaration.h"
 
@@ -191,7 +192,7 @@ std::string row_cpf(const PrintRow& r, char kind) {
 
 void source_detail(int code) {
   const std::string_view field = detail_field(code);
-  const std::vector<PrintRow> rows = rows_of(2);
+  const std::vector<PrintRow> rows = rows_of(table::income);
   const std::string columns =
       code >= 14 && code <= 16
           ? "                                  CPF                                 VALOR"
@@ -243,7 +244,7 @@ std::string company_title(char kind) {
 }
 
 void company_income() {
-  const std::vector<PrintRow> rows = rows_of(2);
+  const std::vector<PrintRow> rows = rows_of(table::income);
   const std::string columns =
       "       NOME DA FONTE PAGADORA                     RENDIMENTO     CONTR.PREVID.  IMPOSTO NA "
       "FONTE       "
@@ -309,7 +310,7 @@ void company_income() {
 
 // ---- suspended income (TRIBUPJ 22)
 void suspended_section() {
-  const std::vector<PrintRow> rows = rows_of(2);
+  const std::vector<PrintRow> rows = rows_of(table::income);
   const std::string columns =
       "NOME DA FONTE PAGADORA        CNPJ/CPF            REND.SUSPENSO   DEPOSITO JUD.";
   for (const char kind : {'J', 'D'}) {
@@ -351,7 +352,7 @@ void suspended_section() {
 
 // ---- income received in arrears (TRIBUPJ 23)
 void accumulated_income() {
-  const std::vector<PrintRow> rows = rows_of(2);
+  const std::vector<PrintRow> rows = rows_of(table::income);
   const std::string columns =
       "       NOME DA FONTE PAGADORA               CNPJ/CPF               RENDIMENTO     "
       "CONTR.PREVID.    "
@@ -551,7 +552,7 @@ void PAGINA1(int) {
   subtotals() = Subtotals{};
   TRIBUPJ(0);
   Declaration* d = open_declaration();
-  dbf::Table* months = d ? d->copy(12) : nullptr;
+  dbf::Table* months = d ? d->copy(table::carne_leao_months) : nullptr;
   bool any = false;
   if (months) {
     for (months->go_top(); !months->eof(); months->skip(1)) {
@@ -565,7 +566,7 @@ void PAGINA1(int) {
 
 void LISTA_DEPEN() {
   need_lines(6);
-  const std::vector<PrintRow> people = rows_of(3);
+  const std::vector<PrintRow> people = rows_of(table::dependants);
   rebuild_dependant_names(people);
   const bool estate = is_yes(var::DECFINAL);
   put_pitch_line(0, "DEPENDENTES ");
@@ -681,7 +682,7 @@ void TRIBUPJ(int code) {
 void QUADRO2(int who) {
   need_lines(19);
   Declaration* d = open_declaration();
-  dbf::Table* months = d ? d->copy(12) : nullptr;
+  dbf::Table* months = d ? d->copy(table::carne_leao_months) : nullptr;
   const bool on_row = months && !months->eof();
   auto value = [&](int column, int month) {
     if (!on_row) return 0.0;
@@ -776,9 +777,9 @@ void PAGINA2(int) {
 }
 
 void REL_PAGAMENTO(int first_code, int last_code) {
-  rebuild_dependant_names(rows_of(3));
+  rebuild_dependant_names(rows_of(table::dependants));
   std::vector<PrintRow> payments;
-  for (PrintRow& r : rows_of(6)) {
+  for (PrintRow& r : rows_of(table::payments)) {
     const int code = static_cast<int>(r.num("I6_3"));
     if (code >= first_code && code <= last_code) payments.push_back(std::move(r));
   }
@@ -816,7 +817,7 @@ void LISTA_PF(std::string_view dependant_cpf, int who, char row_kind, char holde
   const bool for_holder = holder == 'S';
   const std::string dep = trimmed(dependant_cpf);
   std::vector<PrintRow> rows;
-  for (PrintRow& r : rows_of(2))
+  for (PrintRow& r : rows_of(table::income))
     if (individuals_row(r, row_kind, for_holder) && (for_holder || r.txt("I1_8") == dep) &&
         !listed_rows().count(r.recno()))
       rows.push_back(std::move(r));
@@ -860,7 +861,7 @@ void LISTA_PF(std::string_view dependant_cpf, int who, char row_kind, char holde
 }
 
 void individuals_income() {
-  const std::vector<PrintRow> rows = rows_of(2);
+  const std::vector<PrintRow> rows = rows_of(table::income);
   auto count = [&](char row_kind, bool holder) {
     return std::count_if(rows.begin(), rows.end(),
                          [&](const PrintRow& r) { return individuals_row(r, row_kind, holder); });

@@ -23,6 +23,7 @@
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 #include "tax/calc.h"
 #include "term/keys.h"
 #include "toolkit/paths.h"
@@ -404,7 +405,7 @@ TEST_F(IncomePages, MonthlyGridTotalsLeaveTheDeductionsColumnBlank) {
   // Report kind 1 says an empty grid is empty.
   put_value("QUEIMP", Value(1));
   const auto empty = all_lines(printed(kAna, [] {
-    if (dbf::Table* t = declaration().copy(12)) t->go_bottom(), t->skip(1);
+    if (dbf::Table* t = declaration().copy(table::carne_leao_months)) t->go_bottom(), t->skip(1);
     QUADRO2(1);
   }));
   EXPECT_EQ(empty[2], "Sem Informacoes");

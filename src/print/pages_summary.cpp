@@ -221,10 +221,10 @@ void patrimony_block() {
   const Columns c{25, 40, 65, false};
   put_line(0, p.lin_div1);
   put_line(0, "--------------- EVOLUCAO PATRIMONIAL E OUTRAS INFORMACOES -------------------");
-  pair_line(c, "Bens   em 31/12/20" + year_before_base(), num("I13_39"),
-            "Bens   em 31/12/20" + base_year(), num("I13_40"));
-  pair_line(c, "Divida em 31/12/20" + year_before_base(), num("I13_41"),
-            "Divida em 31/12/20" + base_year(), num("I13_42"));
+  pair_line(c, "Bens   em 31/12/20" + year_before_base(), sum().assets_before,
+            "Bens   em 31/12/20" + base_year(), sum().assets_now);
+  pair_line(c, "Divida em 31/12/20" + year_before_base(), sum().debts_before,
+            "Divida em 31/12/20" + base_year(), sum().debts_now);
   const Columns taxes{25, 40, 64, false};
   pair_line(taxes, "Rendimentos isentos    ", num("I13_44"), "Imposto pago G. Capital",
             num("I13_46"));

@@ -19,6 +19,7 @@
 #include "rt/runtime.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "tax/brackets.h"
 #include "tax/summary.h"
 #include "term/keys.h"
@@ -525,7 +526,7 @@ TEST_F(PrintSummary, PagesThreeToFiveEachTakeTheirOwnSheetsInTurn) {
 
 TEST_F(PrintSummary, AUsageReportPastLine55GoesOnAfterTheTitleAndTheTaxpayerAgain) {
   taxpayer({});
-  ASSERT_TRUE(ABERTURA(73, true));
+  ASSERT_TRUE(ABERTURA(table::usage_log, true));
   for (int i = 0; i < 60; ++i) {
     ASSERT_TRUE(ADD_REC(5));
     ASSERT_TRUE(areas.current()->put("CPF", Value(kCpf)));
@@ -533,7 +534,7 @@ TEST_F(PrintSummary, AUsageReportPastLine55GoesOnAfterTheTitleAndTheTaxpayerAgai
     ASSERT_TRUE(areas.current()->put("TEMUSO", Value("00:01:00")));
   }
   areas.current()->unlock();
-  areas.close(73);
+  areas.close(table::usage_log);
   load();
   put_value("CNOMEUSU", Value(""));
   usage_report();

@@ -19,6 +19,7 @@
 #include "rt/names.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "sys/fs.h"
 #include "term/keys.h"
 #include "term/terminal.h"
@@ -57,7 +58,7 @@ std::pair<int, int> page_range(int choice) {
 // assets, participations), in the order of that copy's key; the copy stays on its row.
 std::vector<int> capital_gain_numbers() {
   std::vector<std::tuple<int, int, std::string>> keys;  // BEM_NRO, RVAR_NRO, DAY_TRADE
-  dbf::Table* gains = declaration().copy(7);
+  dbf::Table* gains = declaration().copy(table::gains);
   if (!gains) return {};
   const std::int64_t at = gains->recno();
   for (gains->go_top(); !gains->eof(); gains->skip(1)) {

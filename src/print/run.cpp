@@ -22,6 +22,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/folders.h"
+#include "storage/tables.h"
 #include "sys/fs.h"
 #include "tax/prepare.h"
 #include "toolkit/messages.h"
@@ -207,9 +208,9 @@ namespace {
 // The master of the current taxpayer folder (LOCARQ), opened afresh: nullopt when the
 // folder has none (nobody to print there), else whether it opened.
 std::optional<sys::Status> reopen_master() {
-  work_areas().close(9);
-  if (!path_exists(catalogue_file(9) + ".DBF")) return std::nullopt;
-  return open_catalogue_table(9);
+  work_areas().close(table::taxpayer_register);
+  if (!path_exists(catalogue_file(table::taxpayer_register) + ".DBF")) return std::nullopt;
+  return open_catalogue_table(table::taxpayer_register);
 }
 
 void tell_unreadable(const std::string& folder, const sys::Status& status) {
@@ -226,7 +227,7 @@ class FolderBack {
   FolderBack& operator=(const FolderBack&) = delete;
   ~FolderBack() {
     if (!moved) return;
-    work_areas().close(9);
+    work_areas().close(table::taxpayer_register);
     put_value(var::LOCARQ, Value(folder_));
     static_cast<void>(MUDADIR(folder_));
   }

@@ -21,6 +21,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/paths.h"
 #include "workspace/declaration.h"
@@ -63,7 +64,7 @@ class PrintRun : public test::DeclarationFolderTest {
     Declaration& d = declaration();
     std::string line =
         d.text("NOMECONTR") + " " + std::to_string(static_cast<int>(d.number("I13_01")));
-    if (dbf::Table* assets = d.copy(4))
+    if (dbf::Table* assets = d.copy(table::assets))
       for (assets->go_top(); !assets->eof(); assets->skip(1))
         line += " " + std::to_string(static_cast<int>(assets->get("I7_0").as_number()));
     PrintDevice& dev = print_device();
@@ -93,7 +94,7 @@ class PrintAllFolders : public PrintRun {
     std::ofstream(broken / ("IMP09" + text_value(var::CANOATUAL) + ".DBF"), std::ios::binary)
         << "nada";
     EXPECT_TRUE(CONFIGURA("00"));
-    EXPECT_TRUE(ABERTURA(50));
+    EXPECT_TRUE(ABERTURA(table::taxpayer_folders));
     for (const fs::path& f : {other, root / "sumiu", broken, taxpayer}) {
       EXPECT_TRUE(ADD_REC(5));
       EXPECT_TRUE(areas.current()->put("DIRETOR", Value(f.string())));
@@ -101,7 +102,7 @@ class PrintAllFolders : public PrintRun {
     }
   }
   std::string master_folder() {
-    dbf::Table* master = areas.at(9);
+    dbf::Table* master = areas.at(table::taxpayer_register);
     return master ? fs::path(master->path()).parent_path().string() : std::string("(fechado)");
   }
   static constexpr const char* kDaniel = "12345678909";

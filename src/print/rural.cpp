@@ -81,7 +81,7 @@ std::vector<RuralRow> rows_of(int table, std::string_view activity) {
 // The country names of table 60 (codes with three digits).
 std::map<std::string, std::string> country_names() {
   std::map<std::string, std::string> names;
-  CatalogueTable countries(60, CatalogueTable::keep_if_open);
+  CatalogueTable countries(table::countries, CatalogueTable::keep_if_open);
   if (!countries.ok()) return names;
   dbf::Table& t = countries.table();
   for (bool more = t.go_top(); more && !t.eof(); more = t.skip()) {

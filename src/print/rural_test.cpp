@@ -26,6 +26,7 @@
 #include "rt/names.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 
 namespace kv {
 namespace {
@@ -163,7 +164,7 @@ class RuralPrintout : public test::PrintoutTest {
     }
   }
   void add_country(const char* code, const char* name) {
-    CatalogueTable countries(60);
+    CatalogueTable countries(table::countries);
     ASSERT_TRUE(countries.ok());
     dbf::Table& t = countries.table();
     ASSERT_TRUE(

@@ -20,6 +20,7 @@
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "tax/gain_calc.h"
 #include "tax/gain_record.h"
 #include "term/keys.h"
@@ -54,7 +55,7 @@ std::string base_year() { return ALLTRIM(text_value(var::CANOANTER)); }
 // The name of the country of the code in the country table (opened for the look-up and
 // closed again), codes compared with their leading zeros; "" when it has none.
 std::string country_name(std::string_view code) {
-  CatalogueTable countries(60, CatalogueTable::keep_if_open);
+  CatalogueTable countries(table::countries, CatalogueTable::keep_if_open);
   if (!countries.ok()) return {};
   const auto text = [](const Value& v) {
     return ALLTRIM(v.is_text() ? v.as_text() : std::string());
@@ -907,13 +908,13 @@ void GainStatement::print() {
 }
 
 // The statements are printed from the gains' working copy and its cost rows.
-dbf::Table* gains_copy() { return declaration().copy(7); }
+dbf::Table* gains_copy() { return declaration().copy(table::gains); }
 
 void print_current_gain() {
   dbf::Table* gains = gains_copy();
   if (!gains || gains->eof()) return;
   std::vector<CostRow> rows;
-  if (dbf::Table* costs = declaration().copy(8)) {
+  if (dbf::Table* costs = declaration().copy(table::gain_costs)) {
     const std::int64_t at = gains->recno();
     rows = capgain::cost_rows(*costs, static_cast<int>(gains->get("BEM_NRO").as_number()));
     gains->go_to(at);
@@ -1220,7 +1221,7 @@ void IMP_APURA(int kind, std::string_view person) {
 void GRV_IMP() {
   const std::vector<StoredLine> lines = stored_lines();
   std::vector<std::string> people = {""};
-  if (dbf::Table* dependants = declaration().copy(3)) {
+  if (dbf::Table* dependants = declaration().copy(table::dependants)) {
     const std::int64_t at = dependants->recno();
     for (bool more = dependants->go_top(); more && !dependants->eof(); more = dependants->skip()) {
       const std::string cpf = digits_of(dependants->get("CPFDEPEN").as_text());

@@ -24,6 +24,7 @@
 #include "print/statements.h"
 #include "rt/named.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 #include "tax/gain_calc.h"
 #include "tax/gain_instalments.h"
 #include "tax/gain_record.h"
@@ -117,7 +118,7 @@ class Statements : public test::PrintoutTest {
       capgain::read_back(capgain::open_matrix(g, cx), g, cx);
     else
       capgain::single_payment_months(g);
-    dbf::Table* t = declaration().copy(7);
+    dbf::Table* t = declaration().copy(table::gains);
     ASSERT_TRUE(t->append_blank());
     ASSERT_TRUE(t->put("CPF", Value(kCpf)));
     ASSERT_EQ(capgain::write_gain(*t, g), "");
@@ -127,12 +128,12 @@ class Statements : public test::PrintoutTest {
       r.bem_nro = g.bem_nro;
       r.cpf = kCpf;
     }
-    ASSERT_EQ(capgain::write_cost_rows(*declaration().copy(8), rows), "");
+    ASSERT_EQ(capgain::write_cost_rows(*declaration().copy(table::gain_costs), rows), "");
   }
   // A stored variable-income line: its kind, line number, person and months.
   void varincome(const char* kind, int line, const char* person,
                  std::vector<std::pair<int, double>> months) {
-    dbf::Table* t = declaration().copy(7);
+    dbf::Table* t = declaration().copy(table::gains);
     ASSERT_TRUE(t->append_blank());
     ASSERT_TRUE(t->put("CPF", Value(kCpf)));
     ASSERT_TRUE(t->put("TIPO_BEM", Value(4)));

@@ -13,6 +13,7 @@
 #include "rt/names.h"
 #include "rt/picture.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 #include "term/terminal.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
@@ -64,7 +65,7 @@ PageTemplate income_detail(int screen) {
   auto cells = [](const Pair& p) { return fit_cells(p.first, 31) + fit_cells(p.second, 31); };
   std::string payer;
   if (Declaration* d = open_declaration())
-    if (dbf::Table* income = d->copy(2); income != nullptr && !income->eof())
+    if (dbf::Table* income = d->copy(table::income); income != nullptr && !income->eof())
       payer = utf8_from_cp850(income->get("I1_2").as_text());
   std::vector<std::string> rows = {fit_cells(payer, 60) + "  "};
   const int option = int_value(var::OPCIR_1);

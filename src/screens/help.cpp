@@ -11,6 +11,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/colourroles.h"
@@ -190,7 +191,7 @@ void TXT_HELP(std::string_view key, int mode) {
   const Value messages = named_value(var::MOS_MENS, Value(false));
   put_value(var::MOS_MENS, Value(false));
   // Closed, and the caller's area selected again, before the flags above are reset.
-  CatalogueTable help_table(45);
+  CatalogueTable help_table(table::help_texts);
   put_value(var::MOS_MENS, messages);
   if (!help_table) return;
   std::string name = UPPER(ALLTRIM(key));

@@ -12,6 +12,7 @@
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/tkstate.h"
 
@@ -42,7 +43,7 @@ class FieldHelp : public ::testing::Test, public testing::StorageFixture {
     ASSERT_NE(def, nullptr);
     ASSERT_TRUE(dbf::Table::create((program / "HELPTXT.DBF").string(), def->fields, error))
         << error.message;
-    ASSERT_TRUE(ABERTURA(45));
+    ASSERT_TRUE(ABERTURA(table::help_texts));
     std::string long_text;
     for (int i = 1; i <= 20; ++i) long_text += "Linha " + std::to_string(i) + "\r\n";
     for (auto [name, text] :
@@ -55,8 +56,8 @@ class FieldHelp : public ::testing::Test, public testing::StorageFixture {
       EXPECT_TRUE(areas.current()->put("TEXTO", Value(cp850(text))));
       areas.current()->unlock();
     }
-    areas.close(45);
-    areas.select(7);
+    areas.close(table::help_texts);
+    areas.select(table::gains);
   }
 };
 
@@ -78,7 +79,7 @@ TEST_F(FieldHelp, WindowShowsTheWrappedTextAndEscCloses) {
   EXPECT_TRUE(seen);
   EXPECT_FALSE(named_value("LTOHELP", Value(true)).as_logical());
   EXPECT_EQ(areas.selected(), 7);
-  EXPECT_EQ(areas.at(45), nullptr);
+  EXPECT_EQ(areas.at(table::help_texts), nullptr);
 }
 
 TEST_F(FieldHelp, LongTextTakesThirteenRowsAndScrolls) {

@@ -19,6 +19,7 @@
 #include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 
 namespace kv {
@@ -48,7 +49,7 @@ class Agenda : public ShellTest {
 
   // Appends the rows to the agenda table and leaves it open at its first row.
   void add(const std::vector<Appointment>& rows) {
-    ASSERT_TRUE(ABERTURA(72));
+    ASSERT_TRUE(ABERTURA(table::appointments));
     for (const Appointment& a : rows) {
       ASSERT_TRUE(ADD_REC(5));
       dbf::Table& t = *areas.current();
@@ -65,7 +66,7 @@ class Agenda : public ShellTest {
   // The texts of the agenda's rows a user keeps, in table order.
   std::vector<std::string> texts_of(const char* user) {
     std::vector<std::string> texts;
-    dbf::Table& t = *areas.at(72);
+    dbf::Table& t = *areas.at(table::appointments);
     t.clear_filter();
     for (t.go_top(); !t.eof(); t.skip(1))
       if (TRIM(t.get("NOMEAG").as_text()) == user) texts.push_back(TRIM(t.get("ANOTAG").as_text()));
@@ -128,7 +129,7 @@ TEST_F(Agenda, CalendarKeysMoveTheChosenDay) {
   set_calendar_values(today);
   device.keys({K_RIGHT, K_ENTER});
   EXPECT_TRUE(FOLHINHA());
-  dbf::Table& t = *areas.at(72);
+  dbf::Table& t = *areas.at(table::appointments);
   std::vector<std::string> shown;
   for (t.go_top(); !t.eof(); t.skip(1)) shown.push_back(TRIM(t.get("ANOTAG").as_text()));
   EXPECT_EQ(shown, std::vector<std::string>{"Amanha"});
@@ -255,7 +256,7 @@ TEST_F(Agenda, DeletingOlderAppointmentsKeepsOtherUsersRows) {
   put_value(var::DATCALEN, Value(today));
   EXPECT_EQ(answers_taken({'S', K_ENTER}, [] { MARCAEVENTO(5, 0); }), 2);
   EXPECT_EQ(last_box(), "ExcluidoS   2 compromissoS");
-  ASSERT_TRUE(ABERTURA(72));
+  ASSERT_TRUE(ABERTURA(table::appointments));
   EXPECT_EQ(texts_of("ANA"), (std::vector<std::string>{"De hoje", "Futuro"}));
   EXPECT_EQ(texts_of("BRUNO"), std::vector<std::string>{"Do Bruno"});
 
@@ -263,7 +264,7 @@ TEST_F(Agenda, DeletingOlderAppointmentsKeepsOtherUsersRows) {
   EXPECT_EQ(last_box(), "Sem compromissos anteriores a essa data");
   EXPECT_EQ(answers_taken({'N', K_ENTER}, [] { MARCAEVENTO(5, 0); }), 1);
   EXPECT_EQ(last_box(), "Exclui compromissos anteriores ao dia 15/03/2024?");
-  ASSERT_TRUE(ABERTURA(72));
+  ASSERT_TRUE(ABERTURA(table::appointments));
   EXPECT_EQ(texts_of("ANA"), (std::vector<std::string>{"De hoje", "Futuro"}));
 }
 
@@ -283,20 +284,20 @@ TEST_F(Agenda, BirthdaysOfTheMonthComeFromEveryListedFolder) {
   auto register_rows = [&](const fs::path& folder,
                            std::vector<std::pair<const char*, Date>> people) {
     put_value(var::LOCARQ, Value(folder.string() + "/"));
-    ASSERT_TRUE(ABERTURA(9));
+    ASSERT_TRUE(ABERTURA(table::taxpayer_register));
     for (const auto& [name, born] : people) {
       ASSERT_TRUE(ADD_REC(5));
       ASSERT_TRUE(areas.current()->put("NOMECONTR", Value(name)));
       ASSERT_TRUE(areas.current()->put("NASCIMENTO", Value(born)));
       areas.current()->unlock();
     }
-    areas.close(9);
+    areas.close(table::taxpayer_register);
   };
   register_rows(taxpayer, {{"JOAO DA SILVA", make_date(1972, 2, 29)},
                            {"MARIA SOUZA", make_date(1980, 3, 2)}});
   register_rows(second, {{"PEDRO LIMA", make_date(1990, 2, 10)}});
   put_value(var::LOCARQ, Value(taxpayer.string() + "/"));
-  ASSERT_TRUE(ABERTURA(50));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_folders));
   for (const fs::path& f : {taxpayer, second, root / "sumiu"}) {
     ASSERT_TRUE(ADD_REC(5));
     ASSERT_TRUE(areas.current()->put("DIRETOR", Value(f.string())));
@@ -306,17 +307,17 @@ TEST_F(Agenda, BirthdaysOfTheMonthComeFromEveryListedFolder) {
   put_value(var::ANOCALEN, Value(2023));
   EXPECT_EQ(answers_taken({K_ENTER}, [] { MARCAEVENTO(1, 2); }), 1);
   EXPECT_EQ(last_box(), "  2 contribuintes fazem aniversário nesse mês");
-  ASSERT_TRUE(ABERTURA(72));
+  ASSERT_TRUE(ABERTURA(table::appointments));
   EXPECT_EQ(texts_of("ANA"), (std::vector<std::string>{"Aniversario de JOAO DA SILVA",
                                                        "Aniversario de PEDRO LIMA"}));
-  dbf::Table& t = *areas.at(72);
+  dbf::Table& t = *areas.at(table::appointments);
   t.go_top();
   EXPECT_EQ(DTOC(t.get("DATAG").as_date()), "28/02/2023");  // no 29 February in 2023
   EXPECT_EQ(TRIM(t.get("HORAG").as_text()), "0000");
   EXPECT_FALSE(t.get("AVISAG").as_logical());
   // The current folder's register is open again.
-  ASSERT_NE(areas.at(9), nullptr);
-  EXPECT_EQ(fs::path(areas.at(9)->path()).parent_path(), taxpayer);
+  ASSERT_NE(areas.at(table::taxpayer_register), nullptr);
+  EXPECT_EQ(fs::path(areas.at(table::taxpayer_register)->path()).parent_path(), taxpayer);
 
   put_value(var::MESCALEN, Value(7));
   EXPECT_EQ(answers_taken({K_ENTER}, [] { MARCAEVENTO(1, 2); }), 1);

@@ -25,6 +25,7 @@
 #include "storage/folders.h"
 #include "storage/journal.h"
 #include "storage/settings.h"
+#include "storage/tables.h"
 #include "sys/fs.h"
 #include "sys/path.h"
 #include "sys/zip.h"
@@ -192,9 +193,9 @@ void store_backup_settings() { store_terminal_settings({"ULTBACK", "XDRIVE", "RO
 // The taxpayer register of the current folder closed while an archive is made or read,
 // and opened again afterwards.
 void with_register_closed(const std::function<void()>& run) {
-  work_areas().close(9);
+  work_areas().close(table::taxpayer_register);
   run();
-  if (!work_areas().at(9)) MUDADIR(text_value(var::LOCARQ));
+  if (!work_areas().at(table::taxpayer_register)) MUDADIR(text_value(var::LOCARQ));
 }
 
 // The drive letter for the runs of all folders; false when left empty ("A" is kept).

@@ -19,6 +19,7 @@
 #include "storage/catalogue.h"
 #include "storage/journal.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 
 namespace kv {
@@ -117,13 +118,13 @@ TEST_F(Backup, ARestoreSetsAsideTheJournalsOfTheTablesItReplaces) {
       n += t->go_to(r) && !t->deleted() && t->get("CPF").as_text() == ana ? 1 : 0;
     return n;
   };
-  ASSERT_TRUE(ABERTURA(2));
+  ASSERT_TRUE(ABERTURA(table::income));
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(ADD_REC(5));
     ASSERT_TRUE(areas.current()->put("CPF", Value(ana)));
     areas.current()->unlock();
   }
-  areas.close(2);
+  areas.close(table::income);
   add_rows(9, 1);
   put_value("ULTBACK", Value(DATE() - 30));
   device.key('S');
@@ -235,7 +236,7 @@ TEST_F(Backup, AllFoldersGoToTheBackupDriveAndMissingOnesAreSkipped) {
   const fs::path drive = root / "drive_e";
   testing::EnvSetting drive_env("KV_DRIVE_E", drive.string());
   add_rows(9, 2);
-  ASSERT_TRUE(ABERTURA(50));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_folders));
   // Only the folders of this test: the row of the program folder the list starts with goes.
   for (areas.current()->go_top(); !areas.current()->eof(); areas.current()->skip(1)) {
     ASSERT_TRUE(REC_LOCK(5));
@@ -247,7 +248,7 @@ TEST_F(Backup, AllFoldersGoToTheBackupDriveAndMissingOnesAreSkipped) {
     EXPECT_TRUE(areas.current()->put("DIRETOR", Value(f.string())));
     areas.current()->unlock();
   }
-  areas.close(50);
+  areas.close(table::taxpayer_folders);
   put_value("XDRIVE", Value("E"));
   device.key('S');
   EXPECT_TRUE(BKAUTOMA());

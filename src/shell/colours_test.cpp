@@ -12,6 +12,7 @@
 #include "shell/shell_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 
 namespace kv {
@@ -23,10 +24,10 @@ class Colours : public ShellTest {
  protected:
   Value stored(std::string_view field) {
     Value v;
-    if (ABERTURA(56)) {
+    if (ABERTURA(table::colours)) {
       if (seek_found(*areas.current(), Value(text_value(var::NUSU))))
         v = areas.current()->get(field);
-      areas.close(56);
+      areas.close(table::colours);
     }
     return v;
   }

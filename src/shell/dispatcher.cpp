@@ -86,7 +86,7 @@ void open_declaration(std::string_view title) {
 // prompt could take, so the prompt is not shown and the user is told why.
 bool statuses_registered() {
   bool any = false;
-  if (CatalogueTable statuses(66); statuses) {
+  if (CatalogueTable statuses(table::statuses); statuses) {
     statuses->go_top();
     any = !statuses->eof();
   }
@@ -100,7 +100,8 @@ bool statuses_registered() {
 // A status code of the status table (66).
 bool status_registered(int code) {
   bool found = false;
-  if (CatalogueTable statuses(66); statuses) found = seek_found(*statuses, Value(code));
+  if (CatalogueTable statuses(table::statuses); statuses)
+    found = seek_found(*statuses, Value(code));
   if (!found) AVISOSN(cp1252("Status não cadastrado: ") + std::to_string(code), AV_ERROR);
   return found;
 }
@@ -269,8 +270,9 @@ void archiver_processor() {
 // options open it again when they store a value, and a value that cannot be stored stays
 // in memory for the session.
 void open_settings_records() {
-  static_cast<void>(ABERTURA(43));
-  if (ABERTURA(42)) seek_found(*RT().areas->current(), Value(text_value(var::NUSU)));
+  static_cast<void>(ABERTURA(table::office_settings));
+  if (ABERTURA(table::configuration))
+    seek_found(*RT().areas->current(), Value(text_value(var::NUSU)));
 }
 
 // The full reindexing closes every table; the settings records come back afterwards.
@@ -394,8 +396,8 @@ struct SettingsRecordsOpen {
   }
   ~SettingsRecordsOpen() {
     if (!active || !RT().areas) return;
-    RT().areas->close(43);
-    RT().areas->close(42);
+    RT().areas->close(table::office_settings);
+    RT().areas->close(table::configuration);
   }
   SettingsRecordsOpen(const SettingsRecordsOpen&) = delete;
   SettingsRecordsOpen& operator=(const SettingsRecordsOpen&) = delete;

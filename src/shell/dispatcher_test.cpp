@@ -17,6 +17,7 @@
 #include "storage/catalogue.h"
 #include "storage/locks.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 #include "storage/upgrade.h"
 #include "term/keys.h"
 
@@ -276,8 +277,8 @@ TEST_F(Dispatcher, CnpjsMissingOnOneListComeFromTheOther) {
     MENUSELECT(39, c.sub);
     EXPECT_EQ(last_box("|"), c.box) << c.sub;
     // Both lists are closed again and the caller's area is selected.
-    EXPECT_EQ(areas.at(74), nullptr);
-    EXPECT_EQ(areas.at(77), nullptr);
+    EXPECT_EQ(areas.at(table::income_sources), nullptr);
+    EXPECT_EQ(areas.at(table::banks_and_brokers), nullptr);
     EXPECT_EQ(areas.selected(), 30);
     const char* number_field = c.target == 77 ? "CNPJ" : "CGCCPF";
     std::vector<std::string> got;
@@ -376,7 +377,7 @@ TEST_F(Dispatcher, CityCodesAreFilledWhereTheMunicipalityIsKnown) {
 }
 
 TEST_F(Dispatcher, UpdatingTheDataBaseUpgradesEveryFolderAndDropsTheGoneOnes) {
-  ASSERT_TRUE(ABERTURA(50, true));  // seeded with the program folder
+  ASSERT_TRUE(ABERTURA(table::taxpayer_folders, true));  // seeded with the program folder
   ASSERT_TRUE(ADD_REC(5));
   ASSERT_TRUE(areas.current()->put("DIRETOR", Value((root / "sumiu").string())));
   ASSERT_TRUE(areas.current()->put("SELEC", Value("N")));
@@ -413,14 +414,14 @@ TEST_F(Dispatcher, UpdatingTheDataBaseUpgradesEveryFolderAndDropsTheGoneOnes) {
   EXPECT_TRUE(fs::exists(taxpayer / "TMP_0101.dbf"));
   // The list keeps the folders that exist (in its order of folder names); the selected
   // one is current again.
-  ASSERT_NE(areas.at(50), nullptr);
-  dbf::Table& list = *areas.at(50);
+  ASSERT_NE(areas.at(table::taxpayer_folders), nullptr);
+  dbf::Table& list = *areas.at(table::taxpayer_folders);
   std::vector<std::string> folders;
   for (list.go_top(); !list.eof(); list.skip(1))
     folders.push_back(TRIM(list.get("DIRETOR").as_text()));
   EXPECT_EQ(folders, (std::vector<std::string>{taxpayer.string(), program.string()}));
   EXPECT_EQ(text_value(var::LOCARQ), taxpayer.string() + "/");
-  EXPECT_NE(areas.at(9), nullptr);
+  EXPECT_NE(areas.at(table::taxpayer_register), nullptr);
 
   // Nothing left to upgrade.
   device.key(K_ENTER);
@@ -431,14 +432,14 @@ TEST_F(Dispatcher, UpdatingTheDataBaseUpgradesEveryFolderAndDropsTheGoneOnes) {
 
 TEST_F(Dispatcher, ReindexingFromTheMenuPacksTheFoldersAndKeepsTheCurrentOne) {
   ship_code_tables();
-  ASSERT_TRUE(ABERTURA(50, true));  // seeded with the program folder
+  ASSERT_TRUE(ABERTURA(table::taxpayer_folders, true));  // seeded with the program folder
   ASSERT_TRUE(ADD_REC(5));
   ASSERT_TRUE(areas.current()->put("DIRETOR", Value(taxpayer.string())));
   areas.current()->unlock();
   areas.close_all();
   add_row(9, {{"CPF", Value("11111111111")}});
   add_row(9, {{"CPF", Value("22222222222")}});
-  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_register));
   areas.current()->go_to(1);
   ASSERT_TRUE(REC_LOCK(5));
   ASSERT_TRUE(areas.current()->delete_row());
@@ -448,13 +449,13 @@ TEST_F(Dispatcher, ReindexingFromTheMenuPacksTheFoldersAndKeepsTheCurrentOne) {
   MENUSELECT(29);
   EXPECT_EQ(testing::read_dbf_header(taxpayer / "IMP0924.DBF").records, 1u);
   EXPECT_EQ(text_value(var::LOCARQ), taxpayer.string() + "/");
-  ASSERT_NE(areas.at(9), nullptr);
-  EXPECT_EQ(fs::path(areas.at(9)->path()).parent_path(), taxpayer);
-  ASSERT_NE(areas.at(50), nullptr);
-  EXPECT_EQ(areas.at(50)->mode(), dbf::Mode::exclusive);
+  ASSERT_NE(areas.at(table::taxpayer_register), nullptr);
+  EXPECT_EQ(fs::path(areas.at(table::taxpayer_register)->path()).parent_path(), taxpayer);
+  ASSERT_NE(areas.at(table::taxpayer_folders), nullptr);
+  EXPECT_EQ(areas.at(table::taxpayer_folders)->mode(), dbf::Mode::exclusive);
   // The settings records, opened again after the reindexing, are closed with the option.
-  EXPECT_EQ(areas.at(42), nullptr);
-  EXPECT_EQ(areas.at(43), nullptr);
+  EXPECT_EQ(areas.at(table::configuration), nullptr);
+  EXPECT_EQ(areas.at(table::office_settings), nullptr);
 }
 
 // Every code of the menus reaches its job; a job with nothing to work on says so.

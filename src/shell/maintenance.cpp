@@ -24,6 +24,7 @@
 #include "storage/folders.h"
 #include "storage/locks.h"
 #include "storage/settings.h"
+#include "storage/tables.h"
 #include "storage/upgrade.h"
 #include "sys/path.h"
 #include "toolkit/messages.h"
@@ -103,7 +104,7 @@ std::set<std::string> digits_column(dbf::Table& t, std::string_view field) {
 void correct_asset_numbers() {
   int corrected = 0;
   {
-    CatalogueTable assets(4, CatalogueTable::exclusive);
+    CatalogueTable assets(table::assets, CatalogueTable::exclusive);
     if (!assets) return;
     for (assets->go_top(); !assets->eof(); assets->skip(1)) {
       const std::string stored = TRIM(field_text(*assets, "CPF_CNPJ"));
@@ -282,9 +283,9 @@ bool bank_from_asset(dbf::Table& asset, dbf::Table& banks, BankCounts& counts) {
 void banks_from_assets() {
   BankCounts counts;
   {
-    CatalogueTable banks(77);
+    CatalogueTable banks(table::banks_and_brokers);
     if (!banks) return;
-    CatalogueTable assets(4);
+    CatalogueTable assets(table::assets);
     if (!assets) return;
     for (assets->go_top(); !assets->eof(); assets->skip(1)) {
       banks.select();
@@ -310,12 +311,12 @@ void banks_from_assets() {
 void payees_from_payments() {
   int added = 0;
   {
-    CatalogueTable list(53);
+    CatalogueTable list(table::payees);
     if (!list) return;
     std::set<std::string> payees;
     for (list->go_top(); !list->eof(); list->skip(1))
       payees.insert(TRIM(field_text(*list, "CGCCPF")));
-    CatalogueTable payments(6);
+    CatalogueTable payments(table::payments);
     if (!payments) return;
     for (payments->go_top(); !payments->eof(); payments->skip(1)) {
       const Value code = payments->get("I6_3");
@@ -386,7 +387,7 @@ void fill_city_codes() {
     if (!tab_muni) return;
     MunicipalityTable tabmuni(64);
     if (!tabmuni) return;
-    CatalogueTable assets(4);
+    CatalogueTable assets(table::assets);
     if (!assets) {
       AVISOSN({cp1252("Arquivo da Declaração de Bens está"), cp1252("sendo usado no momento!")},
               AV_ERROR);
@@ -442,7 +443,7 @@ void remove_cent_markers() {
                                           "I1_32", "I1_33", "I1_37", "I1_38"};
   std::optional<int> left;
   {
-    CatalogueTable income(2);
+    CatalogueTable income(table::income);
     if (!income) return;
     dbf::Table& t = *income;
     left = change_rows(
@@ -470,7 +471,7 @@ void mark_contact_sending(int sub) {
   const bool send = sub == 1;
   std::optional<int> left;
   {
-    CatalogueTable taxpayers(1);
+    CatalogueTable taxpayers(table::declaration_totals);
     if (!taxpayers) return;
     dbf::Table& t = *taxpayers;
     left = change_rows(
@@ -517,7 +518,7 @@ void postal_code_options(int sub) {
 void update_data_base() {
   dbf::Workspace& ws = work_areas();
   ws.close_all();
-  if (!ABERTURA(50, true)) {
+  if (!ABERTURA(table::taxpayer_folders, true)) {
     MUDADIR(text_value(var::LOCARQ));
     return;
   }
@@ -564,7 +565,7 @@ void update_data_base() {
   }
 
   // The selected folder becomes current again.
-  ws.select(50);
+  ws.select(table::taxpayer_folders);
   for (list.go_top(); !list.eof(); list.skip(1)) {
     if (TRIM(field_text(list, "SELEC")) == "S") {
       TROCASIM(0);

@@ -30,6 +30,7 @@
 #include "storage/folders.h"
 #include "storage/locks.h"
 #include "storage/settings.h"
+#include "storage/tables.h"
 #include "storage/upgrade.h"
 #include "sys/fs.h"
 #include "sys/path.h"
@@ -146,7 +147,7 @@ void copy_terminal_settings() {
 // The office settings, with the one-time corrections of a record made by an
 // older edition (the quota dates of the previous calendar and the seed dollar rate).
 void load_office_settings() {
-  CatalogueTable office(43);
+  CatalogueTable office(table::office_settings);
   if (!office) return;
   dbf::Table& row = *office;
   row.go_top();
@@ -230,7 +231,7 @@ void set_folders() {
 void load_printer() {
   std::string printer = "NAO DOS";
   std::string standard;
-  if (CatalogueTable printers(57); printers) {
+  if (CatalogueTable printers(table::printer_choice); printers) {
     dbf::Table& t = *printers;
     if (seek_found(t, Value(text_value(var::NUSU)))) {
       printer = TRIM(t.get("NOMEIMP").as_text());
@@ -252,8 +253,8 @@ void load_printer() {
 // The current folder is listed in this terminal's folder list and selected.
 void register_folder() {
   dbf::Workspace& ws = work_areas();
-  if (!ws.at(50)) return;
-  ws.select(50);
+  if (!ws.at(table::taxpayer_folders)) return;
+  ws.select(table::taxpayer_folders);
   dbf::Table& list = *ws.current();
   const std::string current = BAR_FORA(text_value(var::LOCARQ));
   // The list's order is UPPER(DIRETOR): the rows of the folder are where its name starts,
@@ -283,7 +284,7 @@ void register_folder() {
 void open_agenda() {
   put_value(var::AAGEN, Value::array());
   put_value("NTEMAGEN", Value(0));
-  if (!ABERTURA(72)) {
+  if (!ABERTURA(table::appointments)) {
     status_line(cp1252("Agenda indisponível: sem avisos nesta sessão"));
     return;
   }
@@ -364,7 +365,7 @@ void backup_reminder() {
   // The reminder comes back after the interval.
   put_value("ULTBACK", Value(today));
   store_terminal_settings({"ULTBACK"});
-  if (work_areas().at(9)) work_areas().select(9);
+  if (work_areas().at(table::taxpayer_register)) work_areas().select(table::taxpayer_register);
 }
 
 std::string INICIOSIS(std::string_view argument) {

@@ -18,6 +18,7 @@
 #include "storage/catalogue.h"
 #include "storage/config.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "storage/upgrade.h"
 #include "term/keys.h"
 #include "toolkit/errorlog.h"
@@ -125,7 +126,7 @@ TEST_F(Startup, BackupReminderByMonthOfTheExerciseYear) {
       EXPECT_EQ(date_value("ULTBACK"), before);
     }
   }
-  ASSERT_TRUE(ABERTURA(42));
+  ASSERT_TRUE(ABERTURA(table::configuration));
   ASSERT_TRUE(seek_found(*areas.current(), Value("00")));
   EXPECT_EQ(areas.current()->get("ULTBACK").as_date(), make_date(2024, 1, 2));
 }
@@ -140,7 +141,7 @@ TEST_F(Startup, LeavingRightAfterAnImportReorganisesTheFolder) {
   areas.close_all();
   for (const Case& c : cases) {
     for (const auto& entry : fs::directory_iterator(taxpayer)) fs::remove(entry.path());
-    ASSERT_TRUE(ABERTURA(9));
+    ASSERT_TRUE(ABERTURA(table::taxpayer_register));
     for (const char* cpf : {"11111111111", "22222222222", "33333333333"}) {
       ASSERT_TRUE(ADD_REC(5));
       ASSERT_TRUE(areas.current()->put("CPF", Value(cpf)));
@@ -332,7 +333,7 @@ TEST_F(Run, ASecondStartOnTheSameTerminalEnds) {
   dbf::Workspace other;
   RT().areas = &other;
   put_value(var::CANOATUAL, Value("24"));
-  ASSERT_TRUE(ABERTURA(50, true));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_folders, true));
   RT().areas = &areas;
 
   // The catalogue retries the folder list for a while, tells it is busy, then the start
@@ -370,7 +371,7 @@ TEST_F(Run, OfficeRecordOfAnOlderEditionIsCorrectedOnce) {
   // The office record as an older edition left it: the quota dates of the previous
   // calendar and the seed dollar rate.
   put_value(var::CANOATUAL, Value("24"));
-  ASSERT_TRUE(ABERTURA(43));
+  ASSERT_TRUE(ABERTURA(table::office_settings));
   dbf::Table& office = *areas.current();
   office.go_top();
   ASSERT_TRUE(REC_LOCK(5));

@@ -35,6 +35,7 @@
 #include "storage/docnum.h"
 #include "storage/locks.h"
 #include "storage/settings.h"
+#include "storage/tables.h"
 #include "sys/environment.h"
 #include "sys/fs.h"
 #include "sys/http.h"
@@ -102,7 +103,7 @@ bool build_date(std::string_view text) {
 }
 
 void store_selic(const std::vector<SelicRate>& rates) {
-  CatalogueTable selic(51, CatalogueTable::keep_if_open);
+  CatalogueTable selic(table::selic_rates, CatalogueTable::keep_if_open);
   if (!selic) return;
   dbf::Table& t = *selic;
   for (const SelicRate& r : rates) {

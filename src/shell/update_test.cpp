@@ -23,6 +23,7 @@
 #include "shell/shell_test_support.h"
 #include "shell/startup.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "sys/http.h"
 #include "sys/https_test_server.h"
 #include "term/keys.h"
@@ -195,11 +196,11 @@ class UpdateCheck : public ShellTest {
 
   std::vector<std::pair<std::string, double>> selic_table() {
     std::vector<std::pair<std::string, double>> rows;
-    if (!ABERTURA(51)) return rows;
+    if (!ABERTURA(table::selic_rates)) return rows;
     dbf::Table& t = *areas.current();
     for (t.go_top(); !t.eof(); t.skip(1))
       rows.push_back({t.get("ANOMES").as_text(), t.get("TJM").as_number()});
-    areas.close(51);
+    areas.close(table::selic_rates);
     return rows;
   }
   void ship_selic() { ship_table("UFIRM"); }
@@ -378,10 +379,10 @@ TEST_F(UpdateCheck, UntrustedCertificateIsANetworkError) {
   EXPECT_EQ(last_box("|"), "Continua a fazer essa verificação sempre na entrada?");
   EXPECT_EQ(text_value(var::VER_ATUAL), "N");
   // The office record keeps it, so the check is off for every terminal.
-  ASSERT_TRUE(ABERTURA(43));
+  ASSERT_TRUE(ABERTURA(table::office_settings));
   areas.current()->go_top();
   EXPECT_EQ(areas.current()->get("VER_ATUAL").as_text(), "N");
-  areas.close(43);
+  areas.close(table::office_settings);
 }
 
 }  // namespace

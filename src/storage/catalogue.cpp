@@ -22,6 +22,7 @@
 #include "storage/config.h"
 #include "storage/locks.h"
 #include "storage/secretstore.h"
+#include "storage/tables.h"
 #include "sys/fs.h"
 #include "sys/path.h"
 #include "toolkit/messages.h"
@@ -45,56 +46,61 @@ constexpr auto shipped = TableOrigin::shipped;
 // list tables exclusively; the rest shared. Number 75 names IDOCIDAD here: ABERTURA
 // switches to ECACIDAD while the declaration menu item 44 is current.
 constexpr CatalogueEntry kCatalogue[] = {
-    {1, "IMP01", T, C, made, "CPF"},
-    {2, "IMP02", T, C, made, "CPF"},
-    {3, "IMP03", T, C, made, "CPF"},
-    {4, "IMP04", T, C, made, "CPF+str(I7_0,4)"},
-    {5, "IMP05", T, C, made, "CPF+STR(I8_0,4)"},
-    {6, "IMP06", T, C, made, "CPF+str(I6_3,2)"},
-    {7, "IMP07", T, C, made, "CPF"},
-    {8, "IMP08", T, C, made, "CPF"},
-    {9, "IMP09", T, C, made, "CPF", "UPPER(NOMECONTR)", "B", "ESTATUS", "C"},
-    {10, "IMP10", T, C, made, "CPF"},
-    {11, "IMP11", T, C, made, "CPF"},
-    {12, "IMP12", T, C, made, "CPF"},
-    {13, "IMP13", T, C, made, "CPF"},
-    {14, "IMP14", T, C, made, "CPF"},
-    {15, "IMP15", T, C, made, "CPF+ATV_BRASIL"},
-    {16, "IMP16", T, C, made, "CPF+ATV_BRASIL"},
-    {17, "IMP17", T, C, made, "CPF+ATV_BRASIL"},
-    {18, "IMP18", T, C, made, "CPF+ATV_BRASIL"},
-    {19, "IMP19", T, C, made, "CPF+ATV_BRASIL+DTOS(DT_LC)"},
-    {20, "IMP20", T, C, made, "CPF", "CPF+CPFHERDE", "B"},
+    {table::declaration_totals, "IMP01", T, C, made, "CPF"},
+    {table::income, "IMP02", T, C, made, "CPF"},
+    {table::dependants, "IMP03", T, C, made, "CPF"},
+    {table::assets, "IMP04", T, C, made, "CPF+str(I7_0,4)"},
+    {table::debts, "IMP05", T, C, made, "CPF+STR(I8_0,4)"},
+    {table::payments, "IMP06", T, C, made, "CPF+str(I6_3,2)"},
+    {table::gains, "IMP07", T, C, made, "CPF"},
+    {table::gain_costs, "IMP08", T, C, made, "CPF"},
+    {table::taxpayer_register, "IMP09", T, C, made, "CPF", "UPPER(NOMECONTR)", "B", "ESTATUS", "C"},
+    {table::living_expenses, "IMP10", T, C, made, "CPF"},
+    {table::findings, "IMP11", T, C, made, "CPF"},
+    {table::carne_leao_months, "IMP12", T, C, made, "CPF"},
+    {table::postings, "IMP13", T, C, made, "CPF"},
+    {table::losses, "IMP14", T, C, made, "CPF"},
+    {table::rural_result, "IMP15", T, C, made, "CPF+ATV_BRASIL"},
+    {table::rural_properties, "IMP16", T, C, made, "CPF+ATV_BRASIL"},
+    {table::rural_assets, "IMP17", T, C, made, "CPF+ATV_BRASIL"},
+    {table::rural_debts, "IMP18", T, C, made, "CPF+ATV_BRASIL"},
+    {table::rural_cash_book, "IMP19", T, C, made, "CPF+ATV_BRASIL+DTOS(DT_LC)"},
+    {table::heir_shares, "IMP20", T, C, made, "CPF", "CPF+CPFHERDE", "B"},
     // The bank accounts keep only their CPF order: no operation selects an order on the
     // bank name, and the working copy of this table is ordered by its own index.
-    {21, "IMP21", T, C, made, "CPF"},
-    {41, "IMP21", T, C, made, "CPF"},
-    {.number = 42,
+    {table::rural_bank_accounts, "IMP21", T, C, made, "CPF"},
+    {table::folder_rural_bank_accounts, "IMP21", T, C, made, "CPF"},
+    {.number = table::configuration,
      .stem = "CONFIG",
      .folder = P,
      .mode = S,
      .origin = made,
      .key1 = "NRO_TERM",
      .tidy_after = true},
-    {.number = 43, .stem = "DEFINE", .folder = P, .mode = S, .origin = seeded, .tidy_after = true},
-    {44, "IMPCORRIG", P, X, made, "CPF", "UPPER(NOMECONTR)", "IMPCORRIGB"},
-    {45, "HELPTXT", P, S, shipped, "UPPER(NOME)"},
-    {46, "CODBENS", P, S, shipped, "GRUBEM"},
-    {47, "CODEPEN", P, S, shipped, "CODDEP"},
-    {48, "CODDIVI", P, S, shipped, "CODDIV"},
-    {49, "DESPESA", P, S, shipped, "CODDES"},
-    {.number = 50,
+    {.number = table::office_settings,
+     .stem = "DEFINE",
+     .folder = P,
+     .mode = S,
+     .origin = seeded,
+     .tidy_after = true},
+    {table::corrections, "IMPCORRIG", P, X, made, "CPF", "UPPER(NOMECONTR)", "IMPCORRIGB"},
+    {table::help_texts, "HELPTXT", P, S, shipped, "UPPER(NOME)"},
+    {table::asset_codes, "CODBENS", P, S, shipped, "GRUBEM"},
+    {table::dependency_codes, "CODEPEN", P, S, shipped, "CODDEP"},
+    {table::debt_codes, "CODDIVI", P, S, shipped, "CODDIV"},
+    {table::payment_codes, "DESPESA", P, S, shipped, "CODDES"},
+    {.number = table::taxpayer_folders,
      .stem = "DIRET",
      .folder = P,
      .mode = X,
      .origin = made,
      .key1 = "upper(DIRETOR)",
      .terminal_suffix = true},
-    {51, "UFIRM", P, S, shipped, "ANOMES"},
-    {52, "AUXBENS", P, S, made, "upper(DESCRICAO)"},
-    {53, "AUXPAG", P, S, made, "upper(NOME)", "CGCCPF", "AUXPAGB", "CODIGO", "AUXPAGC"},
-    {54, "LisErro", P, S, made, "CODERR"},
-    {.number = 55,
+    {table::selic_rates, "UFIRM", P, S, shipped, "ANOMES"},
+    {table::asset_descriptions, "AUXBENS", P, S, made, "upper(DESCRICAO)"},
+    {table::payees, "AUXPAG", P, S, made, "upper(NOME)", "CGCCPF", "AUXPAGB", "CODIGO", "AUXPAGC"},
+    {table::check_messages, "LisErro", P, S, made, "CODERR"},
+    {.number = table::banks,
      .stem = "BANCOS",
      .folder = P,
      .mode = S,
@@ -105,22 +111,22 @@ constexpr CatalogueEntry kCatalogue[] = {
      .key3 = "CNPJBAN",
      .bag3 = "BANCOSC",
      .tidy_after = true},
-    {.number = 56,
+    {.number = table::colours,
      .stem = "CORES",
      .folder = P,
      .mode = S,
      .origin = made,
      .key1 = "NRO_TERM",
      .tidy_after = true},
-    {.number = 57,
+    {.number = table::printer_choice,
      .stem = "ListaIMP",
      .folder = P,
      .mode = S,
      .origin = made,
      .key1 = "NRO_TERM",
      .tidy_after = true},
-    {58, "OCUPACAO", P, S, shipped, "CDPRO", "upper(OCUPACAO)", "OCUPACAB"},
-    {.number = 59,
+    {table::occupations, "OCUPACAO", P, S, shipped, "CDPRO", "upper(OCUPACAO)", "OCUPACAB"},
+    {.number = table::occupation_natures,
      .stem = "CODNATUR",
      .folder = P,
      .mode = S,
@@ -129,89 +135,91 @@ constexpr CatalogueEntry kCatalogue[] = {
      .key2 = "UPPER(DESCRAT)",
      .bag2 = "CODNATB",
      .tidy_after = true},
-    {.number = 60,
+    {.number = table::countries,
      .stem = "TABPAIS",
      .folder = P,
      .mode = S,
      .origin = shipped,
      .key1 = "CODPAIS",
      .tidy_after = true},
-    {.number = 61,
+    {.number = table::embassies,
      .stem = "TABEMBA",
      .folder = P,
      .mode = S,
      .origin = shipped,
      .key1 = "CD_EX",
      .tidy_after = true},
-    {.number = 62,
+    {.number = table::chart_of_accounts,
      .stem = "CONTAS",
      .folder = P,
      .mode = S,
      .origin = shipped,
      .key1 = "CDCONTA",
      .tidy_after = true},
-    {.number = 63,
+    {.number = table::payroll_statements,
      .stem = "FOLHAPG",
      .folder = P,
      .mode = C,
      .origin = made,
      .key1 = "CPF",
      .tidy_after = true},
-    {.number = 64,
+    {.number = table::municipalities,
      .stem = "TABMUNI",
      .folder = P,
      .mode = S,
      .origin = shipped,
      .tidy_after = true},
-    {.number = 65,
+    {.number = table::street_types,
      .stem = "TABLOGR",
      .folder = P,
      .mode = S,
      .origin = shipped,
      .key1 = "upper(nomelogra)",
      .tidy_after = true},
-    {.number = 66,
+    {.number = table::statuses,
      .stem = "STATUS",
      .folder = P,
      .mode = C,
      .origin = made,
      .key1 = "cod",
      .tidy_after = true},
-    {.number = 67,
+    {.number = table::bank_slips,
      .stem = "BOLETO",
      .folder = P,
      .mode = C,
      .origin = made,
      .key1 = "NOSSONRO",
      .tidy_after = true},
-    {.number = 68,
+    {.number = table::balance_details,
      .stem = "DETALH",
      .folder = P,
      .mode = X,
      .origin = made,
      .terminal_suffix = true},
-    {69, "CODABENS", P, S, shipped, "CODBEM"},
+    {table::rural_asset_codes, "CODABENS", P, S, shipped, "CODBEM"},
     // The pick list and its orders are each terminal's own (LISNOME + terminal, with the
     // CPF order LISNOMEA + terminal built by the pick): terminals import side by side.
-    {.number = 70,
+    {.number = table::import_pick_list,
      .stem = "LISNOME",
      .folder = P,
      .mode = X,
      .origin = made,
      .key1 = "UPPER(NOMECONTR)",
      .terminal_suffix = true},
-    {72, "AGENDA", P, S, made, "NOMEAG", "HORAG+DTOC(DATAG)", "AGENDAB", "ANOTAG", "AGENDAC"},
-    {73, "USOLOG", P, S, made, "NOMEAG", "CPF", "USOLOGB"},
-    {74, "AUXFON", P, C, made, "UPPER(NOME)", "CGCCPF", "AUXFONB"},
-    {75, "IDOCIDAD", P, S, shipped},
-    {76, "PRINTS", P, S, shipped},
-    {77, "AuxBanco", P, C, made, "CNPJ", "NOME", "AUXBANCOB", "CONTABAN", "AUXBANCOC"},
-    {78, "DECBENS", P, X, made, "CPF"},
-    {79, "NOVO", P, X, shipped, "orig"},
-    {80, "ULTANOS", P, X, made, "CPF+ANOBASE"},
-    {91, "ALTCOIN", P, X, seeded, "DESCRICAO"},
-    {92, "STBCOIN", P, X, seeded, "DESCRICAO"},
-    {.number = 94,
+    {table::appointments, "AGENDA", P, S, made, "NOMEAG", "HORAG+DTOC(DATAG)", "AGENDAB", "ANOTAG",
+     "AGENDAC"},
+    {table::usage_log, "USOLOG", P, S, made, "NOMEAG", "CPF", "USOLOGB"},
+    {table::income_sources, "AUXFON", P, C, made, "UPPER(NOME)", "CGCCPF", "AUXFONB"},
+    {table::city_funds, "IDOCIDAD", P, S, shipped},
+    {table::prints, "PRINTS", P, S, shipped},
+    {table::banks_and_brokers, "AuxBanco", P, C, made, "CNPJ", "NOME", "AUXBANCOB", "CONTABAN",
+     "AUXBANCOC"},
+    {table::asset_export_buffer, "DECBENS", P, X, made, "CPF"},
+    {table::novo, "NOVO", P, X, shipped, "orig"},
+    {table::delivered_declarations, "ULTANOS", P, X, made, "CPF+ANOBASE"},
+    {table::crypto_asset_names, "ALTCOIN", P, X, seeded, "DESCRICAO"},
+    {table::stable_coin_names, "STBCOIN", P, X, seeded, "DESCRICAO"},
+    {.number = table::municipalities_second_list,
      .stem = "TAB_MUNI",
      .folder = P,
      .mode = S,
@@ -454,13 +462,17 @@ bool open_and_index(int number, bool exclusive, std::string_view file, std::stri
 }
 
 std::string year_file(int number) {
-  return sys::join_program(text_value(var::LOCARQ), "IMP" + STRZERO(number == 41 ? 21 : number, 2) +
-                                                        text_value(var::CANOATUAL));
+  return sys::join_program(
+      text_value(var::LOCARQ),
+      "IMP" +
+          STRZERO(number == table::folder_rural_bank_accounts ? table::rural_bank_accounts : number,
+                  2) +
+          text_value(var::CANOATUAL));
 }
 
 std::string program_file(const CatalogueEntry& e) {
   std::string stem(e.stem);
-  if (e.number == 75 && int_value(var::OPCIR_1) == 44) stem = "ECACIDAD";
+  if (e.number == table::city_funds && int_value(var::OPCIR_1) == 44) stem = "ECACIDAD";
   std::string file = sys::join_program(text_value(var::ARQDEF), stem);
   if (e.terminal_suffix) file += text_value(var::NUSU);
   return file;
@@ -484,7 +496,7 @@ void seed_folder_list() {
 bool startup_check() {
   dbf::Workspace& ws = work_areas();
   ws.close_all();
-  if (!ABERTURA(50, true)) return false;
+  if (!ABERTURA(table::taxpayer_folders, true)) return false;
   dbf::Table* list = ws.current();
   // Every row is looked at once, so in the order of the file (read ahead in chunks), and
   // the folders are looked for all together. The folder field is found once, and each
@@ -518,18 +530,20 @@ bool startup_check() {
   }
   list->set_order(1);
   // The help texts are optional: without them (or their memo file) the help stays closed.
-  static_cast<void>(ABERTURA(45));
+  static_cast<void>(ABERTURA(table::help_texts));
   bool status_ok = true;
-  for (int number : {46, 47, 48, 49, 51, 52, 53, 54, 58, 66}) {
+  for (int number : {table::asset_codes, table::dependency_codes, table::debt_codes,
+                     table::payment_codes, table::selic_rates, table::asset_descriptions,
+                     table::payees, table::check_messages, table::occupations, table::statuses}) {
     const bool ok = ABERTURA(number);
-    if (!ok && number <= 58) return false;
-    if (number == 66) status_ok = ok;
+    if (!ok && number <= table::occupations) return false;
+    if (number == table::statuses) status_ok = ok;
   }
   ws.close_all();
   ws.settings().hide_deleted = true;
   // The folder list is held exclusively for the whole run, so that one terminal number
   // cannot run twice: losing it to another process between the two openings is a refusal.
-  if (!ABERTURA(50, true)) return false;
+  if (!ABERTURA(table::taxpayer_folders, true)) return false;
   return status_ok;
 }
 
@@ -598,7 +612,7 @@ bool open_catalogue(int number, bool exclusive, Tell& tell) {
   }
   const std::string file = catalogue_file(number);
   put_value("NOMARQ", Value(file));
-  if (number == 45) {
+  if (number == table::help_texts) {
     // The help texts need their memo file; without it the help stays closed.
     const bool installed =
         install_shipped_table("HELPTXT", native_path(text_value(var::ARQDEF)), shipped_folder());
@@ -622,7 +636,7 @@ bool open_catalogue(int number, bool exclusive, Tell& tell) {
     ok = ABREARQ(number_text, exclusive_open, file, e->key1, e->key2, bag2, e->key3, bag3);
   }
   if (e->tidy_after) work_areas().settings().hide_deleted = true;
-  if (ok && number == 50) seed_folder_list();
+  if (ok && number == table::taxpayer_folders) seed_folder_list();
   return ok;
 }
 
@@ -721,7 +735,7 @@ void FECHA_PROV() {
 void FECHA_TODO() {
   dbf::Workspace& ws = work_areas();
   for (int n = 1; n <= 41; ++n)
-    if (n != 9) ws.close(n);
+    if (n != table::taxpayer_register) ws.close(n);
 }
 
 int SKIPPED(int steps, bool append_allowed) {
@@ -921,8 +935,8 @@ bool folder_holds_taxpayers(const std::string& missing_table) {
   // holding only some of them was filled otherwise (an import, another program), and the
   // openings create the rest as they always have.
   int missing = 0;
-  for (int n = 1; n <= 21; ++n) {
-    if (n == 13) continue;
+  for (int n = table::first_year_table; n <= table::last_year_table; ++n) {
+    if (n == table::postings) continue;
     const std::string name = year_table_stem(n) + ".DBF";
     std::error_code look;
     if (!fs::exists(fs::symlink_status(sys::resolve_case((folder / name).string()), look)))
@@ -930,9 +944,11 @@ bool folder_holds_taxpayers(const std::string& missing_table) {
   }
   if (missing > kLostTablesAtMost) return false;
   // The register tells; when the register itself is the missing one, the totals do.
-  const bool register_missing =
-      upper_name(fs::path(missing_table).stem().string()) == upper_name(year_table_stem(9));
-  const std::string witness = year_table_stem(register_missing ? 1 : 9) + ".DBF";
+  const bool register_missing = upper_name(fs::path(missing_table).stem().string()) ==
+                                upper_name(year_table_stem(table::taxpayer_register));
+  const std::string witness =
+      year_table_stem(register_missing ? table::declaration_totals : table::taxpayer_register) +
+      ".DBF";
   return has_live_row((folder / witness).string());
 }
 

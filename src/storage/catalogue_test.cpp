@@ -16,6 +16,7 @@
 #include "storage/catalogue_test_support.h"
 #include "storage/locks.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/window.h"
 
@@ -112,7 +113,7 @@ TEST_F(Catalogue, FreshFoldersGetEveryCreatedTableWithItsStructureAndBags) {
 }
 
 TEST_F(Catalogue, SeededTablesGetTheirRowsOnlyWhenCreated) {
-  ASSERT_TRUE(ABERTURA(43));
+  ASSERT_TRUE(ABERTURA(table::office_settings));
   EXPECT_EQ(current().record_count(), 1);
   ASSERT_TRUE(current().go_top());
   const char* due[] = {"31/05/2024", "28/06/2024", "31/07/2024", "30/08/2024",
@@ -143,7 +144,7 @@ TEST_F(Catalogue, SeededTablesGetTheirRowsOnlyWhenCreated) {
   }
   // Opening again finds the table and adds nothing.
   areas.close_all();
-  ASSERT_TRUE(ABERTURA(43));
+  ASSERT_TRUE(ABERTURA(table::office_settings));
   EXPECT_EQ(current().record_count(), 1);
 }
 
@@ -155,7 +156,7 @@ TEST_F(Catalogue, SecondCopyOfAYearTableTakesTheStructureOfItsTable) {
 }
 
 TEST_F(Catalogue, NumberFortyOneOpensYearTableTwentyOne) {
-  ASSERT_TRUE(ABERTURA(41));
+  ASSERT_TRUE(ABERTURA(table::folder_rural_bank_accounts));
   EXPECT_EQ(areas.selected(), 41);
   EXPECT_EQ(text_value("NOMARQ"), text_value(var::LOCARQ) + "IMP2124");
   EXPECT_EQ(UPPER(areas.alias()), "IMP2124");
@@ -164,7 +165,7 @@ TEST_F(Catalogue, NumberFortyOneOpensYearTableTwentyOne) {
 
 TEST_F(Catalogue, AliasOverrideNamesTheOpenedTable) {
   RT().vars.assign("APELIDO", Value("REGISTRO"));
-  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_register));
   EXPECT_EQ(UPPER(areas.alias()), "REGISTRO");
   EXPECT_EQ(areas.area_of("REGISTRO"), 9);
   // NETUSE under the same alias finds the table already open and does nothing.
@@ -172,7 +173,7 @@ TEST_F(Catalogue, AliasOverrideNamesTheOpenedTable) {
 }
 
 TEST_F(Catalogue, MissingFirstBagPacksTheTableBeforeTheOrderIsRebuilt) {
-  ASSERT_TRUE(ABERTURA(4));
+  ASSERT_TRUE(ABERTURA(table::assets));
   for (const char* cpf : {"33333333333", "11111111111", "22222222222"}) append_cpf(cpf);
   ASSERT_TRUE(current().go_top());
   ASSERT_TRUE(seek_found(current(), Value("11111111111")));
@@ -183,7 +184,7 @@ TEST_F(Catalogue, MissingFirstBagPacksTheTableBeforeTheOrderIsRebuilt) {
   EXPECT_EQ(read_dbf_header(taxpayer / "IMP0424.DBF").records, 3u);
 
   fs::remove(taxpayer / "IMP0424.cdx");
-  ASSERT_TRUE(ABERTURA(4));
+  ASSERT_TRUE(ABERTURA(table::assets));
   EXPECT_EQ(read_dbf_header(taxpayer / "IMP0424.DBF").records, 2u);
   EXPECT_TRUE(fs::exists(taxpayer / "IMP0424.cdx"));
   ASSERT_TRUE(current().go_top());
@@ -201,13 +202,13 @@ std::string bag_head(const fs::path& bag) {
 }
 
 TEST_F(Catalogue, FurtherOrdersCatchUpWithRowsAddedWithOnlyTheFirstOrder) {
-  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_register));
   append_cpf("55555555555", "BEATRIZ");
   areas.close_all();
   const std::string name_bag = bag_head(taxpayer / "IMP0924B.cdx");
   const std::string status_bag = bag_head(taxpayer / "IMP0924C.cdx");
   // An opening with nothing new for them leaves the further orders untouched.
-  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_register));
   areas.close_all();
   EXPECT_EQ(bag_head(taxpayer / "IMP0924B.cdx"), name_bag);
   EXPECT_EQ(bag_head(taxpayer / "IMP0924C.cdx"), status_bag);
@@ -218,7 +219,7 @@ TEST_F(Catalogue, FurtherOrdersCatchUpWithRowsAddedWithOnlyTheFirstOrder) {
   append_cpf("98765432100", "ANTONIO");
   areas.close_all();
 
-  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_register));
   ASSERT_TRUE(current().set_order(2));
   EXPECT_EQ(current().order_key(), "UPPER(NOMECONTR)");
   ASSERT_TRUE(seek_found(current(), Value("ZULMIRA")));
@@ -233,14 +234,14 @@ TEST_F(Catalogue, FurtherOrdersCatchUpWithRowsAddedWithOnlyTheFirstOrder) {
 
 TEST_F(Catalogue, ShippedTablesAreInstalledFromTheShippedFolderOrFail) {
   device.key(K_ENTER);  // the box of the missing table
-  EXPECT_FALSE(ABERTURA(46));
+  EXPECT_FALSE(ABERTURA(table::asset_codes));
   EXPECT_NE(last_box().find("CODBENS.DBF não localizado e não criado"), std::string::npos)
       << last_box();
   EXPECT_FALSE(fs::exists(program / "CODBENS.DBF"));
 
   ship_table("CODBENS");
   clear_box();
-  ASSERT_TRUE(ABERTURA(46)) << last_box();
+  ASSERT_TRUE(ABERTURA(table::asset_codes)) << last_box();
   EXPECT_TRUE(fs::exists(program / "CODBENS.DBF"));
   EXPECT_TRUE(fs::exists(program / "CODBENS.cdx"));
   EXPECT_EQ(current().order_key(), "GRUBEM");
@@ -251,16 +252,16 @@ TEST_F(Catalogue, HelpTextsStayClosedWithoutTheirMemoFile) {
   ship_table("HELPTXT");
   ASSERT_TRUE(fs::exists(shipped / "HELPTXT.DBT"));
   fs::remove(shipped / "HELPTXT.DBT");
-  EXPECT_TRUE(ABERTURA(45));
-  EXPECT_EQ(areas.at(45), nullptr);
+  EXPECT_TRUE(ABERTURA(table::help_texts));
+  EXPECT_EQ(areas.at(table::help_texts), nullptr);
   EXPECT_TRUE(fs::exists(program / "HELPTXT.DBF"));
 
   // With both files the help opens with its order on the key word.
   ship_table("HELPTXT");
   fs::remove(program / "HELPTXT.DBF");
-  ASSERT_TRUE(ABERTURA(45));
-  ASSERT_NE(areas.at(45), nullptr);
-  EXPECT_EQ(areas.at(45)->order_key(), "UPPER(NOME)");
+  ASSERT_TRUE(ABERTURA(table::help_texts));
+  ASSERT_NE(areas.at(table::help_texts), nullptr);
+  EXPECT_EQ(areas.at(table::help_texts)->order_key(), "UPPER(NOME)");
 }
 
 TEST_F(Catalogue, InstallStepCopiesEveryShippedTableTheProgramFolderLacks) {
@@ -285,14 +286,14 @@ TEST_F(Catalogue, TheBuildsShippedTablesInstallAndOpenWithTheirOrders) {
     EXPECT_GT(current().record_count(), 0) << e.stem;
   }
   // The consistency-check messages come with the installation instead of an empty table.
-  ASSERT_TRUE(ABERTURA(54));
+  ASSERT_TRUE(ABERTURA(table::check_messages));
   EXPECT_GT(current().record_count(), 0);
 }
 
 TEST_F(Catalogue, ProgressWindowShowsWhileATableIsCheckedAndThenCloses) {
   RT().vars.assign("MOS_MENS", Value(true));
   const std::string before = term.dump();
-  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_register));
   EXPECT_EQ(term.dump(), before);
   areas.close_all();
 
@@ -309,7 +310,7 @@ TEST_F(Catalogue, ProgressWindowShowsWhileATableIsCheckedAndThenCloses) {
   device.key(K_F12);
   device.pause(9001);
   device.key(K_ENTER);
-  EXPECT_FALSE(ABERTURA(9));
+  EXPECT_FALSE(ABERTURA(table::taxpayer_register));
   EXPECT_NE(seen.find("Verificando o Arquivo "), std::string::npos) << seen;
   EXPECT_NE(seen.find("IMP0924"), std::string::npos) << seen;
   EXPECT_EQ(term.dump(), before);
@@ -318,10 +319,10 @@ TEST_F(Catalogue, ProgressWindowShowsWhileATableIsCheckedAndThenCloses) {
 TEST_F(Catalogue, CityFundsFollowTheDeclarationMenuItem) {
   ship_table("ECACIDAD");
   ship_table("IDOCIDAD");
-  ASSERT_TRUE(ABERTURA(75));
+  ASSERT_TRUE(ABERTURA(table::city_funds));
   EXPECT_EQ(UPPER(areas.alias()), "IDOCIDAD");
   RT().vars.assign("OPCIR_1", Value(44));
-  ASSERT_TRUE(ABERTURA(75));
+  ASSERT_TRUE(ABERTURA(table::city_funds));
   EXPECT_EQ(UPPER(areas.alias()), "ECACIDAD");
 }
 
@@ -330,7 +331,7 @@ TEST_F(Catalogue, TerminalNumberEntersFileNamesOnlyAsTwoDigits) {
     RT().vars.assign("NUSU", Value(bad));
     EXPECT_EQ(catalogue_file(50), "") << bad;
     device.key(K_ENTER);
-    EXPECT_FALSE(ABERTURA(68)) << bad;
+    EXPECT_FALSE(ABERTURA(table::balance_details)) << bad;
   }
   RT().vars.assign("NUSU", Value("07"));
   EXPECT_EQ(catalogue_file(68), text_value(var::ARQDEF) + "DETALH07");
@@ -339,7 +340,7 @@ TEST_F(Catalogue, TerminalNumberEntersFileNamesOnlyAsTwoDigits) {
 TEST_F(Catalogue, StartupCheckCleansTheFolderListAndHoldsItExclusively) {
   ship_startup_tables();
   fs::create_directories(scoped.folder() / "pasta2");
-  ASSERT_TRUE(ABERTURA(50));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_folders));
   EXPECT_EQ(current().record_count(), 1);  // the program folder's row of an empty list
   EXPECT_EQ(TRIM(current().get("DIRETOR").as_text()), program.string());
   struct Row {
@@ -393,7 +394,7 @@ TEST_F(Catalogue, StartupCheckStopsAtAMissingCodeTable) {
 
 TEST_F(Catalogue, EmptiedFolderListGetsNoProgramFolderRowAgain) {
   ship_startup_tables();
-  ASSERT_TRUE(ABERTURA(50));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_folders));
   ASSERT_TRUE(REC_LOCK(0));
   EXPECT_TRUE(current().put("DIRETOR", Value((scoped.folder() / "sumiu").string())));
   current().unlock();
@@ -409,63 +410,64 @@ TEST_F(Catalogue, WorkingCopiesCloseAndTheRegisterStaysOpen) {
   // While a declaration is open, 21 and 22 hold the working copies of tables 1 and 2.
   for (int n : {2, 9, 1}) ASSERT_TRUE(ABERTURA(n));
   ASSERT_TRUE(current().copy_to((taxpayer / "TMP0100.DBF").string()));
-  areas.select(21);
+  areas.select(table::rural_bank_accounts);
   ASSERT_TRUE(NETUSE(text_value(var::LOCARQ) + "TMP0100", false, 0));
   ASSERT_TRUE(ABREARQ("22", false, text_value(var::LOCARQ) + "TMP0200", "CPF"));
   expect_structure(taxpayer / "TMP0200.DBF", *table_structure(2));
-  ASSERT_TRUE(ABERTURA(41)) << last_box();
+  ASSERT_TRUE(ABERTURA(table::folder_rural_bank_accounts)) << last_box();
   FECHA_PROV();
   for (int n : {21, 22, 41}) EXPECT_EQ(areas.at(n), nullptr) << n;
   for (int n : {1, 2, 9}) EXPECT_NE(areas.at(n), nullptr) << n;
   FECHA_TODO();
   for (int n : {1, 2}) EXPECT_EQ(areas.at(n), nullptr) << n;
-  EXPECT_NE(areas.at(9), nullptr);
+  EXPECT_NE(areas.at(table::taxpayer_register), nullptr);
 }
 
 TEST_F(Catalogue, TableOfABlockClosesOnEveryPathAndGivesBackTheSelection) {
-  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_register));
   areas.select(30);  // the caller stands on an area of its own
   {
-    CatalogueTable assets(4);
+    CatalogueTable assets(table::assets);
     ASSERT_TRUE(assets);
     EXPECT_EQ(areas.selected(), 4);
     EXPECT_EQ(areas.current(), &*assets);
-    areas.select(9);
+    areas.select(table::taxpayer_register);
     assets.select();
     EXPECT_EQ(areas.selected(), 4);
   }
-  EXPECT_EQ(areas.at(4), nullptr);
+  EXPECT_EQ(areas.at(table::assets), nullptr);
   EXPECT_EQ(areas.selected(), 30);
   // Leaving the block by an exception closes the table too.
-  areas.select(9);
+  areas.select(table::taxpayer_register);
   EXPECT_THROW(
       {
-        CatalogueTable assets(4, CatalogueTable::exclusive);
+        CatalogueTable assets(table::assets, CatalogueTable::exclusive);
         ASSERT_TRUE(assets);
         throw RtError("falha no meio do bloco");
       },
       RtError);
-  EXPECT_EQ(areas.at(4), nullptr);
+  EXPECT_EQ(areas.at(table::assets), nullptr);
   EXPECT_EQ(areas.selected(), 9);
 }
 
 TEST_F(Catalogue, TableOfABlockKeepsATableTheCallerHadOpen) {
-  ASSERT_TRUE(ABERTURA(9));
-  dbf::Table* register_table = areas.at(9);
+  ASSERT_TRUE(ABERTURA(table::taxpayer_register));
+  dbf::Table* register_table = areas.at(table::taxpayer_register);
   areas.select(30);
   {
-    CatalogueTable kept(9, CatalogueTable::keep_if_open);
+    CatalogueTable kept(table::taxpayer_register, CatalogueTable::keep_if_open);
     ASSERT_TRUE(kept);
     EXPECT_EQ(&*kept, register_table);  // the same opening, not a second one
     EXPECT_EQ(areas.selected(), 9);
   }
-  EXPECT_EQ(areas.at(9), register_table);
+  EXPECT_EQ(areas.at(table::taxpayer_register), register_table);
   EXPECT_EQ(areas.selected(), 30);
   {
-    CatalogueTable opened(4, CatalogueTable::keep_if_open);  // not open: opened and closed
+    CatalogueTable opened(table::assets,
+                          CatalogueTable::keep_if_open);  // not open: opened and closed
     ASSERT_TRUE(opened);
   }
-  EXPECT_EQ(areas.at(4), nullptr);
+  EXPECT_EQ(areas.at(table::assets), nullptr);
 }
 
 TEST_F(Catalogue, TableOfABlockThatCannotOpenIsFalse) {
@@ -473,7 +475,7 @@ TEST_F(Catalogue, TableOfABlockThatCannotOpenIsFalse) {
   areas.select(30);
   device.key(K_ENTER);  // the error box
   {
-    CatalogueTable terminal_table(50);
+    CatalogueTable terminal_table(table::taxpayer_folders);
     EXPECT_FALSE(terminal_table);
   }
   EXPECT_EQ(areas.selected(), 30);
@@ -481,7 +483,7 @@ TEST_F(Catalogue, TableOfABlockThatCannotOpenIsFalse) {
 }
 
 TEST_F(Catalogue, ARowWriteIsAllOrNothingAndARefusalIsShownOnce) {
-  ASSERT_TRUE(ABERTURA(14));
+  ASSERT_TRUE(ABERTURA(table::losses));
   append_cpf("11111111111");
   ASSERT_TRUE(REC_LOCK(5));
   EXPECT_TRUE(write_row(current(), {{"CPF", Value("22222222222")}}));
@@ -517,7 +519,7 @@ TEST_F(Catalogue, AFilledAppendLeavesItsWholeRowOrNone) {
        "Campo não existe: NAO_EXISTE"},
       {Way::quiet, {{"CPF", Value("66666666666")}}, true, "Registro não ficou disponível"},
   };
-  ASSERT_TRUE(ABERTURA(14));
+  ASSERT_TRUE(ABERTURA(table::losses));
   append_cpf("11111111111");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row.items().front().value.as_text());
@@ -556,7 +558,7 @@ TEST_F(Catalogue, AFilledAppendLeavesItsWholeRowOrNone) {
 }
 
 TEST_F(Catalogue, NamedValuesAreWrittenIntoTheFieldsOfTheSameNames) {
-  ASSERT_TRUE(ABERTURA(14));
+  ASSERT_TRUE(ABERTURA(table::losses));
   append_cpf("11111111111");
   put_value(var::CPF, Value("22222222222"));
   put_value("SEM_CAMPO", Value(1));  // a variable the table has no field for
@@ -573,7 +575,7 @@ TEST_F(Catalogue, NamedValuesAreWrittenIntoTheFieldsOfTheSameNames) {
 }
 
 TEST_F(Catalogue, SkipCallbackOfTheGrids) {
-  ASSERT_TRUE(ABERTURA(14));
+  ASSERT_TRUE(ABERTURA(table::losses));
   for (const char* cpf : {"1", "2", "3", "4", "5"}) append_cpf(std::string(11, cpf[0]));
   struct Case {
     int from;  // row 1..5 in the CPF order; 0 the new-row position
@@ -607,7 +609,7 @@ TEST_F(Catalogue, SkipCallbackOfTheGrids) {
 }
 
 TEST_F(Catalogue, SkipCallbackOnAnEmptyTableDoesNotMove) {
-  ASSERT_TRUE(ABERTURA(14));
+  ASSERT_TRUE(ABERTURA(table::losses));
   for (int steps : {1, -1, 0, 5}) {
     EXPECT_EQ(SKIPPED(steps, true), 0) << steps;
     EXPECT_TRUE(current().eof());

@@ -15,6 +15,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "toolkit/colourroles.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
@@ -40,7 +41,8 @@ bool store_settings(int number, std::initializer_list<std::string_view> names) {
   CatalogueTable table(number, CatalogueTable::keep_if_open);
   if (!table) return false;
   dbf::Table* t = &*table;
-  bool ok = number == 42 ? seek_found(*t, Value(text_value(var::NUSU))) : t->go_top() && !t->eof();
+  bool ok = number == table::configuration ? seek_found(*t, Value(text_value(var::NUSU)))
+                                           : t->go_top() && !t->eof();
   ok = ok && REC_LOCK(5);
   if (ok) {
     ok = write_row(*t, named_values(std::span<const std::string_view>(names.begin(), names.end())),
@@ -95,7 +97,7 @@ bool write_seed_row(dbf::Table& table, const SeedRow& row) {
 }
 
 bool CONFIGURA(std::string_view terminal) {
-  if (!ABERTURA(42)) {
+  if (!ABERTURA(table::configuration)) {
     // Only another station holding the table is "in use"; a damaged or unreadable table
     // has been named with what is wrong by the opening, and is left as it is.
     if (work_areas().neterr()) error_box(cp1252("Arquivo de configuração sendo usado no momento"));
@@ -115,7 +117,7 @@ bool CONFIGURA(std::string_view terminal) {
 void CRIACOR() {
   SeedContext context = seed_context();
   bool from_row = false;
-  if (CatalogueTable colours(56); colours) {
+  if (CatalogueTable colours(table::colours); colours) {
     dbf::Table* t = &*colours;
     from_row = seek_found(*t, Value(context.terminal));
     if (!from_row && ADD_REC(5)) {
@@ -135,7 +137,7 @@ void CRIACOR() {
 }
 
 void GRAVACOR() {
-  CatalogueTable colours(56);
+  CatalogueTable colours(table::colours);
   if (!colours) return;
   dbf::Table* t = &*colours;
   const std::string terminal = text_value(var::NUSU);

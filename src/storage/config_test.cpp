@@ -16,6 +16,7 @@
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "storage/upgrade.h"
 #include "term/keys.h"
 
@@ -88,7 +89,7 @@ TEST_F(Config, SecondStartFindsTheRowAndChangesNothing) {
 }
 
 TEST_F(Config, BusyConfigurationTableEndsTheStart) {
-  ASSERT_TRUE(ABERTURA(42));
+  ASSERT_TRUE(ABERTURA(table::configuration));
   areas.close_all();
   dbf::Error error;
   auto holder = dbf::Table::open((program / "CONFIG.DBF").string(), dbf::Mode::exclusive, error);
@@ -110,7 +111,8 @@ TEST_F(Config, DamagedConfigurationTablesAreNamedAndKept) {
   };
   const Case cases[] = {
       {"CONFIG.DBF", [] { return CONFIGURA("00"); }, [] { return CONFIGURA("00"); }},
-      {"DEFINE.DBF", [] { return ABERTURA(43); }, [] { return CORRIGE("43") || ABERTURA(43); }},
+      {"DEFINE.DBF", [] { return ABERTURA(table::office_settings); },
+       [] { return CORRIGE("43") || ABERTURA(table::office_settings); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -139,7 +141,7 @@ TEST_F(Config, DamagedConfigurationTablesAreNamedAndKept) {
 
 TEST_F(Config, ColoursAreLoadedFromTheTerminalsRowAndStoredBack) {
   CRIACOR();
-  EXPECT_EQ(areas.at(56), nullptr);
+  EXPECT_EQ(areas.at(table::colours), nullptr);
   EXPECT_EQ(number_value(var::COR_TEL1), 30);
   EXPECT_EQ(number_value(var::COR_ESCOL), 79);
   EXPECT_EQ(text_value(var::COR_ESC_CL), "W/R+");
@@ -148,19 +150,19 @@ TEST_F(Config, ColoursAreLoadedFromTheTerminalsRowAndStoredBack) {
   put_value(var::COR_TEL1, Value(27));
   put_value(var::COR_1_CLI, Value("W+/G"));
   GRAVACOR();
-  EXPECT_EQ(areas.at(56), nullptr);
+  EXPECT_EQ(areas.at(table::colours), nullptr);
   put_value(var::COR_TEL1, Value(0));
   put_value(var::COR_1_CLI, Value(""));
   CRIACOR();
   EXPECT_EQ(number_value(var::COR_TEL1), 27);
   EXPECT_EQ(text_value(var::COR_1_CLI), "W+/G");
-  ASSERT_TRUE(ABERTURA(56));
+  ASSERT_TRUE(ABERTURA(table::colours));
   EXPECT_EQ(table().record_count(), 1);
 
   // A terminal without a row gets one when its colours are stored.
   RT().vars.assign("NUSU", Value("03"));
   GRAVACOR();
-  ASSERT_TRUE(ABERTURA(56));
+  ASSERT_TRUE(ABERTURA(table::colours));
   EXPECT_EQ(table().record_count(), 2);
   ASSERT_TRUE(seek_found(table(), Value("03")));
   EXPECT_EQ(number("COR_TEL1"), 27);
@@ -172,7 +174,7 @@ TEST_F(Config, SettingsAreWrittenBackToTheirRowsUnderALock) {
   put_value(var::ROTADOANO, Value("C:\\PASTA2"));
   put_value(var::ULT_CPF, Value("12345678901"));
   ASSERT_TRUE(store_terminal_settings({"ROTADOANO", "ULT_CPF"}));
-  EXPECT_EQ(areas.at(42), nullptr);  // closed again: it was not open before
+  EXPECT_EQ(areas.at(table::configuration), nullptr);  // closed again: it was not open before
   ASSERT_TRUE(CONFIGURA("00"));
   EXPECT_EQ(text("ROTADOANO"), "C:\\PASTA2");
   EXPECT_EQ(text("ULT_CPF"), "12345678901");
@@ -190,11 +192,11 @@ TEST_F(Config, SettingsAreWrittenBackToTheirRowsUnderALock) {
   EXPECT_EQ(text("ROTADOANO"), "C:\\PASTA2");
   EXPECT_EQ(areas.selected(), 42);
 
-  ASSERT_TRUE(ABERTURA(43));
-  areas.close(43);
+  ASSERT_TRUE(ABERTURA(table::office_settings));
+  areas.close(table::office_settings);
   put_value(var::TEMP_SAL, Value(25));
   ASSERT_TRUE(store_office_settings({"TEMP_SAL"}));
-  ASSERT_TRUE(ABERTURA(43));
+  ASSERT_TRUE(ABERTURA(table::office_settings));
   EXPECT_EQ(number("TEMP_SAL"), 25);
 }
 

@@ -17,6 +17,7 @@
 #include "storage/catalogue.h"
 #include "storage/config.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "sys/fs.h"
 #include "sys/path.h"
 #include "term/keys.h"
@@ -38,7 +39,7 @@ std::string folder_purpose() { return cp850(" KV20") + year(); }
 
 // The register of a folder with the orders of catalogue entry 9, opened as number 9.
 bool open_register(const std::string& folder) {
-  const CatalogueEntry& e = *catalogue_entry(9);
+  const CatalogueEntry& e = *catalogue_entry(table::taxpayer_register);
   const std::string file = sys::join_program(folder, std::string(e.stem) + year());
   return ABREARQ("09", false, file, e.key1, e.key2, file + std::string(e.bag2), e.key3,
                  file + std::string(e.bag3));
@@ -119,9 +120,9 @@ bool MUDADIR(std::string_view folder) {
 
 bool TROCASIM(int mode) {
   dbf::Workspace& ws = work_areas();
-  dbf::Table* list = ws.at(50);
+  dbf::Table* list = ws.at(table::taxpayer_folders);
   if (!list) return false;
-  ws.select(50);
+  ws.select(table::taxpayer_folders);
   const std::int64_t row = list->recno();
   for (list->go_top(); !list->eof(); list->skip(1)) {
     if (list->recno() == row || TRIM(list->get("SELEC").as_text()) != "S") continue;
@@ -152,7 +153,7 @@ bool TROCASIM(int mode) {
 
 bool BUSCA_OUTRO(std::string_view variable, int order, int mode) {
   dbf::Workspace& ws = work_areas();
-  dbf::Table* list = ws.at(50);
+  dbf::Table* list = ws.at(table::taxpayer_folders);
   const Value* wanted_value = RT().vars.find(variable);
   if (!list || !wanted_value || !wanted_value->is_text()) return false;
   const std::string wanted = wanted_value->as_text();
@@ -188,8 +189,8 @@ bool BUSCA_OUTRO(std::string_view variable, int order, int mode) {
     } else {
       TROCASIM(mode);
     }
-    if (dbf::Table* now = ws.at(9)) {
-      ws.select(9);
+    if (dbf::Table* now = ws.at(table::taxpayer_register)) {
+      ws.select(table::taxpayer_register);
       now->set_order(order);
       now->go_to(found);
     }
@@ -198,7 +199,7 @@ bool BUSCA_OUTRO(std::string_view variable, int order, int mode) {
   MUDADIR(previous);
   list->go_to(previous_row);
   if (mode == 1) put_value(var::NOMECONTR, Value(SPACE(53)));
-  if (dbf::Table* reg = ws.at(9)) reg->set_order(1);
+  if (dbf::Table* reg = ws.at(table::taxpayer_register)) reg->set_order(1);
   return false;
 }
 
@@ -300,7 +301,7 @@ void SELAREA(int which) {
 
 std::vector<std::string> existing_listed_folders() {
   std::vector<std::string> folders;
-  CatalogueTable list(50, CatalogueTable::keep_if_open);
+  CatalogueTable list(table::taxpayer_folders, CatalogueTable::keep_if_open);
   if (!list) return folders;
   const std::int64_t row = list->recno();
   for (list->go_top(); !list->eof(); list->skip(1)) {

@@ -11,6 +11,7 @@
 #include "storage/catalogue_test_support.h"
 #include "storage/config.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/window.h"
 
@@ -63,14 +64,14 @@ class Folders : public ::testing::Test, public testing::StorageFixture {
       EXPECT_TRUE(areas.current()->put("NOMECONTR", Value(person)));
       areas.current()->unlock();
     }
-    areas.close(9);
+    areas.close(table::taxpayer_register);
     return folder.string();
   }
   // The folder list of this terminal with the given folders after the program folder's
   // row; the program folder is the current one.
   void list_folders(std::initializer_list<std::string> folders) {
     ASSERT_TRUE(CONFIGURA("00"));
-    ASSERT_TRUE(ABERTURA(50));
+    ASSERT_TRUE(ABERTURA(table::taxpayer_folders));
     for (const auto& f : folders) {
       ASSERT_TRUE(ADD_REC(5));
       EXPECT_TRUE(table(50).put("DIRETOR", Value(f)));
@@ -99,8 +100,8 @@ class Folders : public ::testing::Test, public testing::StorageFixture {
     ADD_FAILURE() << folder << " is not listed";
   }
   std::string configured(std::string_view field) {
-    areas.close(42);
-    EXPECT_TRUE(ABERTURA(42));
+    areas.close(table::configuration);
+    EXPECT_TRUE(ABERTURA(table::configuration));
     EXPECT_TRUE(seek_found(*areas.current(), Value("00")));
     return TRIM(areas.current()->get(field).as_text());
   }
@@ -224,8 +225,8 @@ TEST_F(Folders, AuthorityFolderLeftEmptyIsAnnounced) {
 }
 
 TEST_F(Folders, AutosaveIntervalIsWrittenToTheOfficeRow) {
-  ASSERT_TRUE(ABERTURA(43));  // the seeded office row: 15 minutes
-  areas.close(43);
+  ASSERT_TRUE(ABERTURA(table::office_settings));  // the seeded office row: 15 minutes
+  areas.close(table::office_settings);
   RT().vars.assign("COMO_SAL", Value(2), Where::program);
   RT().vars.assign("TEMP_DES", Value(4), Where::program);
   struct Case {
@@ -247,10 +248,10 @@ TEST_F(Folders, AutosaveIntervalIsWrittenToTheOfficeRow) {
     for (int k : c.keys) device.key(k);
     TIP_GRAV(c.mode);
     EXPECT_EQ(number_value(var::TEMP_SAL), c.after) << c.mode << " " << c.before;
-    ASSERT_TRUE(ABERTURA(43));
+    ASSERT_TRUE(ABERTURA(table::office_settings));
     EXPECT_EQ(areas.current()->get("TEMP_SAL").as_number(), c.after) << c.mode;
     EXPECT_EQ(areas.current()->get("COMO_SAL").as_number(), 2);
-    areas.close(43);
+    areas.close(table::office_settings);
     EXPECT_TRUE(device.script_done()) << c.mode << " " << c.before;
   }
 }

@@ -9,6 +9,7 @@
 #include "dbf/table.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "sys/fs.h"
 #include "sys/path.h"
 #include "toolkit/paths.h"
@@ -17,7 +18,8 @@ namespace kv {
 namespace {
 
 std::string note_file(const std::string& cpf) {
-  return sys::resolve_case(native_path(catalogue_file(9) + "_" + TRIM(cpf) + ".TRM"));
+  return sys::resolve_case(
+      native_path(catalogue_file(table::taxpayer_register) + "_" + TRIM(cpf) + ".TRM"));
 }
 
 std::string terminal_of(std::string_view text) { return PADR(TRIM(text), 2); }

@@ -8,6 +8,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
+#include "storage/tables.h"
 
 namespace kv {
 namespace {
@@ -19,7 +20,8 @@ constexpr const char* kAna = "11144477735";
 class Holds : public ::testing::Test, public testing::StorageFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(ABERTURA(9, true));  // held alone: its rows are written without locks
+    ASSERT_TRUE(ABERTURA(table::taxpayer_register,
+                         true));  // held alone: its rows are written without locks
     master = areas.current();
     ASSERT_TRUE(master->append_blank());
     ASSERT_TRUE(master->put("CPF", Value(kAna)));

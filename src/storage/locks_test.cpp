@@ -11,6 +11,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/window.h"
 
@@ -27,7 +28,7 @@ constexpr const char* kAppendLost =
 class Locks : public ::testing::Test, public testing::StorageFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(ABERTURA(14));
+    ASSERT_TRUE(ABERTURA(table::losses));
     for (const char* cpf : {"11111111111", "22222222222", "33333333333"}) {
       ASSERT_TRUE(ADD_REC(0));
       ASSERT_TRUE(mine().put("CPF", Value(cpf)));
@@ -194,7 +195,7 @@ TEST_F(Locks, OpeningRetriesEverySecondWhileTheTableIsHeld) {
   device.pause(10000);
   answer_box();
   start_clock();
-  EXPECT_FALSE(ABERTURA(14));
+  EXPECT_FALSE(ABERTURA(table::losses));
   EXPECT_EQ(elapsed(), 10001);
   // The path as it is on disk: the name the catalogue compares is upper case, the folder
   // keeps its own.

@@ -8,6 +8,7 @@
 #include "dbf/workspace.h"
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
+#include "storage/tables.h"
 #include "sys/secrets.h"
 
 namespace kv {
@@ -27,7 +28,7 @@ class SecretStore : public ::testing::Test, public testing::StorageFixture {
 };
 
 TEST_F(SecretStore, SecretsAreKeptInTheFieldOrBehindAMarker) {
-  ASSERT_TRUE(ABERTURA(9));  // callers are in the middle of another table
+  ASSERT_TRUE(ABERTURA(table::taxpayer_register));  // callers are in the middle of another table
   struct Case {
     int width;
     std::string plain;

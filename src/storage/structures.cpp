@@ -8,6 +8,7 @@
 #include <cctype>
 #include <utility>
 
+#include "storage/tables.h"
 #include "toolkit/colourroles.h"
 
 namespace kv {
@@ -749,30 +750,70 @@ constexpr FieldDef kCityFunds[] = {
 // opens either file), and so do the two municipality lists (64 and 94).
 
 constexpr TableDef kCreated[] = {
-    {1, "IMP01", kImp01},      {2, "IMP02", kImp02},      {3, "IMP03", kImp03},
-    {4, "IMP04", kImp04},      {5, "IMP05", kImp05},      {6, "IMP06", kImp06},
-    {7, "IMP07", kImp07},      {8, "IMP08", kImp08},      {9, "IMP09", kImp09},
-    {10, "IMP10", kImp10},     {11, "IMP11", kImp11},     {12, "IMP12", kImp12},
-    {13, "IMP13", kImp13},     {14, "IMP14", kImp14},     {15, "IMP15", kImp15},
-    {16, "IMP16", kImp16},     {17, "IMP17", kImp17},     {18, "IMP18", kImp18},
-    {19, "IMP19", kImp19},     {20, "IMP20", kImp20},     {21, "IMP21", kImp21},
-    {42, "CONFIG", kConfig},   {43, "DEFINE", kDefine},   {44, "IMPCORRIG", kImpCorrig},
-    {50, "DIRET", kDiret},     {52, "AUXBENS", kAuxBens}, {53, "AUXPAG", kAuxPag},
-    {54, "LisErro", kLisErro}, {56, "CORES", kCores},     {57, "ListaIMP", kListaImp},
-    {63, "FOLHAPG", kFolhaPg}, {66, "STATUS", kStatus},   {67, "BOLETO", kBoleto},
-    {68, "DETALH", kDetalh},   {70, "LISNOME", kLisNome}, {72, "AGENDA", kAgenda},
-    {73, "USOLOG", kUsoLog},   {74, "AUXFON", kAuxFon},   {77, "AuxBanco", kAuxBanco},
-    {78, "DECBENS", kDecBens}, {80, "ULTANOS", kUltAnos}, {91, "ALTCOIN", kAltCoin},
-    {92, "STBCOIN", kStbCoin},
+    {table::declaration_totals, "IMP01", kImp01},
+    {table::income, "IMP02", kImp02},
+    {table::dependants, "IMP03", kImp03},
+    {table::assets, "IMP04", kImp04},
+    {table::debts, "IMP05", kImp05},
+    {table::payments, "IMP06", kImp06},
+    {table::gains, "IMP07", kImp07},
+    {table::gain_costs, "IMP08", kImp08},
+    {table::taxpayer_register, "IMP09", kImp09},
+    {table::living_expenses, "IMP10", kImp10},
+    {table::findings, "IMP11", kImp11},
+    {table::carne_leao_months, "IMP12", kImp12},
+    {table::postings, "IMP13", kImp13},
+    {table::losses, "IMP14", kImp14},
+    {table::rural_result, "IMP15", kImp15},
+    {table::rural_properties, "IMP16", kImp16},
+    {table::rural_assets, "IMP17", kImp17},
+    {table::rural_debts, "IMP18", kImp18},
+    {table::rural_cash_book, "IMP19", kImp19},
+    {table::heir_shares, "IMP20", kImp20},
+    {table::rural_bank_accounts, "IMP21", kImp21},
+    {table::configuration, "CONFIG", kConfig},
+    {table::office_settings, "DEFINE", kDefine},
+    {table::corrections, "IMPCORRIG", kImpCorrig},
+    {table::taxpayer_folders, "DIRET", kDiret},
+    {table::asset_descriptions, "AUXBENS", kAuxBens},
+    {table::payees, "AUXPAG", kAuxPag},
+    {table::check_messages, "LisErro", kLisErro},
+    {table::colours, "CORES", kCores},
+    {table::printer_choice, "ListaIMP", kListaImp},
+    {table::payroll_statements, "FOLHAPG", kFolhaPg},
+    {table::statuses, "STATUS", kStatus},
+    {table::bank_slips, "BOLETO", kBoleto},
+    {table::balance_details, "DETALH", kDetalh},
+    {table::import_pick_list, "LISNOME", kLisNome},
+    {table::appointments, "AGENDA", kAgenda},
+    {table::usage_log, "USOLOG", kUsoLog},
+    {table::income_sources, "AUXFON", kAuxFon},
+    {table::banks_and_brokers, "AuxBanco", kAuxBanco},
+    {table::asset_export_buffer, "DECBENS", kDecBens},
+    {table::delivered_declarations, "ULTANOS", kUltAnos},
+    {table::crypto_asset_names, "ALTCOIN", kAltCoin},
+    {table::stable_coin_names, "STBCOIN", kStbCoin},
 };
 
 constexpr TableDef kShipped[] = {
-    {45, "HELPTXT", kHelpTxt},    {46, "CODBENS", kCodBens},    {47, "CODEPEN", kCodEpen},
-    {48, "CODDIVI", kCodDivi},    {49, "DESPESA", kDespesa},    {51, "UFIRM", kUfirm},
-    {55, "BANCOS", kBancos},      {58, "OCUPACAO", kOcupacao},  {59, "CODNATUR", kCodNatur},
-    {60, "TABPAIS", kTabPais},    {61, "TABEMBA", kTabEmba},    {62, "CONTAS", kContas},
-    {64, "TABMUNI", kTabMuni},    {65, "TABLOGR", kTabLogr},    {69, "CODABENS", kCodABens},
-    {75, "ECACIDAD", kCityFunds}, {75, "IDOCIDAD", kCityFunds}, {94, "TAB_MUNI", kTabMuni},
+    {table::help_texts, "HELPTXT", kHelpTxt},
+    {table::asset_codes, "CODBENS", kCodBens},
+    {table::dependency_codes, "CODEPEN", kCodEpen},
+    {table::debt_codes, "CODDIVI", kCodDivi},
+    {table::payment_codes, "DESPESA", kDespesa},
+    {table::selic_rates, "UFIRM", kUfirm},
+    {table::banks, "BANCOS", kBancos},
+    {table::occupations, "OCUPACAO", kOcupacao},
+    {table::occupation_natures, "CODNATUR", kCodNatur},
+    {table::countries, "TABPAIS", kTabPais},
+    {table::embassies, "TABEMBA", kTabEmba},
+    {table::chart_of_accounts, "CONTAS", kContas},
+    {table::municipalities, "TABMUNI", kTabMuni},
+    {table::street_types, "TABLOGR", kTabLogr},
+    {table::rural_asset_codes, "CODABENS", kCodABens},
+    {table::city_funds, "ECACIDAD", kCityFunds},
+    {table::city_funds, "IDOCIDAD", kCityFunds},
+    {table::municipalities_second_list, "TAB_MUNI", kTabMuni},
 };
 
 // ---- Seed rows and default rows ----------------------------------------------------------
@@ -991,9 +1032,11 @@ int field_position(const TableDef& table, std::string_view name) {
 
 std::vector<SeedRow> seed_rows(int number, const SeedContext& context) {
   switch (number) {
-    case 43: return {make_row(kDefineSeed, context)};
-    case 91: return name_rows(kAltCoins, width_of(91, "DESCRICAO"));
-    case 92: return name_rows(kStableCoins, width_of(92, "DESCRICAO"));
+    case table::office_settings: return {make_row(kDefineSeed, context)};
+    case table::crypto_asset_names:
+      return name_rows(kAltCoins, width_of(table::crypto_asset_names, "DESCRICAO"));
+    case table::stable_coin_names:
+      return name_rows(kStableCoins, width_of(table::stable_coin_names, "DESCRICAO"));
     default: return {};
   }
 }

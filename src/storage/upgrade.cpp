@@ -21,6 +21,7 @@
 #include "storage/folders.h"
 #include "storage/journal.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "sys/fs.h"
 #include "sys/path.h"
 #include "term/terminal.h"
@@ -41,8 +42,12 @@ struct Marker {
   char type;
 };
 constexpr Marker kMarkers[] = {
-    {1, "I3_25", 'N'},  {3, "NEW", 'L'},       {4, "AUTOCUSTO", 'C'},
-    {7, "MAISUM", 'C'}, {9, "DATARETOR", 'D'}, {43, "PROCUR", 'N'},
+    {table::declaration_totals, "I3_25", 'N'},
+    {table::dependants, "NEW", 'L'},
+    {table::assets, "AUTOCUSTO", 'C'},
+    {table::gains, "MAISUM", 'C'},
+    {table::taxpayer_register, "DATARETOR", 'D'},
+    {table::office_settings, "PROCUR", 'N'},
 };
 
 const Marker* marker_of(int number) {
@@ -210,20 +215,20 @@ bool upgrade_office_record() {
   dbf::Workspace& ws = work_areas();
   const std::string file = sys::join_program(text_value(var::ARQDEF), "DEFINE");
   put_value("NOMARQ", Value(file));
-  ws.select(43);
+  ws.select(table::office_settings);
   if (!ABREARQ("43", true, file)) return false;
   dbf::Table& t = *ws.current();
   if (!t.pack()) {
     show_failure(t.error());
-    ws.close(43);
+    ws.close(table::office_settings);
     return false;
   }
-  if (marker_present(t, *marker_of(43))) {
-    ws.close(43);
+  if (marker_present(t, *marker_of(table::office_settings))) {
+    ws.close(table::office_settings);
     return false;
   }
-  const bool ok = rewrite(43, file, t);
-  ws.close(43);
+  const bool ok = rewrite(table::office_settings, file, t);
+  ws.close(table::office_settings);
   status_line({});
   return ok;
 }
@@ -240,7 +245,7 @@ bool has_current_layout(int number, std::string_view file) {
 }
 
 bool VER_ATUAZ(int number) {
-  if (!marker_of(number) || number == 43) return false;
+  if (!marker_of(number) || number == table::office_settings) return false;
   const std::string file = year_table(number);
   if (!path_exists(file + ".DBF")) {
     // A missing table is created in the current layout, as any catalogue opening does.
@@ -394,12 +399,12 @@ void pack_program_tables() {
   for (std::string_view name : kPackedTables) {
     const std::string file = sys::join_program(program, std::string(name) + ".DBF");
     if (!path_exists(file)) continue;
-    ws.select(50);
+    ws.select(table::taxpayer_folders);
     ws.close();
     if (open_with_retries(sys::resolve_case(native_path(file)), name, true, 5) != dbf::Fault::none)
       continue;
     if (!ws.current()->pack()) show_failure(ws.current()->error());
-    ws.close(50);
+    ws.close(table::taxpayer_folders);
   }
 }
 
@@ -492,11 +497,11 @@ bool REORG(std::string_view folder, int mode) {
   ws.select(previous);
   if (mode != 4) return true;
 
-  const dbf::Table* list = ws.at(50);
+  const dbf::Table* list = ws.at(table::taxpayer_folders);
   const std::int64_t row = list ? list->recno() : 0;
   if (!is_program_folder(dir)) return true;
   pack_program_tables();
-  if (ABERTURA(50) && row > 0) ws.current()->go_to(row);
+  if (ABERTURA(table::taxpayer_folders) && row > 0) ws.current()->go_to(row);
   ws.select(previous);
   return true;
 }
@@ -532,9 +537,10 @@ void REINDEXA() {
 
   // The walk goes on from the list's current row, which the reorganisation of the
   // program folder keeps while it closes and reopens the list.
-  if (ABERTURA(50)) {
+  if (ABERTURA(table::taxpayer_folders)) {
     ws.current()->go_top();
-    for (dbf::Table* list = ws.at(50); list && !list->eof(); list = ws.at(50)) {
+    for (dbf::Table* list = ws.at(table::taxpayer_folders); list && !list->eof();
+         list = ws.at(table::taxpayer_folders)) {
       const std::string folder = BAR_DIR(TRIM(list->get("DIRETOR").as_text()));
       if (VERDIR(folder)) {
         put_value(var::LOCARQ, Value(folder));
@@ -545,7 +551,7 @@ void REINDEXA() {
           (void)REORG(folder, 4);
         }
       }
-      if (dbf::Table* now = ws.at(50)) now->skip(1);
+      if (dbf::Table* now = ws.at(table::taxpayer_folders)) now->skip(1);
     }
   }
 

@@ -19,6 +19,7 @@
 #include "storage/catalogue_test_support.h"
 #include "storage/journal.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 
 namespace kv {
@@ -142,7 +143,7 @@ TEST_F(Upgrade, RewritingKeepsEveryLiveRowAndItsValues) {
   EXPECT_EQ(live_values(4, "I7_4"), (std::vector<std::string>{"0", "99.9"}));
   EXPECT_EQ(live_values(4, "AUTOCUSTO"), (std::vector<std::string>{"", ""}));
   // The order is whole again: the catalogue rebuilt it for the new file.
-  ASSERT_TRUE(ABERTURA(4));
+  ASSERT_TRUE(ABERTURA(table::assets));
   EXPECT_TRUE(seek_found(*areas.current(), Value("33333333333")));
 
   // Current now: nothing more to do.
@@ -160,7 +161,7 @@ TEST_F(Upgrade, UpgradeOfAllYearTablesCountsWhatItRewrote) {
   EXPECT_EQ(number_value(var::NARQCORR), 2);
   EXPECT_TRUE(flag_value(var::MOS_MENS));
   for (int n : {1, 3, 4, 7, 9}) EXPECT_FALSE(VER_ATUAZ(n)) << n;
-  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_register));
   ASSERT_TRUE(areas.current()->set_order(2));
   EXPECT_TRUE(seek_found(*areas.current(), Value("ANA")));
 }
@@ -212,7 +213,7 @@ TEST_F(Upgrade, TableHeldElsewhereKeepsItsOldLayout) {
 
 TEST_F(Upgrade, OfficeRecordIsPackedAndCarriedIntoTheNewLayout) {
   // Current layout: only the pack.
-  ASSERT_TRUE(ABERTURA(43));
+  ASSERT_TRUE(ABERTURA(table::office_settings));
   ASSERT_TRUE(ADD_REC(0));
   ASSERT_TRUE(areas.current()->delete_row());
   areas.close_all();
@@ -230,7 +231,7 @@ TEST_F(Upgrade, OfficeRecordIsPackedAndCarriedIntoTheNewLayout) {
   const auto h = read_dbf_header(program / "DEFINE.DBF");
   EXPECT_EQ(h.records, 1u);
   EXPECT_EQ(h.fields.size(), table_structure(43)->fields.size());
-  ASSERT_TRUE(ABERTURA(43));
+  ASSERT_TRUE(ABERTURA(table::office_settings));
   ASSERT_TRUE(areas.current()->go_top());
   EXPECT_DOUBLE_EQ(areas.current()->get("VAL_DOLAR").as_number(), 4.8407);
   EXPECT_DOUBLE_EQ(areas.current()->get("TEMP_SAL").as_number(), 30);
@@ -273,7 +274,7 @@ TEST_F(Upgrade, ReorganisationPacksTheYearTablesAndRebuildsEveryOrder) {
       {3, Value(3), true},
       {3, Value(1), false},
   };
-  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_register));
   dbf::Table& reg = *areas.current();
   for (const Seek& s : seeks) {
     ASSERT_TRUE(reg.set_order(s.order));
@@ -391,7 +392,7 @@ TEST_F(Upgrade, FullReindexingPacksTheProgramTablesAndKeepsTheFolderCurrent) {
   put_value(var::LOCTRAB, Value(folder_text(work)));
   // The folder list: the program folder (its first row), the taxpayer folder, and a
   // folder that is gone.
-  ASSERT_TRUE(ABERTURA(50, true));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_folders, true));
   for (const fs::path& folder : {taxpayer, root / "sumiu"}) {
     ASSERT_TRUE(ADD_REC(5));
     EXPECT_TRUE(areas.current()->put("DIRETOR", Value(folder.string())));
@@ -442,19 +443,19 @@ TEST_F(Upgrade, FullReindexingPacksTheProgramTablesAndKeepsTheFolderCurrent) {
 
   // The folder list is held exclusively again, without the folder that is gone; the
   // folder that was current is current again.
-  ASSERT_NE(areas.at(50), nullptr);
-  EXPECT_EQ(areas.at(50)->mode(), dbf::Mode::exclusive);
+  ASSERT_NE(areas.at(table::taxpayer_folders), nullptr);
+  EXPECT_EQ(areas.at(table::taxpayer_folders)->mode(), dbf::Mode::exclusive);
   auto second = dbf::Table::open((program / "DIRET00.DBF").string(), dbf::Mode::shared, error);
   EXPECT_EQ(second, nullptr);
   EXPECT_EQ(error.fault, dbf::Fault::busy);
   std::vector<std::string> listed;
-  dbf::Table& list = *areas.at(50);
+  dbf::Table& list = *areas.at(table::taxpayer_folders);
   for (list.go_top(); !list.eof(); list.skip(1))
     listed.push_back(TRIM(list.get("DIRETOR").as_text()));
   EXPECT_EQ(listed, (std::vector<std::string>{taxpayer.string(), program.string()}));
   EXPECT_EQ(text_value(var::LOCARQ), folder_text(taxpayer));
-  ASSERT_NE(areas.at(9), nullptr);
-  EXPECT_EQ(fs::path(areas.at(9)->path()).parent_path(), taxpayer);
+  ASSERT_NE(areas.at(table::taxpayer_register), nullptr);
+  EXPECT_EQ(fs::path(areas.at(table::taxpayer_register)->path()).parent_path(), taxpayer);
 }
 
 // Before the rebuild the full reindexing repairs each table whose row count the file does
@@ -462,7 +463,7 @@ TEST_F(Upgrade, FullReindexingPacksTheProgramTablesAndKeepsTheFolderCurrent) {
 TEST_F(Upgrade, FullReindexingRepairsTablesAndSaysWhatItFound) {
   ship_code_tables();
   put_value(var::LOCTRAB, Value(folder_text(root)));
-  ASSERT_TRUE(ABERTURA(50, true));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_folders, true));
   ASSERT_TRUE(ADD_REC(5));
   EXPECT_TRUE(areas.current()->put("DIRETOR", Value(taxpayer.string())));
   areas.current()->unlock();
@@ -490,7 +491,7 @@ TEST_F(Upgrade, FullReindexingRepairsTablesAndSaysWhatItFound) {
       << box;
   EXPECT_NE(box.find("Índice danificado: IMP0924B.cdx"), std::string::npos) << box;
   EXPECT_EQ(rows_in(taxpayer, "IMP0424.DBF"), 2u);
-  ASSERT_TRUE(ABERTURA(4));
+  ASSERT_TRUE(ABERTURA(table::assets));
   EXPECT_TRUE(seek_found(*areas.current(), Value("22222222222")));
 }
 

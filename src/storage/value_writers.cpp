@@ -22,6 +22,7 @@
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "sys/path.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
@@ -206,7 +207,7 @@ struct BuiltOrder {
 };
 BuiltOrder& built_order(int number) {
   static BuiltOrder orders[2];
-  return orders[number == 64 ? 0 : 1];
+  return orders[number == table::municipalities ? 0 : 1];
 }
 std::optional<BuiltOrder> table_stamp(int number, const std::string& bag) {
   std::error_code ec;
@@ -300,9 +301,9 @@ std::string BUSCA_CIDADE(std::string_view name, std::string_view state, int mode
   if (mode != 1) return code_in_open_tables(key);
   // The tables are closed again at the end of the block; their temporary orders stay in
   // the work folder for the next look-up of this terminal.
-  const CatalogueTable authority_list(94);
+  const CatalogueTable authority_list(table::municipalities_second_list);
   if (!authority_list) return " ";
-  const CatalogueTable installation_list(64);
+  const CatalogueTable installation_list(table::municipalities);
   if (!installation_list) return " ";
   return code_in_open_tables(key);
 }

@@ -16,6 +16,7 @@
 #include "storage/catalogue.h"
 #include "storage/locks.h"
 #include "storage/settings_test_support.h"
+#include "storage/tables.h"
 
 namespace kv {
 namespace {
@@ -228,8 +229,8 @@ TEST_F(MunicipalityCode, OpeningTheTablesItself) {
   for (const auto& c : kCases) {
     EXPECT_EQ(BUSCA_CIDADE(c.name, c.state, 1), c.code) << c.name << "/" << c.state;
     // Both tables closed again.
-    EXPECT_EQ(work_areas().at(64), nullptr);
-    EXPECT_EQ(work_areas().at(94), nullptr);
+    EXPECT_EQ(work_areas().at(table::municipalities), nullptr);
+    EXPECT_EQ(work_areas().at(table::municipalities_second_list), nullptr);
   }
 }
 
@@ -238,28 +239,28 @@ TEST_F(MunicipalityCode, OpeningTheTablesItself) {
 TEST_F(MunicipalityCode, TableChangedBetweenLookUps) {
   EXPECT_EQ(BUSCA_CIDADE("Campinas", "SP", 1), "6291");
   EXPECT_EQ(BUSCA_CIDADE("Avare", "SP", 1), " ");
-  ASSERT_TRUE(ABERTURA(94));
+  ASSERT_TRUE(ABERTURA(table::municipalities_second_list));
   ASSERT_TRUE(ADD_REC(5));
   ASSERT_TRUE(areas.current()->put("NOMEMUNI", Value("AVARE")));
   ASSERT_TRUE(areas.current()->put("UNIFED", Value("SP")));
   ASSERT_TRUE(areas.current()->put("NROMUNI", Value("6179")));
   areas.current()->unlock();
-  areas.close(94);
+  areas.close(table::municipalities_second_list);
   EXPECT_EQ(BUSCA_CIDADE("Avare", "SP", 1), "6179");
   EXPECT_EQ(BUSCA_CIDADE("Campinas", "SP", 1), "6291");
 }
 
 TEST_F(MunicipalityCode, TablesTheCallerOpened) {
-  ASSERT_TRUE(ABERTURA(94));
-  ASSERT_TRUE(ABERTURA(64));
+  ASSERT_TRUE(ABERTURA(table::municipalities_second_list));
+  ASSERT_TRUE(ABERTURA(table::municipalities));
   EXPECT_EQ(BUSCA_CIDADE("Campinas", "SP", 0), "6291");
   EXPECT_EQ(BUSCA_CIDADE(cp850("são paulo"), "SP", 0), "7107");
   EXPECT_EQ(BUSCA_CIDADE("Nowhere", "SP", 0), " ");
   // The caller's tables stay open for its next look-ups.
-  EXPECT_NE(work_areas().at(64), nullptr);
-  EXPECT_NE(work_areas().at(94), nullptr);
-  areas.close(64);
-  areas.close(94);
+  EXPECT_NE(work_areas().at(table::municipalities), nullptr);
+  EXPECT_NE(work_areas().at(table::municipalities_second_list), nullptr);
+  areas.close(table::municipalities);
+  areas.close(table::municipalities_second_list);
   // Without the tables there is no code.
   EXPECT_EQ(BUSCA_CIDADE("Campinas", "SP", 0), " ");
 }

@@ -12,6 +12,7 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 #include "tax/calc.h"
 #include "tax/summary.h"
 #include "tax/values.h"
@@ -224,7 +225,7 @@ double LIMDOA(int fund) {
   const double tax = num("I13_21");
   const double limit6 = cut(tax * 0.06), limit3 = cut(tax * 0.03);
   double used6 = 0, children = 0, elderly = 0;
-  each_row(6, [&](const CopyRow& row) {
+  each_row(table::payments, [&](const CopyRow& row) {
     const int code = static_cast<int>(row.num("I6_3"));
     const double given = row.num("I6_4") - row.num("I6_5");
     if (code >= 40 && code <= 47) used6 += given;
@@ -263,7 +264,7 @@ namespace tax {
 RetirementLimit retirement_limit(double value, std::string_view cpf) {
   RetirementLimit r;
   Declaration& d = declaration();
-  dbf::Table* income = d.copy(2);
+  dbf::Table* income = d.copy(table::income);
   const std::string who(ALLTRIM(cpf));
   const bool holder = who == txt(var::CPF);
   const std::string person = holder ? "contribuinte" : "dependente";
@@ -272,7 +273,7 @@ RetirementLimit retirement_limit(double value, std::string_view cpf) {
   if (holder) {
     birth = date(var::NASCIMENTO);
   } else {
-    each_row(3, [&](const CopyRow& row) {
+    each_row(table::dependants, [&](const CopyRow& row) {
       if (row.txt("CPFDEPEN") != who) return;
       birth = row.date("DATADEPEN");
       code = static_cast<int>(row.num("CODIDEPEN"));
@@ -292,7 +293,7 @@ RetirementLimit retirement_limit(double value, std::string_view cpf) {
   // What the person's other rows already hold as exempt retirement.
   const std::int64_t current = income ? income->recno() : 0;
   double others = 0;
-  each_row(2, [&](const CopyRow& row) {
+  each_row(table::income, [&](const CopyRow& row) {
     if (row.table().recno() == current) return;
     const bool mine = holder ? row.txt("I1_1") == "J" : row.txt("I1_8") == who;
     if (mine) others += row.num("I1_17");

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "storage/tables.h"
 #include "tax/calc.h"
 #include "tax/tax_test_support.h"
 #include "tax/values.h"
@@ -207,7 +208,7 @@ TEST(ExemptRetirement, LimitOfTheYearFollowsTheTables) {
   EXPECT_TRUE(r.note.empty());
   // Another row of the holder's exempt pension counts against the same limit.
   f.row(2, {{"I1_1", Value("J")}, {"I1_11", Value("S")}, {"I1_17", Value(1000)}});
-  f.decl->copy(2)->go_to(2);
+  f.decl->copy(table::income)->go_to(2);
   r = tax::retirement_limit(24000, testing::kTaxpayer);
   EXPECT_CENTS(r.excess, 488.08);
   EXPECT_CENTS(tax::retirement_limit(23511.92, testing::kTaxpayer).excess, 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rt/vars.h"
+#include "storage/tables.h"
 #include "tax/brackets.h"
 #include "tax/tax_test_support.h"
 #include "term/keys.h"
@@ -355,7 +356,7 @@ TEST(Chain, RowsChangedBetweenTwoRecomputationsAreCountedAgain) {
   // The grids add a dependant and his education, and raise Ana's.
   f.dependant(22, "BRUNO");
   f.payment(1, 1000, 0, 2);
-  dbf::Table* payments = f.decl->copy(6);
+  dbf::Table* payments = f.decl->copy(table::payments);
   ASSERT_TRUE(payments->go_to(1));
   ASSERT_TRUE(payments->put("I6_4", Value(3000.0)));
   ASSERT_TRUE(payments->commit());
@@ -471,7 +472,7 @@ TEST(Chain, MonthWindowIntoTheIncomeRow) {
                                                        : ""),
                                         Value("")}));
   f.set("CALC_MENS", Value::array(std::move(months)));
-  dbf::Table* income = f.decl->copy(2);
+  dbf::Table* income = f.decl->copy(table::income);
   income->go_to(1);
   f.set("OPC", Value(1));
   f.set("PONTEIRO", Value(3));  // the social-security column of screen 1

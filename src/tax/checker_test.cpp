@@ -11,6 +11,7 @@
 
 #include "rt/date.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 #include "tax/tax_test_support.h"
 
 namespace kv::testing {
@@ -36,7 +37,7 @@ struct CheckerTest : ::testing::Test, TaxFixture {
     dbf::Error error;
     const std::string file = native_path(copy_file(11) + ".DBF");
     EXPECT_TRUE(dbf::Table::create(file, table_structure(11)->fields, error)) << error.message;
-    EXPECT_TRUE(decl->open_copy(11));
+    EXPECT_TRUE(decl->open_copy(table::findings));
     messages.add(15, "Dependente sem nome", tax::kError);
     messages.add(17, "Dependente sem data de nascimento", tax::kError);
     messages.add(18, "Pagamento sem nome do beneficiario", tax::kError);
@@ -60,7 +61,7 @@ struct CheckerTest : ::testing::Test, TaxFixture {
   // The findings of the taxpayer recorded for one menu option (the group's grid).
   std::vector<Found> findings(int option) {
     std::vector<Found> out;
-    dbf::Table* t = decl->copy(11);
+    dbf::Table* t = decl->copy(table::findings);
     t->set_order(0);  // in the order they were recorded
     for (t->go_top(); !t->eof(); t->skip()) {
       if (t->get("CODERR").as_number() == 0) continue;
@@ -152,7 +153,7 @@ TEST_F(CheckerTest, AssetPassMarksAndFindings) {
             {"GRPO", Value(group)},
             {"CODB", Value(code)},
             {"I7_4", Value(1000.0)}});
-    dbf::Table* t = decl->copy(4);
+    dbf::Table* t = decl->copy(table::assets);
     for (const auto& [name, value] : more) ASSERT_TRUE(t->put(name, value)) << name;
     ASSERT_TRUE(t->commit());
   };
@@ -173,7 +174,7 @@ TEST_F(CheckerTest, AssetPassMarksAndFindings) {
       {83, "Falta preencher ou conferir informacoes na declaracao de Bens no Item 3", 5, 3, 51},
   };
   EXPECT_EQ(findings(51), expected);
-  dbf::Table* t = decl->copy(4);
+  dbf::Table* t = decl->copy(table::assets);
   std::vector<std::string> marks, abroad;
   for (t->go_top(); !t->eof(); t->skip()) {
     marks.push_back(TRIM(t->get("JA_FEZ").as_text()));
@@ -208,10 +209,10 @@ TEST_F(CheckerTest, LastYearsTotalsAgainstThePreviousYearColumn) {
   for (const Case& c : cases) {
     set("RETIFICA", Value(c.rectification));
     set("NRORECIBO", Value("123456789012"));
-    decl->copy(4)->go_top();
-    ASSERT_TRUE(decl->copy(4)->put("I7_9", Value(c.asset_declared)));
-    decl->copy(5)->go_top();
-    ASSERT_TRUE(decl->copy(5)->put("I8_6", Value(c.debt_declared)));
+    decl->copy(table::assets)->go_top();
+    ASSERT_TRUE(decl->copy(table::assets)->put("I7_9", Value(c.asset_declared)));
+    decl->copy(table::debts)->go_top();
+    ASSERT_TRUE(decl->copy(table::debts)->put("I8_6", Value(c.debt_declared)));
     check();
     std::vector<int> codes;
     for (const Found& f : findings(41))
@@ -260,7 +261,7 @@ TEST_F(CheckerTest, FamilyMemberNamedWithoutTheDependantsCpf) {
 
 TEST_F(CheckerTest, SecondRunLeavesOneSetAndTheNotes) {
   dependant(21, "");
-  dbf::Table* notes = decl->copy(11);
+  dbf::Table* notes = decl->copy(table::findings);
   ASSERT_TRUE(notes->append_blank());
   ASSERT_TRUE(notes->put("CPF", Value(kTaxpayer)));
   ASSERT_TRUE(notes->put("CODERR", Value(0)));
@@ -278,7 +279,7 @@ TEST_F(CheckerTest, SecondRunLeavesOneSetAndTheNotes) {
     kept += TRIM(notes->get("NOTAS").as_text()) == "Ligar para o cliente";
   EXPECT_EQ(kept, 1);
   // Mended, the dependant leaves fewer findings: the rows the old ones took are gone.
-  dbf::Table* dependants = decl->copy(3);
+  dbf::Table* dependants = decl->copy(table::dependants);
   dependants->go_top();
   ASSERT_TRUE(dependants->put("NOMEDEPEN", Value("ANA")));
   check();
@@ -300,14 +301,14 @@ TEST_F(CheckerTest, ProgressNamesEachGroupOfChecksInTurn) {
 }
 
 TEST_F(CheckerTest, RecorderCutsTextAndStoresLargeRecordsAsZero) {
-  tax::TableRecorder recorder(*decl->copy(11), kTaxpayer, messages);
+  tax::TableRecorder recorder(*decl->copy(table::findings), kTaxpayer, messages);
   recorder.MARCAERRO(15, std::string(90, 'x'), true, {4, 1500, 41, 2});
   recorder.MARCAERRO(85, "", true, {4, 999, 41, 4});
   recorder.MARCAERRO(99, "so um aviso", false, {});
   EXPECT_EQ(recorder.counts().errors, 1);
   EXPECT_EQ(recorder.counts().attentions, 1);
   EXPECT_TRUE(recorder.counts().any);
-  dbf::Table* t = decl->copy(11);
+  dbf::Table* t = decl->copy(table::findings);
   t->go_top();
   EXPECT_EQ(TRIM(t->get("OBSERV").as_text()).size(), 75u);
   EXPECT_EQ(t->get("REGIS").as_number(), 0);
@@ -347,7 +348,7 @@ TEST_F(CheckerTest, GainsAndTheClearedVariableIncomeAmount) {
   for (const Found& f : findings(0))
     if (f.code == 99 || f.code == 60) gains.push_back(f);
   EXPECT_EQ(gains, expected);
-  dbf::Table* t = decl->copy(7);
+  dbf::Table* t = decl->copy(table::gains);
   t->set_order(0);
   std::vector<double> first_months;
   for (t->go_top(); !t->eof(); t->skip()) first_months.push_back(t->get("REC_MES01").as_number());

@@ -1,6 +1,7 @@
 // The gains of a declaration computed in its working copies and totalled into its values.
 #include "tax/gain_totals.h"
 
+#include "storage/tables.h"
 #include "tax/calc.h"
 #include "tax/tax_test_support.h"
 
@@ -119,11 +120,12 @@ TEST(GainTotals, RefusedGainLeavesItsRecordAlone) {
   std::string refused;
   EXPECT_FALSE(recompute_gain(1, w, refused));
   EXPECT_NE(refused.find("anterior à da aquisição"), std::string::npos);
-  dbf::Table* gains = f.decl->copy(7);
+  dbf::Table* gains = f.decl->copy(table::gains);
   GainRecord g;
   ASSERT_TRUE(find_gain(*gains, 1, g));
   EXPECT_EQ(g.gan_triv, 0);
-  EXPECT_TRUE(cost_rows(*f.decl->copy(8), 1).empty());  // no cost row was added either
+  EXPECT_TRUE(
+      cost_rows(*f.decl->copy(table::gain_costs), 1).empty());  // no cost row was added either
   EXPECT_FALSE(recompute_gain(9, w, refused));
 }
 

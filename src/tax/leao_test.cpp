@@ -11,6 +11,7 @@
 #include "rt/named.h"
 #include "rt/picture.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 #include "tax/due.h"
 #include "tax/tax_test_support.h"
 
@@ -175,7 +176,7 @@ TEST(CarneLeao, TheRecomputationTaxesEveryMonthOfEveryRow) {
   }
   ASSERT_GT(due[3], 0);
   const auto holder_row = [&] {
-    dbf::Table* t = f.decl->copy(12);
+    dbf::Table* t = f.decl->copy(table::carne_leao_months);
     ASSERT_TRUE(t->append_blank());
     ASSERT_TRUE(t->put("CPF", Value(testing::kTaxpayer)));
     for (int m = 1; m <= 12; ++m) {
@@ -210,7 +211,7 @@ TEST(CarneLeao, TheRecomputationTaxesEveryMonthOfEveryRow) {
     EXPECT_CENTS(f.num("I13_30"), c.paid_only ? 0 : tax::leao_month_tax(5, 5000, 0, 0, 0)) << label;
   }
 
-  dbf::Table* t = f.decl->copy(12);
+  dbf::Table* t = f.decl->copy(table::carne_leao_months);
   t->go_top();
   for (int m = 1; m <= 12; ++m) EXPECT_CENTS(t->get(name(6, m)).as_number(), due[m]) << m;
   EXPECT_CENTS(t->get(name(6, 13)).as_number(), due[0]);

@@ -3,6 +3,7 @@
 // without rural activity.
 #include "tax/rural.h"
 
+#include "storage/tables.h"
 #include "tax/calc.h"
 #include "tax/tax_test_support.h"
 
@@ -192,7 +193,7 @@ TEST(Rural, SwitchingTheActivityShown) {
   f.row(15, {{"ATV_BRASIL", Value("N")}, {"I4R_07", Value(200)}});
   ASSERT_TRUE(MUDA_ATV("N").ok());
   EXPECT_EQ(f.decl->text("CATVATUAL"), "N");
-  dbf::Table* main = f.decl->copy(15);
+  dbf::Table* main = f.decl->copy(table::rural_result);
   EXPECT_EQ(TRIM(main->get("ATV_BRASIL").as_text()), "N");
   // The combination still reads the other activity's stored row through the filter.
   f.set("TEMRURAL", Value("S"));

@@ -15,6 +15,7 @@
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 
 namespace kv::tax {
 namespace {
@@ -127,7 +128,7 @@ TEST_F(Selic, InterestAddsTheMonthsBetweenDueAndPaymentAndTheOnePercent) {
     EXPECT_EQ(i.status_line, "") << c.what;
   }
   // The table is closed again, as it was before.
-  EXPECT_EQ(areas.at(51), nullptr);
+  EXPECT_EQ(areas.at(table::selic_rates), nullptr);
 }
 
 TEST_F(Selic, AStaleTableIsToldOnceThePeriodRunsPastIt) {

@@ -134,6 +134,11 @@ Summary summarize() {
              num(var::I13_48) + num(var::I10_1) + num(var::AMORUR) + num(var::PREJRVA) +
              num(var::PREJVEN1) + num(var::PREJRUR) + num(var::DESPNAO) + num(var::OUTRDES) +
              num(var::CUSTOANO) + num(var::CUSTOANT)));
+  s.assets_before = num(var::I13_39);
+  s.assets_now = num(var::I13_40);
+  s.debts_before = num(var::I13_41);
+  s.debts_now = num(var::I13_42);
+  s.debts_paid = num(var::I13_51);
   s.patrimony_increase = num(var::I10_1);
   s.patrimony_decrease = num(var::I10_2);
   s.suspended_income = suspended_income();

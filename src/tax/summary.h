@@ -84,6 +84,13 @@ struct Summary {
   double variable_income_gains = 0;
   double taxes_paid = 0;
   double deductions_in_uses = 0;
+  // The totals of the assets (I7_3, I7_4: I13_39, I13_40) and of the debts (I8_3, I8_4,
+  // I8_7: I13_41, I13_42, I13_51) as the assets and debts step summed their rows.
+  double assets_before = 0;
+  double assets_now = 0;
+  double debts_before = 0;
+  double debts_now = 0;
+  double debts_paid = 0;
   // The patrimonial variation: the increase (I10_1) and the decrease (I10_2).
   double patrimony_increase = 0;
   double patrimony_decrease = 0;

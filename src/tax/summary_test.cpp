@@ -89,11 +89,18 @@ TEST(Summary, TheRecomputationLeavesTheFiguresTheOutputsShow) {
         {"dependants' judicial deposits", &S::dependants_judicial_deposits, 250}}},
       {"the patrimony grown",
        [](TaxFixture& f) {
-         f.row(4, {{"I7_3", Value(100000)}, {"I7_4", Value(130000)}});
-         f.row(5, {{"I8_3", Value(5000)}, {"I8_4", Value(2000)}});
+         f.row(4, {{"I7_3", Value(60000)}, {"I7_4", Value(70000.25)}});
+         f.row(4, {{"I7_3", Value(40000)}, {"I7_4", Value(59999.75)}});
+         f.row(5, {{"I8_3", Value(5000)}, {"I8_4", Value(2000)}, {"I8_7", Value(3500.10)}});
+         f.row(5, {{"I8_7", Value(0.40)}});
        },
        {{"(130000 + 5000) - (100000 + 2000)", &S::patrimony_increase, 33000},
-        {"decrease", &S::patrimony_decrease, 0}}},
+        {"decrease", &S::patrimony_decrease, 0},
+        {"assets before 60000 + 40000", &S::assets_before, 100000},
+        {"assets now 70000.25 + 59999.75", &S::assets_now, 130000},
+        {"debts before", &S::debts_before, 5000},
+        {"debts now", &S::debts_now, 2000},
+        {"debts paid 3500.10 + 0.40", &S::debts_paid, 3500.50}}},
       {"the patrimony sold",
        [](TaxFixture& f) {
          f.row(4, {{"I7_3", Value(100000)}, {"I7_4", Value(80000)}});

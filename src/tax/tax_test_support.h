@@ -16,6 +16,7 @@
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 #include "tax/values.h"
 #include "workspace/declaration.h"
 
@@ -78,7 +79,7 @@ struct TaxFixture : StorageFixture {
   double num(const char* name) const { return decl->number(name); }
   // A payment row's not-deductible part, by its position in the copy.
   double not_deductible(int recno) {
-    dbf::Table* t = decl->copy(6);
+    dbf::Table* t = decl->copy(table::payments);
     t->go_to(recno);
     return t->get("I6_5").as_number();
   }

@@ -13,6 +13,7 @@
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "rt/value.h"
+#include "storage/tables.h"
 #include "tax/values.h"
 
 namespace kv::tax {
@@ -206,7 +207,7 @@ Statement empty_statement(std::string_view kind) {
 
 Statement stored_statement(std::string_view kind, std::string_view person) {
   Statement s = empty_statement(kind);
-  each_row(7, [&](const CopyRow& row) {
+  each_row(table::gains, [&](const CopyRow& row) {
     if (row.num("TIPO_BEM") != 4 || !of_person(row, person)) return;
     const std::string row_kind = row.txt("DAY_TRADE");
     const int stored = int(row.num("RVAR_NRO"));
@@ -271,7 +272,7 @@ void CALC_GRV() {
     std::array<double, 12> months;
   };
   std::vector<Stored> lines;
-  each_row(7, [&](const CopyRow& row) {
+  each_row(table::gains, [&](const CopyRow& row) {
     if (row.num("TIPO_BEM") != 4) return;
     Stored l{int(row.num("RVAR_NRO")), row.txt("DAY_TRADE"), {}};
     for (int m = 1; m <= 12; ++m) l.months[std::size_t(m - 1)] = row.num("REC_MES" + STRZERO(m, 2));

@@ -13,6 +13,7 @@
 #include "rt/named.h"
 #include "rt/number.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 #include "tax/calc.h"
 #include "tax/tax_test_support.h"
 
@@ -26,7 +27,7 @@ constexpr const char* kDependant = "98765432100";
 // A stored line: its statement line, kind, person and months (January first).
 void line(TaxFixture& f, int number, const char* kind, std::vector<double> months,
           const char* person = "") {
-  dbf::Table* t = f.decl->copy(7);
+  dbf::Table* t = f.decl->copy(table::gains);
   ASSERT_NE(t, nullptr);
   ASSERT_TRUE(t->append_blank());
   ASSERT_TRUE(t->put("CPF", Value(testing::kTaxpayer)));

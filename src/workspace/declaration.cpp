@@ -17,6 +17,7 @@
 #include "storage/catalogue.h"
 #include "storage/locks.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 #include "sys/path.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
@@ -75,7 +76,7 @@ void declare_blank_fields(Scope& scope) {
     for (const auto& f : table_structure(table)->fields)
       if (!scope.find(f.name)) scope.set(f.name, blank_field(f));
   }
-  for (const auto& f : table_structure(15)->fields) {
+  for (const auto& f : table_structure(table::rural_result)->fields) {
     if (!scope.find(f.name)) scope.set(f.name, blank_field(f));
     scope.set(std::string(f.name) + "E", blank_field(f));
   }
@@ -252,9 +253,9 @@ sys::Status build_copy_order(dbf::Table& copy, int table, std::string_view key) 
 }  // namespace
 
 dbf::Table* Declaration::copy(int table) const {
-  if (!has_working_copy(table) && table != 9) return nullptr;
+  if (!has_working_copy(table) && table != table::taxpayer_register) return nullptr;
   dbf::Table* t = work_areas().at(copy_area(table));
-  if (!t || table == 9 || pending_keys_[table].empty()) return t;
+  if (!t || table == table::taxpayer_register || pending_keys_[table].empty()) return t;
   const std::string key = std::move(pending_keys_[table]);
   pending_keys_[table].clear();
   if (sys::Status built = build_copy_order(*t, table, key); !built) {
@@ -276,7 +277,7 @@ sys::Status Declaration::open_copy(int table, std::string_view key) {
     return sys::Failure{cp1252("Cópia de trabalho não encontrada: ") + path_text(copy_file(table))};
   }
   if (!ws.use(found, {}, dbf::Mode::exclusive)) return as_failure(ws.error());
-  if (table == 9) return {};  // the recovery marker has no index
+  if (table == table::taxpayer_register) return {};  // the recovery marker has no index
   const std::string_view order_key = key.empty() ? copy_key(table) : key;
   if (batch_copies_) {
     // Every row of a copy holds the taxpayer's CPF, so a copy ordered by it reads in its

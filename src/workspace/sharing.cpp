@@ -17,6 +17,7 @@
 #include "rt/number.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "sys/fs.h"
 #include "sys/path.h"
 #include "toolkit/paths.h"
@@ -110,7 +111,7 @@ std::string linux_file(const std::string& system_name) {
 }
 
 std::string saver_file(const std::string& cpf) {
-  return linux_file(catalogue_file(9) + "_" + TRIM(cpf) + ".ULT");
+  return linux_file(catalogue_file(table::taxpayer_register) + "_" + TRIM(cpf) + ".ULT");
 }
 
 std::string prints_file() {

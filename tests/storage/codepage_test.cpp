@@ -11,6 +11,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
+#include "storage/tables.h"
 
 namespace kv {
 namespace {
@@ -64,7 +65,7 @@ TEST_F(StoredText, NamesCrossToOtherProgramsInTheRegistersCodePage) {
     areas.close_all();
     fs::remove_all(taxpayer);
     fs::create_directories(taxpayer);
-    ASSERT_TRUE(ABERTURA(9));
+    ASSERT_TRUE(ABERTURA(table::taxpayer_register));
     areas.close_all();
     if (c.mark >= 0) set_language_byte(register_file(), static_cast<unsigned char>(c.mark));
 
@@ -82,7 +83,7 @@ t.close()
     ASSERT_EQ(wrote.status, 0) << wrote.out;
 
     // The program shows it as typed and finds it by the name order, with a key typed in 850.
-    ASSERT_TRUE(ABERTURA(9));
+    ASSERT_TRUE(ABERTURA(table::taxpayer_register));
     ASSERT_TRUE(current().set_order(2));
     ASSERT_TRUE(seek_found(current(), Value(UPPER(cp850("JOSÉ ÁÂÃ")))));
     EXPECT_EQ(current().get("CPF").as_text(), "12345678901");

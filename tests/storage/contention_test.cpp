@@ -14,6 +14,7 @@
 #include "storage/catalogue.h"
 #include "storage/catalogue_test_support.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "sys/path.h"
 #include "term/keys.h"
 #include "toolkit/window.h"
@@ -86,7 +87,7 @@ class Station {
 class Contention : public ::testing::Test, public testing::StorageFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(ABERTURA(14));
+    ASSERT_TRUE(ABERTURA(table::losses));
     for (const char* cpf : {"11111111111", "22222222222", "33333333333"}) {
       ASSERT_TRUE(ADD_REC(0));
       EXPECT_TRUE(areas.current()->put("CPF", Value(cpf)));
@@ -97,7 +98,7 @@ class Contention : public ::testing::Test, public testing::StorageFixture {
   // Starts the other station holding something of table 14, ready when it says so.
   std::unique_ptr<Station> holding(const std::function<bool()>& take) {
     auto station = std::make_unique<Station>([take](Station& s) {
-      s.say(ABERTURA(14) && take() ? 'r' : 'x');
+      s.say(ABERTURA(table::losses) && take() ? 'r' : 'x');
       while (s.listen() != 'q') {}
     });
     EXPECT_EQ(station->hear(), 'r');
@@ -145,7 +146,7 @@ class Contention : public ::testing::Test, public testing::StorageFixture {
 
 TEST_F(Contention, RowHeldByAnotherStation) {
   auto other = holding([] { return RT().areas->current()->go_to(2) && REC_LOCK(0); });
-  ASSERT_TRUE(ABERTURA(14));
+  ASSERT_TRUE(ABERTURA(table::losses));
   ASSERT_TRUE(areas.current()->go_to(2));
   device.pause(5000);
   answer_box();
@@ -170,7 +171,7 @@ TEST_F(Contention, RowHeldByAnotherStation) {
 
 TEST_F(Contention, TableHeldByAnotherStation) {
   auto other = holding([] { return FIL_LOCK(0); });
-  ASSERT_TRUE(ABERTURA(14));
+  ASSERT_TRUE(ABERTURA(table::losses));
   device.pause(2000);
   answer_box();
   start_clock();
@@ -227,10 +228,10 @@ TEST_F(Contention, TerminalNumberAlreadyRunning) {
 }
 
 TEST_F(Contention, FurtherOrdersAreRebuiltWhileAnotherStationUsesThem) {
-  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_register));
   areas.close_all();
   Station other([](Station& s) {
-    s.say(ABERTURA(9) ? 'r' : 'x');
+    s.say(ABERTURA(table::taxpayer_register) ? 'r' : 'x');
     for (char c = s.listen(); c != 'q'; c = s.listen()) {
       dbf::Table& reg = *RT().areas->current();
       reg.set_order(2);
@@ -250,7 +251,7 @@ TEST_F(Contention, FurtherOrdersAreRebuiltWhileAnotherStationUsesThem) {
   EXPECT_TRUE(areas.current()->put("NOMECONTR", Value("ZULMIRA")));
   areas.current()->unlock();
   areas.close_all();
-  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_register));
   EXPECT_TRUE(fs::exists(taxpayer / "IMP0924B.cdx"));
 
   other.tell('?');
