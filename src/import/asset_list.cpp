@@ -12,6 +12,7 @@
 #include "rt/number.h"
 #include "rt/text.h"
 #include "storage/docnum.h"
+#include "storage/tables.h"
 #include "sys/fs.h"
 #include "workspace/declaration.h"
 
@@ -135,7 +136,7 @@ dbf::RowWrite asset_row(const AssetItem& item, bool all) {
 // and appends the rest; sub-code 1 overwrites the row of the same item number.
 bool post_items(Declaration& d, const std::vector<AssetItem>& items, int sub_code,
                 std::vector<std::string>& notes) {
-  dbf::Table* assets = d.copy(4);
+  dbf::Table* assets = d.copy(table::assets);
   if (!assets) {
     notes.push_back(cp1252("A tabela de bens do contribuinte não abriu"));
     return false;

@@ -285,7 +285,7 @@ std::string Run::municipality_code(const std::string& name, const std::string& s
     // Read quietly (the conversion shows nothing): without the table no code is filled.
     dbf::Workspace& areas = *RT().areas;
     const bool was_open = areas.at(64) != nullptr;
-    if (was_open || open_catalogue_table(64).ok()) {
+    if (was_open || open_catalogue_table(table::municipalities).ok()) {
       dbf::Table& t = *areas.at(64);
       static_cast<void>(t.set_order(0));
       for (t.go_top(); !t.eof(); t.skip(1))
@@ -395,7 +395,7 @@ sys::Result<std::unique_ptr<YearConversion>> YearConversion::open(int option,
   state->destination = dest;
   close_destination();
   const std::string register_file =
-      sys::resolve_case(sys::to_native_path(catalogue_file(9) + ".DBF"));
+      sys::resolve_case(sys::to_native_path(catalogue_file(table::taxpayer_register) + ".DBF"));
   {
     std::error_code ec;
     if (fs::exists(register_file, ec)) {

@@ -15,6 +15,7 @@
 #include "rt/text.h"
 #include "rt/value.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 
 namespace kv::testing {
 
@@ -104,7 +105,7 @@ inline std::vector<dbf::FieldDef> sibling_fields(int n) {
         add(v, 'N', 15, 2);
       add("OPTA", 'C', 1);
       // The monthly receipts and expenses carry the names of the rural result's.
-      for (const dbf::FieldDef& d : table_structure(15)->fields)
+      for (const dbf::FieldDef& d : table_structure(table::rural_result)->fields)
         if (d.name.size() == 7 && d.name.substr(0, 3) == "I3_") f.push_back(d);
       break;
     case 15:

@@ -12,6 +12,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
+#include "storage/tables.h"
 #include "workspace/copies.h"
 #include "workspace/declaration.h"
 
@@ -141,10 +142,10 @@ std::map<std::string, std::string> municipalities() {
 bool post_records(Declaration& d, const std::vector<DelimitedRecord>& records,
                   std::vector<std::string>& notes) {
   const std::string cpf = d.cpf();
-  dbf::Table* properties = d.copy(16);
-  dbf::Table* book = d.copy(19);
-  dbf::Table* accounts = d.copy(21);
-  dbf::Table* rural = d.copy(15);
+  dbf::Table* properties = d.copy(table::rural_properties);
+  dbf::Table* book = d.copy(table::rural_cash_book);
+  dbf::Table* accounts = d.copy(table::rural_bank_accounts);
+  dbf::Table* rural = d.copy(table::rural_result);
   if (!properties || !book || !accounts || !rural) {
     notes.push_back(cp1252("As tabelas da atividade rural do contribuinte não abriram"));
     return false;

@@ -15,6 +15,7 @@
 #include "rt/number.h"
 #include "rt/text.h"
 #include "storage/docnum.h"
+#include "storage/tables.h"
 #include "sys/fs.h"
 #include "toolkit/transliteration.h"
 #include "workspace/declaration.h"
@@ -102,8 +103,8 @@ bool drop_posted_months(dbf::Table& income, const std::vector<LeaoLine>& lines,
 // COLOCA_CAMPOS: the statement into the taxpayer's income rows and payments.
 bool post_statement(Declaration& d, const StatementHeader& h, std::vector<std::string>& notes) {
   const std::string cpf = d.cpf();
-  dbf::Table* income = d.copy(2);
-  dbf::Table* payments = d.copy(6);
+  dbf::Table* income = d.copy(table::income);
+  dbf::Table* payments = d.copy(table::payments);
   if (!income || !payments) {
     notes.push_back(cp1252("As tabelas de rendimentos e pagamentos não abriram"));
     return false;
@@ -286,7 +287,7 @@ ImportOutcome import_monthly_tax_files(const std::string& folder,
     const bool posted = post_taxpayer(
         ALLTRIM(row.CPF), row.NOMECONTR,
         [&](Declaration& d, std::vector<std::string>& n) {
-          dbf::Table* income = d.copy(2);
+          dbf::Table* income = d.copy(table::income);
           if (!income) return false;
           if (!drop_posted_months(*income, lines.value(), n)) return false;
           for (const LeaoLine& l : lines.value())

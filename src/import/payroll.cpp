@@ -12,6 +12,7 @@
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 #include "workspace/declaration.h"
 
 namespace kv {
@@ -106,8 +107,8 @@ bool post_statement(Declaration& d, const Statement& s, bool fresh,
                     std::vector<std::string>& notes) {
   const std::string cpf = d.cpf();
   if (fresh) d.put("ESTATUS", Value(1));
-  dbf::Table* income = d.copy(2);
-  dbf::Table* payments = d.copy(6);
+  dbf::Table* income = d.copy(table::income);
+  dbf::Table* payments = d.copy(table::payments);
   if (!income || !payments) {
     notes.push_back(cp1252("As tabelas de rendimentos e pagamentos não abriram"));
     return false;
@@ -215,7 +216,7 @@ const DelimitedLayout& payroll_layout() { return kLayout; }
 
 std::vector<std::string> payroll_layout_lines() {
   std::vector<std::string> lines = {"Conteudo            Tipo tamanho", std::string(32, '-')};
-  const TableDef* def = table_structure(63);
+  const TableDef* def = table_structure(table::payroll_statements);
   for (std::size_t i = 0; def && i < def->fields.size() && i < std::size(kLabels); ++i) {
     const auto& f = def->fields[i];
     std::string kind;

@@ -20,6 +20,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "sys/fs.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
@@ -106,11 +107,11 @@ class NoteSink {
   bool open() {
     if (store_ == 1) {
       Declaration* d = open_declaration();
-      table_ = d ? d->copy(11) : nullptr;
+      table_ = d ? d->copy(table::findings) : nullptr;
       if (table_) remember_existing();
       return table_ != nullptr;
     }
-    if (!ABERTURA(11)) return false;
+    if (!ABERTURA(table::findings)) return false;
     table_ = work_areas().current();
     area_ = work_areas().selected();
     remember_existing();

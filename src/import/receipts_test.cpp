@@ -21,6 +21,7 @@
 #include "rt/number.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "workspace/declaration.h"
 #include "workspace/declaration_test_support.h"
@@ -51,7 +52,7 @@ class Receipts : public test::DeclarationFolderTest {
   // Runs the search as the taxpayer list does: the master current on the taxpayer's row.
   bool search(const char* cpf, int mode) {
     areas.close_all();
-    EXPECT_TRUE(ABERTURA(9));
+    EXPECT_TRUE(ABERTURA(table::taxpayer_register));
     areas.current()->set_order(1);
     EXPECT_TRUE(seek_found(*areas.current(), Value(cpf)));
     const bool found = BUSCAREC(cpf, mode, 2);
@@ -60,7 +61,7 @@ class Receipts : public test::DeclarationFolderTest {
   }
   std::string field_of(const char* cpf, const char* field) {
     areas.close_all();
-    EXPECT_TRUE(ABERTURA(9));
+    EXPECT_TRUE(ABERTURA(table::taxpayer_register));
     areas.current()->set_order(1);
     EXPECT_TRUE(seek_found(*areas.current(), Value(cpf)));
     const std::string v = areas.current()->get(field).as_text();
@@ -70,7 +71,7 @@ class Receipts : public test::DeclarationFolderTest {
   std::vector<std::string> notes_of(const char* cpf) {
     std::vector<std::string> out;
     areas.close_all();
-    EXPECT_TRUE(ABERTURA(11));
+    EXPECT_TRUE(ABERTURA(table::findings));
     dbf::Table& t = *areas.current();
     t.set_order(0);
     for (t.go_top(); !t.eof(); t.skip(1))

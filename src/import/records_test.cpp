@@ -18,6 +18,7 @@
 #include "rt/number.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
+#include "storage/tables.h"
 #include "workspace/copies.h"
 
 namespace kv {
@@ -660,7 +661,7 @@ TEST_F(AuthorityFiles, ReceiptsOfATaxpayerOfAnotherFolderGoIntoThatFolder) {
   areas.current()->unlock();
   areas.close_all();
   ASSERT_TRUE(CONFIGURA("00"));
-  ASSERT_TRUE(ABERTURA(50));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_folders));
   for (const fs::path& f : {taxpayer, other}) {
     ASSERT_TRUE(ADD_REC(5));
     ASSERT_TRUE(areas.current()->put("DIRETOR", Value(f.string())));

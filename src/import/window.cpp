@@ -1247,7 +1247,8 @@ void CONVERT() {
   dialog->close();
   FINAL();
   // The main menu works on the register of the folder the imports left current.
-  if (const sys::Status opened = open_catalogue_table(9); !opened) show_failure(opened.failure());
+  if (const sys::Status opened = open_catalogue_table(table::taxpayer_register); !opened)
+    show_failure(opened.failure());
   draw_background_frame();
 }
 
