@@ -42,7 +42,7 @@ struct Marker {
 };
 constexpr Marker kMarkers[] = {
     {1, "I3_25", 'N'},  {3, "NEW", 'L'},       {4, "AUTOCUSTO", 'C'},
-    {7, "MAISUM", 'C'}, {9, "DATARETOR", 'D'}, {43, "PROCUR", 'N'},
+    {7, "MAISUM", 'C'}, {9, "DATARETOR", 'D'}, {43, "NUVEMOK", 'C'},
 };
 
 const Marker* marker_of(int number) {
