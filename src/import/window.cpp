@@ -315,7 +315,7 @@ void M_TELA1(int n) {
     case 8: {
       frame(kFolderSlot, 13, 23, 23, 70, cp850("Cadastro do Gerente do ZEKT"));
       const char* lines[] = {" Empresa:",
-                             " CNPJ:                      CPF:",
+                             " CNPJ:                     CPF:",
                              " Usuário:",
                              " Senha  :",
                              " E-mail :",

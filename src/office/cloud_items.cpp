@@ -281,9 +281,13 @@ class SendingFrame {
     t.write(13, 20, "CPF : " + TRANSFORM(Value(cpf), "@R 999.999.999-99"), c);
     t.write(14, 20, "Nome: " + PADR(TRIM(name), 45), c);
     t.write(16, 20, kAction, c);
+    // Shown before the service is asked: its answer may take a while.
+    t.refresh();
   }
   void result(const std::string& text) {
-    toolkit_terminal().write(17, 20, PADR(text, 50), ACHACOR(int_value(var::COR_TEL1)));
+    term::Terminal& t = toolkit_terminal();
+    t.write(17, 20, PADR(text, 50), ACHACOR(int_value(var::COR_TEL1)));
+    t.refresh();
   }
   void close() {
     if (shown_) FECHAJAN(kFrameSlot);
@@ -373,6 +377,13 @@ int send_marked_clients(CloudClient& client, dbf::Table& reg) {
   if (chosen.empty()) {
     error_box({cp1252("Nenhum contribuinte foi marcado para o envio a nuvem."),
                cp1252("Marque com S(sim) nos que deseja enviar.    ")});
+    return 0;
+  }
+  // Clients belong to the office's account on the service: without its id they would
+  // be sent to no one.
+  if (number_value("IDUSER") <= 0) {
+    error_box({cp1252("O cadastro do escritório ainda não está na Nuvem."),
+               cp1252("Faça antes o Cadastro Gerenciador.")});
     return 0;
   }
   if (!ask(cp1252("Confirma o envio de ") + STR(double(chosen.size()), 3) +

@@ -279,16 +279,30 @@ TEST_F(Registration, MarkedClientsAreCheckedThenCreatedOrUpdated) {
   EXPECT_EQ(created["ccdgose"], "");
 }
 
-TEST_F(Registration, NobodyMarkedSendsNothing) {
+TEST_F(Registration, NobodyMarkedOrNoAccountSendsNothing) {
   ASSERT_GT(standin->port, 0);
+  dbf::RowWrite marked;
+  marked.set("NASCIMENTO", Value(STOD("19800102"))).set("IMPRE", Value(std::string("S")));
   register_taxpayer(taxpayer, "11144477735", "ANA");
+  CloudClient client(standin->settings());
+  // Nobody marked: the message, nothing asked.
+  {
+    CatalogueTable reg(9);
+    ASSERT_TRUE(reg);
+    device.key(K_ENTER);
+    EXPECT_EQ(send_marked_clients(client, *reg), 0);
+    EXPECT_NE(last().find("Nenhum contribuinte foi marcado para o envio a nuvem."),
+              std::string::npos);
+  }
+  // One marked but the office's account not known on the service (no id yet): told,
+  // and no client goes to an account of nobody.
+  register_taxpayer(taxpayer, "41234567822", "CARLA", marked);
   CatalogueTable reg(9);
   ASSERT_TRUE(reg);
-  CloudClient client(standin->settings());
   device.key(K_ENTER);
   EXPECT_EQ(send_marked_clients(client, *reg), 0);
-  EXPECT_NE(last().find("Nenhum contribuinte foi marcado para o envio a nuvem."),
-            std::string::npos);
+  EXPECT_EQ(last(), cp1252("O cadastro do escritório ainda não está na Nuvem.\r\n"
+                           "Faça antes o Cadastro Gerenciador."));
   EXPECT_TRUE(standin->requests().empty());
 }
 

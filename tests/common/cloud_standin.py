@@ -7,7 +7,8 @@ request it receives to FOLDER/requests.jsonl (method, path, the three headers, b
 Routes: the token (anonymous, login with USER and PASSWORD gives the token "tok-42"), the
 account look-up (CNPJ 12345678000195 found as id 77, an account created here found by its
 CNPJ, else CPF, as id 500 on, any other 404; an update changes what the look-up gives), the client look-up (CPF
-11144477735 found with a null e-mail, 52998224725 gives 204, any other 500), the four
+11144477735 found with a null e-mail, 52998224725 gives 204, 41234567822 gives 204 after
+two seconds, any other 500), the four
 registrations (reply "1"; a name holding "RECUSA" gets "0") and /api/lento (never answers
 in time). Every route but the token's needs "Bearer tok-42".
 """
@@ -73,6 +74,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if route == ("GET", "/api/Contbl/Cliente/11144477735"):
             return self.reply(200, json.dumps({"IdCli": 9, "ccNome": "ANA", "ccEmail": None}))
         if route == ("GET", "/api/Contbl/Cliente/52998224725"):
+            return self.reply(204)
+        if route == ("GET", "/api/Contbl/Cliente/41234567822"):
+            time.sleep(2)
             return self.reply(204)
         if self.command == "GET":
             return self.reply(500, "falha interna")
