@@ -18,6 +18,7 @@
 #include "storage/catalogue.h"
 #include "storage/config.h"
 #include "storage/secretstore.h"
+#include "storage/structures.h"
 #include "term/keys.h"
 #include "toolkit/window.h"
 
@@ -277,6 +278,31 @@ TEST_F(Registration, MarkedClientsAreCheckedThenCreatedOrUpdated) {
   EXPECT_EQ(created["ccCpf"], "52998224725");
   EXPECT_EQ(created["ccdatain"], "1970-03-15");
   EXPECT_EQ(created["ccdgose"], "");
+}
+
+// An office record still in the layout before the cloud flag (its upgrade refused while
+// another station held it): the registration is stored all the same, and the flag holds
+// for the run.
+TEST_F(Registration, AnOlderOfficeRecordKeepsTheRegistration) {
+  areas.close_all();
+  const std::filesystem::path file = program / "DEFINE.DBF";
+  std::filesystem::remove(file);
+  std::vector<dbf::FieldDef> fields;
+  for (const auto& f : table_structure(43)->fields)
+    if (std::string_view(f.name) != "NUVEMOK") fields.push_back(f);
+  dbf::Error error;
+  ASSERT_TRUE(dbf::Table::create(file.string(), fields, error)) << error.message;
+  {
+    auto t = dbf::Table::open(file.string(), dbf::Mode::exclusive, error);
+    ASSERT_TRUE(t && t->append_blank() && t->put("MEMORIZ", Value("S")) && t->commit());
+  }
+  put_value("CONTANUV", Value(PADR("Contabil Antiga", 80)));
+  put_value("CCT2", Value(std::string("senha-antiga")));
+  EXPECT_TRUE(SALVACAD("N"));
+  EXPECT_EQ(stored("CONTANUV"), "Contabil Antiga");
+  EXPECT_EQ(stored("MEMORIZ"), "S");
+  EXPECT_EQ(text_value("NUVEMOK"), "N");
+  EXPECT_EQ(last_box(), "");
 }
 
 TEST_F(Registration, NobodyMarkedOrNoAccountSendsNothing) {
