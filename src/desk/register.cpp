@@ -25,6 +25,7 @@
 #include "shell/agenda.h"
 #include "shell/dispatcher.h"
 #include "shell/fieldrules.h"
+#include "shell/update.h"
 #include "workspace/deskhooks.h"
 
 namespace kv {
@@ -46,6 +47,8 @@ void register_desk() {
   page::register_page_rules();      // screens/pageforms.h <- pages/bodies.h
   set_cloud_action([](int, int sub, const ImportFolders& f) { cloud_item(sub, f.origin); });
   // ^ import/window.h <- office/cloud.h
+  set_cloud_token_step([](CloudClient& c) { return TEM_INTER(c); });
+  // ^ office/cloud.h <- shell/update.h
   // print/report.h's report, section and gain-statement printers have no provider: the
   // reports-and-letters subsystem is not built, and the print run says so.
   set_desk_hooks({

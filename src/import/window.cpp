@@ -329,7 +329,7 @@ void M_TELA1(int n) {
     case 8: {
       frame(kFolderSlot, 13, 23, 23, 70, cp850("Cadastro do Gerente do ZEKT"));
       const char* lines[] = {" Empresa:",
-                             " CNPJ:                      CPF:",
+                             " CNPJ:                     CPF:",
                              " Usuário:",
                              " Senha  :",
                              " E-mail :",
@@ -1082,12 +1082,29 @@ void CONVFOLHA(int step) {
 }
 
 namespace {
-// Sending clients: the item dialog and the folder dialog (the current folder proposed),
-// then the cloud action on the folder given.
+// F1 of the sending: the folder list in its dialog; a folder chosen there becomes the
+// current one and is proposed as the folder of the clients.
+void cloud_folder_list() {
+  static bool open = false;
+  if (open) return;
+  open = true;
+  LDLGSHOW(2, 16, 18, 73, "Pastas");
+  EDITA(40);
+  LDLGCLOSE();
+  open = false;
+  put_value("ORIGEM", Value(PADR(text_value(var::LOCARQ), 80)));
+  if (GETACTIVE()) GETACTIVE()->update_buffer();
+}
+
+// Sending clients: the item dialog and the folder dialog (the current folder proposed,
+// F1 the folder list), then the cloud action on the folder given.
 void cloud_clients() {
   std::shared_ptr<LDialog> dialog =
       LDLGSHOW(1, 1, 3, 75, cp1252("Envio dos Clientes para a Nimbora - F1 seleciona as pastas"));
-  if (PEGAOSDIR(10)) {
+  const term::HotKey f1_before = terminal().set_key(K_F1, [](int) { cloud_folder_list(); });
+  const bool given = PEGAOSDIR(10);
+  terminal().set_key(K_F1, f1_before);
+  if (given) {
     FECHAJAN(kFolderSlot);
     cloud_items(26, 5);
   }

@@ -15,6 +15,7 @@
 #include "rt/named.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "storage/catalogue.h"
 #include "storage/config.h"
 #include "storage/secretstore.h"
 #include "sys/environment.h"
@@ -76,6 +77,11 @@ std::string field_date(const dbf::Table& t, std::string_view name) {
   if (t.field_index(name) < 0) return {};
   const Value v = t.get(name);
   return v.is_date() && !v.as_date().empty() ? DTOS(v.as_date()) : std::string();
+}
+
+bool office_record_has(std::string_view field) {
+  CatalogueTable office(43, CatalogueTable::keep_if_open);
+  return office && office->field_index(field) >= 0;
 }
 
 }  // namespace
@@ -293,11 +299,16 @@ bool CloudClient::ENVCAD(int kind, const OfficeRegistration& office, const Clien
 }
 
 bool SALVACAD(const std::string& in_sync) {
-  const auto stored = store_secret(50, text_value("CCT2"), text_value("CCT2"));
-  if (stored) put_value("CCT2", Value(*stored));
+  const auto secret = store_secret(50, text_value("CCT2"), text_value("CCT2"));
+  if (secret) put_value("CCT2", Value(*secret));
   put_value("NUVEMOK", Value(in_sync));
-  store_office_settings({"GERENTE", "CCT2", "CONTANUV", "CNPJNUV", "CPFNUV", "EMAILNUV", "DDDCONT",
-                         "TELCONT", "DDDZAP", "ZAPCONT", "IDUSER", "PROCUR"});
+  const bool stored =
+      store_office_settings({"GERENTE", "CCT2", "CONTANUV", "CNPJNUV", "CPFNUV", "EMAILNUV",
+                             "DDDCONT", "TELCONT", "DDDZAP", "ZAPCONT", "IDUSER", "PROCUR"});
+  // An office record still in an older layout (its upgrade refused while another station
+  // held it) has no field for the flag: the registration is kept all the same, and the
+  // flag holds for this run only.
+  if (stored && office_record_has("NUVEMOK")) store_office_settings({"NUVEMOK"});
   return true;
 }
 

@@ -74,6 +74,8 @@ class CloudClient {
   void fill_client(int kind, const OfficeRegistration& office, const ClientData& client,
                    const std::string& today, const std::string& now);
 
+  const CloudSettings& settings() const { return settings_; }
+
   std::string token;
   CloudRecord account = account_record();
   CloudRecord client = client_record();
@@ -84,8 +86,15 @@ class CloudClient {
   std::optional<bool> portal_passwords_;
 };
 
+// The one client of the run: its token, once taken, serves every cloud action.
+CloudClient& cloud_client();
+// The token step the cloud actions take when they start (the update check's probe and
+// log-in, registered at start-up); without one, the client's own log-in.
+using CloudTokenStep = std::function<std::string(CloudClient&)>;
+void set_cloud_token_step(CloudTokenStep step);
+
 // SALVACAD: the registration into the office record (5-second lock); `in_sync` "S" or
-// "N" is kept apart from the e-mail's remember flag (program value NUVEMOK).
+// "N" goes to its own field NUVEMOK, apart from the e-mail's remember flag MEMORIZ.
 bool SALVACAD(const std::string& in_sync);
 // Field rules of the registration form: SOCARVAL always true; VEPROC refuses a holder
 // other than 0, 1 or 2 and shows the choice at (row, col).

@@ -17,6 +17,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
+#include "storage/folders.h"
 #include "storage/locks.h"
 #include "storage/secretstore.h"
 #include "term/keys.h"
@@ -24,6 +25,7 @@
 #include "toolkit/form.h"
 #include "toolkit/get.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
 #include "toolkit/transliteration.h"
@@ -174,13 +176,16 @@ std::string field(const CloudRecord& r, std::string_view key) {
 bool send_registration(CloudClient& client, const std::string& password) {
   OfficeRegistration office = OfficeRegistration::from_settings();
   office.password = password;
-  if (client.token.empty() && client.BUSCATOKEN().empty() && client.BUSCATOKEN().empty()) {
+  // Without the token of the start, one more attempt.
+  if (client.token.empty() && client.BUSCATOKEN().empty()) {
     inform({cp1252("Não foi possível acessar a Nuvem para conferir o cadastro"),
             cp1252("O cadastro digitado será salvo fora da Nuvem que poderá"),
             cp1252("ser diferente da nuvem. Quando possível será atualizado")});
     store_registration(password, false);
     return true;
   }
+  // Each registration compares with what the service says now, nothing of an earlier one.
+  client.account = account_record();
   const std::string found = client.BUSCAID(1, office);
   if (found == "NOK") {
     error_box(cp1252("Problemas na transmisão. Tente enviar mais tarde"));
@@ -253,14 +258,101 @@ std::vector<Marked> marked(dbf::Table& reg) {
   return out;
 }
 
-CloudClient& run_client() {
-  static CloudClient client(CloudSettings::from_environment());
-  return client;
+// The CPF/name frame of the sending (slot 5, rows 12-18, columns 18-72): the taxpayer
+// being sent, the action, what the service answered, and how to stop.
+constexpr int kFrameSlot = 5;
+constexpr char kAction[] = "Envio para Nuvem";
+const std::string kAbandonBefore = cp1252("Abandona o ") + kAction + "?";
+const std::string kAbandonAfter = cp1252("Abandona a ") + kAction + "?";
+
+class SendingFrame {
+ public:
+  void show(const std::string& cpf, const std::string& name) {
+    term::Terminal& t = toolkit_terminal();
+    const std::string c = ACHACOR(int_value(var::COR_TEL1));
+    if (!shown_) {
+      DEFINEJAN(kFrameSlot, int_value(var::COR_TEL1), int_value(var::COR_TEL2),
+                int_value(var::COR_TEL3), 12, 18, 18, 72, SLOT_FRAME);
+      ABREJAN(kFrameSlot);
+      t.write(18, 20, std::string("ESC - Interrompe o ") + kAction, c);
+      shown_ = true;
+    }
+    for (int row = 13; row < 18; ++row) t.write(row, 19, SPACE(53), c);
+    t.write(13, 20, "CPF : " + TRANSFORM(Value(cpf), "@R 999.999.999-99"), c);
+    t.write(14, 20, "Nome: " + PADR(TRIM(name), 45), c);
+    t.write(16, 20, kAction, c);
+    // Shown before the service is asked: its answer may take a while.
+    t.refresh();
+  }
+  void result(const std::string& text) {
+    term::Terminal& t = toolkit_terminal();
+    t.write(17, 20, PADR(text, 50), ACHACOR(int_value(var::COR_TEL1)));
+    t.refresh();
+  }
+  void close() {
+    if (shown_) FECHAJAN(kFrameSlot);
+    shown_ = false;
+  }
+  ~SendingFrame() { close(); }
+
+ private:
+  bool shown_ = false;
+};
+
+// Esc waiting between taxpayers asks whether to stop; other keys typed ahead stay for the
+// questions they answer.
+bool stop_asked(const std::string& question) {
+  term::Terminal& t = toolkit_terminal();
+  if (t.next_key() != K_ESC) return false;
+  t.inkey();
+  return ask(question);
+}
+
+// The clients of the folder given (the current one when it is the same): its register in
+// the selection grid for marking, then the sending. The current folder stays current.
+void send_folder_clients(const std::string& origin) {
+  const std::string folder = BAR_DIR(ALLTRIM(origin));
+  const std::string current = text_value(var::LOCARQ);
+  const bool other = !ALLTRIM(origin).empty() && UPPER(folder) != UPPER(BAR_DIR(current));
+  if (other && !MUDADIR(folder)) {
+    MUDADIR(current);
+    return;
+  }
+  {
+    CatalogueTable reg(kRegister, CatalogueTable::keep_if_open);
+    if (reg) {
+      reg->go_top();
+      EDITA(51, 3);
+      reg.select();
+      (void)send_marked_clients(cloud_client(), *reg);
+    }
+  }
+  if (other) MUDADIR(current);
+}
+
+CloudTokenStep& token_step() {
+  static CloudTokenStep step;
+  return step;
 }
 
 }  // namespace
 
+CloudClient& cloud_client() {
+  static CloudClient client(CloudSettings::from_environment());
+  return client;
+}
+
+void set_cloud_token_step(CloudTokenStep step) { token_step() = std::move(step); }
+
 bool register_office(CloudClient& client) {
+  // The connection is taken before the form: its messages come first, and a token the
+  // run already has is kept.
+  if (client.token.empty()) {
+    if (token_step())
+      (void)token_step()(client);
+    else
+      (void)client.BUSCATOKEN();
+  }
   std::string password;
   if (const auto p = load_secret(text_value("CCT2")); p) password = TRIM(*p);
   const std::string stored = password;
@@ -287,13 +379,25 @@ int send_marked_clients(CloudClient& client, dbf::Table& reg) {
                cp1252("Marque com S(sim) nos que deseja enviar.    ")});
     return 0;
   }
+  // Clients belong to the office's account on the service: without its id they would
+  // be sent to no one.
+  if (number_value("IDUSER") <= 0) {
+    error_box({cp1252("O cadastro do escritório ainda não está na Nuvem."),
+               cp1252("Faça antes o Cadastro Gerenciador.")});
+    return 0;
+  }
   if (!ask(cp1252("Confirma o envio de ") + STR(double(chosen.size()), 3) +
            cp1252(" clientes para a nuvem")))
     return 0;
   const OfficeRegistration office = OfficeRegistration::from_settings();
   client.client = client_record();
+  SendingFrame frame;
   int sent = 0;
+  bool handled = false;  // a taxpayer was gone through: Esc asks with the other article
   for (const Marked& m : chosen) {
+    if (stop_asked(handled ? kAbandonAfter : kAbandonBefore)) break;
+    handled = true;
+    frame.show(m.cpf, m.name);
     if (m.name.empty()) {
       error_box({cp1252("Falta o nome desse Contribuinte!!!"),
                  cp1252("Complete esse dado do Contribuinte"),
@@ -318,7 +422,7 @@ int send_marked_clients(CloudClient& client, dbf::Table& reg) {
         error_box(cp1252("Cliente ") + m.cpf + cp1252(" Não foi criado na nuvem"));
         continue;
       }
-      MENS(0, cp1252("Cliente Criado na nuvem"));
+      frame.result(cp850("Cliente Criado na nuvem"));
     } else {
       client.client_id = std::atol(field(client.client, "IdCli").c_str());
       if (!client.ENVCAD(6, office, &data)) {
@@ -326,28 +430,22 @@ int send_marked_clients(CloudClient& client, dbf::Table& reg) {
                   cp1252(" não foram feitas na nuvem"));
         continue;
       }
-      MENS(0, cp1252("As alteracoes foram feitas na nuvem"));
+      frame.result(cp850("As alteracoes foram feitas na nuvem"));
     }
     ++sent;
   }
-  MENS();
+  frame.close();
   inform(STR(double(sent), 4) + cp1252(" Cadastro(s) feito(s)"));
   return sent;
 }
 
 void cloud_item(int sub, const std::string& origin) {
-  (void)origin;
   if (sub == 5) {
-    CatalogueTable reg(kRegister);
-    if (!reg) return;
-    reg->go_top();
-    EDITA(51, 3);
-    reg.select();
-    (void)send_marked_clients(run_client(), *reg);
+    send_folder_clients(origin);
     return;
   }
   if (sub == 2) SITEZEKT();
-  if (sub == 3) (void)register_office(run_client());
+  if (sub == 3) (void)register_office(cloud_client());
 }
 
 }  // namespace kv

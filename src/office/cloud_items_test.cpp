@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "office/cloud.h"
 #include "office/cloud_test_support.h"
@@ -17,6 +18,7 @@
 #include "storage/catalogue.h"
 #include "storage/config.h"
 #include "storage/secretstore.h"
+#include "storage/structures.h"
 #include "term/keys.h"
 #include "toolkit/window.h"
 
@@ -115,6 +117,8 @@ TEST_F(Registration, ChecksInTheirOrderReturnToTheForm) {
     SCOPED_TRACE(c.why);
     shots.clear();
     fill(c.company, c.cnpj, c.cpf, c.user, c.email, c.holder);
+    // Without a document the connection's notice comes before the form.
+    if (c.cnpj.empty() && c.cpf.empty()) device.key(K_ENTER);
     type_password(c.password);
     // The box closed, back in the form: the company cleared, then the question to leave
     // answered no.
@@ -126,12 +130,18 @@ TEST_F(Registration, ChecksInTheirOrderReturnToTheForm) {
     EXPECT_NE(shots[0].find(c.message), std::string::npos) << shots[0];
     EXPECT_NE(last().find("(S) Preencha o nome da Empresa!"), std::string::npos) << last();
   }
-  // Nothing reached the service.
-  EXPECT_TRUE(standin->requests().empty());
+  // The connection was taken as each registration started, and nothing was looked up
+  // or sent.
+  std::set<std::string> asked;
+  for (const json& r : standin->requests()) asked.insert(r["path"].get<std::string>());
+  EXPECT_EQ(asked, (std::set<std::string>{"/", "/api/Home/anonymous", "/api/Home/login"}));
 }
 
 TEST_F(Registration, CreatedThenUpdatedWithItsDifferences) {
   ASSERT_GT(standin->port, 0);
+  // The e-mail's remember flag shares the office record and keeps its own meaning.
+  put_value("MEMORIZ", Value("S"));
+  ASSERT_TRUE(store_office_settings({"MEMORIZ"}));
   CloudClient client(standin->settings());
   // An office the service does not know: created.
   fill("Contabil Nova", "", "11144477735", "gerente02", "nova@x.com", 2);
@@ -140,14 +150,19 @@ TEST_F(Registration, CreatedThenUpdatedWithItsDifferences) {
   EXPECT_TRUE(register_office(client));
   EXPECT_EQ(last(), "Cadastro Criado na nuvem");
   const std::vector<json> r = standin->requests();
-  ASSERT_GE(r.size(), 5u);
-  EXPECT_EQ(r[2]["path"], "/api/Home/11144477735");
-  EXPECT_EQ(r[3]["path"], "/api/Contbl/Incluir");
-  const json created = json::parse(r[3]["body"].get<std::string>());
+  // The probe and the token, the look-up, the creation, the look-up of the new id.
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(r[0]["path"], "/");
+  EXPECT_EQ(r[3]["path"], "/api/Home/11144477735");
+  EXPECT_EQ(r[4]["path"], "/api/Contbl/Incluir");
+  EXPECT_EQ(r[5]["path"], "/api/Home/11144477735");
+  const json created = json::parse(r[4]["body"].get<std::string>());
   EXPECT_EQ(created["upasswd"], "senha-nova-1");
   EXPECT_EQ(created["unome"], "Contabil Nova");
   EXPECT_EQ(created["ucProc"], "2");
   EXPECT_EQ(stored("CONTANUV"), "Contabil Nova");
+  EXPECT_EQ(stored("NUVEMOK"), "S");
+  EXPECT_EQ(stored("IDUSER"), "501");
   EXPECT_EQ(stored("GERENTE"), "gerente02");
   // The password is kept protected, never in the clear.
   EXPECT_NE(stored("CCT2"), "senha-nova-1");
@@ -168,7 +183,9 @@ TEST_F(Registration, CreatedThenUpdatedWithItsDifferences) {
   EXPECT_EQ(question.find("of@x.com <>"), std::string::npos) << question;
   EXPECT_NE(question.find("Atualiza?"), std::string::npos) << question;
   EXPECT_EQ(standin->requests().size(), before + 1);  // the look-up only
-  EXPECT_EQ(text_value("NUVEMOK"), "N");
+  // Kept as not in step with the service, in its own field.
+  EXPECT_EQ(stored("NUVEMOK"), "N");
+  EXPECT_EQ(stored("MEMORIZ"), "S");
   // Accepted: sent with the service's id, the password never changed from here.
   device.key(K_ESC);
   device.type("S");
@@ -181,6 +198,8 @@ TEST_F(Registration, CreatedThenUpdatedWithItsDifferences) {
   EXPECT_EQ(body["iduser"], 77);
   EXPECT_EQ(body["upasswd"], "XX");
   EXPECT_EQ(stored("IDUSER"), "77");
+  EXPECT_EQ(stored("NUVEMOK"), "S");
+  EXPECT_EQ(stored("MEMORIZ"), "S");
 }
 
 TEST_F(Registration, WithoutTokenOrTransmissionTheRegistrationIsKeptHere) {
@@ -196,8 +215,9 @@ TEST_F(Registration, WithoutTokenOrTransmissionTheRegistrationIsKeptHere) {
   EXPECT_TRUE(register_office(refused));
   EXPECT_NE(last().find("conferir o cadastro"), std::string::npos) << last();
   EXPECT_EQ(stored("GERENTE"), "gerente01");
-  // The login was tried twice, and nothing else was asked.
-  EXPECT_EQ(standin->requests().size(), 4u);
+  // The probe, the login as the registration started and once more after the form, and
+  // nothing else.
+  EXPECT_EQ(standin->requests().size(), 5u);
 
   // A token but a service that cannot be reached: the transmission message, kept here.
   CloudSettings gone = standin->settings();
@@ -260,16 +280,55 @@ TEST_F(Registration, MarkedClientsAreCheckedThenCreatedOrUpdated) {
   EXPECT_EQ(created["ccdgose"], "");
 }
 
-TEST_F(Registration, NobodyMarkedSendsNothing) {
+// An office record still in the layout before the cloud flag (its upgrade refused while
+// another station held it): the registration is stored all the same, and the flag holds
+// for the run.
+TEST_F(Registration, AnOlderOfficeRecordKeepsTheRegistration) {
+  areas.close_all();
+  const std::filesystem::path file = program / "DEFINE.DBF";
+  std::filesystem::remove(file);
+  std::vector<dbf::FieldDef> fields;
+  for (const auto& f : table_structure(43)->fields)
+    if (std::string_view(f.name) != "NUVEMOK") fields.push_back(f);
+  dbf::Error error;
+  ASSERT_TRUE(dbf::Table::create(file.string(), fields, error)) << error.message;
+  {
+    auto t = dbf::Table::open(file.string(), dbf::Mode::exclusive, error);
+    ASSERT_TRUE(t && t->append_blank() && t->put("MEMORIZ", Value("S")) && t->commit());
+  }
+  put_value("CONTANUV", Value(PADR("Contabil Antiga", 80)));
+  put_value("CCT2", Value(std::string("senha-antiga")));
+  EXPECT_TRUE(SALVACAD("N"));
+  EXPECT_EQ(stored("CONTANUV"), "Contabil Antiga");
+  EXPECT_EQ(stored("MEMORIZ"), "S");
+  EXPECT_EQ(text_value("NUVEMOK"), "N");
+  EXPECT_EQ(last_box(), "");
+}
+
+TEST_F(Registration, NobodyMarkedOrNoAccountSendsNothing) {
   ASSERT_GT(standin->port, 0);
+  dbf::RowWrite marked;
+  marked.set("NASCIMENTO", Value(STOD("19800102"))).set("IMPRE", Value(std::string("S")));
   register_taxpayer(taxpayer, "11144477735", "ANA");
+  CloudClient client(standin->settings());
+  // Nobody marked: the message, nothing asked.
+  {
+    CatalogueTable reg(9);
+    ASSERT_TRUE(reg);
+    device.key(K_ENTER);
+    EXPECT_EQ(send_marked_clients(client, *reg), 0);
+    EXPECT_NE(last().find("Nenhum contribuinte foi marcado para o envio a nuvem."),
+              std::string::npos);
+  }
+  // One marked but the office's account not known on the service (no id yet): told,
+  // and no client goes to an account of nobody.
+  register_taxpayer(taxpayer, "41234567822", "CARLA", marked);
   CatalogueTable reg(9);
   ASSERT_TRUE(reg);
-  CloudClient client(standin->settings());
   device.key(K_ENTER);
   EXPECT_EQ(send_marked_clients(client, *reg), 0);
-  EXPECT_NE(last().find("Nenhum contribuinte foi marcado para o envio a nuvem."),
-            std::string::npos);
+  EXPECT_EQ(last(), cp1252("O cadastro do escritório ainda não está na Nuvem.\r\n"
+                           "Faça antes o Cadastro Gerenciador."));
   EXPECT_TRUE(standin->requests().empty());
 }
 

@@ -80,6 +80,7 @@ constexpr std::string_view kOfficeFields[] = {
     "BOL_NOSNRO", "BOL_NOME", "SER_SMTP", "NOM_USUA", "EMA_USUA", "SEN_USUA", "MEMORIZ",
     "VER_ATUAL",  "PROCESSA", "PROGCOMP", "STATRAVA", "GERENTE",  "CNPJNUV",  "CPFNUV",
     "CONTANUV",   "CCT2",     "DDDCONT",  "TELCONT",  "DDDZAP",   "ZAPCONT",  "EMAILNUV",
+    "IDUSER",     "PROCUR",   "NUVEMOK",
 };
 
 // The due dates of the eight quotas of this exercise (31/05 to 30/12).

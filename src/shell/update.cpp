@@ -24,6 +24,7 @@
 #include <iterator>
 
 #include "dbf/workspace.h"
+#include "office/cloud.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -412,6 +413,39 @@ bool BAIXARQ(std::string_view version, long size) {
   put_value(kInstallerVariable, text_list(installer));
   return true;
 }
+
+std::string TEM_INTER(CloudClient& client) {
+  if (!client.token.empty()) return client.token;
+  if (ALLTRIM(text_value("CPFNUV")).empty() && ALLTRIM(text_value("CNPJNUV")).empty()) {
+    AVISOSN({cp1252("Para o acesso completo da nuvem é necessário"),
+             cp1252("cadastrar o CNPJ ou CPF do contador!")},
+            AV_INFO);
+    return {};
+  }
+  const CloudSettings& settings = client.settings();
+  if (!sys::is_https_address(settings.base)) {
+    AVISOSN({cp1252("O endereço da Nimbora não está configurado nesta instalação"),
+             cp1252("(KV_NUVEM_API, um endereço https).")},
+            AV_ERROR);
+    return " ";
+  }
+  // The probe: any answer of the service's host will do; no answer is told here, before
+  // the log-in's own boxes.
+  sys::HttpOptions probe;
+  probe.ca_file = settings.ca_file;
+  probe.connect_timeout_ms = settings.connect_timeout_ms;
+  probe.timeout_ms = settings.timeout_ms;
+  probe.max_bytes = 1024;
+  if (!sys::http_request("GET", settings.base + "/", {}, {}, probe)) {
+    AVISOSN(cp1252("Erro no acesso a Nuvem. Tente depois!"), AV_ERROR);
+    return " ";
+  }
+  const std::string token = client.BUSCATOKEN();
+  put_value("CTOKEN", Value(token));
+  return token;
+}
+
+std::string TEM_INTER() { return TEM_INTER(cloud_client()); }
 
 void start_pending_installer() {
   const Value* v = RT().vars.find(kInstallerVariable);

@@ -59,6 +59,16 @@ void INTER(int mode);
 // version and file are refused with a box.
 bool BAIXARQ(std::string_view version, long size);
 
+class CloudClient;
+// TEM_INTER: the cloud actions' probe and log-in. The accountant's identification (CPFNUV,
+// else CNPJNUV) must be registered (else a notice and an empty text); the service's host
+// must answer over https (else "Erro no acesso a Nuvem. Tente depois!" and " "); then the
+// client logs in, and its token (empty when refused, after the client's box) is returned
+// and kept in CTOKEN. A token the client already holds is returned as it is. The
+// one-argument form serves the run's client.
+std::string TEM_INTER(CloudClient& client);
+std::string TEM_INTER();
+
 // Starts the installer BAIXARQ prepared, if any (the program's main calls it after the
 // terminal was given back). Started with an argument vector, not waited for.
 void start_pending_installer();

@@ -4,6 +4,7 @@
 // build date, a page without the version marker, SELIC rows good and bad, a tampered
 // download, an older build served under a newer name or offered as itself, a download past
 // its size limit, an untrusted certificate. The page readers are case tables of their own.
+// The cloud actions' probe and log-in run against the stand-in of the cloud service.
 #include "shell/update.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <fstream>
 
 #include "dbf/workspace.h"
+#include "office/cloud.h"
+#include "office/cloud_test_support.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -383,6 +386,69 @@ TEST_F(UpdateCheck, UntrustedCertificateIsANetworkError) {
   areas.current()->go_top();
   EXPECT_EQ(areas.current()->get("VER_ATUAL").as_text(), "N");
   areas.close(table::office_settings);
+}
+
+// The cloud actions' probe and log-in against the stand-in of the service
+// (tests/common/cloud_standin.py): the identification it needs, a host that does not
+// answer, a refused log-in, and the token kept for the run.
+class CloudProbe : public ShellTest {
+ protected:
+  fs::path service = root / "servico";
+  std::unique_ptr<Standin> standin;
+  void SetUp() override {
+    fs::create_directories(service);
+    standin = std::make_unique<Standin>(service.string());
+    if (standin->port == 0) GTEST_SKIP() << "python3 or openssl is missing: no stand-in";
+    put_value("CPFNUV", Value(std::string(11, ' ')));
+    put_value("CNPJNUV", Value(std::string(14, ' ')));
+  }
+  std::vector<std::string> asked() const {
+    std::vector<std::string> out;
+    for (const auto& r : standin->requests())
+      out.push_back(r["method"].get<std::string>() + " " + r["path"].get<std::string>());
+    return out;
+  }
+};
+
+TEST_F(CloudProbe, TheTokenNeedsTheAccountantsDocumentAndAnAnsweringHost) {
+  // Neither CPF nor CNPJ: the notice, nothing asked of the service.
+  CloudClient client(standin->settings());
+  device.key(K_ENTER);
+  EXPECT_EQ(TEM_INTER(client), "");
+  EXPECT_EQ(last_box("|"),
+            "Para o acesso completo da nuvem é necessário|"
+            "cadastrar o CNPJ ou CPF do contador!");
+  EXPECT_TRUE(standin->requests().empty());
+
+  // A host that does not answer: the probe's message and a blank.
+  put_value("CNPJNUV", Value(std::string("12345678000195")));
+  CloudSettings gone = standin->settings();
+  gone.base = "https://127.0.0.1:1";
+  CloudClient lost(gone);
+  device.key(K_ENTER);
+  EXPECT_EQ(TEM_INTER(lost), " ");
+  EXPECT_EQ(last_box("|"), "Erro no acesso a Nuvem. Tente depois!");
+  EXPECT_TRUE(lost.token.empty());
+
+  // The service refuses the program's account: its box, no token.
+  CloudSettings wrong = standin->settings();
+  wrong.password = "errada";
+  CloudClient refused(wrong);
+  device.key(K_ENTER);
+  EXPECT_EQ(TEM_INTER(refused), "");
+  EXPECT_EQ(last_box("|"), "Nimbora indisponível no momento");
+  EXPECT_EQ(asked(),
+            (std::vector<std::string>{"GET /", "GET /api/Home/anonymous", "POST /api/Home/login"}));
+
+  // The CNPJ alone identifies the office: the probe, the log-in, the token kept; a second
+  // action of the run asks nothing again.
+  put_value("CTOKEN", Value(std::string(500, ' ')));
+  EXPECT_EQ(TEM_INTER(client), "tok-42");
+  EXPECT_EQ(text_value("CTOKEN"), "tok-42");
+  EXPECT_EQ(client.token, "tok-42");
+  EXPECT_EQ(asked().size(), 6u);
+  EXPECT_EQ(TEM_INTER(client), "tok-42");
+  EXPECT_EQ(asked().size(), 6u);
 }
 
 }  // namespace

@@ -486,6 +486,7 @@ constexpr FieldDef kDefine[] = {
     {"TELCONT", 'C', 9, 0},   {"DDDZAP", 'C', 2, 0},     {"ZAPCONT", 'C', 9, 0},
     {"EMAILNUV", 'C', 80, 0}, {"CONTANUV", 'C', 80, 0},  {"CNPJNUV", 'C', 14, 0},
     {"CPFNUV", 'C', 11, 0},   {"IDUSER", 'N', 8, 0},     {"PROCUR", 'N', 1, 0},
+    {"NUVEMOK", 'C', 1, 0},  // the registration as the cloud service has it: "S" or "N"
 };
 
 // IMPCORRIG (44).

@@ -47,7 +47,7 @@ constexpr Marker kMarkers[] = {
     {table::assets, "AUTOCUSTO", 'C'},
     {table::gains, "MAISUM", 'C'},
     {table::taxpayer_register, "DATARETOR", 'D'},
-    {table::office_settings, "PROCUR", 'N'},
+    {table::office_settings, "NUVEMOK", 'C'},
 };
 
 const Marker* marker_of(int number) {

@@ -223,7 +223,7 @@ TEST_F(Upgrade, OfficeRecordIsPackedAndCarriedIntoTheNewLayout) {
 
   // An older layout: the one settings row is carried over, no seed row is added.
   fs::remove(program / "DEFINE.DBF");
-  old_table(program / "DEFINE.DBF", 43, {"PROCUR", "IDUSER"},
+  old_table(program / "DEFINE.DBF", 43, {"PROCUR", "IDUSER", "NUVEMOK"},
             {{{"VAL_DOLAR", Value(4.8407)},
               {"TEMP_SAL", Value(30)},
               {"VCTO3", Value(make_date(2024, 7, 31))}}});
@@ -237,6 +237,22 @@ TEST_F(Upgrade, OfficeRecordIsPackedAndCarriedIntoTheNewLayout) {
   EXPECT_DOUBLE_EQ(areas.current()->get("TEMP_SAL").as_number(), 30);
   EXPECT_EQ(DTOC(areas.current()->get("VCTO3").as_date()), "31/07/2024");
   EXPECT_DOUBLE_EQ(areas.current()->get("PROCUR").as_number(), 0);
+  areas.close_all();
+
+  // The layout before the cloud's own flag: the registration and the e-mail's remember
+  // flag are carried, the cloud flag reads empty.
+  fs::remove(program / "DEFINE.DBF");
+  old_table(program / "DEFINE.DBF", 43, {"NUVEMOK"},
+            {{{"MEMORIZ", Value("S")}, {"IDUSER", Value(77)}, {"PROCUR", Value(2)}}});
+  EXPECT_FALSE(has_current_layout(43, (program / "DEFINE.DBF").string()));
+  EXPECT_TRUE(CORRIGE("43"));
+  EXPECT_TRUE(has_current_layout(43, (program / "DEFINE.DBF").string()));
+  ASSERT_TRUE(ABERTURA(43));
+  ASSERT_TRUE(areas.current()->go_top());
+  EXPECT_EQ(areas.current()->get("MEMORIZ").as_text(), "S");
+  EXPECT_DOUBLE_EQ(areas.current()->get("IDUSER").as_number(), 77);
+  EXPECT_DOUBLE_EQ(areas.current()->get("PROCUR").as_number(), 2);
+  EXPECT_EQ(areas.current()->get("NUVEMOK").as_text(), " ");
 }
 
 TEST_F(Upgrade, ReorganisationPacksTheYearTablesAndRebuildsEveryOrder) {

@@ -5,8 +5,10 @@ usage: cloud_standin.py FOLDER USER PASSWORD
 Writes FOLDER/cert.pem (the certificate to trust), prints "PORT PID", and appends every
 request it receives to FOLDER/requests.jsonl (method, path, the three headers, body).
 Routes: the token (anonymous, login with USER and PASSWORD gives the token "tok-42"), the
-account look-up (CNPJ 12345678000195 found, any other 404), the client look-up (CPF
-11144477735 found with a null e-mail, 52998224725 gives 204, any other 500), the four
+account look-up (CNPJ 12345678000195 found as id 77, an account created here found by its
+CNPJ, else CPF, as id 500 on, any other 404; an update changes what the look-up gives), the client look-up (CPF
+11144477735 found with a null e-mail, 52998224725 gives 204, 41234567822 gives 204 after
+two seconds, any other 500), the four
 registrations (reply "1"; a name holding "RECUSA" gets "0") and /api/lento (never answers
 in time). Every route but the token's needs "Bearer tok-42".
 """
@@ -26,6 +28,9 @@ subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-ke
                 "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"],
                check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 lock = threading.Lock()
+# The accounts the service knows, by the document they are looked up with.
+accounts = {"12345678000195": {"iduser": 77, "uusuario": "gerente01", "unome": None,
+                               "uemail": " of@x.com "}}
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -62,22 +67,40 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.path == "/api/lento":
             time.sleep(10)
             return self.reply(200, "tarde")
-        if route == ("GET", "/api/Home/12345678000195"):
-            return self.reply(200, json.dumps({"iduser": 77, "uusuario": "gerente01",
-                                               "unome": None, "uemail": " of@x.com "}))
         if self.command == "GET" and self.path.startswith("/api/Home/"):
-            return self.reply(404, "")
+            with lock:
+                known = accounts.get(self.path[len("/api/Home/"):])
+            return self.reply(200, json.dumps(known)) if known else self.reply(404, "")
         if route == ("GET", "/api/Contbl/Cliente/11144477735"):
             return self.reply(200, json.dumps({"IdCli": 9, "ccNome": "ANA", "ccEmail": None}))
         if route == ("GET", "/api/Contbl/Cliente/52998224725"):
+            return self.reply(204)
+        if route == ("GET", "/api/Contbl/Cliente/41234567822"):
+            time.sleep(2)
             return self.reply(204)
         if self.command == "GET":
             return self.reply(500, "falha interna")
         if route in (("PUT", "/api/Contbl/Atualiza"), ("POST", "/api/Contbl/Incluir"),
                      ("PUT", "/api/Contbl/Cliente/Alterar"),
                      ("POST", "/api/Contbl/Cliente/Incluir")):
-            return self.reply(200, "0" if "RECUSA" in body else "1")
+            if "RECUSA" in body:
+                return self.reply(200, "0")
+            if self.path in ("/api/Contbl/Incluir", "/api/Contbl/Atualiza"):
+                self.keep_account(json.loads(body))
+            return self.reply(200, "1")
         return self.reply(404, "")
+
+    def keep_account(self, given):
+        doc = given.get("ucnpj") or given.get("ucpf")
+        record = {k: v for k, v in given.items() if k != "upasswd"}
+        with lock:
+            if self.path == "/api/Contbl/Incluir":
+                if doc in accounts:
+                    return
+                record["iduser"] = 500 + len(accounts)
+            else:
+                record["iduser"] = int(given["iduser"])
+            accounts[doc] = record
 
     do_GET = do_POST = do_PUT = handle_any
 
