@@ -88,20 +88,22 @@ bool address_allowed(const std::string& url) {
 bool is_loopback(const std::string& host) { return host == "127.0.0.1" || host == "localhost"; }
 
 // The browser for the page: the one left open by an earlier filling when its window is
-// still there, else a new one. A throw-away certificate is accepted only when the tests
-// ask for it (KV_NAVEGADOR_CERTIFICADO_TESTE=1) and the page is on this machine, so the
-// setting can never weaken the checks of the authority's own site (nor is a browser
-// that accepts them reused for another page).
+// still there and trusts what this page needs, else a new one. A stand-in's throw-away
+// certificate is trusted by its key hash (KV_NAVEGADOR_CERTIFICADO_TESTE) only for a page
+// on this machine, so the setting can never weaken the checks of the authority's own
+// site (nor is a browser that trusts it reused for another page).
 sys::Result<sys::WebDriver*> browser_for(const std::string& url) {
   const std::optional<Authority> a = https_authority(url);
-  const bool insecure = sys::environment_setting("KV_NAVEGADOR_CERTIFICADO_TESTE") == "1" && a &&
-                        is_loopback(a->host);
+  const std::string trusted = a && is_loopback(a->host)
+                                  ? sys::environment_setting("KV_NAVEGADOR_CERTIFICADO_TESTE")
+                                  : std::string();
   if (sys::WebDriver* kept = sys::kept_browser()) {
-    if (insecure || !kept->options().accept_insecure_certificates) return kept;
+    const std::string& kept_trusts = kept->options().trusted_key_hash;
+    if (kept_trusts.empty() || kept_trusts == trusted) return kept;
     sys::close_kept_browser();
   }
   sys::WebDriverOptions options = sys::WebDriverOptions::from_settings();
-  options.accept_insecure_certificates = insecure;
+  options.trusted_key_hash = trusted;
   auto started = sys::WebDriver::start(options);
   if (!started) return started.failure();
   return &sys::keep_browser(std::move(started).value());

@@ -95,7 +95,8 @@ class WebFilling : public kv::test::ToolkitTest {
   }
 
   EnvGuard hidden{"KV_NAVEGADOR_OCULTO", "1"};
-  EnvGuard insecure{"KV_NAVEGADOR_CERTIFICADO_TESTE", "1"};
+  EnvGuard trusted{"KV_NAVEGADOR_CERTIFICADO_TESTE", server_->key_hash.c_str()};
+  EnvGuard sandbox{"KV_NAVEGADOR_SEM_SANDBOX", "1"};
   EnvGuard hosts{"KV_SICALC_HOSTS", "sicalc.exemplo.gov.br, 127.0.0.1"};
   EnvGuard url{"KV_SICALC_URL", page()};
 
@@ -207,13 +208,13 @@ TEST_F(WebFilling, PageWithoutTheFieldsIsReported) {
   EXPECT_NE(sys::kept_browser(), nullptr);
 }
 
-// A browser kept from a filling that accepted the test server's certificate is not
-// reused once the setting is off: the new one checks certificates and refuses the page.
-TEST_F(WebFilling, BrowserAcceptingAnyCertificateIsNotReused) {
+// A browser kept from a filling that trusted the test server's key is not reused once the
+// setting is off: the new one trusts the authorities only and refuses the page.
+TEST_F(WebFilling, BrowserTrustingTheTestKeyIsNotReused) {
   answer_later();
   ASSERT_TRUE(WEBDARFE2(slip("0190"))) << last_message();
   ASSERT_NE(sys::kept_browser(), nullptr);
-  ASSERT_TRUE(sys::kept_browser()->options().accept_insecure_certificates);
+  ASSERT_EQ(sys::kept_browser()->options().trusted_key_hash, server_->key_hash);
 
   EnvGuard strict("KV_NAVEGADOR_CERTIFICADO_TESTE", nullptr);
   answer_later();
@@ -222,7 +223,7 @@ TEST_F(WebFilling, BrowserAcceptingAnyCertificateIsNotReused) {
                                    "ser aberta: ") +
                                 page() + " (net::ERR_CERT_AUTHORITY_INVALID)");
   ASSERT_NE(sys::kept_browser(), nullptr);
-  EXPECT_FALSE(sys::kept_browser()->options().accept_insecure_certificates);
+  EXPECT_TRUE(sys::kept_browser()->options().trusted_key_hash.empty());
 }
 
 TEST_F(WebFilling, MissingDriverIsReported) {

@@ -123,9 +123,9 @@ bool WEB_ECAC(std::string_view cpf_in, std::string_view code_in, std::string_vie
     MTELA2(7);
   }
   sys::WebDriverOptions options = sys::WebDriverOptions::from_settings();
-  options.accept_insecure_certificates =
-      sys::environment_setting("KV_NAVEGADOR_CERTIFICADO_TESTE") == "1" &&
-      is_loopback_origin(*origin);
+  // A stand-in's certificate is trusted by its key hash, and only on this machine.
+  if (is_loopback_origin(*origin))
+    options.trusted_key_hash = sys::environment_setting("KV_NAVEGADOR_CERTIFICADO_TESTE");
   const bool display = options.headless || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
   auto started = display ? sys::WebDriver::start(options)
                          : sys::Result<std::unique_ptr<sys::WebDriver>>(

@@ -65,7 +65,8 @@ class Ecac : public test::ToolkitTest {
   static inline sys::testing::TempFolder* folder_ = nullptr;
   static inline sys::testing::HttpsServer* server_ = nullptr;
   EnvGuard hidden{"KV_NAVEGADOR_OCULTO", "1"};
-  EnvGuard insecure{"KV_NAVEGADOR_CERTIFICADO_TESTE", "1"};
+  EnvGuard trusted{"KV_NAVEGADOR_CERTIFICADO_TESTE", server_->key_hash.c_str()};
+  EnvGuard sandbox{"KV_NAVEGADOR_SEM_SANDBOX", "1"};
   EnvGuard login{"KV_ECAC_LOGIN", at("/autenticacao/login/")};
   EnvGuard code{"KV_ECAC_CODIGO", at("/codigo/")};
 };

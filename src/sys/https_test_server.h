@@ -1,6 +1,6 @@
 // A local HTTPS server for the tests of the program's web clients: python3's http.server
 // over a folder of fixture pages, with a throw-away certificate for 127.0.0.1 made by
-// openssl (trusted through the client's certificate setting). A query string is ignored:
+// openssl (trusted by the hash of its public key, `key_hash`). A query string is ignored:
 // the page is the file named by the path. port stays 0 when python3 or openssl is missing.
 #pragma once
 
@@ -20,6 +20,7 @@ class HttpsServer {
  public:
   fs::path folder;
   fs::path cert;
+  std::string key_hash;  // base64 SHA-256 of the certificate's public key
   int port = 0;
 
   explicit HttpsServer(const fs::path& base) : folder(base / "www"), cert(base / "cert.pem") {
@@ -29,6 +30,16 @@ class HttpsServer {
         "openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + key + "' -out '" + cert.string() +
         "' -days 1 -subj /CN=localhost -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1";
     if (std::system(make_cert.c_str()) != 0) return;
+    const std::string hash = "openssl x509 -in '" + cert.string() +
+                             "' -pubkey -noout | openssl pkey -pubin -outform der | openssl dgst "
+                             "-sha256 -binary | base64";
+    if (FILE* p = ::popen(hash.c_str(), "r")) {
+      char line[128] = {};
+      if (std::fgets(line, sizeof line, p)) key_hash = line;
+      ::pclose(p);
+      while (!key_hash.empty() && (key_hash.back() == '\n' || key_hash.back() == '\r'))
+        key_hash.pop_back();
+    }
     const fs::path script = base / "server.py";
     std::ofstream(script) << R"(import functools, http.server, os, ssl, sys
 handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])

@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
@@ -47,6 +48,15 @@ Failure failure(std::string_view utf8_text, std::string_view detail = {}) {
 }
 
 Failure not_in_time() { return failure("O navegador não respondeu a tempo"); }
+
+// Empty, or a SHA-256 in base64: 43 characters of the alphabet and one "=".
+bool is_key_hash(std::string_view hash) {
+  if (hash.empty()) return true;
+  if (hash.size() != 44 || hash.back() != '=') return false;
+  for (char c : hash.substr(0, 43))
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '/') return false;
+  return true;
+}
 
 void curl_once() {
   static std::once_flag once;
@@ -370,6 +380,7 @@ WebDriverOptions WebDriverOptions::from_settings() {
   if (std::string browser = environment_setting("KV_NAVEGADOR"); !browser.empty())
     options.browser = browser;
   options.headless = environment_setting("KV_NAVEGADOR_OCULTO") == "1";
+  options.no_sandbox = environment_setting("KV_NAVEGADOR_SEM_SANDBOX") == "1";
   return options;
 }
 
@@ -386,6 +397,11 @@ Result<std::unique_ptr<WebDriver>> WebDriver::start(const WebDriverOptions& opti
   if (!driver_path) return failure("Navegador ou driver ausente", "\"" + options.driver + "\"");
   const std::optional<std::string> browser_path = find_program(options.browser);
   if (!browser_path) return failure("Navegador ou driver ausente", "\"" + options.browser + "\"");
+  if (::geteuid() == 0 && !options.no_sandbox)
+    return failure("O navegador não roda como superusuário",
+                   "use outro usuário ou KV_NAVEGADOR_SEM_SANDBOX=1");
+  if (!is_key_hash(options.trusted_key_hash))
+    return failure("Chave de certificado inválida", options.trusted_key_hash);
 
   // From here every way out stops what was started (the driver's destructor).
   auto driver = std::make_unique<Driver>();
@@ -427,11 +443,13 @@ Result<std::unique_ptr<WebDriver>> WebDriver::start(const WebDriverOptions& opti
     arguments.push_back("--headless=new");
     arguments.push_back("--window-size=1280,1024");
   }
-  // The browser refuses to run as the superuser inside its own sandbox.
-  if (::geteuid() == 0) arguments.push_back("--no-sandbox");
+  if (options.no_sandbox) arguments.push_back("--no-sandbox");
+  // Only the certificate with this public key is trusted besides the authorities'.
+  if (!options.trusted_key_hash.empty())
+    arguments.push_back("--ignore-certificate-errors-spki-list=" + options.trusted_key_hash);
   const json capabilities = {
       {"browserName", "chrome"},
-      {"acceptInsecureCerts", options.accept_insecure_certificates},
+      {"acceptInsecureCerts", false},
       {"pageLoadStrategy", "normal"},
       {"timeouts",
        {{"implicit", 0}, {"pageLoad", options.page_load_timeout_ms}, {"script", 30000}}},

@@ -22,14 +22,19 @@ struct WebDriverOptions {
   std::string driver = "/usr/bin/chromedriver";  // the driver program
   std::string browser = "/usr/bin/chromium";     // the browser the driver starts
   bool headless = false;                         // no window (tests, batches)
-  // Accept any certificate: only for a stand-in server with a throw-away certificate.
-  bool accept_insecure_certificates = false;
+  // The base64 SHA-256 of one certificate's public key that the browser trusts besides the
+  // system's authorities: only for a stand-in server with a throw-away certificate.
+  std::string trusted_key_hash;
+  // The browser outside its sandbox (KV_NAVEGADOR_SEM_SANDBOX=1): it refuses to run as the
+  // superuser inside it. A setting (the tests run as root), never the default.
+  bool no_sandbox = false;
   double start_seconds = 20;          // for the driver to answer and the browser to open
   long call_timeout_ms = 60000;       // each request to the driver
   long page_load_timeout_ms = 45000;  // a navigation (shorter than a request)
 
   // The installation's settings: KV_CHROMEDRIVER (the driver), KV_NAVEGADOR (the
-  // browser) and KV_NAVEGADOR_OCULTO=1 (headless); the defaults otherwise.
+  // browser), KV_NAVEGADOR_OCULTO=1 (headless) and KV_NAVEGADOR_SEM_SANDBOX=1; the
+  // defaults otherwise.
   static WebDriverOptions from_settings();
 };
 

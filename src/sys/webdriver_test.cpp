@@ -93,10 +93,13 @@ int closed_port() {
   return ntohs(address.sin_port);
 }
 
-WebDriverOptions headless() {
+// A headless browser trusting the stand-in server's certificate by its key hash; outside
+// the sandbox, since the tests run as the superuser.
+WebDriverOptions headless(const std::string& key_hash = {}) {
   WebDriverOptions options;
   options.headless = true;
-  options.accept_insecure_certificates = true;  // the stand-in server's own certificate
+  options.no_sandbox = true;
+  options.trusted_key_hash = key_hash;
   return options;
 }
 
@@ -119,6 +122,33 @@ TEST(WebDriverStart, MissingProgramsAreNamedAndNothingRuns) {
     ASSERT_FALSE(started) << c.driver;
     EXPECT_EQ(started.message(), cp1252("Navegador ou driver ausente: \"") + c.named + "\"");
     EXPECT_TRUE(children().empty()) << c.driver;
+  }
+}
+
+// Options that cannot be honoured are refused before anything starts: the superuser's
+// browser outside the sandbox only when the setting says so, and a key hash that is no
+// SHA-256 in base64 (it would reach the browser's arguments).
+TEST(WebDriverStart, OptionsThatCannotBeHonouredStartNothing) {
+  struct Case {
+    const char* what;
+    bool no_sandbox;
+    const char* key_hash;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"sandbox", false, "", "O navegador não roda como superusuário"},
+      {"short hash", true, "abc=", "Chave de certificado inválida: abc="},
+      {"argument in the hash", true,
+       "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA --x=", "Chave de certificado inválida"},
+  };
+  for (const Case& c : cases) {
+    if (!c.no_sandbox && ::geteuid() != 0) continue;  // a user's browser keeps its sandbox
+    WebDriverOptions options = headless(c.key_hash);
+    options.no_sandbox = c.no_sandbox;
+    auto started = WebDriver::start(options);
+    ASSERT_FALSE(started) << c.what;
+    EXPECT_EQ(started.message().substr(0, cp1252(c.message).size()), cp1252(c.message)) << c.what;
+    EXPECT_TRUE(children().empty()) << c.what;
   }
 }
 
@@ -156,7 +186,8 @@ TEST(WebDriverStart, SettingsChooseProgramsAndWindow) {
     EXPECT_EQ(o.driver, "/opt/x/chromedriver");
     EXPECT_EQ(o.browser, "/opt/x/chromium");
     EXPECT_TRUE(o.headless);
-    EXPECT_FALSE(o.accept_insecure_certificates);
+    EXPECT_TRUE(o.trusted_key_hash.empty());  // trust is never a setting of its own
+    EXPECT_FALSE(o.no_sandbox);
   }
   testing::EnvGuard driver("KV_CHROMEDRIVER", nullptr);
   testing::EnvGuard hidden("KV_NAVEGADOR_OCULTO", "0");
@@ -183,7 +214,7 @@ document.getElementById('eventos').addEventListener('change', function () {
   this.dataset.mudou = this.value; });
 setTimeout(function () { document.getElementById('atrasado').disabled = false; }, 600);
 </script></body></html>)");
-    auto started = WebDriver::start(headless());
+    auto started = WebDriver::start(headless(server_->key_hash));
     if (started)
       browser_ = std::move(started).value().release();
     else
@@ -242,6 +273,19 @@ TEST_F(WebDriverPage, ValuesArriveAsTyped) {
   auto title = b().execute("return document.title;");
   ASSERT_TRUE(title);
   EXPECT_EQ(title->get<std::string>(), "pagina");  // no value ran as script
+}
+
+// Trust goes to one key only: a browser trusting another key (the hash of nothing) refuses
+// the stand-in's page, as one trusting none does.
+TEST_F(WebDriverPage, OnlyTheTrustedKeyOpensTheStandInsPage) {
+  for (const char* key : {"47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=", ""}) {
+    auto other = WebDriver::start(headless(key));
+    ASSERT_TRUE(other) << other.message();
+    const Status opened = (*other)->navigate("https://" + server_->host() + "/t/index.html");
+    ASSERT_FALSE(opened) << key;
+    EXPECT_NE(opened.message().find("ERR_CERT_AUTHORITY_INVALID"), std::string::npos)
+        << opened.message();
+  }
 }
 
 TEST_F(WebDriverPage, FindsReadsAndActs) {
