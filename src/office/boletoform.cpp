@@ -9,6 +9,7 @@
 #include "office/boleto.h"
 #include "office/fees.h"
 #include "office/forms.h"
+#include "office/taxpayerkeys.h"
 #include "rt/named.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
@@ -198,7 +199,7 @@ void UNICO_BOL(int what) {
       write_label(1, 1, "CPF do Sacado");
       write_label(3, 1, "Vencimento");
       write_label(3, 24, "Valor");
-      gets.push_back(local_input(1, 16, d.cpf, "@R 999.999.999-99"));
+      gets.push_back(office_forms::cpf_input(1, 16, "M->CPFSAC", d.cpf));
       gets.back().valid = [](Get& g) {
         const std::string typed_cpf = g.edited_value().as_text();
         if (TRIM(typed_cpf).empty()) return true;
@@ -213,7 +214,18 @@ void UNICO_BOL(int what) {
     write_label(4, 20, "Nro Banco");
     gets.push_back(local_input(4, 11, d.document, "@ 99999"));
     gets.push_back(local_input(4, 30, d.reference, "@ 99999999"));
-    dialog->readmodal(gets);
+    {
+      // F1 on the payer's CPF lists the folder's taxpayers with their agreed fees: the pick
+      // gives the payer's name and, as the amount, his fee.
+      put_value("VALORDOC", d.amount);
+      const TaxpayerLookupKeys list(false, [&gets, &d](bool changed) {
+        if (!changed) return;
+        ui_terminal().write(2, 1, PADR(text_value("NOMESAC"), 30));
+        if (number_value("VALORDOC") > 0) d.amount = Value(number_value("VALORDOC"));
+        if (gets.size() > 2) gets[2].update_buffer();
+      });
+      dialog->readmodal(gets);
+    }
     dialog->close();
     if (LASTKEY() == K_ESC) return;
     const Answer answer = AVISOSN(cp1252("Confirma os dados ?"), AV_YESNOCANCEL);

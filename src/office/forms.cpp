@@ -15,6 +15,12 @@ Get local_input(int row, int col, Value& value, std::string_view picture) {
              picture);
 }
 
+Get cpf_input(int row, int col, std::string_view name, Value& value) {
+  return Get(row, col, std::string(name),
+             GetAccess{[&value] { return value; }, [&value](const Value& v) { value = v; }},
+             "@R 999.999.999-99");
+}
+
 int choose(std::string_view text, const std::vector<std::string>& captions) {
   return AVISOSN(std::string(text), AV_CAPTIONS, captions).button;
 }

@@ -8,6 +8,7 @@
 #include "office/forms.h"
 #include "office/office.h"
 #include "office/parts.h"
+#include "office/taxpayerkeys.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"
@@ -22,7 +23,7 @@
 #include "toolkit/window.h"
 
 namespace kv {
-using office_forms::local_input;
+using office_forms::cpf_input;
 
 namespace {
 
@@ -82,14 +83,17 @@ bool TRANF_PARTE(int part) {
     part_dialog =
         LDLGSHOW(0, 0, 5, 20, cp1252("Transfere parte da declaração - ") + part_name(part));
     ui_terminal().write(1, 1, cp850("CPF original"));
-    GetList gets{local_input(2, 1, from, "@R 999.999.999-99")};
+    GetList gets{cpf_input(2, 1, "M->CPF1", from)};
     gets[0].valid = [](Get& g) { return VAL_CPF(g.edited_value().as_text(), true); };
     if (part != 9) {
       ui_terminal().write(3, 1, cp850("CPF destino"));
-      gets.push_back(local_input(4, 1, to, "@R 999.999.999-99"));
+      gets.push_back(cpf_input(4, 1, "M->CPF2", to));
       gets[1].valid = [](Get& g) { return VAL_CPF(g.edited_value().as_text(), true); };
     }
-    part_dialog->readmodal(gets);
+    {
+      const TaxpayerLookupKeys lists(true);
+      part_dialog->readmodal(gets);
+    }
     if (LASTKEY() == K_ESC) {
       part_dialog->close();
       part_dialog.reset();

@@ -1,0 +1,127 @@
+#!/usr/bin/python3
+"""End-to-end tests of the office services' forms: kv2024_test runs in a detached tmux
+session of 80x27 over a data folder whose taxpayers office_fixture wrote with the
+program's table engine (the fixture of office_tmux_test.py); the tables it leaves are read
+with dbfread, a reader independent of ours.
+
+cpf_change_lookups: in Opções > Mudar CPF, F1 lists the folder's taxpayers by name and the
+pick fills the current CPF; F2 lists them by CPF, and Esc there leaves the new CPF as it
+was; the change then follows the picked taxpayer.
+part_lookups: in Opções > copia Parte declaração, F1 picks the source and F2 the
+destination; the confirmation names them and the assets are copied.
+
+Usage: services_tmux_test.py <kv2024_test> <shipped tables folder> <scenario> <office_fixture>
+Exit 77 (skip) without tmux.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from kvtmux import Failure, expect, leave, main_menu_shown, run_scenario  # noqa: E402
+from office_tmux_test import (expected_rows, folder_with_taxpayers,  # noqa: E402
+                              rows_by_cpf)
+
+LIST = "Nome do Contribuinte F1 │CPF F2"
+# The taxpayers as the list shows them, in name order and in CPF order.
+BY_NAME = ["│ANA AMARAL              │111.444.777-35", "│BRUNO BARROS            │529.982.247-25",
+           "│CARLA CUNHA             │390.533.447-05", "│DANIEL DIAS             │862.883.667-57"]
+BY_CPF = [BY_NAME[0], BY_NAME[2], BY_NAME[1], BY_NAME[3]]
+
+
+def options_menu(tmux, item):
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", item)
+
+
+def list_shown(tmux, key, order):
+    """The key opens the taxpayer list, its rows in the order given."""
+    tmux.send("kv", key)
+    tmux.wait_for("kv", LIST)
+    screen = tmux.screen("kv")
+    rows = [r for line in screen.splitlines() for r in BY_NAME if line.startswith(r)]
+    if rows != order:
+        raise Failure(f"{key} lists {rows}, not {order}:\n{screen}")
+
+
+def scenario_cpf_change_lookups(tmux, data):
+    folder_with_taxpayers(tmux, data)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    options_menu(tmux, "│ Mudar CPF")
+    tmux.send("kv", "p")
+    tmux.wait_for("kv", "CPF atual")
+    list_shown(tmux, "F1", BY_NAME)
+    tmux.send("kv", "Down", "Enter")
+    tmux.wait_gone("kv", LIST)
+    tmux.wait_for("kv", " 529.982.247-25 ")
+    tmux.send("kv", "Enter")
+    list_shown(tmux, "F2", BY_CPF)
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", LIST)
+    screen = expect(tmux, " 529.982.247-25 ")
+    if screen.count("   .   .   -") != 1:
+        raise Failure(f"the new CPF is not left empty:\n{screen}")
+    tmux.run("send-keys", "-t", "kv", "-l", "07068093868")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Pronto. CPF Trocado!")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "CPF atual")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "CPF atual")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    rows = rows_by_cpf(data)
+    if "52998224725" in rows or rows.get("07068093868") != expected_rows("52998224725"):
+        raise Failure(f"BRUNO's rows did not follow his new CPF: {rows}")
+    for cpf in ("11144477735", "39053344705", "86288366757"):
+        if rows.get(cpf) != expected_rows(cpf):
+            raise Failure(f"{cpf} was touched: {rows.get(cpf)}")
+
+
+def scenario_part_lookups(tmux, data):
+    folder_with_taxpayers(tmux, data)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    options_menu(tmux, "│ copia Parte declaração")
+    tmux.send("kv", *["Down"] * 10, "Right")
+    tmux.wait_for("kv", "Declaração dos Bens")
+    tmux.send("kv", "Down", "Right")
+    tmux.wait_for("kv", "CPF Original é Titular")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "CPF original")
+    list_shown(tmux, "F1", BY_NAME)
+    tmux.send("kv", "Down", "Down", "Down", "Enter")
+    tmux.wait_gone("kv", LIST)
+    tmux.wait_for("kv", " 862.883.667-57 ")
+    tmux.send("kv", "Enter")
+    # The list opens on the taxpayer picked last, the fourth in CPF order.
+    list_shown(tmux, "F2", BY_CPF)
+    tmux.send("kv", "Up", "Up", "Up", "Enter")
+    tmux.wait_gone("kv", LIST)
+    tmux.wait_for("kv", " 111.444.777-35 ")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Cópia da declaração de bens como titular")
+    expect(tmux, "De   DANIEL DIAS", "para ANA AMARAL")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Sim - Acrecente os novos dados")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Dados  transferidos")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Dados  transferidos")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    rows = rows_by_cpf(data)
+    ana = sorted([(9, "ANA AMARAL"), (1, "")] + [(4, str(n)) for n in (10, 20, 30, 40, 50)])
+    if rows.get("11144477735") != ana:
+        raise Failure(f"ANA's assets are {rows.get('11144477735')}")
+    if rows.get("86288366757") != expected_rows("86288366757"):
+        raise Failure(f"DANIEL's rows changed: {rows.get('86288366757')}")
+
+
+if __name__ == "__main__":
+    sys.exit(run_scenario({"cpf_change_lookups": scenario_cpf_change_lookups,
+                           "part_lookups": scenario_part_lookups},
+                          "office services"))
