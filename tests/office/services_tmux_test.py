@@ -9,18 +9,22 @@ pick fills the current CPF; F2 lists them by CPF, and Esc there leaves the new C
 was; the change then follows the picked taxpayer.
 part_lookups: in Opções > copia Parte declaração, F1 picks the source and F2 the
 destination; the confirmation names them and the assets are copied.
+deletion_progress, rural_deletion_progress: Declaração > eXclusão of many marked taxpayers
+(all their data, or only their rural data) shows each one in the progress frame with
+"Excluindo os dados..." (or "... da Atividade Rural...") while his rows go, and closes it.
 
 Usage: services_tmux_test.py <kv2024_test> <shipped tables folder> <scenario> <office_fixture>
 Exit 77 (skip) without tmux.
 """
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kvtmux import Failure, expect, leave, main_menu_shown, run_scenario  # noqa: E402
-from office_tmux_test import (expected_rows, folder_with_taxpayers,  # noqa: E402
-                              rows_by_cpf)
+from office_tmux_test import (FIXTURE, expected_rows, fixture, folder_with_taxpayers,  # noqa: E402
+                              menu_deletion, rows_by_cpf)
 
 LIST = "Nome do Contribuinte F1 │CPF F2"
 # The taxpayers as the list shows them, in name order and in CPF order.
@@ -121,7 +125,79 @@ def scenario_part_lookups(tmux, data):
         raise Failure(f"DANIEL's rows changed: {rows.get('86288366757')}")
 
 
+def valid_cpf(n):
+    """The CPF of the nine digits of n with its two check digits."""
+    digits = [int(c) for c in f"{n:09d}"]
+    for weight in (10, 11):
+        total = sum(d * (weight - i) for i, d in enumerate(digits))
+        digits.append(total * 10 % 11 % 10)
+    return "".join(map(str, digits))
+
+
+# Enough taxpayers for the run to last while the screen is read.
+MANY = [(valid_cpf(100000000 + 7 * i), f"CONTRIBUINTE {i:03d}") for i in range(80)]
+
+
+def deletion_progress(tmux, data, rural):
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    fixture(data, "IMP0924", 9, [{"CPF": c, "NOMECONTR": n, "TEMRURAL": "S"} for c, n in MANY])
+    fixture(data, "IMP0424", 4, [{"CPF": c, "I7_0": line} for c, _ in MANY
+                                 for line in range(10, 200, 10)])
+    # The rural main rows: a table the folder does not have yet.
+    subprocess.run([FIXTURE, os.path.join(data, "IMP1524.DBF"), "15"] +
+                   sum((["--", f"CPF={c}", "ATV_BRASIL=S"] for c, _ in MANY), [])[1:], check=True)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    if rural:
+        menu_deletion(tmux, "z")
+    else:
+        menu_deletion(tmux, "d", "Enter")
+    tmux.wait_for("kv", "Excluir declaração")
+    tmux.run("send-keys", "-t", "kv", *(["S", "Enter"] * len(MANY)))
+    last = MANY[-1][1]
+    tmux.wait_for("kv", f"│{MANY[-1][0][:3]}.{MANY[-1][0][3:6]}.{MANY[-1][0][6:9]}-"
+                        f"{MANY[-1][0][9:]}│{last}")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", f"Confirma a Exclusão de {len(MANY)} contribuintes?")
+    tmux.send("kv", "s")
+    doing = "Excluindo os dados da Atividade Rural..." if rural else "Excluindo os dados..."
+    tmux.wait_for("kv", f"│ {doing}")
+    screen = tmux.screen("kv")
+    shown = [line for line in screen.splitlines()
+             if any(f" {n}   " in line or f" {n} │" in line for _, n in MANY)]
+    if len(shown) != 1 or not any(
+            f"{c[:3]}.{c[3:6]}.{c[6:9]}-{c[9:]} {n}" in shown[0] for c, n in MANY):
+        raise Failure(f"the progress frame does not name one taxpayer:\n{screen}")
+    tmux.wait_gone("kv", doing, timeout=60)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    rows = rows_by_cpf(data)
+    for cpf, name in MANY:
+        wanted = sorted([(4, str(line)) for line in range(10, 200, 10)] + [(9, name)]) if rural \
+            else None
+        if rows.get(cpf) != wanted:
+            raise Failure(f"{cpf} left {rows.get(cpf)}")
+    if rural:
+        import dbfread
+        marks = {r["CPF"].strip(): r["TEMRURAL"] for r in dbfread.DBF(
+            os.path.join(data, [n for n in os.listdir(data) if n.upper() == "IMP0924.DBF"][0]))}
+        if set(marks.values()) != {"N"}:
+            raise Failure(f"the rural marks are {set(marks.values())}")
+
+
+def scenario_deletion_progress(tmux, data):
+    deletion_progress(tmux, data, False)
+
+
+def scenario_rural_deletion_progress(tmux, data):
+    deletion_progress(tmux, data, True)
+
+
 if __name__ == "__main__":
     sys.exit(run_scenario({"cpf_change_lookups": scenario_cpf_change_lookups,
-                           "part_lookups": scenario_part_lookups},
+                           "part_lookups": scenario_part_lookups,
+                           "deletion_progress": scenario_deletion_progress,
+                           "rural_deletion_progress": scenario_rural_deletion_progress},
                           "office services"))
