@@ -51,10 +51,11 @@ std::string name_of(const std::string& cpf) {
       TRIM(work_areas().at(table::taxpayer_register)->get("NOMECONTR").as_text()));
 }
 
-// The heirs the register lacks, created on request; false when the user stops.
+// The heirs found in no registered folder, created in this one on request (an heir of
+// another folder of the list gets his share there).
 void settle_heirs(const std::string& estate) {
   for (const Heir& heir : estate_heirs(folder(), estate)) {
-    if (heir.registered) continue;
+    if (heir.registered || !heir.elsewhere.empty()) continue;
     if (!ask({cp850_to_cp1252(heir.name) + " - " + heir.cpf_text + cp1252(" não foi localizado !"),
               cp1252("Cria esse CPF apenas com a Declaração dos bens herdados?")}))
       continue;
@@ -125,9 +126,13 @@ bool TRANF_PARTE(int part) {
                                       cp1252("De   ") + name_of(q.from)};
     if (part == 9) {
       settle_heirs(q.from);
+      // One heir a line, the lines before each name ended by a comma.
       lines.push_back(cp1252("para os seguintes herdeiros"));
-      for (const Heir& h : estate_heirs(folder(), q.from))
-        if (h.registered) lines.push_back(",;" + cp850_to_cp1252(h.name));
+      for (const Heir& h : estate_heirs(folder(), q.from)) {
+        if (!h.registered && h.elsewhere.empty()) continue;
+        lines.back() += ",";
+        lines.push_back(cp850_to_cp1252(h.name));
+      }
     } else {
       lines.push_back(cp1252("para ") + name_of(q.to));
     }

@@ -9,6 +9,9 @@ pick fills the current CPF; F2 lists them by CPF, and Esc there leaves the new C
 was; the change then follows the picked taxpayer.
 part_lookups: in Opções > copia Parte declaração, F1 picks the source and F2 the
 destination; the confirmation names them and the assets are copied.
+estate_heir_elsewhere: Opções > copia Parte declaração > Bens do Espólio shares an estate
+to an heir registered in another folder of the list without asking to create him, and
+his inherited asset and income go into that folder; an heir found nowhere is asked for.
 deletion_progress, rural_deletion_progress: Declaração > eXclusão of many marked taxpayers
 (all their data, or only their rural data) shows each one in the progress frame with
 "Excluindo os dados..." (or "... da Atividade Rural...") while his rows go, and closes it.
@@ -125,6 +128,68 @@ def scenario_part_lookups(tmux, data):
         raise Failure(f"DANIEL's rows changed: {rows.get('86288366757')}")
 
 
+def scenario_estate_heir_elsewhere(tmux, data):
+    estate, bia, nem = "33333333414", "12345678062", "98765432029"
+    other = os.path.join(os.path.dirname(data), "outra")
+    os.makedirs(other)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    fixture(data, "IMP0924", 9, [{"CPF": estate, "NOMECONTR": "ESPOLIO DE JOSE"}])
+    fixture(data, "IMP0124", 1, [{"CPF": estate, "DECFINAL": "S", "DECJUDI": "N",
+                                  "DATALAVRA": "20230301"}])
+    sharing = [{"CPF": estate, "CPFHERDE": f"{c[:3]}.{c[3:6]}.{c[6:9]}-{c[9:]}",
+                "NOMEDEPEN": n, "PERCENT": "50", "VALORBEM": "800", "DESCRBEM": "CASA"}
+               for c, n in ((bia, "BIA BRAGA"), (nem, "NEM NUNES"))]
+    subprocess.run([FIXTURE, os.path.join(data, "IMP2024.DBF"), "20"] +
+                   sum((["--"] + [f"{k}={v}" for k, v in row.items()] for row in sharing),
+                       [])[1:], check=True)
+    fixture(data, "DIRET00", 50, [{"DIRETOR": other + "/"}])
+    subprocess.run([FIXTURE, os.path.join(other, "IMP0924.DBF"), "9", f"CPF={bia}",
+                    "NOMECONTR=BIA BRAGA"], check=True)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    options_menu(tmux, "│ copia Parte declaração")
+    tmux.send("kv", *["Down"] * 10, "Right")
+    tmux.wait_for("kv", "Bens do Espólio")
+    tmux.send("kv", *["Down"] * 8)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "CPF original")
+    tmux.run("send-keys", "-t", "kv", "-l", estate)
+    tmux.send("kv", "Enter")
+    # Only the heir found nowhere is asked for; he is left out.
+    tmux.wait_for("kv", "não foi localizado !")
+    expect(tmux, f"NEM NUNES - {sharing[1]['CPFHERDE']} não foi localizado !")
+    tmux.send("kv", "n")
+    tmux.wait_for("kv", "Cópia dos bens do espólio com seus percentuais de herança")
+    screen = expect(tmux, "De   ESPOLIO DE JOSE", "para os seguintes herdeiros,  ",
+                    "│       BIA BRAGA  ")
+    if "NEM NUNES" in screen:
+        raise Failure(f"the heir left out is among the heirs:\n{screen}")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Sim - Acrecente os novos dados")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Dados  transferidos")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Dados  transferidos")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    import dbfread
+    def rows(folder, base, *names):
+        path = [os.path.join(folder, n) for n in os.listdir(folder) if n.upper() == base + ".DBF"]
+        return sorted(tuple(str(r[f]).strip() for f in ("CPF",) + names)
+                      for p in path for r in dbfread.DBF(p, encoding="cp1252"))
+    held = ". Havido em 01/03/2023 de heranca de ESPOLIO DE JOSE 333.333.334-14"
+    if rows(other, "IMP0424", "I7_0", "I7_4", "I7_2") != [(bia, "10", "400.0",
+                                                          "50.00% CASA" + held)]:
+        raise Failure(f"BIA's assets are {rows(other, 'IMP0424', 'I7_0', 'I7_4', 'I7_2')}")
+    if rows(other, "IMP0224", "I1_1", "I1_23") != [(bia, "J", "400.0")]:
+        raise Failure(f"BIA's income is {rows(other, 'IMP0224', 'I1_1', 'I1_23')}")
+    here = [r for r in rows(data, "IMP0924") + rows(data, "IMP0424") if r[0] in (bia, nem)]
+    if here:
+        raise Failure(f"the heirs have rows in the estate's folder: {here}")
+
+
 def valid_cpf(n):
     """The CPF of the nine digits of n with its two check digits."""
     digits = [int(c) for c in f"{n:09d}"]
@@ -198,6 +263,7 @@ def scenario_rural_deletion_progress(tmux, data):
 if __name__ == "__main__":
     sys.exit(run_scenario({"cpf_change_lookups": scenario_cpf_change_lookups,
                            "part_lookups": scenario_part_lookups,
+                           "estate_heir_elsewhere": scenario_estate_heir_elsewhere,
                            "deletion_progress": scenario_deletion_progress,
                            "rural_deletion_progress": scenario_rural_deletion_progress},
                           "office services"))
