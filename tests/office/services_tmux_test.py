@@ -12,6 +12,8 @@ destination; the confirmation names them and the assets are copied.
 estate_heir_elsewhere: Opções > copia Parte declaração > Bens do Espólio shares an estate
 to an heir registered in another folder of the list without asking to create him, and
 his inherited asset and income go into that folder; an heir found nowhere is asked for.
+fee_form: Opções > Valores a Cobrar is the fee frame filling its dialog, the rates typed in
+it go to the office record.
 deletion_progress, rural_deletion_progress: Declaração > eXclusão of many marked taxpayers
 (all their data, or only their rural data) shows each one in the progress frame with
 "Excluindo os dados..." (or "... da Atividade Rural...") while his rows go, and closes it.
@@ -190,6 +192,43 @@ def scenario_estate_heir_elsewhere(tmux, data):
         raise Failure(f"the heirs have rows in the estate's folder: {here}")
 
 
+FEE_FRAME = ["┌────────────────────────┐",
+             "│Por Minuto       2,50   │",
+             "│Por KByte        0,40   │",
+             "│Mínimo         150,00   │",
+             "├ Contador do tempo ─────┤",
+             "│Desligar após  10  min. │",
+             "└────────────────────────┘"]
+
+
+def scenario_fee_form(tmux, data):
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    options_menu(tmux, "│ Valores a Cobrar")
+    tmux.send("kv", "v")
+    tmux.wait_for("kv", "├ Contador do tempo ─────┤")
+    tmux.wait_for("kv", "Informe o valor a cobrar por minuto")
+    for typed in ("2.5", "0.4", "150"):
+        tmux.run("send-keys", "-t", "kv", "-l", typed)
+        tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Informe o tempo sem teclar para desligar o relógio")
+    tmux.run("send-keys", "-t", "kv", "-l", "10")
+    screen = tmux.screen("kv").splitlines()
+    if screen[0].split("  ")[0].strip() != "Valor a cobrar" or \
+            [line[:26] for line in screen[1:8]] != FEE_FRAME:
+        raise Failure("the fee form is not its frame:\n" + "\n".join(screen))
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Contador do tempo")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    import dbfread
+    path = [os.path.join(data, n) for n in os.listdir(data) if n.upper() == "DEFINE.DBF"][0]
+    office = list(dbfread.DBF(path, encoding="cp1252"))[0]
+    stored = [office[f] for f in ("VAL_SEG", "VAL_BYTE", "VAL_MIN", "TEMP_DES")]
+    if stored != [2.5, 0.4, 150, 10]:
+        raise Failure(f"the office record holds {stored}")
+
+
 def valid_cpf(n):
     """The CPF of the nine digits of n with its two check digits."""
     digits = [int(c) for c in f"{n:09d}"]
@@ -264,6 +303,7 @@ if __name__ == "__main__":
     sys.exit(run_scenario({"cpf_change_lookups": scenario_cpf_change_lookups,
                            "part_lookups": scenario_part_lookups,
                            "estate_heir_elsewhere": scenario_estate_heir_elsewhere,
+                           "fee_form": scenario_fee_form,
                            "deletion_progress": scenario_deletion_progress,
                            "rural_deletion_progress": scenario_rural_deletion_progress},
                           "office services"))
