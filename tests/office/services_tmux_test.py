@@ -12,6 +12,9 @@ destination; the confirmation names them and the assets are copied.
 estate_heir_elsewhere: Opções > copia Parte declaração > Bens do Espólio shares an estate
 to an heir registered in another folder of the list without asking to create him, and
 his inherited asset and income go into that folder; an heir found nowhere is asked for.
+cpf_change_held: Opções > Mudar CPF of a taxpayer whose declaration terminal 01 has open
+is refused with his name and the terminal, and nothing changes; once terminal 01 left
+him, the same change moves every row of his to the new CPF.
 fee_form: Opções > Valores a Cobrar is the fee frame filling its dialog, the rates typed in
 it go to the office record.
 deletion_progress, rural_deletion_progress: Declaração > eXclusão of many marked taxpayers
@@ -27,7 +30,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kvtmux import Failure, expect, leave, main_menu_shown, run_scenario  # noqa: E402
+from kvtmux import (Failure, expect, leave, main_menu_shown, open_declaration,  # noqa: E402
+                    run_scenario)
 from office_tmux_test import (FIXTURE, expected_rows, fixture, folder_with_taxpayers,  # noqa: E402
                               menu_deletion, rows_by_cpf)
 
@@ -192,6 +196,54 @@ def scenario_estate_heir_elsewhere(tmux, data):
         raise Failure(f"the heirs have rows in the estate's folder: {here}")
 
 
+def change_cpf(tmux, old, new):
+    """Opções > Mudar CPF with the two CPFs typed."""
+    options_menu(tmux, "│ Mudar CPF")
+    tmux.send("kv", "p")
+    tmux.wait_for("kv", "CPF atual")
+    for cpf in (old, new):
+        tmux.run("send-keys", "-t", "kv", "-l", cpf)
+        tmux.send("kv", "Enter")
+
+
+def scenario_cpf_change_held(tmux, data):
+    folder_with_taxpayers(tmux, data)
+    other = tmux.start("t1", data, terminal="01")
+    main_menu_shown(tmux, "t1", "01")
+    open_declaration(tmux, "11144477735", "t1")
+    before = rows_by_cpf(data)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    change_cpf(tmux, "11144477735", "07068093868")
+    tmux.wait_for("kv", "O contribuinte ANA AMARAL está com a declaração aberta no terminal")
+    expect(tmux, "01. Nada foi alterado para ele.")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "CPF atual")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "CPF atual")
+    main_menu_shown(tmux, "kv")
+    if rows_by_cpf(data) != before:
+        raise Failure(f"the refused change changed the folder: {rows_by_cpf(data)}")
+    # Terminal 01 leaves the declaration (saving it) and the program.
+    tmux.send("t1", "M-t")
+    tmux.wait_for("t1", "F1=Nome F2=CPF F3=Stat")
+    tmux.send("t1", "Escape")
+    main_menu_shown(tmux, "t1", "01")
+    leave(tmux, "t1", other)
+    free = rows_by_cpf(data)
+    change_cpf(tmux, "11144477735", "07068093868")
+    tmux.wait_for("kv", "Pronto. CPF Trocado!")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "CPF atual")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "CPF atual")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    after = rows_by_cpf(data)
+    if "11144477735" in after or after.get("07068093868") != free["11144477735"]:
+        raise Failure(f"ANA's rows did not follow her new CPF: {after}")
+
+
 FEE_FRAME = ["┌────────────────────────┐",
              "│Por Minuto       2,50   │",
              "│Por KByte        0,40   │",
@@ -303,6 +355,7 @@ if __name__ == "__main__":
     sys.exit(run_scenario({"cpf_change_lookups": scenario_cpf_change_lookups,
                            "part_lookups": scenario_part_lookups,
                            "estate_heir_elsewhere": scenario_estate_heir_elsewhere,
+                           "cpf_change_held": scenario_cpf_change_held,
                            "fee_form": scenario_fee_form,
                            "deletion_progress": scenario_deletion_progress,
                            "rural_deletion_progress": scenario_rural_deletion_progress},
