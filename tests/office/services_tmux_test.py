@@ -15,6 +15,10 @@ his inherited asset and income go into that folder; an heir found nowhere is ask
 cpf_change_held: Opções > Mudar CPF of a taxpayer whose declaration terminal 01 has open
 is refused with his name and the terminal, and nothing changes; once terminal 01 left
 him, the same change moves every row of his to the new CPF.
+backup_every_folder: Cópia de Segurança > Fazer a cópia > Do Dravenco > Todas Pastas onto
+drive E: copies each folder of the list to the same path on that drive, skips (after its
+question) the folder that is on E: already, removes from the list the folder that went
+away meanwhile, and reports the copies and the skip.
 fee_form: Opções > Valores a Cobrar is the fee frame filling its dialog, the rates typed in
 it go to the office record.
 deletion_progress, rural_deletion_progress: Declaração > eXclusão of many marked taxpayers
@@ -32,7 +36,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kvtmux import (Failure, expect, leave, main_menu_shown, open_declaration,  # noqa: E402
                     run_scenario)
-from office_tmux_test import (FIXTURE, expected_rows, fixture, folder_with_taxpayers,  # noqa: E402
+from office_tmux_test import (FIXTURE, copy_menu, expected_rows, fixture, folder_with_taxpayers,  # noqa: E402
                               menu_deletion, rows_by_cpf)
 
 LIST = "Nome do Contribuinte F1 │CPF F2"
@@ -244,6 +248,54 @@ def scenario_cpf_change_held(tmux, data):
         raise Failure(f"ANA's rows did not follow her new CPF: {after}")
 
 
+def scenario_backup_every_folder(tmux, data):
+    folder_with_taxpayers(tmux, data)
+    tmp = os.path.dirname(data)
+    other, gone = os.path.join(tmp, "outra"), os.path.join(tmp, "sumida")
+    on_e = os.path.join(tmp, "drives", "e", "PULA")
+    for folder in (other, on_e, gone):
+        os.makedirs(folder)
+    subprocess.run([FIXTURE, os.path.join(other, "IMP0924.DBF"), "9", "CPF=07068093868",
+                    "NOMECONTR=EVA ELIAS"], check=True)
+    fixture(data, "DIRET00", 50, [{"DIRETOR": f} for f in (other + "/", gone + "/", "E:\\PULA")])
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    # A folder of the list goes away while the program runs.
+    os.rmdir(gone)
+    copy_menu(tmux, 0)
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "Todas Pastas")
+    tmux.send("kv", "Down", "Enter")
+    tmux.wait_for("kv", "Informe a letra do Drive")
+    tmux.run("send-keys", "-t", "kv", "-l", "e")
+    tmux.send("kv", "Enter")
+    for folder in (data, other):
+        target = os.path.join(tmp, "drives", "e") + folder
+        tmux.wait_for("kv", "Arquivos copiados para a pasta")
+        expect(tmux, target)
+        tmux.send("kv", "Enter")
+        tmux.wait_gone("kv", target)
+        if rows_by_cpf(target) != rows_by_cpf(folder):
+            raise Failure(f"{target} holds {rows_by_cpf(target)}, {folder} {rows_by_cpf(folder)}")
+    tmux.wait_for("kv", "Arquivo de origem igual ao destino não será copiado")
+    expect(tmux, f"Retire da lista {on_e}", "ou troque o Drive:E para a gravação",
+           "Continua na próxima pasta?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Foram copiadas 2 pastas")
+    expect(tmux, "Saltado1 pasta")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Foram copiadas")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    if os.listdir(on_e):
+        raise Failure(f"the folder on E: was written: {os.listdir(on_e)}")
+    import dbfread
+    listed = [r["DIRETOR"].strip() for r in dbfread.DBF(
+        os.path.join(data, [n for n in os.listdir(data) if n.upper() == "DIRET00.DBF"][0]))]
+    if any(f.rstrip("/") == gone for f in listed) or other + "/" not in listed:
+        raise Failure(f"the folder list is {listed}")
+
+
 FEE_FRAME = ["┌────────────────────────┐",
              "│Por Minuto       2,50   │",
              "│Por KByte        0,40   │",
@@ -356,6 +408,7 @@ if __name__ == "__main__":
                            "part_lookups": scenario_part_lookups,
                            "estate_heir_elsewhere": scenario_estate_heir_elsewhere,
                            "cpf_change_held": scenario_cpf_change_held,
+                           "backup_every_folder": scenario_backup_every_folder,
                            "fee_form": scenario_fee_form,
                            "deletion_progress": scenario_deletion_progress,
                            "rural_deletion_progress": scenario_rural_deletion_progress},
