@@ -19,6 +19,10 @@ backup_every_folder: Cópia de Segurança > Fazer a cópia > Do Dravenco > Todas
 drive E: copies each folder of the list to the same path on that drive, skips (after its
 question) the folder that is on E: already, removes from the list the folder that went
 away meanwhile, and reports the copies and the skip.
+authority_copies: Cópia de Segurança > Fazer a cópia > Da Receita copies the authority
+program's transmitted files (declarations, receipts, backups; no other file, no link) to
+the backup folder and counts them; Recuperar a cópia > Da Receita puts them in the
+authority's data folder; a folder without such files is named as such.
 fee_form: Opções > Valores a Cobrar is the fee frame filling its dialog, the rates typed in
 it go to the office record.
 deletion_progress, rural_deletion_progress: Declaração > eXclusão of many marked taxpayers
@@ -296,6 +300,74 @@ def scenario_backup_every_folder(tmux, data):
         raise Failure(f"the folder list is {listed}")
 
 
+AUTHORITY_FILES = ["11144477735-IRPF-A-2024-2023-ORIGI.DEC", "52998224725-IRPF-A-2024-2023-ORIGI.DEC",
+                   "11144477735-IRPF-A-2024-2023-ORIGI.REC", "11144477735-IRPF-2024.DBK",
+                   "52998224725-IRPF-2023.BAK"]
+
+
+def authority_dialog(tmux, title, origin=None, destination=None):
+    """The folder dialog: the origin and destination typed over the defaults when given,
+    and a new destination created on request."""
+    tmux.wait_for("kv", title)
+    for typed in (origin, destination):
+        if typed is not None:
+            tmux.send("kv", "C-y")
+            tmux.run("send-keys", "-t", "kv", "-l", typed)
+        tmux.send("kv", "Enter")
+    if tmux.wait_for("kv", "Cria a nova pasta?", "Copiados", "não contém dados") == \
+            "Cria a nova pasta?":
+        tmux.send("kv", "s")
+
+
+def scenario_authority_copies(tmux, data):
+    tmp = os.path.dirname(data)
+    transmitted = os.path.join(tmp, "drives", "c", "ARQUIVOS DE PROGRAMAS RFB", "IRPF2024",
+                               "transmitidas")
+    backup, empty = os.path.join(tmp, "copia"), os.path.join(tmp, "vazia")
+    os.makedirs(transmitted)
+    os.makedirs(empty)
+    for name in AUTHORITY_FILES + ["notas.txt"]:
+        with open(os.path.join(transmitted, name), "w") as f:
+            f.write(name)
+    os.symlink("/etc/hostname", os.path.join(transmitted, "LIGADO.DEC"))
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    copy_menu(tmux, 0)
+    tmux.send("kv", "Down", "Enter")
+    authority_dialog(tmux, "Faz o Backup", destination=backup)
+    tmux.wait_for("kv", "Copiados 5 arquivos")
+    expect(tmux, "  2 declarações,   1 Recibos e   2 cópias")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Copiados")
+    main_menu_shown(tmux, "kv")
+    if sorted(os.listdir(backup)) != sorted(AUTHORITY_FILES):
+        raise Failure(f"the backup holds {sorted(os.listdir(backup))}")
+    # Back into the authority program's data folder, the backup folder remembered.
+    copy_menu(tmux, 3)
+    tmux.send("kv", "Down", "Enter")
+    authority_dialog(tmux, "Recupera o Backup")
+    tmux.wait_for("kv", "Copiados 5 arquivos")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Copiados")
+    main_menu_shown(tmux, "kv")
+    restored = os.path.join(tmp, "drives", "c", "ARQUIVOS DE PROGRAMAS RFB", "IRPF2024",
+                            "APLICACAO", "DADOS")
+    for name in AUTHORITY_FILES:
+        with open(os.path.join(restored, name)) as f:
+            if f.read() != name:
+                raise Failure(f"{name} did not come back whole")
+    if sorted(os.listdir(restored)) != sorted(AUTHORITY_FILES):
+        raise Failure(f"the authority's folder holds {sorted(os.listdir(restored))}")
+    copy_menu(tmux, 3)
+    tmux.send("kv", "Down", "Enter")
+    authority_dialog(tmux, "Recupera o Backup", origin=empty)
+    tmux.wait_for("kv", "O local escolhido não contém dados do Programa da Receita")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "não contém dados")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+
+
 FEE_FRAME = ["┌────────────────────────┐",
              "│Por Minuto       2,50   │",
              "│Por KByte        0,40   │",
@@ -409,6 +481,7 @@ if __name__ == "__main__":
                            "estate_heir_elsewhere": scenario_estate_heir_elsewhere,
                            "cpf_change_held": scenario_cpf_change_held,
                            "backup_every_folder": scenario_backup_every_folder,
+                           "authority_copies": scenario_authority_copies,
                            "fee_form": scenario_fee_form,
                            "deletion_progress": scenario_deletion_progress,
                            "rural_deletion_progress": scenario_rural_deletion_progress},
