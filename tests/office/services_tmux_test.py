@@ -23,6 +23,10 @@ authority_copies: Cópia de Segurança > Fazer a cópia > Da Receita copies the 
 program's transmitted files (declarations, receipts, backups; no other file, no link) to
 the backup folder and counts them; Recuperar a cópia > Da Receita puts them in the
 authority's data folder; a folder without such files is named as such.
+status_grids: Opções > status da Declaração: a status added in the status list's grid,
+given to a taxpayer in the taxpayers' grid (which then shows its description), and made
+the locking status; each goes to its table and the locking status is there at the next
+start.
 fee_form: Opções > Valores a Cobrar is the fee frame filling its dialog, the rates typed in
 it go to the office record.
 deletion_progress, rural_deletion_progress: Declaração > eXclusão of many marked taxpayers
@@ -368,6 +372,64 @@ def scenario_authority_copies(tmux, data):
     leave(tmux, "kv", status)
 
 
+def status_menu(tmux, downs):
+    options_menu(tmux, "│ status da Declaração")
+    tmux.send("kv", "d")
+    tmux.wait_for("kv", "Trava alteração")
+    tmux.send("kv", *["Down"] * downs, "Enter")
+
+
+def scenario_status_grids(tmux, data):
+    folder_with_taxpayers(tmux, data)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    status_menu(tmux, 1)
+    tmux.wait_for("kv", "│Cod Descrição")
+    tmux.send("kv", "IC")
+    tmux.run("send-keys", "-t", "kv", "-l", "7")
+    tmux.send("kv", "Enter")
+    tmux.run("send-keys", "-t", "kv", "-l", "CONFERIDA")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "││ 7 │CONFERIDA      ││")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "│Cod Descrição")
+    status_menu(tmux, 0)
+    tmux.wait_for("kv", "Ajuste do Status, valor a cobrar")
+    tmux.run("send-keys", "-t", "kv", "-l", "7")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "││111.444.777-35│ANA AMARAL             │CONFERIDA    │ 7 │")
+    expect(tmux, "││529.982.247-25│BRUNO BARROS           │             │ 0 │")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Ajuste do Status")
+    status_menu(tmux, 2)
+    tmux.wait_for("kv", "Informe o status onde uma declaração passa ser inalteravel:")
+    tmux.run("send-keys", "-t", "kv", "-l", "7")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "passa ser inalteravel")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    import dbfread
+    def rows(base):
+        return list(dbfread.DBF(os.path.join(data, [n for n in os.listdir(data)
+                                                    if n.upper() == base + ".DBF"][0])))
+    if [(r["COD"], r["DESCRICAO"].strip()) for r in rows("STATUS")] != [(7, "CONFERIDA")]:
+        raise Failure(f"the status list is {rows('STATUS')}")
+    given = {r["CPF"].strip(): r["ESTATUS"] or 0 for r in rows("IMP0924")}
+    if given != {"11144477735": 7, "52998224725": 0, "39053344705": 0, "86288366757": 0}:
+        raise Failure(f"the statuses are {given}")
+    if [r["STATRAVA"] for r in rows("DEFINE")] != [7]:
+        raise Failure(f"the office record's locking status is {rows('DEFINE')}")
+    # The next start offers the stored locking status.
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    status_menu(tmux, 2)
+    tmux.wait_for("kv", "passa ser inalteravel:  7")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "passa ser inalteravel")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+
+
 FEE_FRAME = ["┌────────────────────────┐",
              "│Por Minuto       2,50   │",
              "│Por KByte        0,40   │",
@@ -482,6 +544,7 @@ if __name__ == "__main__":
                            "cpf_change_held": scenario_cpf_change_held,
                            "backup_every_folder": scenario_backup_every_folder,
                            "authority_copies": scenario_authority_copies,
+                           "status_grids": scenario_status_grids,
                            "fee_form": scenario_fee_form,
                            "deletion_progress": scenario_deletion_progress,
                            "rural_deletion_progress": scenario_rural_deletion_progress},
