@@ -64,8 +64,8 @@ void MUDA_CPF() {
       AVISOSN(why, AV_ERROR);
       continue;
     }
-    CpfChange change{.folder = folder(), .old_cpf = from, .new_cpf = to};
-    change.gain_owners = ask_gain_owners(from);
+    const CpfChange change{
+        .folder = folder(), .old_cpf = from, .new_cpf = to, .gain_owners = ask_gain_owners(from)};
     // The folder's tables and register are held by the change: this terminal's are closed.
     FECHA_TODO();
     work_areas().close(table::taxpayer_register);

@@ -3,9 +3,12 @@
 
 #include <string>
 
+#include "dbf/table.h"
+#include "dbf/workspace.h"
 #include "lookups/lookups.h"
 #include "rt/named.h"
 #include "rt/vars.h"
+#include "storage/catalogue.h"
 #include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
@@ -26,10 +29,18 @@ void list_taxpayers(int key, const TaxpayerLookupKeys::After& after) {
   const std::string name = memvar_key(active->name);
   const Value before = active->edited_value();
   put_value(name, before);
+  // The lists leave the register in the CPF order: the order it had comes back.
+  dbf::Workspace& areas = work_areas();
+  const int selected = areas.selected();
+  dbf::Table* master = areas.at(table::taxpayer_register);
+  const int order = master != nullptr ? master->order() : -1;
   if (key == K_F1)
     GERAL5();
   else
     GERAL1();
+  if (order >= 0 && (master = areas.at(table::taxpayer_register)) != nullptr)
+    master->set_order(order);
+  if (selected > 0) areas.select(selected);
   active->var_put(named_value(name));
   active->update_buffer();
   if (after) after(active->edited_value().as_text() != before.as_text());
