@@ -188,9 +188,10 @@ bool GERA_BOLETO() {
     return false;
   }
   if (!ABRE_DISCO(name)) return false;
-  if (!write_output(*text) || !close_output()) {
-    discard_output();
-    VEJAERRO(112, name);
+  // Closed even after a failed write: the close gives the file up and tells the error.
+  const bool written = write_output(*text);
+  if (!close_output() || !written) {
+    VEJAERRO(output_error() != 0 ? system_error_code(output_error()) : 112, name);
     return false;
   }
   AVISOSN(cp1252("Arquivo ") + path_text(name) + cp1252(" gerado com sucesso."), AV_INFO);

@@ -9,16 +9,20 @@
 #include "office/boleto.h"
 #include "office/fees.h"
 #include "office/forms.h"
+#include "office/taxpayerkeys.h"
 #include "rt/named.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "screens/frames.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
 #include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
+#include "toolkit/slots.h"
+#include "toolkit/tkstate.h"
 #include "toolkit/window.h"
 
 namespace kv {
@@ -107,6 +111,32 @@ int slips_from_fees(dbf::Table& slips, Draft& d) {
   return count;
 }
 
+// The window "Valor a cobrar" with frame 6 of MTELA2 drawn in it; both go on every path.
+class FeeDialog {
+ public:
+  static constexpr int kFrame = 6;
+  FeeDialog() {
+    window_ = toolkit_terminal().open_window(cp1252("Valor a cobrar"), {0, 0, 6, 25});
+    const PageTemplate frame = frame_template(kMtela2, kFrame, 0);
+    MTELA2(kFrame);
+    slot_ = frame.slot;
+    top = frame.top;
+    left = frame.left;
+  }
+  ~FeeDialog() {
+    FECHAJAN(slot_);
+    if (window_ > 0) toolkit_terminal().close_window();
+  }
+  FeeDialog(const FeeDialog&) = delete;
+  FeeDialog& operator=(const FeeDialog&) = delete;
+  int top = 0;
+  int left = 0;
+
+ private:
+  int window_ = 0;
+  int slot_ = 0;
+};
+
 }  // namespace
 
 void MENS_VAL(int field) {
@@ -119,21 +149,22 @@ void MENS_VAL(int field) {
 void VAL_DECL() {
   Value per_minute = number_of("VAL_SEG"), per_kbyte = number_of("VAL_BYTE"),
         minimum = number_of("VAL_MIN"), idle = number_of("TEMP_DES");
-  auto dialog = LDLGSHOW(0, 0, 6, 25, cp1252("Valor a cobrar"));
-  write_label(1, 1, "Por minuto");
-  write_label(2, 1, "Por KByte");
-  write_label(3, 1, "Mínimo");
-  write_label(4, 1, "Relógio (min)");
-  GetList gets{local_input(1, 14, per_minute, "@EZ 999,999.99"),
-               local_input(2, 14, per_kbyte, "@EZ 999,999.99"),
-               local_input(3, 14, minimum, "@EZ 999,999.99"), local_input(4, 14, idle, "@ez 99")};
-  for (int i = 0; i < 4; ++i)
-    gets[i].when = [i](Get&) {
-      MENS_VAL(i + 1);
-      return true;
-    };
-  dialog->readmodal(gets);
-  dialog->close();
+  {
+    // The dialog holds the fee frame, its labels and lines; the inputs stand in it.
+    const FeeDialog dialog;
+    const int top = dialog.top, left = dialog.left;
+    GetList gets{local_input(top + 1, left + 12, per_minute, "@EZ 999,999.99"),
+                 local_input(top + 2, left + 12, per_kbyte, "@EZ 999,999.99"),
+                 local_input(top + 3, left + 12, minimum, "@EZ 999,999.99"),
+                 local_input(top + 5, left + 16, idle, "@ez 99")};
+    for (int i = 0; i < 4; ++i)
+      gets[i].when = [i](Get&) {
+        MENS_VAL(i + 1);
+        return true;
+      };
+    for (Get& g : gets) g.display();
+    READ(gets);
+  }
   MENS(0, "");
   if (LASTKEY() == K_ESC) return;
   put_value("VAL_SEG", per_minute);
@@ -198,7 +229,7 @@ void UNICO_BOL(int what) {
       write_label(1, 1, "CPF do Sacado");
       write_label(3, 1, "Vencimento");
       write_label(3, 24, "Valor");
-      gets.push_back(local_input(1, 16, d.cpf, "@R 999.999.999-99"));
+      gets.push_back(office_forms::cpf_input(1, 16, "M->CPFSAC", d.cpf));
       gets.back().valid = [](Get& g) {
         const std::string typed_cpf = g.edited_value().as_text();
         if (TRIM(typed_cpf).empty()) return true;
@@ -213,7 +244,18 @@ void UNICO_BOL(int what) {
     write_label(4, 20, "Nro Banco");
     gets.push_back(local_input(4, 11, d.document, "@ 99999"));
     gets.push_back(local_input(4, 30, d.reference, "@ 99999999"));
-    dialog->readmodal(gets);
+    {
+      // F1 on the payer's CPF lists the folder's taxpayers with their agreed fees: the pick
+      // gives the payer's name and, as the amount, his fee.
+      put_value("VALORDOC", d.amount);
+      const TaxpayerLookupKeys list(false, [&gets, &d](bool changed) {
+        if (!changed) return;
+        ui_terminal().write(2, 1, PADR(text_value("NOMESAC"), 30));
+        if (number_value("VALORDOC") > 0) d.amount = Value(number_value("VALORDOC"));
+        if (gets.size() > 2) gets[2].update_buffer();
+      });
+      dialog->readmodal(gets);
+    }
     dialog->close();
     if (LASTKEY() == K_ESC) return;
     const Answer answer = AVISOSN(cp1252("Confirma os dados ?"), AV_YESNOCANCEL);

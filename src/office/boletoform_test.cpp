@@ -87,6 +87,21 @@ TEST_F(SlipForms, TypedBoletosThenTheRemittanceFileOfThem) {
   EXPECT_TRUE(slips().empty());
 }
 
+TEST_F(SlipForms, F1OnThePayerListsTheFolderWithTheAgreedFees) {
+  register_taxpayer(taxpayer, "11144477735", "BRUNO", dbf::RowWrite().set("VALOREC", Value(300.0)));
+  register_taxpayer(taxpayer, "39053344705", "CARLA", dbf::RowWrite().set("VALOREC", Value(80.0)));
+  // F1 lists this folder's taxpayers by name with their fees; the second is picked: her
+  // CPF, her name and her fee fill the form. Esc in a second list changes nothing.
+  device.keys({K_F1, K_DOWN, K_ENTER, K_F1, K_ESC});
+  device.keys({K_ENTER, K_ENTER, K_ENTER});
+  device.type("5");
+  device.key(K_ENTER);
+  device.type("900");
+  device.keys({K_ENTER, 'S', 'N'});
+  EXPECT_FALSE(MENUSELECT(33, 2));  // ran, no declaration open
+  EXPECT_EQ(slips(), (std::vector<std::string>{"5|900|     80.00|CARLA|39053344705"}));
+}
+
 TEST_F(SlipForms, AFormLeftIncompleteIsRefusedAndAnUnknownPayerNamed) {
   // No amount: refused, back to the form, then left with Esc.
   device.type("52998224725");

@@ -80,6 +80,22 @@ void COPI_RECEITA(const std::string& from, const std::string& to) {
               cp1252(" Recibos e ") + STR(c.backups, 3) + cp1252(" cópias")});
 }
 
+// The rows of the terminal's folder list (table 50) naming a folder that no longer exists
+// are deleted, under the list's file lock; a list in use stays as it is.
+void drop_missing_folders() {
+  CatalogueTable list(50, CatalogueTable::keep_if_open);
+  if (!list || !list->lock_file()) return;
+  const std::int64_t row = list->recno();
+  for (bool more = list->go_top(); more && !list->eof(); more = list->skip(1)) {
+    const Value v = list->get("DIRETOR");
+    const std::string folder = v.is_text() ? BAR_FORA(TRIM(v.as_text())) : std::string();
+    if (!folder.empty() && !VERDIR(folder) && !list->delete_row()) break;
+  }
+  if (!list->commit()) show_failure(list->error());
+  list->unlock();
+  list->go_to(row);
+}
+
 void copy_every_folder() {
   put_value("DRIVECOPIA", Value(std::string(" ")));
   MensOptions prompt;
@@ -92,6 +108,7 @@ void copy_every_folder() {
   int copied = 0, skipped = 0;
   const std::string current = TRIM(text_value(var::LOCARQ));
   FolderClosed closed;
+  drop_missing_folders();
   for (const std::string& folder : existing_listed_folders()) {
     if (UPPER(LEFT(folder, 2)) == letter + ":") {
       if (!ask({cp1252("Arquivo de origem igual ao destino não será copiado"),

@@ -6,6 +6,7 @@
 #include "office/cpfchange.h"
 #include "office/forms.h"
 #include "office/office.h"
+#include "office/taxpayerkeys.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"
@@ -20,6 +21,7 @@
 #include "toolkit/window.h"
 
 namespace kv {
+using office_forms::cpf_input;
 using office_forms::local_input;
 
 namespace {
@@ -49,10 +51,12 @@ void MUDA_CPF() {
     auto dialog = LDLGSHOW(0, 0, 5, 20, cp1252("Muda CPF"));
     ui_terminal().write(1, 1, cp850("CPF atual"));
     ui_terminal().write(3, 1, cp850("CPF novo"));
-    GetList gets{local_input(2, 1, old_cpf, "@R 999.999.999-99"),
-                 local_input(4, 1, new_cpf, "@R 999.999.999-99")};
+    GetList gets{cpf_input(2, 1, "M->CPF1", old_cpf), cpf_input(4, 1, "M->CPF2", new_cpf)};
     gets[1].valid = [](Get& g) { return VAL_CPF(g.edited_value().as_text(), true); };
-    dialog->readmodal(gets);
+    {
+      const TaxpayerLookupKeys lists(true);
+      dialog->readmodal(gets);
+    }
     dialog->close();
     if (LASTKEY() == K_ESC) break;
     const std::string from = digits_of(old_cpf.as_text()), to = digits_of(new_cpf.as_text());
@@ -60,8 +64,8 @@ void MUDA_CPF() {
       AVISOSN(why, AV_ERROR);
       continue;
     }
-    CpfChange change{.folder = folder(), .old_cpf = from, .new_cpf = to};
-    change.gain_owners = ask_gain_owners(from);
+    const CpfChange change{
+        .folder = folder(), .old_cpf = from, .new_cpf = to, .gain_owners = ask_gain_owners(from)};
     // The folder's tables and register are held by the change: this terminal's are closed.
     FECHA_TODO();
     work_areas().close(table::taxpayer_register);

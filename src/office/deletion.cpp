@@ -151,7 +151,7 @@ std::string deletion_record_path(std::string_view folder) {
 }
 
 DeletionResult delete_taxpayers(std::string_view folder, const std::vector<std::string>& cpfs,
-                                bool rural_only) {
+                                bool rural_only, const DeletionProgress& progress) {
   DeletionResult result;
   FolderTables tables(folder);
   if (!hold_for_deletion(tables, rural_only, result.notices)) {
@@ -172,6 +172,7 @@ DeletionResult delete_taxpayers(std::string_view folder, const std::vector<std::
       result.notices.push_back({held});
       continue;
     }
+    if (progress) progress(TRIM(cpf), TRIM(master.get("NOMECONTR").as_text()));
     ++lot;
     // Every row to be marked is written down first.
     for (int n : deletion_tables(rural_only)) {

@@ -6,6 +6,7 @@
 // import superseded, which are marked deleted too), while the table was not packed since.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,13 +24,16 @@ struct DeletionResult {
 // The record's file in a folder (Linux path).
 std::string deletion_record_path(std::string_view folder);
 
+// Told of each taxpayer (CPF, name in code page 850) before his rows are deleted.
+using DeletionProgress = std::function<void(const std::string& cpf, const std::string& name)>;
+
 // Deletes the taxpayers' rows in every year table and their register rows, or with
 // `rural_only` their rural tables' rows (15 to 19) and sets their TEMRURAL "N" and
 // ATV_BRASIL blank. Every table is held exclusively (the register shared) for the run: one
 // in use stops it before anything is deleted, with "Arquivos para exclusão em uso no
 // Momento" and the table's name.
 DeletionResult delete_taxpayers(std::string_view folder, const std::vector<std::string>& cpfs,
-                                bool rural_only);
+                                bool rural_only, const DeletionProgress& progress = {});
 
 // Marks the rows a deletion recorded and did not mark yet (a run cut short). False with
 // notices when the record or a table is in use.

@@ -14,6 +14,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/folders.h"
+#include "storage/locks.h"
 #include "storage/tables.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
@@ -38,7 +39,14 @@ void reopen_register() {
 void run_deletion(const std::vector<std::string>& cpfs, bool rural_only) {
   FECHA_TODO();
   work_areas().close(table::taxpayer_register);
-  const DeletionResult r = delete_taxpayers(folder(), cpfs, rural_only);
+  // The progress frame names each taxpayer as his rows go.
+  const std::string doing = rural_only ? cp850("Excluindo os dados da Atividade Rural...")
+                                       : cp850("Excluindo os dados...");
+  const DeletionResult r = delete_taxpayers(
+      folder(), cpfs, rural_only, [&doing](const std::string& cpf, const std::string& name) {
+        office_forms::progress(TRANSFORM(Value(cpf), "@R 999.999.999-99"), name, doing);
+      });
+  close_message_window();
   office_forms::show_all(r.notices);
   reopen_register();
 }

@@ -71,9 +71,10 @@ double number_of(const dbf::Table& t, std::string_view name) { return t.get(name
 // Writes the bytes to the file named by a text of the program; false after the box.
 bool write_file(const std::string& name, const std::string& bytes) {
   if (!ABRE_DISCO(name)) return false;
-  if (!write_output(bytes) || !close_output()) {
-    discard_output();
-    VEJAERRO(112, name);
+  // Closed even after a failed write: the close gives the file up and tells the error.
+  const bool written = write_output(bytes);
+  if (!close_output() || !written) {
+    VEJAERRO(output_error() != 0 ? system_error_code(output_error()) : 112, name);
     return false;
   }
   return true;

@@ -13,6 +13,9 @@
 namespace kv::office_forms {
 
 Get local_input(int row, int col, Value& value, std::string_view picture);
+// A CPF input ("@R 999.999.999-99") over a local value, named for its taxpayer look-up
+// ("M->CPF1"); see office/taxpayerkeys.h.
+Get cpf_input(int row, int col, std::string_view name, Value& value);
 // The button of a question with the captions (1-based); 0 when it was closed.
 int choose(std::string_view text, const std::vector<std::string>& captions);
 // A progress notice naming the taxpayer (code page 850) and how to stop.

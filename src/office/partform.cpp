@@ -8,6 +8,7 @@
 #include "office/forms.h"
 #include "office/office.h"
 #include "office/parts.h"
+#include "office/taxpayerkeys.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"
@@ -22,7 +23,7 @@
 #include "toolkit/window.h"
 
 namespace kv {
-using office_forms::local_input;
+using office_forms::cpf_input;
 
 namespace {
 
@@ -50,10 +51,11 @@ std::string name_of(const std::string& cpf) {
       TRIM(work_areas().at(table::taxpayer_register)->get("NOMECONTR").as_text()));
 }
 
-// The heirs the register lacks, created on request; false when the user stops.
+// The heirs found in no registered folder, created in this one on request (an heir of
+// another folder of the list gets his share there).
 void settle_heirs(const std::string& estate) {
   for (const Heir& heir : estate_heirs(folder(), estate)) {
-    if (heir.registered) continue;
+    if (heir.registered || !heir.elsewhere.empty()) continue;
     if (!ask({cp850_to_cp1252(heir.name) + " - " + heir.cpf_text + cp1252(" não foi localizado !"),
               cp1252("Cria esse CPF apenas com a Declaração dos bens herdados?")}))
       continue;
@@ -82,14 +84,17 @@ bool TRANF_PARTE(int part) {
     part_dialog =
         LDLGSHOW(0, 0, 5, 20, cp1252("Transfere parte da declaração - ") + part_name(part));
     ui_terminal().write(1, 1, cp850("CPF original"));
-    GetList gets{local_input(2, 1, from, "@R 999.999.999-99")};
+    GetList gets{cpf_input(2, 1, "M->CPF1", from)};
     gets[0].valid = [](Get& g) { return VAL_CPF(g.edited_value().as_text(), true); };
     if (part != 9) {
       ui_terminal().write(3, 1, cp850("CPF destino"));
-      gets.push_back(local_input(4, 1, to, "@R 999.999.999-99"));
+      gets.push_back(cpf_input(4, 1, "M->CPF2", to));
       gets[1].valid = [](Get& g) { return VAL_CPF(g.edited_value().as_text(), true); };
     }
-    part_dialog->readmodal(gets);
+    {
+      const TaxpayerLookupKeys lists(true);
+      part_dialog->readmodal(gets);
+    }
     if (LASTKEY() == K_ESC) {
       part_dialog->close();
       part_dialog.reset();
@@ -121,9 +126,13 @@ bool TRANF_PARTE(int part) {
                                       cp1252("De   ") + name_of(q.from)};
     if (part == 9) {
       settle_heirs(q.from);
+      // One heir a line, the lines before each name ended by a comma.
       lines.push_back(cp1252("para os seguintes herdeiros"));
-      for (const Heir& h : estate_heirs(folder(), q.from))
-        if (h.registered) lines.push_back(",;" + cp850_to_cp1252(h.name));
+      for (const Heir& h : estate_heirs(folder(), q.from)) {
+        if (!h.registered && h.elsewhere.empty()) continue;
+        lines.back() += ",";
+        lines.push_back(cp850_to_cp1252(h.name));
+      }
     } else {
       lines.push_back(cp1252("para ") + name_of(q.to));
     }

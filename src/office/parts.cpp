@@ -20,6 +20,7 @@
 #include "rt/number.h"
 #include "rt/text.h"
 #include "storage/docnum.h"
+#include "storage/folders.h"
 #include "storage/journal.h"
 #include "sys/fs.h"
 #include "toolkit/messages.h"
@@ -463,7 +464,22 @@ bool finish_interrupted_part_copy(Notices& notices) {
 
 namespace {
 
-std::vector<Heir> heirs_of(dbf::Table& sharing, dbf::Table& master, std::string_view estate_cpf) {
+// The first other folder of the terminal's list whose register has the CPF ("" when none).
+std::string folder_elsewhere(std::string_view folder, std::string_view cpf) {
+  const std::string here = canonical_folder(folder);
+  for (const std::string& other : existing_listed_folders()) {
+    if (TRIM(other).empty() || canonical_folder(other) == here) continue;
+    FolderTables tables(other);
+    if (!tables.exists(9)) continue;
+    Notices ignored;
+    dbf::Table* master = tables.open(9, true, false, ignored);
+    if (master != nullptr && seek_taxpayer(*master, cpf)) return other;
+  }
+  return {};
+}
+
+std::vector<Heir> heirs_of(dbf::Table& sharing, dbf::Table& master, std::string_view folder,
+                           std::string_view estate_cpf) {
   std::vector<Heir> heirs;
   for (std::int64_t r : rows_of(sharing, estate_cpf)) {
     if (!sharing.go_to(r)) continue;
@@ -472,10 +488,96 @@ std::vector<Heir> heirs_of(dbf::Table& sharing, dbf::Table& master, std::string_
     if (cpf.empty() ||
         std::any_of(heirs.begin(), heirs.end(), [&](const Heir& h) { return h.cpf == cpf; }))
       continue;
-    heirs.push_back({cpf, stored, text(sharing, "NOMEDEPEN"), false});
+    heirs.push_back({cpf, stored, text(sharing, "NOMEDEPEN"), false, {}});
   }
-  for (Heir& h : heirs) h.registered = seek_taxpayer(master, h.cpf);
+  for (Heir& h : heirs) {
+    h.registered = seek_taxpayer(master, h.cpf);
+    if (!h.registered) h.elsewhere = folder_elsewhere(folder, h.cpf);
+  }
   return heirs;
+}
+
+// What the estate gives each heir: its sharing rows, name, CPF as the heirs' rows write it
+// and the sharing's date.
+struct Estate {
+  std::string cpf, name, cpf_text;
+  Date day;
+  dbf::Table* sharing = nullptr;
+};
+
+// FAZ_BENS for one heir in the tables of his folder (assets, income and register held):
+// false when a table could not be rewritten (the notices say why).
+bool share_to_heir(const Estate& estate, const Heir& heir, FolderTables& tables, bool add,
+                   PartOutcome& out) {
+  dbf::Table& master = *tables.at(9);
+  dbf::Table& assets = *tables.at(4);
+  dbf::Table& income = *tables.at(2);
+  dbf::Table& sharing = *estate.sharing;
+  if (!seek_taxpayer(master, heir.cpf)) return true;
+  if (std::string held = held_by_terminal(master); !held.empty()) {
+    out.notices.push_back({held});
+    return true;
+  }
+  // His own assets first (cleared when replacing), the inherited ones after his last.
+  std::vector<dbf::RowWrite> his_assets;
+  int last_line = 0, last_item = 0;
+  if (add) {
+    for (std::int64_t r : rows_of(assets, heir.cpf)) {
+      if (!assets.go_to(r)) continue;
+      his_assets.push_back(row_of(assets));
+      last_line = std::max(last_line, static_cast<int>(assets.get("I7_0").as_number()));
+      last_item = std::max(last_item, static_cast<int>(assets.get("I7_1").as_number()));
+    }
+  }
+  int line = last_line + 10, item = last_item + 1;
+  double inherited = 0;
+  int shared = 0;
+  for (std::int64_t r : rows_of(sharing, estate.cpf)) {
+    if (!sharing.go_to(r) || text(sharing, "CPFHERDE") != heir.cpf_text) continue;
+    const double percent = sharing.get("PERCENT").as_number();
+    if (percent <= 0) continue;
+    const double value = ROUND(sharing.get("VALORBEM").as_number() * percent / 100, 2);
+    if (value <= 0) continue;
+    const std::string share = percent == 100 ? "" : STR(percent, 6, 2) + "% ";
+    dbf::RowWrite row(dbf::RowWrite::Absent::pass_over);
+    for (const char* field :
+         {"I7_7",     "I7_8",     "ENDEIMO",  "NUMIMO",  "COMPIMO",  "BAIRIMO",  "CEPIMO",
+          "MUNICIMO", "UFIMO",    "CODMIMO",  "MATRICU", "LIVRORG",  "CARTORIO", "AREAIMO",
+          "UNIDADE",  "REGISTRO", "CPF_CNPJ", "RENAVAM", "REG_NIRF", "REG_IPTU", "REG_AVI",
+          "REG_BAR",  "NROBANCO", "GRPO",     "CODB"})
+      row.set(field, sharing.get(field));
+    row.set("I7_0", Value(line))
+        .set("I7_1", Value(item))
+        .set("I7_2",
+             Value(LEFT(share + text(sharing, "DESCRBEM") + ". Havido em " + DTOC(estate.day) +
+                            " de heranca de " + estate.name + " " + estate.cpf_text,
+                        512)))
+        .set("I7_4", Value(value))
+        .set("DATA_IMO", Value(estate.day));
+    his_assets.push_back(row);
+    inherited += value;
+    line += 10;
+    ++item;
+    ++shared;
+  }
+  // His income rows paid by the estate are replaced (when replacing) and the inheritance
+  // income row added.
+  std::vector<dbf::RowWrite> his_income;
+  for (std::int64_t r : rows_of(income, heir.cpf)) {
+    if (!income.go_to(r)) continue;
+    if (!add && text(income, "I1_3") == estate.cpf_text) continue;
+    his_income.push_back(row_of(income));
+  }
+  if (shared > 0)
+    his_income.push_back({{"I1_1", Value("J")},
+                          {"I1_2", Value(LEFT(estate.name, 60))},
+                          {"I1_3", Value(estate.cpf_text)},
+                          {"I1_23", Value(ROUND(inherited, 2))}});
+  const PartJournal j{.folder = tables.folder(), .cpf = heir.cpf};
+  if (!rewrite_under_journal(tables, j, {{4, his_assets}, {2, his_income}}, out.notices))
+    return false;
+  if (shared > 0) out.copied = true;
+  return true;
 }
 
 }  // namespace
@@ -486,7 +588,7 @@ std::vector<Heir> estate_heirs(std::string_view folder, std::string_view estate_
   dbf::Table* sharing = tables.open(20, true, false, notices);
   dbf::Table* master = tables.open(9, true, false, notices);
   if (!sharing || !master) return {};
-  return heirs_of(*sharing, *master, estate_cpf);
+  return heirs_of(*sharing, *master, folder, estate_cpf);
 }
 
 sys::Status register_heir(std::string_view folder, const Heir& heir) {
@@ -502,90 +604,34 @@ sys::Status register_heir(std::string_view folder, const Heir& heir) {
 
 PartOutcome share_estate(std::string_view folder, std::string_view estate_cpf, bool add) {
   PartOutcome out;
-  const std::string estate(TRIM(estate_cpf));
+  Estate estate;
+  estate.cpf = TRIM(estate_cpf);
   if (!finish_interrupted_part_copy(out.notices)) return out;
   FolderTables tables(folder);
   if (!hold_tables(tables, {1, 2, 4, 20, 9}, out.notices)) return out;
   dbf::Table& master = *tables.at(9);
-  dbf::Table& sharing = *tables.at(20);
-  dbf::Table& assets = *tables.at(4);
-  dbf::Table& income = *tables.at(2);
   dbf::Table& totals = *tables.at(1);
-  if (rows_of(sharing, estate).empty()) {
+  estate.sharing = tables.at(20);
+  if (rows_of(*estate.sharing, estate.cpf).empty()) {
     out.nothing = cp1252("Não foi encontrada a divisão dos bens! Confira.");
     return out;
   }
-  const std::string estate_name = seek_taxpayer(master, estate) ? text(master, "NOMECONTR") : "";
-  Date day;
-  if (const auto rows = rows_of(totals, estate); !rows.empty() && totals.go_to(rows.front())) {
+  estate.name = seek_taxpayer(master, estate.cpf) ? text(master, "NOMECONTR") : "";
+  if (const auto rows = rows_of(totals, estate.cpf); !rows.empty() && totals.go_to(rows.front())) {
     const Value d = totals.get(text(totals, "DECJUDI") == "S" ? "DATAPARTI" : "DATALAVRA");
-    if (d.is_date()) day = d.as_date();
+    if (d.is_date()) estate.day = d.as_date();
   }
-  const std::string estate_text = TRIM(cpf_form(estate));
-  for (const Heir& heir : heirs_of(sharing, master, estate)) {
-    if (!seek_taxpayer(master, heir.cpf)) continue;
-    if (std::string held = held_by_terminal(master); !held.empty()) {
-      out.notices.push_back({held});
+  estate.cpf_text = TRIM(cpf_form(estate.cpf));
+  for (const Heir& heir : heirs_of(*estate.sharing, master, folder, estate.cpf)) {
+    if (heir.registered) {
+      if (!share_to_heir(estate, heir, tables, add, out)) return out;
       continue;
     }
-    // His own assets first (cleared when replacing), the inherited ones after his last.
-    std::vector<dbf::RowWrite> his_assets;
-    int last_line = 0, last_item = 0;
-    if (add) {
-      for (std::int64_t r : rows_of(assets, heir.cpf)) {
-        if (!assets.go_to(r)) continue;
-        his_assets.push_back(row_of(assets));
-        last_line = std::max(last_line, static_cast<int>(assets.get("I7_0").as_number()));
-        last_item = std::max(last_item, static_cast<int>(assets.get("I7_1").as_number()));
-      }
-    }
-    int line = last_line + 10, item = last_item + 1;
-    double inherited = 0;
-    int shared = 0;
-    for (std::int64_t r : rows_of(sharing, estate)) {
-      if (!sharing.go_to(r) || text(sharing, "CPFHERDE") != heir.cpf_text) continue;
-      const double percent = sharing.get("PERCENT").as_number();
-      if (percent <= 0) continue;
-      const double value = ROUND(sharing.get("VALORBEM").as_number() * percent / 100, 2);
-      if (value <= 0) continue;
-      const std::string share = percent == 100 ? "" : STR(percent, 6, 2) + "% ";
-      dbf::RowWrite row(dbf::RowWrite::Absent::pass_over);
-      for (const char* field :
-           {"I7_7",     "I7_8",     "ENDEIMO",  "NUMIMO",  "COMPIMO",  "BAIRIMO",  "CEPIMO",
-            "MUNICIMO", "UFIMO",    "CODMIMO",  "MATRICU", "LIVRORG",  "CARTORIO", "AREAIMO",
-            "UNIDADE",  "REGISTRO", "CPF_CNPJ", "RENAVAM", "REG_NIRF", "REG_IPTU", "REG_AVI",
-            "REG_BAR",  "NROBANCO", "GRPO",     "CODB"})
-        row.set(field, sharing.get(field));
-      row.set("I7_0", Value(line))
-          .set("I7_1", Value(item))
-          .set("I7_2", Value(LEFT(share + text(sharing, "DESCRBEM") + ". Havido em " + DTOC(day) +
-                                      " de heranca de " + estate_name + " " + estate_text,
-                                  512)))
-          .set("I7_4", Value(value))
-          .set("DATA_IMO", Value(day));
-      his_assets.push_back(row);
-      inherited += value;
-      line += 10;
-      ++item;
-      ++shared;
-    }
-    // His income rows paid by the estate are replaced (when replacing) and the inheritance
-    // income row added.
-    std::vector<dbf::RowWrite> his_income;
-    for (std::int64_t r : rows_of(income, heir.cpf)) {
-      if (!income.go_to(r)) continue;
-      if (!add && text(income, "I1_3") == estate_text) continue;
-      his_income.push_back(row_of(income));
-    }
-    if (shared > 0)
-      his_income.push_back({{"I1_1", Value("J")},
-                            {"I1_2", Value(LEFT(estate_name, 60))},
-                            {"I1_3", Value(estate_text)},
-                            {"I1_23", Value(ROUND(inherited, 2))}});
-    const PartJournal j{.folder = tables.folder(), .cpf = heir.cpf};
-    if (!rewrite_under_journal(tables, j, {{4, his_assets}, {2, his_income}}, out.notices))
-      return out;
-    if (shared > 0) out.copied = true;
+    if (heir.elsewhere.empty()) continue;
+    // An heir of another folder gets his share in his own folder's tables, held for him.
+    FolderTables his(heir.elsewhere);
+    if (!hold_tables(his, {2, 4, 9}, out.notices)) continue;
+    if (!share_to_heir(estate, heir, his, add, out)) return out;
   }
   return out;
 }

@@ -56,14 +56,18 @@ struct Heir {
   std::string cpf_text;  // CPFHERDE as the sharing stores it
   std::string name;
   bool registered = false;  // in the folder's register
+  // Not registered in the folder: the first other folder of the terminal's list whose
+  // register has him, where his inherited assets go; empty when he is in none.
+  std::string elsewhere;
 };
 // The heirs of the estate's sharing (table 20), in the order of the sharing.
 std::vector<Heir> estate_heirs(std::string_view folder, std::string_view estate_cpf);
 // Creates the register row of an heir found nowhere (CPF and name only).
 [[nodiscard]] sys::Status register_heir(std::string_view folder, const Heir& heir);
-// FAZ_BENS for every registered heir: his inherited assets (the share of each asset above
-// 0 %) and the inheritance income row paid by the estate; replacing clears his assets and
-// the estate's income rows first.
+// FAZ_BENS for every heir registered in the folder or in another folder of the list (in
+// his own folder's tables): his inherited assets (the share of each asset above 0 %) and
+// the inheritance income row paid by the estate; replacing clears his assets and the
+// estate's income rows first.
 PartOutcome share_estate(std::string_view folder, std::string_view estate_cpf, bool add);
 
 }  // namespace kv

@@ -11,6 +11,7 @@
 
 #include "office/office_test_support.h"
 #include "rt/date.h"
+#include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "storage/journal.h"
 
@@ -143,6 +144,56 @@ TEST_F(Parts, AnEstateIsSharedToItsHeirsAndAShareOfNoneGivesNothing) {
     if (row.rfind(ANA, 0) == 0) again.insert(row);
   EXPECT_EQ(again, (Rows{ANA + "|10|1|600|60.00% FAZENDA" + from, ANA + "|20|2|500|CARRO" + from}));
   EXPECT_EQ(fields(taxpayer, 2, {"I1_23"}).count(ANA + "|1100"), 1u);
+}
+
+TEST_F(Parts, AnHeirOfAnotherFolderGetsHisShareThereAndOneOfNoneNothing) {
+  if (!testing::dbfread_available()) GTEST_SKIP() << "python3-dbfread is not installed";
+  const std::string ESTATE = "33333333333", BIA = "66666666666", NEM = "77777777777";
+  register_taxpayer(taxpayer, ESTATE, "ESPOLIO DE JOSE");
+  add(taxpayer, 1,
+      {{{"CPF", Value(ESTATE)},
+        {"DECFINAL", Value("S")},
+        {"DECJUDI", Value("N")},
+        {"DATALAVRA", Value(STOD("20230301"))}}});
+  // Bia files in the other folder of the list, where she has an asset already; Nem is in
+  // no folder.
+  {
+    CatalogueTable list(50);
+    ASSERT_TRUE(append_filled(*list, {{"DIRETOR", Value(text(other))}}));
+  }
+  register_taxpayer(other, BIA, "BIA");
+  add(other, 4,
+      {{{"CPF", Value(BIA)}, {"I7_0", Value(10)}, {"I7_1", Value(1)}, {"I7_2", Value("LOTE")}}});
+  add(taxpayer, 20,
+      {{{"CPF", Value(ESTATE)},
+        {"CPFHERDE", Value(cpf_form(BIA))},
+        {"NOMEDEPEN", Value("BIA")},
+        {"PERCENT", Value(50.0)},
+        {"VALORBEM", Value(800.0)},
+        {"DESCRBEM", Value("CASA")}},
+       {{"CPF", Value(ESTATE)},
+        {"CPFHERDE", Value(cpf_form(NEM))},
+        {"NOMEDEPEN", Value("NEM")},
+        {"PERCENT", Value(50.0)},
+        {"VALORBEM", Value(800.0)},
+        {"DESCRBEM", Value("CASA")}}});
+  const std::vector<Heir> heirs = estate_heirs(text(taxpayer), ESTATE);
+  ASSERT_EQ(heirs.size(), 2u);
+  EXPECT_FALSE(heirs[0].registered);
+  EXPECT_EQ(canonical_folder(heirs[0].elsewhere), canonical_folder(text(other)));
+  EXPECT_FALSE(heirs[1].registered);
+  EXPECT_EQ(heirs[1].elsewhere, "");
+
+  const Rows here_before = live(taxpayer);
+  const PartOutcome out = share_estate(text(taxpayer), ESTATE, true);
+  ASSERT_TRUE(out.copied) << (out.notices.empty() ? out.nothing : out.notices.front().message);
+  const std::string from = ". Havido em 01/03/2023 de heranca de ESPOLIO DE JOSE 333.333.333-33";
+  EXPECT_EQ(fields(other, 4, {"I7_0", "I7_1", "I7_4", "I7_2"}),
+            (Rows{BIA + "|10|1|0|LOTE", BIA + "|20|2|400|50.00% CASA" + from}));
+  EXPECT_EQ(fields(other, 2, {"I1_1", "I1_2", "I1_3", "I1_23"}),
+            (Rows{BIA + "|J|ESPOLIO DE JOSE|333.333.333-33|400"}));
+  // Nothing of theirs in the estate's folder.
+  EXPECT_EQ(live(taxpayer), here_before);
 }
 
 // The table file in whose replacement the child's copy stops dead (its new rows on the

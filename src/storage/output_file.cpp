@@ -27,6 +27,7 @@ std::string shown(std::string_view program_path) { return path_text(program_path
 struct OutputFile {
   std::optional<sys::ReplacingFile> file;
   std::string name;  // as the program named it
+  int error = 0;     // errno of the last failed close
 };
 OutputFile& output() {
   static OutputFile out;
@@ -49,6 +50,7 @@ int system_error_code(int errno_value) {
     case EMFILE:
     case ENFILE: return 4;
     case EACCES:
+    case EISDIR:  // a folder standing at the file's name
     case EPERM:
     case EROFS:
     case EBUSY:
@@ -111,8 +113,11 @@ bool close_output(bool forced) {
   const sys::Status done = out.file->commit(forced ? sys::ReplacingFile::Flush::forced
                                                    : sys::ReplacingFile::Flush::unforced);
   out.file.reset();
+  out.error = done ? 0 : done.failure().code;
   return static_cast<bool>(done);
 }
+
+int output_error() { return output().error; }
 
 void discard_output() { output().file.reset(); }
 

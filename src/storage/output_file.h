@@ -23,6 +23,9 @@ bool output_is_open();
 // false for a scratch file read back at once (the document before its copy into the
 // authority's folder, which is forced): put in place whole, not forced to the disk.
 [[nodiscard]] bool close_output(bool forced = true);
+// The operating-system error (errno) that made the last close_output fail: a write that
+// failed before it, the flush or the rename into place; 0 after one that succeeded.
+int output_error();
 // Gives up the file ABRE_DISCO opened: nothing of it reaches its name.
 void discard_output();
 // Shows the message of an operating-system error code (the codes of the system the

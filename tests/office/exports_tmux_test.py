@@ -13,6 +13,11 @@ assets_tab_of_one_marked: the same item "Separada por CPF (TXT)" with "Imóveis"
 "Parcial", ANA marked in the selection grid: her one file holds the title row and her
 code 12 flat, not the code 21 plot, the seven vehicle and bank columns empty.
 
+xml_file_not_created: the same XML export where a folder stands at the name of the second
+taxpayer's file: the file-error box names it in Portuguese and the export ends there; the
+first file is whole, the folder and what it holds untouched, the third taxpayer's file not
+begun, the year tables as they were.
+
 Usage: exports_tmux_test.py <kv2024_test> <shipped tables folder> <scenario> <office_fixture>
 Exit 77 (skip) without tmux.
 """
@@ -24,7 +29,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import Failure, leave, main_menu_shown, run_scenario, table_file  # noqa: E402
+from kvtmux import (Failure, expect, leave, main_menu_shown, run_scenario,  # noqa: E402
+                    table_file)
 
 FIXTURE = sys.argv[4] if len(sys.argv) > 4 else ""
 TAXPAYERS = [("11144477735", "ANA MARIA AMARAL"), ("52998224725", "BRUNO"),
@@ -168,7 +174,62 @@ def scenario_assets_tab_of_one_marked(tmux, data):
         raise Failure(f"{name} holds {rows}")
 
 
+def scenario_xml_file_not_created(tmux, data):
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    people = TAXPAYERS + [("86288366757", "DANIEL DIAS")]
+    fixture(data, "IMP0924", 9, [{"CPF": c, "NOMECONTR": n} for c, n in people])
+    assets = dict(ASSETS, **{"86288366757": [(1, "SITIO")]})
+    fixture(data, "IMP0424", 4, [{"CPF": c, "I7_0": item, "I7_1": item, "I7_2": text}
+                                 for c, items in assets.items() for item, text in items])
+    other = os.path.join(os.path.dirname(data), "exportados")
+    in_the_way = os.path.join(other, FILES["52998224725"])
+    os.makedirs(in_the_way)
+    with open(os.path.join(in_the_way, "guardado.txt"), "w") as f:
+        f.write("não se perde")
+    tables = {n: open(os.path.join(data, n), "rb").read() for n in sorted(os.listdir(data))
+              if n.upper() in ("IMP0424.DBF",)}
+
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    export_menu(tmux)
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "Separada por CPF (XML)")
+    tmux.send("kv", "Down", "Down", "Enter")
+    tmux.wait_for("kv", "Exporta Declaração de Bens")
+    tmux.send("kv", "Down")
+    tmux.run("send-keys", "-t", "kv", "-l", other)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "PARCIAL - Copia dos selecionados")
+    tmux.send("kv", "Right", "Enter")
+    tmux.wait_for("kv", "Exporta os 004 contribuintes na pasta:")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "O arquivo não foi gravado.")
+    screen = expect(tmux, "Não foi possível gravar")
+    if f"{in_the_way}: é uma pasta" not in screen:
+        raise Failure(f"the box does not name the file and why:\n{screen}")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "O arquivo não foi gravado.")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    written = sorted(os.listdir(other))
+    if written != sorted([FILES["11144477735"], FILES["52998224725"]]):
+        raise Failure(f"the destination holds {written}")
+    path = os.path.join(other, FILES["11144477735"])
+    lint = subprocess.run(["xmllint", "--noout", path], capture_output=True, text=True)
+    if lint.returncode != 0:
+        raise Failure(f"the first file is not whole: {lint.stderr}")
+    if os.listdir(in_the_way) != ["guardado.txt"] or \
+            open(os.path.join(in_the_way, "guardado.txt")).read() != "não se perde":
+        raise Failure(f"the folder at the name was touched: {os.listdir(in_the_way)}")
+    for name, before in tables.items():
+        if open(os.path.join(data, name), "rb").read() != before:
+            raise Failure(f"{name} changed")
+
+
 if __name__ == "__main__":
     sys.exit(run_scenario({"assets_xml_of_every_taxpayer": scenario_assets_xml_of_every_taxpayer,
-                           "assets_tab_of_one_marked": scenario_assets_tab_of_one_marked},
+                           "assets_tab_of_one_marked": scenario_assets_tab_of_one_marked,
+                           "xml_file_not_created": scenario_xml_file_not_created},
                           "exports"))
