@@ -7,6 +7,7 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "grid/grid.h"
+#include "lookups/lookups.h"
 #include "office/foldertables.h"
 #include "office/forms.h"
 #include "office/office.h"
@@ -16,6 +17,7 @@
 #include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "rt/vars.h"
 #include "screens/frames.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
@@ -23,8 +25,10 @@
 #include "storage/locks.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
+#include "toolkit/get.h"
 #include "toolkit/paths.h"
 #include "toolkit/slots.h"
+#include "toolkit/tkstate.h"
 #include "toolkit/window.h"
 
 namespace kv {
@@ -36,6 +40,37 @@ namespace {
 constexpr int kOriginRegister = 29;
 
 std::string year() { return text_value(var::CANOATUAL); }
+
+// F1 in the folder dialog: the terminal's folder list (the look-up of "M->ORIGEM" and
+// "M->DESTINO"). The list writes its pick into the variable of the input's name, which
+// starts with what the input holds, so a list closed without a pick changes nothing.
+void list_folders(int) {
+  Get* active = GETACTIVE();
+  if (active == nullptr) return;
+  const std::string name = memvar_key(active->name);
+  put_value(name, active->edited_value());
+  GERAL(0);
+  active->var_put(named_value(name));
+  active->update_buffer();
+}
+
+// F1 bound to the folder list while the dialog is open; the key's earlier binding after.
+class FolderListKey {
+ public:
+  FolderListKey() : before_(toolkit_terminal().set_key(K_F1, list_folders)) {}
+  ~FolderListKey() { toolkit_terminal().set_key(K_F1, std::move(before_)); }
+  FolderListKey(const FolderListKey&) = delete;
+  FolderListKey& operator=(const FolderListKey&) = delete;
+
+ private:
+  term::HotKey before_;
+};
+
+Get folder_input(int row, std::string_view name, Value& value) {
+  return Get(row, 2, std::string(name),
+             GetAccess{[&value] { return value; }, [&value](const Value& v) { value = v; }},
+             "@S76");
+}
 
 const char* title_of(int kind) {
   switch (kind) {
@@ -282,9 +317,10 @@ bool TRANOME(int kind, int sel) {
   if (kind == 5) destination = authority_folder();
   Value from(PADR(origin, 80)), to(PADR(destination, 80));
   auto dialog = LDLGSHOW(1, 1, 5, 78, cp1252(title_of(kind)));
+  const FolderListKey f1;
   for (;;) {
     MTELA1(4, 2);
-    GetList gets{local_input(2, 2, from, "@S76"), local_input(4, 2, to, "@S76")};
+    GetList gets{folder_input(2, "M->ORIGEM", from), folder_input(4, "M->DESTINO", to)};
     dialog->readmodal(gets);
     if (LASTKEY() == K_ESC) {
       FECHAJAN(3);

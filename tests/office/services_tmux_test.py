@@ -29,6 +29,8 @@ the locking status; each goes to its table and the locking status is there at th
 start.
 fee_form: Opções > Valores a Cobrar is the fee frame filling its dialog, the rates typed in
 it go to the office record.
+transfer_folder_lookup: in Opções > Transfere declaração, F1 on the destination lists the
+terminal's folders; the folder picked fills the destination, and the move goes there.
 deletion_progress, rural_deletion_progress: Declaração > eXclusão of many marked taxpayers
 (all their data, or only their rural data) shows each one in the progress frame with
 "Excluindo os dados..." (or "... da Atividade Rural...") while his rows go, and closes it.
@@ -537,6 +539,54 @@ def scenario_rural_deletion_progress(tmux, data):
     deletion_progress(tmux, data, True)
 
 
+def scenario_transfer_folder_lookup(tmux, data):
+    folder_with_taxpayers(tmux, data)
+    other = os.path.join(os.path.dirname(data), "outra")
+    os.makedirs(other)
+    fixture(data, "DIRET00", 50, [{"DIRETOR": other + "/"}])
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    options_menu(tmux, "│ Transfere declaração")
+    tmux.send("kv", "t")
+    tmux.wait_for("kv", "Seleção Manual")
+    tmux.send("kv", "m")
+    tmux.wait_for("kv", "Drive e a Pasta Destino")
+    # F1 on the origin and Esc in the list: the origin stays.
+    tmux.send("kv", "F1")
+    tmux.wait_for("kv", "Nome dos diretórios")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Nome dos diretórios")
+    expect(tmux, f"││{data}/ ")
+    # F1 on the destination: the second folder of the list picked.
+    tmux.send("kv", "Down", "F1")
+    tmux.wait_for("kv", "Nome dos diretórios")
+    tmux.send("kv", "Down", "Enter")
+    tmux.wait_gone("kv", "Nome dos diretórios")
+    expect(tmux, f"││{other}/ ")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "PARCIAL - Copia alguns selecionados")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "MOVER - Copia e APAGA o original")
+    tmux.send("kv", "Right", "Enter")
+    tmux.wait_for("kv", "Somente ZUT- Transfere somente o ZUT")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Marque com S nos nomes")
+    tmux.run("send-keys", "-t", "kv", "-l", "S")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "│111.444.777-35│ANA AMARAL                    │            │S")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Encontrando CPF iguais")
+    tmux.send("kv", "Right", "Enter")
+    tmux.wait_for("kv", f"Muda para a pasta {other}/ ?")
+    tmux.send("kv", "n")
+    tmux.wait_gone("kv", "Muda para a pasta")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    moved = rows_by_cpf(other)
+    if moved.get("11144477735") != expected_rows("11144477735") or len(moved) != 1:
+        raise Failure(f"the picked folder did not get ANA alone: {moved}")
+
+
 if __name__ == "__main__":
     sys.exit(run_scenario({"cpf_change_lookups": scenario_cpf_change_lookups,
                            "part_lookups": scenario_part_lookups,
@@ -546,6 +596,7 @@ if __name__ == "__main__":
                            "authority_copies": scenario_authority_copies,
                            "status_grids": scenario_status_grids,
                            "fee_form": scenario_fee_form,
+                           "transfer_folder_lookup": scenario_transfer_folder_lookup,
                            "deletion_progress": scenario_deletion_progress,
                            "rural_deletion_progress": scenario_rural_deletion_progress},
                           "office services"))
