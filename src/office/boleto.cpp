@@ -21,6 +21,7 @@
 #include "storage/folders.h"
 #include "storage/locks.h"
 #include "storage/output_file.h"
+#include "storage/tables.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
 #include "toolkit/transliteration.h"
@@ -130,7 +131,7 @@ std::string remittance_name(Date today) {
 }
 
 long take_reference_number(long wanted) {
-  dbf::Table* slips = work_areas().at(67);
+  dbf::Table* slips = work_areas().at(table::bank_slips);
   CatalogueTable office(43, CatalogueTable::keep_if_open);
   if (!office) return 0;
   if (!office->go_top() || office->eof() || !REC_LOCK(5)) {

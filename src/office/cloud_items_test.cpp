@@ -19,6 +19,7 @@
 #include "storage/config.h"
 #include "storage/secretstore.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/window.h"
 
@@ -76,15 +77,15 @@ struct Registration : testing::OfficeFixture {
     return false;
   }
   std::string stored(const char* name) {
-    EXPECT_TRUE(ABERTURA(43));
-    dbf::Table* t = areas.at(43);
+    EXPECT_TRUE(ABERTURA(table::office_settings));
+    dbf::Table* t = areas.at(table::office_settings);
     EXPECT_NE(t, nullptr);
     std::string v;
     if (t) {
       const Value value = t->get(name);
       v = value.is_number() ? std::to_string(long(value.as_number())) : ALLTRIM(value.as_text());
     }
-    areas.close(43);
+    areas.close(table::office_settings);
     return v;
   }
 };
@@ -288,7 +289,7 @@ TEST_F(Registration, AnOlderOfficeRecordKeepsTheRegistration) {
   const std::filesystem::path file = program / "DEFINE.DBF";
   std::filesystem::remove(file);
   std::vector<dbf::FieldDef> fields;
-  for (const auto& f : table_structure(43)->fields)
+  for (const auto& f : table_structure(table::office_settings)->fields)
     if (std::string_view(f.name) != "NUVEMOK") fields.push_back(f);
   dbf::Error error;
   ASSERT_TRUE(dbf::Table::create(file.string(), fields, error)) << error.message;

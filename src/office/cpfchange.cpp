@@ -14,6 +14,7 @@
 #include "rt/names.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/tables.h"
 #include "sys/fs.h"
 #include "sys/path.h"
 #include "toolkit/messages.h"
@@ -155,7 +156,7 @@ sys::Status run(const CpfChange& c, bool journal_written) {
     if (!failure.message.empty()) return failure;
   }
   if (!journal_written) {
-    dbf::Table& master = *tables.at(9);
+    dbf::Table& master = *tables.at(table::taxpayer_register);
     if (!seek_taxpayer(master, c.old_cpf))
       return sys::Failure{cp1252("CPF original não encontrado. Confira o número digitado")};
     if (std::string held = held_by_terminal(master); !held.empty()) return sys::Failure{held};

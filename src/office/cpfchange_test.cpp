@@ -11,6 +11,7 @@
 #include "office/office_test_support.h"
 #include "storage/catalogue.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 #include "toolkit/paths.h"
 
 namespace kv {
@@ -33,9 +34,9 @@ struct CpfChanges : OfficeFixture {
          {{"CPF", Value(OLD)}, {"CPFALIEN", Value(SON)}}});
     register_taxpayer(taxpayer, "22222222222", "BRUNO");
     // The history of earlier years, in the program folder.
-    const TableDef* history = table_structure(80);
+    const TableDef* history = table_structure(table::delivered_declarations);
     dbf::Error error;
-    const std::string file = native_path(catalogue_file(80) + ".DBF");
+    const std::string file = native_path(catalogue_file(table::delivered_declarations) + ".DBF");
     auto t = dbf::Table::create(file, history->fields, error)
                  ? dbf::Table::open(file, dbf::Mode::exclusive, error)
                  : nullptr;
@@ -53,7 +54,7 @@ struct CpfChanges : OfficeFixture {
         sys::run_program({"/usr/bin/python3", "-c",
                           "import sys, dbfread\nsys.stdout.write(','.join(r['CPF'] for r in "
                           "dbfread.DBF(sys.argv[1])))",
-                          native_path(catalogue_file(80) + ".DBF")},
+                          native_path(catalogue_file(table::delivered_declarations) + ".DBF")},
                          capture);
     return TRIM(r.output);
   }

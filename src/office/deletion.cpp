@@ -17,6 +17,7 @@
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 #include "sys/path.h"
 #include "toolkit/messages.h"
 
@@ -96,7 +97,7 @@ bool mark_pending(dbf::Table& record, FolderTables& tables, Notices& notices) {
     if (e.kind == 'Z' && std::find(rural_done.begin(), rural_done.end(), e.cpf) == rural_done.end())
       rural_done.push_back(e.cpf);
   }
-  dbf::Table* master = tables.at(9);
+  dbf::Table* master = tables.at(table::taxpayer_register);
   for (const std::string& cpf : rural_done) {
     if (master == nullptr || !seek_taxpayer(*master, cpf)) continue;
     if (!master->lock_row() ||
@@ -165,7 +166,7 @@ DeletionResult delete_taxpayers(std::string_view folder, const std::vector<std::
   }
   long lot = 0;
   for (const Entry& e : entries_of(*record)) lot = std::max(lot, e.lot);
-  dbf::Table& master = *tables.at(9);
+  dbf::Table& master = *tables.at(table::taxpayer_register);
   for (const std::string& cpf : cpfs) {
     if (!seek_taxpayer(master, cpf)) continue;
     if (std::string held = held_by_terminal(master); !held.empty()) {
@@ -258,7 +259,7 @@ RecoveryResult recover_taxpayers(std::string_view folder) {
       return result;
     }
     const std::vector<Entry> entries = entries_of(*record);
-    dbf::Table& master = *tables.at(9);
+    dbf::Table& master = *tables.at(table::taxpayer_register);
     for (const auto& [cpf, lot] : undoable(entries, master)) {
       for (const Entry& e : entries) {
         if (e.cpf != cpf || e.lot != lot || e.kind != 'E') continue;

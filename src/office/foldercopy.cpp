@@ -15,6 +15,7 @@
 #include "rt/text.h"
 #include "storage/journal.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 #include "sys/fs.h"
 #include "sys/path.h"
 #include "toolkit/messages.h"
@@ -173,7 +174,7 @@ RestoreResult restore_tables(std::string_view origin, std::string_view destinati
       if (std::string held = held_by_terminal(*master); !held.empty()) r.notices.push_back({held});
       return true;
     }));
-    tables.close(9);
+    tables.close(table::taxpayer_register);
     if (!r.notices.empty()) {
       r.failed = true;
       return r;

@@ -22,6 +22,7 @@
 #include "storage/docnum.h"
 #include "storage/folders.h"
 #include "storage/journal.h"
+#include "storage/tables.h"
 #include "sys/fs.h"
 #include "toolkit/messages.h"
 
@@ -222,7 +223,8 @@ bool apply_journal(FolderTables& tables, const PartJournal& j, Notices& notices)
       return false;
   }
   // (A taxpayer deleted since has no register row to mark.)
-  if (dbf::Table& master = *tables.at(9); j.rural && seek_taxpayer(master, j.cpf)) {
+  if (dbf::Table& master = *tables.at(table::taxpayer_register);
+      j.rural && seek_taxpayer(master, j.cpf)) {
     if (!master.lock_row() ||
         !master.write(
             {{"TEMRURAL", Value("S")}, {"ATV_BRASIL", Value("S")}, {"ZUT_EXTER", Value(j.zut)}},
@@ -345,7 +347,7 @@ PartOutcome copy_part(const PartRequest& q) {
   if (q.part == 13) numbers.push_back(15);
   numbers.push_back(9);
   if (!hold_tables(tables, numbers, out.notices)) return out;
-  dbf::Table& master = *tables.at(9);
+  dbf::Table& master = *tables.at(table::taxpayer_register);
   if (!seek_taxpayer(master, q.to)) return out;
   if (std::string held = held_by_terminal(master); !held.empty()) {
     out.notices.push_back({held});
@@ -397,7 +399,7 @@ PartOutcome copy_part(const PartRequest& q) {
   }
   if (q.part == 13) {
     // The cash-book mode (or the monthly totals) goes into his activity in Brazil.
-    dbf::Table& result = *tables.at(15);
+    dbf::Table& result = *tables.at(table::rural_result);
     dbf::RowWrite source_brazil(dbf::RowWrite::Absent::pass_over);
     bool source_found = false;
     for (std::int64_t r : rows_of(result, q.from))
@@ -509,9 +511,9 @@ struct Estate {
 // false when a table could not be rewritten (the notices say why).
 bool share_to_heir(const Estate& estate, const Heir& heir, FolderTables& tables, bool add,
                    PartOutcome& out) {
-  dbf::Table& master = *tables.at(9);
-  dbf::Table& assets = *tables.at(4);
-  dbf::Table& income = *tables.at(2);
+  dbf::Table& master = *tables.at(table::taxpayer_register);
+  dbf::Table& assets = *tables.at(table::assets);
+  dbf::Table& income = *tables.at(table::income);
   dbf::Table& sharing = *estate.sharing;
   if (!seek_taxpayer(master, heir.cpf)) return true;
   if (std::string held = held_by_terminal(master); !held.empty()) {
@@ -609,9 +611,9 @@ PartOutcome share_estate(std::string_view folder, std::string_view estate_cpf, b
   if (!finish_interrupted_part_copy(out.notices)) return out;
   FolderTables tables(folder);
   if (!hold_tables(tables, {1, 2, 4, 20, 9}, out.notices)) return out;
-  dbf::Table& master = *tables.at(9);
-  dbf::Table& totals = *tables.at(1);
-  estate.sharing = tables.at(20);
+  dbf::Table& master = *tables.at(table::taxpayer_register);
+  dbf::Table& totals = *tables.at(table::declaration_totals);
+  estate.sharing = tables.at(table::heir_shares);
   if (rows_of(*estate.sharing, estate.cpf).empty()) {
     out.nothing = cp1252("Não foi encontrada a divisão dos bens! Confira.");
     return out;

@@ -23,6 +23,7 @@
 #include "storage/config.h"
 #include "storage/folders.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/form.h"
 #include "toolkit/get.h"
@@ -249,7 +250,7 @@ bool confirm_marked(dbf::Table& master, Choices& c, int marked) {
 // current when the user wants it.
 void offer_destination(const std::string& destination) {
   dbf::Workspace& ws = work_areas();
-  dbf::Table* list = ws.at(50);
+  dbf::Table* list = ws.at(table::taxpayer_folders);
   if (list == nullptr) return;
   std::int64_t row = 0;
   for (list->go_top(); !list->eof(); list->skip(1))
@@ -263,7 +264,7 @@ void offer_destination(const std::string& destination) {
   }
   if (!change) return;
   list->go_to(row);
-  ws.select(50);
+  ws.select(table::taxpayer_folders);
   static_cast<void>(TROCASIM(1));
 }
 
