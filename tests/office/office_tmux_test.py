@@ -71,6 +71,27 @@ def expected_rows(cpf):
     return sorted([(9, name), (1, "")] + [(4, str(line)) for line in ASSETS[cpf]])
 
 
+def cpf_changed_and_left(tmux, status):
+    """After the change's Enter: its message, the form again, Esc and the program left."""
+    tmux.wait_for("kv", "Pronto. CPF Trocado!")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "CPF atual")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "CPF atual")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+
+
+def check_cpf_followed(data, old, new):
+    """The rows of `old` are all under `new` now, and nobody else's changed."""
+    rows = rows_by_cpf(data)
+    if old in rows or rows.get(new) != expected_rows(old):
+        raise Failure(f"the rows of {old} did not follow the new CPF: {rows}")
+    for cpf, _ in TAXPAYERS:
+        if cpf != old and rows.get(cpf) != expected_rows(cpf):
+            raise Failure(f"{cpf} was touched: {rows.get(cpf)}")
+
+
 def check_folders(data, other, in_other):
     origin, destination = rows_by_cpf(data), rows_by_cpf(other)
     for cpf, _ in TAXPAYERS:
@@ -80,9 +101,8 @@ def check_folders(data, other, in_other):
                           f"destination {destination.get(cpf)}")
 
 
-def transfer_marked(tmux, other):
-    """Opções > Transfere declaração > Seleção Manual to `other`: partial, move, everything,
-    ANA, BRUNO and DANIEL marked, their CPFs replaced in the destination."""
+def transfer_dialog(tmux):
+    """Opções > Transfere declaração > Seleção Manual, up to the folder dialog."""
     tmux.send("kv", "M-F10")
     tmux.wait_for("kv", "│ Declaração (Alt I)")
     tmux.send("kv", "Right")
@@ -91,8 +111,12 @@ def transfer_marked(tmux, other):
     tmux.wait_for("kv", "Seleção Manual")
     tmux.send("kv", "m")
     tmux.wait_for("kv", "Drive e a Pasta Destino")
-    tmux.send("kv", "Down")
-    tmux.run("send-keys", "-t", "kv", "-l", other)
+
+
+def transfer_moving(tmux, marks, last_marked):
+    """From the folder dialog's Enter: partial, move, everything, the taxpayers marked by
+    `marks` (keys row by row) until `last_marked` shows, their CPFs replaced in the
+    destination. Returns the grid as it was before Esc."""
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "PARCIAL - Copia alguns selecionados")
     tmux.send("kv", "Enter")
@@ -101,16 +125,26 @@ def transfer_marked(tmux, other):
     tmux.wait_for("kv", "Somente ZUT- Transfere somente o ZUT")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Marque com S nos nomes")
-    for keys in (["S", "Enter"], ["Down"], ["S", "Enter"], ["S", "Enter"]):
+    for keys in marks:
         for key in keys:
             tmux.run("send-keys", "-t", "kv", "-l", key) if key == "S" else tmux.send("kv", key)
-    tmux.wait_for("kv", "│862.883.667-57│DANIEL DIAS                   │            │S")
+    tmux.wait_for("kv", last_marked)
     screen = tmux.screen("kv")
-    if "│390.533.447-05│CARLA CUNHA                   │            │N" not in screen:
-        raise Failure(f"the marks are not as typed:\n{screen}")
     tmux.send("kv", "Escape")
     tmux.wait_for("kv", "Encontrando CPF iguais")
     tmux.send("kv", "Right", "Enter")
+    return screen
+
+
+def transfer_marked(tmux, other):
+    """The move to `other` of ANA, BRUNO and DANIEL, marked in the grid."""
+    transfer_dialog(tmux)
+    tmux.send("kv", "Down")
+    tmux.run("send-keys", "-t", "kv", "-l", other)
+    screen = transfer_moving(tmux, (["S", "Enter"], ["Down"], ["S", "Enter"], ["S", "Enter"]),
+                             "│862.883.667-57│DANIEL DIAS                   │            │S")
+    if "│390.533.447-05│CARLA CUNHA                   │            │N" not in screen:
+        raise Failure(f"the marks are not as typed:\n{screen}")
 
 
 def scenario_transfer_three_marked(tmux, data):
@@ -282,19 +316,8 @@ def scenario_cpf_change(tmux, data):
     tmux.send("kv", "Down")
     tmux.run("send-keys", "-t", "kv", "-l", "07068093868")
     tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Pronto. CPF Trocado!")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "CPF atual")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "CPF atual")
-    main_menu_shown(tmux, "kv")
-    leave(tmux, "kv", status)
-    rows = rows_by_cpf(data)
-    if "11144477735" in rows or rows.get("07068093868") != expected_rows("11144477735"):
-        raise Failure(f"ANA's rows did not follow her new CPF: {rows}")
-    for cpf in ("52998224725", "39053344705", "86288366757"):
-        if rows.get(cpf) != expected_rows(cpf):
-            raise Failure(f"{cpf} was touched: {rows.get(cpf)}")
+    cpf_changed_and_left(tmux, status)
+    check_cpf_followed(data, "11144477735", "07068093868")
 
 
 def copy_menu(tmux, downs):

@@ -46,8 +46,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kvtmux import (Failure, expect, leave, main_menu_shown, open_declaration,  # noqa: E402
                     run_scenario)
-from office_tmux_test import (FIXTURE, copy_menu, expected_rows, fixture, folder_with_taxpayers,  # noqa: E402
-                              menu_deletion, rows_by_cpf)
+from office_tmux_test import (FIXTURE, check_cpf_followed, copy_menu,  # noqa: E402
+                              cpf_changed_and_left, expected_rows, fixture,
+                              folder_with_taxpayers, menu_deletion, rows_by_cpf, transfer_dialog,
+                              transfer_moving)
 
 LIST = "Nome do Contribuinte F1 │CPF F2"
 # The taxpayers as the list shows them, in name order and in CPF order.
@@ -93,19 +95,8 @@ def scenario_cpf_change_lookups(tmux, data):
         raise Failure(f"the new CPF is not left empty:\n{screen}")
     tmux.run("send-keys", "-t", "kv", "-l", "07068093868")
     tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Pronto. CPF Trocado!")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "CPF atual")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "CPF atual")
-    main_menu_shown(tmux, "kv")
-    leave(tmux, "kv", status)
-    rows = rows_by_cpf(data)
-    if "52998224725" in rows or rows.get("07068093868") != expected_rows("52998224725"):
-        raise Failure(f"BRUNO's rows did not follow his new CPF: {rows}")
-    for cpf in ("11144477735", "39053344705", "86288366757"):
-        if rows.get(cpf) != expected_rows(cpf):
-            raise Failure(f"{cpf} was touched: {rows.get(cpf)}")
+    cpf_changed_and_left(tmux, status)
+    check_cpf_followed(data, "52998224725", "07068093868")
 
 
 def scenario_part_lookups(tmux, data):
@@ -246,13 +237,7 @@ def scenario_cpf_change_held(tmux, data):
     leave(tmux, "t1", other)
     free = rows_by_cpf(data)
     change_cpf(tmux, "11144477735", "07068093868")
-    tmux.wait_for("kv", "Pronto. CPF Trocado!")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "CPF atual")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "CPF atual")
-    main_menu_shown(tmux, "kv")
-    leave(tmux, "kv", status)
+    cpf_changed_and_left(tmux, status)
     after = rows_by_cpf(data)
     if "11144477735" in after or after.get("07068093868") != free["11144477735"]:
         raise Failure(f"ANA's rows did not follow her new CPF: {after}")
@@ -546,11 +531,7 @@ def scenario_transfer_folder_lookup(tmux, data):
     fixture(data, "DIRET00", 50, [{"DIRETOR": other + "/"}])
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
-    options_menu(tmux, "│ Transfere declaração")
-    tmux.send("kv", "t")
-    tmux.wait_for("kv", "Seleção Manual")
-    tmux.send("kv", "m")
-    tmux.wait_for("kv", "Drive e a Pasta Destino")
+    transfer_dialog(tmux)
     # F1 on the origin and Esc in the list: the origin stays.
     tmux.send("kv", "F1")
     tmux.wait_for("kv", "Nome dos diretórios")
@@ -563,20 +544,8 @@ def scenario_transfer_folder_lookup(tmux, data):
     tmux.send("kv", "Down", "Enter")
     tmux.wait_gone("kv", "Nome dos diretórios")
     expect(tmux, f"││{other}/ ")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "PARCIAL - Copia alguns selecionados")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "MOVER - Copia e APAGA o original")
-    tmux.send("kv", "Right", "Enter")
-    tmux.wait_for("kv", "Somente ZUT- Transfere somente o ZUT")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Marque com S nos nomes")
-    tmux.run("send-keys", "-t", "kv", "-l", "S")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "│111.444.777-35│ANA AMARAL                    │            │S")
-    tmux.send("kv", "Escape")
-    tmux.wait_for("kv", "Encontrando CPF iguais")
-    tmux.send("kv", "Right", "Enter")
+    transfer_moving(tmux, (["S", "Enter"],),
+                    "│111.444.777-35│ANA AMARAL                    │            │S")
     tmux.wait_for("kv", f"Muda para a pasta {other}/ ?")
     tmux.send("kv", "n")
     tmux.wait_gone("kv", "Muda para a pasta")
