@@ -158,7 +158,8 @@ import json, sys
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("run_type") != "iteration": continue
     unit = {"ms": 1e3, "s": 1, "us": 1e6, "ns": 1e9}[b.get("time_unit", "ns")]
-    extra = "".join(f", {k} {b[k]:.4g}" for k in ("per_file_ms", "taxpayers_moved") if k in b)
+    extra = f", {b['per_file_ms'] * 1e3:.1f} ms a file" if "per_file_ms" in b else ""
+    extra += f", {b['taxpayers_moved']:.0f} taxpayers" if "taxpayers_moved" in b else ""
     print(f"  {b['name']}: {b['real_time'] / unit:.2f} s wall, {b['cpu_time'] / unit:.2f} s CPU{extra}")
 EOF
 }
@@ -175,8 +176,10 @@ load
 "$bench/import_bench" --benchmark_out="$work/import.json" --benchmark_out_format=json >/dev/null 2>&1
 times "$work/import.json"
 load
-echo "   flushes of 100 files into the folder of 1,000:"
-KV_IMPORT_FILES=100 flushes "$bench/import_bench" --benchmark_filter='BM_ImportDeclarations/1000/'
+files=100
+[[ ${KV_BENCH_TINY:-} == 1 ]] && files=2
+echo "   flushes of $files files into the folder of 1,000:"
+KV_IMPORT_FILES=$files flushes "$bench/import_bench" --benchmark_filter='BM_ImportDeclarations/1000/'
 
 echo
 echo "== Moving 1,000 taxpayers of 31 rows between two folders of 10,000"
