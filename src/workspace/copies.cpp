@@ -1138,8 +1138,7 @@ bool copy_out_together(CycleWatch* watch, Notices& notices, OtherSaves& found, i
     for (const auto& [n, folder] : written) d.set_folder_print(n, rows_print(*folder, cpf, false));
   for (int area : opened) ws.close(area);
   if (ok && save_stop_hook)
-    for (int n : saved_tables())
-      if (d.copy(n)) save_stop_hook(n);
+    for (int n : saved_tables()) save_stop_hook(n);
   return ok;
 }
 
