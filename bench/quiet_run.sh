@@ -10,12 +10,15 @@
 #     (five of each, alternated);
 #   - loading and recomputing 1,000 declarations of a 1,000 and of a 10,000-taxpayer folder;
 #   - the checker over a folder of 1,000; the export of 1,000 of a 10,000-taxpayer folder,
-#     beside the menu's batch send of the same 1,000.
+#     beside the menu's batch send of the same 1,000;
+#   - the authority import of 1,000 declaration files into folders of 1,000 and 10,000, and
+#     the move of 1,000 taxpayers between two folders of 10,000, each with its count of
+#     flushes to the disk (strace -c, when strace is installed, in a run of its own).
 # Usage: bench/quiet_run.sh [build folder]   (default build/release; run from the worktree)
 set -euo pipefail
 build=${1:-build/release}
 bench=$build/bench
-for b in dbf_bench batch_bench checker_bench export_bench; do
+for b in dbf_bench batch_bench checker_bench export_bench import_bench office_bench; do
   [[ -x $bench/$b ]] || { echo "missing $bench/$b: build it first" >&2; exit 1; }
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/kv-quiet-XXXXXX")
@@ -146,4 +149,45 @@ if "BM_ExportBatch" in runs and "BM_MenuBatchExport" in runs:
     print(f"  menu / export_bench, medians: wall {med('BM_MenuBatchExport', 'real_time') / med('BM_ExportBatch', 'real_time'):.2f},"
           f" CPU {med('BM_MenuBatchExport', 'cpu_time') / med('BM_ExportBatch', 'cpu_time'):.2f}")
 EOF
+load
+
+# Wall and CPU time of each run of a Google Benchmark JSON file, with its counters.
+times() {
+  python3 - "$1" <<'EOF'
+import json, sys
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("run_type") != "iteration": continue
+    unit = {"ms": 1e3, "s": 1, "us": 1e6, "ns": 1e9}[b.get("time_unit", "ns")]
+    extra = f", {b['per_file_ms'] * 1e3:.1f} ms a file" if "per_file_ms" in b else ""
+    extra += f", {b['taxpayers_moved']:.0f} taxpayers" if "taxpayers_moved" in b else ""
+    print(f"  {b['name']}: {b['real_time'] / unit:.2f} s wall, {b['cpu_time'] / unit:.2f} s CPU{extra}")
+EOF
+}
+# The flushes to the disk of a run (fsync, fdatasync), from strace -c.
+flushes() {
+  command -v strace >/dev/null || { echo "  (strace not installed: flushes not counted)"; return; }
+  strace -f -c -e trace=fsync,fdatasync,syncfs -o "$work/strace.txt" "$@" >/dev/null 2>&1
+  awk '$NF ~ /^(fsync|fdatasync|syncfs)$/ {print "  " $NF ": " $(NF-1) " calls"}' "$work/strace.txt"
+}
+
+echo
+echo "== Authority import: 1,000 declaration files into folders of 1,000 and 10,000"
+load
+"$bench/import_bench" --benchmark_out="$work/import.json" --benchmark_out_format=json >/dev/null 2>&1
+times "$work/import.json"
+load
+files=100
+[[ ${KV_BENCH_TINY:-} == 1 ]] && files=2
+echo "   flushes of $files files into the folder of 1,000:"
+KV_IMPORT_FILES=$files flushes "$bench/import_bench" --benchmark_filter='BM_ImportDeclarations/1000/'
+
+echo
+echo "== Moving 1,000 taxpayers of 31 rows between two folders of 10,000"
+load
+"$bench/office_bench" --benchmark_filter=move_taxpayers --benchmark_out="$work/move.json" \
+  --benchmark_out_format=json >/dev/null 2>&1
+times "$work/move.json"
+load
+echo "   flushes of the tiny move (5 taxpayers of folders of 40, the folders' making included):"
+KV_BENCH_TINY=1 flushes "$bench/office_bench" --benchmark_filter=move_taxpayers
 load

@@ -5,6 +5,7 @@
 // half-written table under the real name; a private scratch copy is written in place.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -88,6 +89,7 @@ struct NewTable {
   File held, held_memo;
   bool in_place = false;
   bool overwrite = false;
+  bool forced = true;  // not in place: the files and their folder forced at the rename
   bool file_made = false, memo_made = false;  // in place: the files this one created
 
   // Creates the file at its own name, refused when the name is taken. Overwrite opens the
@@ -207,7 +209,7 @@ struct NewTable {
     if (!file.write_at(&end, 1, length - 1) ||
         !detail::write_count(file, static_cast<std::uint32_t>(rows)) ||
         (overwrite && file.size() != static_cast<std::int64_t>(length) && !file.truncate(length)) ||
-        (!in_place && !file.sync())) {
+        (!in_place && forced && !file.sync())) {
       set_io_error(error, path, errno);
       return false;
     }
@@ -217,20 +219,25 @@ struct NewTable {
       return true;
     }
     int e = 0;
+    const auto rename = [&](const std::string& from, const std::string& to) {
+      if (forced) return detail::replace_file(from, to, e);
+      e = ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+      return e == 0;
+    };
     if (memo) {
-      if (!memo->sync()) {
+      if (forced && !memo->sync()) {
         set_io_error(error, memo_path, errno);
         return false;
       }
       memo.reset();
-      if (!detail::replace_file(memo_temp, memo_path, e)) {
+      if (!rename(memo_temp, memo_path)) {
         set_io_error(error, memo_path, e);
         return false;
       }
       memo_temp.clear();
     }
     file.close();
-    if (!detail::replace_file(temp, path, e)) {
+    if (!rename(temp, path)) {
       set_io_error(error, path, e);
       return false;
     }
@@ -338,9 +345,10 @@ bool Table::create_scratch(const std::string& path, std::span<const FieldDef> de
 
 namespace {
 
-// The rows of copy_to and copy_to_scratch: scratch writes the file in place, unforced.
+// The rows of copy_to and copy_to_scratch: scratch writes the file in place, unforced;
+// unforced renames without forcing.
 bool copy_rows(TableImpl& t, const std::string& path, const Condition& where,
-               const Condition& while_, bool scratch) {
+               const Condition& while_, bool scratch, bool forced) {
   if (!t.flush()) return false;
   std::string target = detail::resolve_case(detail::with_extension(path, ".DBF"));
   if (detail::file_exists(target) && t.dbf_.same_file_as(target))
@@ -349,6 +357,7 @@ bool copy_rows(TableImpl& t, const std::string& path, const Condition& where,
   NewTable out;
   out.in_place = scratch;
   out.overwrite = scratch;
+  out.forced = forced;
   if (!out.start(target, t.header_.fields, t.error_, false, t.header_.page.mark)) return false;
   std::vector<std::uint8_t> row;
   bool good = detail::walk(t, where, while_, [&](bool&) {
@@ -379,13 +388,14 @@ bool copy_rows(TableImpl& t, const std::string& path, const Condition& where,
 
 }  // namespace
 
-bool Table::copy_to(const std::string& path, const Condition& where, const Condition& while_) {
-  return copy_rows(*impl_, path, where, while_, false);
+bool Table::copy_to(const std::string& path, const Condition& where, const Condition& while_,
+                    Commit commit) {
+  return copy_rows(*impl_, path, where, while_, false, commit == Commit::now);
 }
 
 bool Table::copy_to_scratch(const std::string& path, const Condition& where,
                             const Condition& while_) {
-  return copy_rows(*impl_, path, where, while_, true);
+  return copy_rows(*impl_, path, where, while_, true, false);
 }
 
 namespace {

@@ -540,10 +540,11 @@ bool TableImpl::pending_replacement() {
   return dbf_.read_at(&mark, 1, kPendingByte) != 1 || mark != 0;
 }
 
-bool TableImpl::set_pending_replacement(bool pending) {
+bool TableImpl::set_pending_replacement(bool pending, bool forced) {
   if (read_only_) return fail(Fault::read_only, cp850("Arquivo somente para leitura: ") + name());
   const std::uint8_t mark = pending ? 1 : 0;
-  if (!flush() || !dbf_.write_at(&mark, 1, kPendingByte) || !dbf_.sync()) return io_fail(name());
+  if (!flush() || !dbf_.write_at(&mark, 1, kPendingByte) || (forced && !dbf_.sync()))
+    return io_fail(name());
   return ok();
 }
 

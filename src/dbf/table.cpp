@@ -1336,8 +1336,8 @@ bool Table::zap() { return impl_->rewrite(false); }
 
 std::uint32_t Table::rewrite_stamp() const { return impl_->header_.stamp; }
 bool Table::pending_replacement() { return impl_->pending_replacement(); }
-bool Table::set_pending_replacement(bool pending) {
-  return impl_->set_pending_replacement(pending);
+bool Table::set_pending_replacement(bool pending, Commit commit) {
+  return impl_->set_pending_replacement(pending, commit == Commit::now);
 }
 
 bool Table::lock_row() { return impl_->lock_row(); }

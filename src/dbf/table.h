@@ -220,8 +220,10 @@ class Table final : public Row, public FieldBinder {
   // flag of the format, which other readers ignore), read from the file at each call. It
   // is set and forced to the disk before the journal's rows are written, and cleared once
   // the journal is finished: a marked table whose journal is gone is known to be unsure.
+  // Commit::later writes the mark without forcing it, for a caller that forces the table
+  // itself before anything depends on the mark.
   [[nodiscard]] bool pending_replacement();
-  [[nodiscard]] bool set_pending_replacement(bool pending);
+  [[nodiscard]] bool set_pending_replacement(bool pending, Commit commit = Commit::now);
 
   // ---- locks between stations (no-ops that succeed in exclusive mode)
   [[nodiscard]] bool lock_row();  // locks the current row, releasing this table's previous row lock
@@ -268,9 +270,10 @@ class Table final : public Row, public FieldBinder {
   // RtError) makes the operation fail with Fault::expression; the files it writes are
   // then left as they were.
   // Rows meeting the condition go to a new table of the same structure and code page
-  // (replacing the file in one rename).
+  // (replacing the file in one rename). Commit::later renames it without forcing it or its
+  // folder to the disk, for a caller that forces both before anything depends on the copy.
   [[nodiscard]] bool copy_to(const std::string& path, const Condition& where = {},
-                             const Condition& while_ = {});
+                             const Condition& while_ = {}, Commit commit = Commit::now);
   // The same into a private scratch table of this program, rebuilt whenever it is needed
   // (the working copies of a batch): the file is truncated and written at its name,
   // nothing is forced to the disk and nothing renamed. A crash or a failure can leave it

@@ -263,7 +263,7 @@ class TableImpl final : public FieldBinder, public LockGate {
   bool commit();
   bool rewrite(bool keep_rows);  // pack (true) or zap (false)
   bool pending_replacement();
-  bool set_pending_replacement(bool pending);
+  bool set_pending_replacement(bool pending, bool forced);
 };
 
 // A read made from the cached pages without the index byte is checked by the row it

@@ -1154,11 +1154,12 @@ Conversion post_file(int kind, const std::string& folder, const std::string& nam
   }
 
   // The taxpayer is held from his load to the end of his save: a save cut short leaves
-  // him held by this terminal, offered for recovery with the copies written here.
+  // him held by this terminal, offered for recovery with the copies written here. The
+  // copies are forced with the save's journals, and the year tables written together.
   Declaration d(11);
   d.put("CPF", Value(cpf));
   Notices notices;
-  if (!load_declaration(registered ? 1 : 0, notices)) {
+  if (!load_declaration(registered ? 1 : 0, notices, CopyOut::together)) {
     take(notes, notices);
     d.close_copies();
     return Conversion::refused;
@@ -1214,7 +1215,7 @@ Conversion post_file(int kind, const std::string& folder, const std::string& nam
   } else if (kind == 11) {
     built = imp::LCXRURAL(p, records);
   }
-  if (built && !save_tables(1, nullptr, notices)) built = false;
+  if (built && !save_tables(1, nullptr, notices, CopyOut::together)) built = false;
   take(notes, notices);
   if (!built) {
     // Nothing of his reached a table unless the save had begun; one that began and

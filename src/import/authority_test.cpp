@@ -24,6 +24,7 @@
 #include "rt/number.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/journal.h"
 #include "workspace/copies.h"
 #include "workspace/declaration_test_support.h"
 
@@ -665,9 +666,10 @@ void kill_after_income_table(int table_written) {
   if (table_written == 2) std::raise(SIGKILL);
 }
 
-// An import killed after its save wrote the income table leaves each table with the old
-// rows or the new ones, and the taxpayer held by this terminal: the selection offers his
-// recovery from the working copies, which hold the whole import.
+// An import killed after its save wrote the year tables (together, as one set), before his
+// register row, leaves every table with the new rows and the taxpayer held by this
+// terminal: the selection offers his recovery from the working copies, which hold the
+// whole import.
 TEST_F(AuthorityImport, AnImportKilledInItsSaveLeavesTheTaxpayerForRecovery) {
   add(9, {{"CPF", Value(kAna)}, {"NOMECONTR", Value("ANA")}, {"ESTATUS", Value(2)}});
   add(2, {{"CPF", Value(kAna)}, {"I1_1", Value("J")}, {"I1_4", Value(1.0)}});
@@ -687,10 +689,11 @@ TEST_F(AuthorityImport, AnImportKilledInItsSaveLeavesTheTaxpayerForRecovery) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(rows_of(9, kAna).at(0).at("NUSUAT").as_text(), "00") << "held for the recovery";
+  EXPECT_EQ(rows_of(9, kAna).at(0).at("NOMECONTR").as_text().substr(0, 3), "ANA");
   EXPECT_EQ(rows_of(2, kAna).size(), 3u) << "the income table has the new rows";
   const auto assets = rows_of(4, kAna);
-  ASSERT_EQ(assets.size(), 1u) << "the asset table has the old rows";
-  EXPECT_EQ(TRIM(assets[0].at("I7_2").as_text()), "VELHO");
+  ASSERT_EQ(assets.size(), 3u) << "the asset table has the new rows";
+  EXPECT_EQ(TRIM(assets[0].at("I7_2").as_text()), "CASA");
   // The working copies the recovery loads hold the whole import.
   dbf::Error error;
   auto copy = dbf::Table::open((work / "TMP_0400.DBF").string(), dbf::Mode::shared, error);
@@ -698,6 +701,74 @@ TEST_F(AuthorityImport, AnImportKilledInItsSaveLeavesTheTaxpayerForRecovery) {
   int rows = 0;
   for (copy->go_top(); !copy->eof(); copy->skip(1)) ++rows;
   EXPECT_EQ(rows, 3);
+}
+
+// The import's stop inside the second file's set of replacements, once the set's journals
+// say committed and before the old rows go, at the second replacement of the asset table.
+int asset_replacements = 0;
+void kill_in_second_asset_replacement(const std::string& table) {
+  if (UPPER(table) == "IMP0424.DBF" && ++asset_replacements == 2) std::raise(SIGKILL);
+}
+
+// Two files imported in one run, killed inside the second taxpayer's set: the first is
+// imported and released; the second is held for the recovery and, once the journals are
+// finished, every one of his tables has his new rows only, the rows of the others as
+// they were.
+TEST_F(AuthorityImport, AnImportKilledInsideATaxpayersSetIsRecoveredWhole) {
+  const char* kBruno = "52998224725";
+  for (const char* cpf : {kAna, kBruno}) {
+    add(9, {{"CPF", Value(cpf)}, {"NOMECONTR", Value("ANTES")}, {"ESTATUS", Value(2)}});
+    add(2, {{"CPF", Value(cpf)}, {"I1_1", Value("J")}, {"I1_4", Value(1.0)}});
+    add(4, {{"CPF", Value(cpf)}, {"I7_0", Value(10)}, {"I7_2", Value("VELHO")}});
+  }
+  add(4, {{"CPF", Value("39053344705")}, {"I7_0", Value(10)}, {"I7_2", Value("DE OUTRO")}});
+  write_file("ANA.DEC", declaration("2024"));
+  write_file(
+      "BRUNO.DEC",
+      {header("2024"), ident(kBruno, "BRUNO"),
+       line_of("21", {{"PAYER", "12345678000195"}, {"NAME", "EMPRESA UM"}, {"I1_4", cents(700)}}),
+       line_of("27", {{"GRPO", "01"},
+                      {"CODB", "11"},
+                      {"ABROAD", "0"},
+                      {"I7_2", "APARTAMENTO"},
+                      {"I7_3", cents(1000)},
+                      {"I7_4", cents(1000)},
+                      {"FLAG", "1"}}),
+       "T9"});
+  areas.close_all();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(60);
+    set_replacement_stop_hook(kill_in_second_asset_replacement);
+    static_cast<void>(import_authority_files(
+        origin.string(), 1, {PickRow{.NOMEARQ = "ANA.DEC"}, PickRow{.NOMEARQ = "BRUNO.DEC"}}, no));
+    ::_exit(5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  for (const char* table : {"IMP0224.JNL", "IMP0424.JNL"})
+    EXPECT_TRUE(fs::exists(taxpayer / table)) << table << ": the set went past its stop";
+
+  Notices notices;
+  finish_interrupted_saves(notices);
+  EXPECT_TRUE(notices.empty()) << notices.front().message;
+  for (const auto& e : fs::directory_iterator(taxpayer))
+    EXPECT_NE(UPPER(e.path().extension().string()), ".JNL") << e.path();
+  // Ana: imported whole and released.
+  EXPECT_EQ(TRIM(rows_of(9, kAna).at(0).at("NUSUAT").as_text()), "");
+  EXPECT_EQ(rows_of(2, kAna).size(), 3u);
+  EXPECT_EQ(rows_of(4, kAna).size(), 3u);
+  // Bruno: held, every table with his new rows only.
+  EXPECT_EQ(rows_of(9, kBruno).at(0).at("NUSUAT").as_text(), "00");
+  const auto income = rows_of(2, kBruno);
+  ASSERT_EQ(income.size(), 1u);
+  EXPECT_DOUBLE_EQ(income[0].at("I1_4").as_number(), 700.0);
+  const auto assets = rows_of(4, kBruno);
+  ASSERT_EQ(assets.size(), 1u);
+  EXPECT_EQ(TRIM(assets[0].at("I7_2").as_text()), "APARTAMENTO");
+  EXPECT_EQ(rows_of(4, "39053344705").size(), 1u) << "another taxpayer's row changed";
 }
 
 }  // namespace

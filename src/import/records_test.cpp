@@ -693,20 +693,20 @@ void kill_after_table(int table_written) {
   if (table_written == at) std::raise(SIGKILL);
 }
 
-// An import of gains or of the cash book killed in its save, after the first of its
-// tables was written: each table has his old rows or his new ones, he is held for the
-// recovery, and the working copies hold the whole import.
+// An import of gains or of the cash book killed in its save, after its tables were written
+// (together, as one set) and before his register row: each table has his new rows, he is
+// held for the recovery, and the working copies hold the whole import.
 TEST_F(AuthorityFiles, AnImportKilledInItsSaveLeavesEachTableWholeAndHimForRecovery) {
   struct Case {
     int kind;
     std::string file;
     std::vector<std::string> lines;
-    int written, left;  // the table written before the kill, one still to be written
-    std::size_t new_rows, old_rows, copy_rows;
+    int written, other;               // the table the kill follows, another table of the same save
+    std::size_t new_rows, copy_rows;  // his rows in the first, in the other's copy
   };
   const std::string book = "12345678901234567890123456789EXPORTA-IRPF2024-RURAL.DEC";
   const Case cases[] = {
-      {2, "GANHOS.DEC", gains("2024"), 7, 8, 6, 1, 7},
+      {2, "GANHOS.DEC", gains("2024"), 7, 8, 6, 7},
       {11,
        book,
        {"IRARURAL  2024", line_of(cash_book_layout("01"), {{"CPF", kAna}}),
@@ -714,7 +714,6 @@ TEST_F(AuthorityFiles, AnImportKilledInItsSaveLeavesEachTableWholeAndHimForRecov
         line_of(cash_book_layout("03"), {{"DATE", "11022023"}, {"TYPE", "2"}})},
        15,
        19,
-       1,
        1,
        2},
   };
@@ -747,9 +746,9 @@ TEST_F(AuthorityFiles, AnImportKilledInItsSaveLeavesEachTableWholeAndHimForRecov
     ASSERT_TRUE(WIFSIGNALED(status)) << c.kind << " " << status;
     EXPECT_EQ(rows_of(9, kAna).at(0).at("NUSUAT").as_text(), "00") << c.kind;
     EXPECT_EQ(rows_of(c.written, kAna).size(), c.new_rows) << c.kind << " new rows";
-    EXPECT_EQ(rows_of(c.left, kAna).size(), c.old_rows) << c.kind << " old rows";
+    EXPECT_EQ(rows_of(c.other, kAna).size(), c.copy_rows) << c.kind << " the other table's rows";
     dbf::Error error;
-    auto copy = dbf::Table::open((work / ("TMP_" + STRZERO(c.left, 2) + "00.DBF")).string(),
+    auto copy = dbf::Table::open((work / ("TMP_" + STRZERO(c.other, 2) + "00.DBF")).string(),
                                  dbf::Mode::shared, error);
     ASSERT_TRUE(copy) << error.message;
     std::size_t rows = 0;

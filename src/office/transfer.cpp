@@ -1,16 +1,19 @@
 // The transfer of declarations between taxpayer folders. Each taxpayer goes in two
 // phases under this terminal's transfer journal (a folder in the program folder):
 //   copy   - for each table of the set the destination's rows of the CPF are replaced,
-//            in one journaled replacement per table, by what the destination must hold:
+//            in one set of journaled replacements (storage/journal.h: each table under
+//            its own journal, their forced writes shared), by what the destination must hold:
 //            the origin's rows, after the destination's own rows when adding to a table
 //            of several sets (kept beforehand in the journal folder); then the register
 //            row is written. The origin is not touched, so this phase can run again.
-//   delete - when moving, the origin's rows of the CPF are deleted, then (when the whole
-//            declaration moves) his register row. Deleting again deletes nothing more.
+//   delete - when moving, the origin's rows of the CPF are deleted, and (when the whole
+//            declaration moves) his register row, all forced together before the journal
+//            goes. Deleting again deletes nothing more.
 // The journal names the phase, so a run cut short is finished by running its phase again.
 #include "office/transfer.h"
 
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <system_error>
 
@@ -124,38 +127,67 @@ bool copy_rows(dbf::Table& table, const std::string& cpf, const std::string& pat
   return true;
 }
 
-// The destination table's rows of the CPF replaced by what the journal says it must hold.
-bool copy_table(FolderTables& from, FolderTables& to, const Journal& j, int n, Notices& notices) {
+// What the destination table must hold of the CPF, built in a scratch table of the journal
+// folder (rebuilt from the origin if the copy runs again): the origin's rows, after the
+// destination's own when adding to a table of several sets. Null when neither side has a
+// row of him (the table is left as it is) and, after a notice, when it could not be built.
+std::unique_ptr<dbf::Table> rows_for(FolderTables& from, FolderTables& to, const Journal& j, int n,
+                                     bool& failed_here, Notices& notices) {
   dbf::Table* origin = from.at(n);
   dbf::Table* dest = to.at(n);
   std::error_code ec;
   const bool kept = j.add && !one_set_table(n) && fs::exists(kept_rows(n), ec);
   const bool incoming = !rows_of(*origin, j.cpf).empty();
-  // Nothing on either side: the table is left as it is.
-  if (!kept && !incoming && rows_of(*dest, j.cpf).empty()) return true;
-  const std::string work = journal_folder() + "W.DBF";
+  if (!kept && !incoming && rows_of(*dest, j.cpf).empty()) return nullptr;
+  failed_here = true;
+  const std::string work = journal_folder() + "W" + STRZERO(n, 2) + ".DBF";
   const std::string arriving = journal_folder() + "O.DBF";
   dbf::Error error;
   fs::remove(work, ec);
   if (!dbf::Table::create_scratch(work, structure_of(*dest), error)) {
     notices.push_back(as_failure(error));
-    return false;
+    return nullptr;
   }
   auto rows = dbf::Table::open(work, dbf::Mode::exclusive, error);
   if (!rows) {
     notices.push_back(as_failure(error));
-    return false;
+    return nullptr;
   }
-  if (kept && !rows->append_from(kept_rows(n))) return failed(*rows, notices);
+  if (kept && !rows->append_from(kept_rows(n))) {
+    failed(*rows, notices);
+    return nullptr;
+  }
   if (incoming) {
-    if (!copy_rows(*origin, j.cpf, arriving, false, notices)) return false;
-    if (!rows->append_from(arriving)) return failed(*rows, notices);
+    if (!copy_rows(*origin, j.cpf, arriving, false, notices)) return nullptr;
+    if (!rows->append_from(arriving)) {
+      failed(*rows, notices);
+      return nullptr;
+    }
   }
-  if (!rows->set_order(0)) return failed(*rows, notices);
-  const bool replaced =
-      replace_rows(*dest, PADR(j.cpf, 11), *rows, journal_path(dest->path()), notices);
-  if (replaced && stop_hook) stop_hook(n);
-  return replaced;
+  if (!rows->set_order(0)) {
+    failed(*rows, notices);
+    return nullptr;
+  }
+  failed_here = false;
+  return rows;
+}
+
+// Every table of the set in the destination gets what it must hold of the CPF, in one set
+// of journaled replacements (their forced writes shared).
+bool copy_tables(FolderTables& from, FolderTables& to, const Journal& j, Notices& notices) {
+  std::vector<std::unique_ptr<dbf::Table>> rows;
+  ReplacementSet set;
+  for (int n : j.tables) {
+    bool failed_here = false;
+    rows.push_back(rows_for(from, to, j, n, failed_here, notices));
+    if (failed_here) return false;
+    dbf::Table* dest = to.at(n);
+    if (rows.back()) set.add(*dest, PADR(j.cpf, 11), *rows.back(), journal_path(dest->path()));
+  }
+  if (!set.run(notices)) return false;
+  if (stop_hook)
+    for (int n : j.tables) stop_hook(n);
+  return true;
 }
 
 // The destination's register row of the CPF gets every field of the origin's.
@@ -176,29 +208,36 @@ bool copy_register(FolderTables& from, FolderTables& to, const Journal& j, Notic
   return true;
 }
 
-bool delete_rows(dbf::Table& table, const std::string& cpf, Notices& notices) {
+// The origin's rows of the CPF marked deleted in the table, under its lock, written but
+// not forced (delete_origin forces the tables together). `marked` takes the table.
+bool delete_rows(dbf::Table& table, const std::string& cpf, std::vector<dbf::Table*>& marked,
+                 Notices& notices) {
   const std::vector<std::int64_t> rows = rows_of(table, cpf);
   if (rows.empty()) return true;
   if (!table.lock_file()) return failed(table, notices);
+  marked.push_back(&table);
   for (std::int64_t r : rows)
     if (!table.go_to(r) || !table.delete_row()) return failed(table, notices);
-  if (!table.commit()) return failed(table, notices);
-  table.unlock();
-  return true;
+  return table.write_pending() || failed(table, notices);
 }
 
+// The origin's rows of the CPF deleted in every table of the set (and his register row when
+// the whole declaration moves), all forced before the journal can go.
 bool delete_origin(FolderTables& from, const Journal& j, Notices& notices) {
+  std::vector<dbf::Table*> marked;
+  bool ok = true;
   for (int n : j.tables)
-    if (!delete_rows(*from.at(n), j.cpf, notices)) return false;
-  if (!j.whole) return true;
-  return delete_rows(*from.at(9), j.cpf, notices);
+    if (ok) ok = delete_rows(*from.at(n), j.cpf, marked, notices);
+  if (ok && j.whole) ok = delete_rows(*from.at(9), j.cpf, marked, notices);
+  ok = ok && force_tables(marked, notices);
+  for (dbf::Table* t : marked) t->unlock();
+  return ok;
 }
 
 // Runs the journal's phase and the ones after it; the journal is removed at the end.
 bool run_phases(FolderTables& from, FolderTables& to, Journal& j, Notices& notices) {
   if (j.phase == "copia") {
-    for (int n : j.tables)
-      if (!copy_table(from, to, j, n, notices)) return false;
+    if (!copy_tables(from, to, j, notices)) return false;
     if (!copy_register(from, to, j, notices)) return false;
     if (j.move) {
       j.phase = "apaga";

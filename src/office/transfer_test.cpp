@@ -1,7 +1,8 @@
 // Transfers between two folders as the office runs them, read back with dbfread: add,
 // replace and skip over a taxpayer the destination has already, a move that leaves
 // nothing behind, a taxpayer another terminal holds, the marks by status and closing
-// time, and a move killed between two tables and finished at the next start.
+// time, a move killed between two tables and finished at the next start, and a move
+// killed inside the set of one taxpayer's replacements, recovered whole.
 #include "office/transfer.h"
 
 #include <signal.h>
@@ -10,6 +11,7 @@
 
 #include "office/office_test_support.h"
 #include "rt/date.h"
+#include "storage/journal.h"
 
 namespace kv {
 namespace {
@@ -185,7 +187,8 @@ TEST_F(Transfers, AMoveKilledBetweenTablesIsFinishedAtTheNextStart) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the transfer was not stopped";
-  // Cut short: Ana's origin rows are all there, her destination half written.
+  // Cut short after her tables, before her register row: Ana's origin rows are all there,
+  // her destination's register row is still the old one.
   EXPECT_EQ(live(taxpayer, ANA), kAnaOrigin);
   EXPECT_NE(live(other, ANA), kAnaOrigin);
 
@@ -200,6 +203,59 @@ TEST_F(Transfers, AMoveKilledBetweenTablesIsFinishedAtTheNextStart) {
   // Nothing is left to finish.
   EXPECT_TRUE(finish_interrupted_transfer(notices));
   EXPECT_EQ(live(other, ANA), kAnaOrigin);
+}
+
+// The child's move stops dead inside a set of replacements, once the set's journals say
+// committed and before the old rows go, at the replacement numbered `kill_at` (counted
+// over the whole run).
+int replacements_seen = 0;
+int kill_at = 0;
+void kill_in_set(const std::string&) {
+  if (++replacements_seen == kill_at) raise(SIGKILL);
+}
+
+bool journal_left(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".JNL") return true;
+  return false;
+}
+
+// A move killed at replacement `at` of the run; after the next start's recovery each
+// taxpayer is wholly in one folder, his rows there once, and no journal is left.
+void killed_inside_a_set(Transfers& t, int at, bool bruno_moved) {
+  const Rows bruno = {"9|" + BRUNO + "|BRUNO", "4|" + BRUNO + "|10"};
+  const pid_t child = fork();
+  if (child == 0) {
+    kill_at = at;
+    set_replacement_stop_hook(kill_in_set);
+    static_cast<void>(transfer_taxpayers(t.job(Existing::replace, true)));
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the move was not stopped";
+  EXPECT_TRUE(journal_left(t.other)) << "the set was stopped before its journals went";
+
+  Notices notices;
+  ASSERT_TRUE(finish_interrupted_transfer(notices))
+      << (notices.empty() ? "" : notices.front().message);
+  EXPECT_EQ(t.live(t.taxpayer, ANA), Rows{});
+  EXPECT_EQ(t.live(t.other, ANA), kAnaOrigin);
+  EXPECT_EQ(t.live(t.taxpayer, BRUNO), bruno_moved ? Rows{} : bruno);
+  EXPECT_EQ(t.live(t.other, BRUNO), bruno_moved ? bruno : Rows{});
+  EXPECT_FALSE(journal_left(t.other));
+  EXPECT_FALSE(journal_left(t.taxpayer));
+}
+
+// Ana's set replaces tables 1 to 4 of the destination, Bruno's table 4.
+TEST_F(Transfers, AMoveKilledInsideATaxpayersSetIsRecoveredWhole) {
+  if (!testing::dbfread_available()) GTEST_SKIP() << "python3-dbfread is not installed";
+  killed_inside_a_set(*this, 2, false);
+}
+
+TEST_F(Transfers, AMoveKilledInTheSetOfItsSecondTaxpayerIsRecoveredWhole) {
+  if (!testing::dbfread_available()) GTEST_SKIP() << "python3-dbfread is not installed";
+  killed_inside_a_set(*this, 5, true);
 }
 
 }  // namespace

@@ -2,10 +2,16 @@
 // table ("IMPnnYY.JNL"), so a crash at any instant leaves the table with his old rows or
 // his new ones:
 //   1. the journal names the table (file name and rewrite stamp), the CPF, the row count
-//      before the save, the number of new rows and the numbers of his old rows;
-//   2. the table is marked pending in its header; the new rows are appended and forced;
-//   3. the journal is rewritten as committed;
-//   4. the old rows are marked deleted and forced, the mark cleared, the journal removed.
+//      before the save, the number of new rows and the numbers of his old rows; it is
+//      written under a temporary name, forced, renamed into place and its folder forced;
+//   2. the table is marked pending in its header, forced; the new rows are appended and
+//      forced;
+//   3. the journal is rewritten as committed, the same way;
+//   4. the old rows are marked deleted and the mark cleared, forced, the journal removed.
+// A set of replacements (one taxpayer's tables) takes each step for all its tables before
+// the next step, so each forcing is one for the set: the system is asked to write every
+// file of the step at once and then waited for file by file, which lets the file system
+// commit them together.
 // A journal found at the next exclusive opening is finished first: before the commit the
 // appended rows are marked deleted (old rows stay), after it the old rows are (new rows
 // stay). A mark takes the row's keys out of the index bags as it is written, so the bags
@@ -131,12 +137,6 @@ Read read_journal(const std::string& path, Journal& out) {
   if (!j) return Read::damaged;
   out = std::move(*j);
   return Read::whole;
-}
-
-bool write_or_tell(const std::string& path, const Journal& j, std::vector<sys::Failure>& notices) {
-  const sys::Status s = write_journal(path, j);
-  if (!s) notices.push_back(s.failure());
-  return static_cast<bool>(s);
 }
 
 bool carries_cpf(dbf::Table& table, int cpf_field, const std::string& cpf) {
@@ -353,50 +353,232 @@ sys::Status write_journal(const std::string& path, const SaveJournal& journal) {
   return sys::write_file_atomic(path, journal_text(journal));
 }
 
+namespace {
+
+// Asks the system to start writing a file's dirty pages now, without waiting: the flushes
+// that follow then find them under way and the file system commits them together.
+void start_writeback(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  static_cast<void>(::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE));
+  ::close(fd);
+}
+
+void start_writeback(dbf::Table& table) {
+  start_writeback(table.path());
+  for (int i = 1; i <= table.order_count(); ++i) start_writeback(table.order_bag(i));
+}
+
+// Forces a folder, so the names renamed into it survive a power cut.
+bool force_folder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// Writes the journals (path, journal) each under a temporary name, forces them and the
+// tables `with` together, then renames each into place and forces their folders. A
+// journal renamed into place is marked placed; the others are not there.
+bool place_journals(const std::vector<std::pair<std::string, const Journal*>>& journals,
+                    const std::vector<dbf::Table*>& with, std::vector<bool>& placed,
+                    std::vector<sys::Failure>& notices) {
+  std::vector<sys::ReplacingFile> files;
+  for (const auto& [path, j] : journals) {
+    sys::Result<sys::ReplacingFile> begun = sys::ReplacingFile::begin(path);
+    if (!begun) {
+      notices.push_back(begun.failure());
+      return false;
+    }
+    files.push_back(std::move(begun).value());
+    if (!files.back().write(journal_text(*j))) {
+      // The commit reports the write's error.
+      notices.push_back(files.back().commit(sys::ReplacingFile::Flush::unforced).failure());
+      return false;
+    }
+  }
+  for (auto& f : files)
+    static_cast<void>(::sync_file_range(f.descriptor(), 0, 0, SYNC_FILE_RANGE_WRITE));
+  for (dbf::Table* t : with) {
+    if (!t->write_pending()) {
+      notices.push_back(as_failure(t->error()));
+      return false;
+    }
+    start_writeback(*t);
+  }
+  for (auto& f : files) {
+    if (::fdatasync(f.descriptor()) != 0) {
+      const int code = errno;
+      notices.push_back(
+          sys::Failure{cp1252("Não foi possível gravar ") + file_name(f.target()), code});
+      return false;
+    }
+  }
+  for (dbf::Table* t : with) {
+    if (!t->commit()) {
+      notices.push_back(as_failure(t->error()));
+      return false;
+    }
+  }
+  // The folders take the journals' names, and those of the tables renamed into place
+  // unforced (a load's working copies).
+  std::vector<std::string> folders;
+  const auto add_folder = [&](const std::string& path) {
+    const std::string folder = fs::path(path).parent_path().string();
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(folder);
+  };
+  for (dbf::Table* t : with) add_folder(t->path());
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (sys::Status renamed = files[k].commit(sys::ReplacingFile::Flush::unforced); !renamed) {
+      notices.push_back(renamed.failure());
+      return false;
+    }
+    placed[k] = true;
+    add_folder(files[k].target());
+  }
+  for (const std::string& folder : folders) {
+    if (!force_folder(folder)) {
+      const int code = errno;
+      notices.push_back(sys::Failure{cp1252("Não foi possível gravar a pasta ") + folder, code});
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool force_tables(const std::vector<dbf::Table*>& tables, std::vector<sys::Failure>& notices) {
+  for (dbf::Table* t : tables) {
+    if (!t->write_pending()) {
+      notices.push_back(as_failure(t->error()));
+      return false;
+    }
+    start_writeback(*t);
+  }
+  for (dbf::Table* t : tables) {
+    if (!t->commit()) {
+      notices.push_back(as_failure(t->error()));
+      return false;
+    }
+  }
+  return true;
+}
+
+void ReplacementSet::add(dbf::Table& table, const std::string& cpf, dbf::Table& copy,
+                         const std::string& journal) {
+  items_.push_back({&table, cpf, &copy, journal});
+}
+
+void ReplacementSet::force_first(dbf::Table& table) { first_.push_back(&table); }
+
+bool ReplacementSet::run(std::vector<sys::Failure>& notices) {
+  // What each replacement writes: its journal, and the copy's rows of the taxpayer by row
+  // number, whatever the copy's filter and order (its position kept).
+  struct Work {
+    Item* item;
+    Journal j;
+    std::vector<std::int64_t> rows;
+  };
+  std::vector<Work> work;
+  for (Item& item : items_) {
+    dbf::Table& copy = *item.copy;
+    const int copy_field = copy.field_index("CPF");
+    Work w{&item, journal_of(*item.table, item.cpf), {}};
+    const std::int64_t here = copy.recno();
+    for (std::int64_t r = 1, count = copy.record_count(); r <= count; ++r)
+      if (copy.go_to(r) && !copy.eof() && !copy.deleted() &&
+          carries_cpf(copy, copy_field, item.cpf))
+        w.rows.push_back(r);
+    copy.go_to(here);
+    w.j.new_rows = static_cast<std::int64_t>(w.rows.size());
+    // Nothing before and nothing now: the table is not touched.
+    if (w.j.old_rows.empty() && w.rows.empty()) continue;
+    work.push_back(std::move(w));
+  }
+  if (work.empty()) {
+    std::vector<bool> none;
+    return place_journals({}, first_, none, notices);
+  }
+  std::vector<bool> placed(work.size(), false);
+  // Whatever failed, each journal placed is finished now (the old rows, or the new ones
+  // after the commit); one left unfinished is finished at the next opening.
+  const auto undo = [&] {
+    for (std::size_t k = 0; k < work.size(); ++k)
+      if (placed[k])
+        static_cast<void>(finish_at(*work[k].item->table, work[k].item->journal, notices));
+    return false;
+  };
+  const auto journals = [&] {
+    std::vector<std::pair<std::string, const Journal*>> list;
+    for (const Work& w : work) list.emplace_back(w.item->journal, &w.j);
+    return list;
+  };
+  std::vector<dbf::Table*> tables;
+  for (const Work& w : work) tables.push_back(w.item->table);
+
+  // 1. The journals, with the tables that must be on the disk first.
+  if (!place_journals(journals(), first_, placed, notices)) return undo();
+  // 2. Each table marked pending, the marks forced before any new row goes in.
+  for (dbf::Table* t : tables)
+    if (!t->set_pending_replacement(true, dbf::Commit::later)) {
+      notices.push_back(as_failure(t->error()));
+      return undo();
+    }
+  if (!force_tables(tables, notices)) return undo();
+  // 3. The new rows, each one whole (its values and its count in one step), then forced.
+  for (Work& w : work) {
+    dbf::Table& table = *w.item->table;
+    dbf::Table& copy = *w.item->copy;
+    const std::int64_t here = copy.recno();
+    bool written = true;
+    for (std::size_t k = 0; written && k < w.rows.size(); ++k) {
+      written = copy.go_to(w.rows[k]) && table.append([&] {
+        for (int i = 0; i < copy.field_count(); ++i)
+          if (!table.put(i, copy.field(i))) return false;
+        return true;
+      });
+    }
+    copy.go_to(here);
+    if (!written) {
+      notices.push_back(as_failure(table.error()));
+      return undo();
+    }
+  }
+  if (!force_tables(tables, notices)) return undo();
+  // 4. The journals say committed.
+  for (Work& w : work) w.j.committed = true;
+  std::vector<bool> recommitted(work.size(), false);
+  if (!place_journals(journals(), {}, recommitted, notices)) return undo();
+  if (replacement_stop_hook)
+    for (dbf::Table* t : tables) replacement_stop_hook(file_name(t->path()));
+  // 5. The old rows marked deleted and the pending marks cleared, forced, then the
+  // journals removed (a crash before the removal finishes them again to the same rows).
+  for (Work& w : work) {
+    dbf::Table& table = *w.item->table;
+    bool ok = true;
+    for (std::int64_t r : w.j.old_rows) ok = mark_deleted(table, r) && ok;
+    if (!ok || !table.set_pending_replacement(false, dbf::Commit::later)) {
+      notices.push_back(as_failure(table.error()));
+      return undo();
+    }
+    table.go_top();
+  }
+  if (!force_tables(tables, notices)) return undo();
+  for (const Work& w : work) {
+    std::error_code ec;
+    fs::remove(w.item->journal, ec);
+  }
+  return true;
+}
+
 bool replace_rows(dbf::Table& table, const std::string& cpf, dbf::Table& copy,
                   const std::string& path, std::vector<sys::Failure>& notices) {
-  const int copy_field = copy.field_index("CPF");
-  Journal j = journal_of(table, cpf);
-  // The copy's rows of the taxpayer, by row number, whatever its filter and order.
-  const std::int64_t here = copy.recno();
-  std::vector<std::int64_t> rows;
-  for (std::int64_t r = 1, count = copy.record_count(); r <= count; ++r)
-    if (copy.go_to(r) && !copy.eof() && !copy.deleted() && carries_cpf(copy, copy_field, cpf))
-      rows.push_back(r);
-  j.new_rows = static_cast<std::int64_t>(rows.size());
-  // Nothing before and nothing now: the table is not touched.
-  if (j.old_rows.empty() && rows.empty()) {
-    copy.go_to(here);
-    return true;
-  }
-  if (!write_or_tell(path, j, notices)) {
-    copy.go_to(here);
-    return false;
-  }
-  bool written = table.set_pending_replacement(true);
-  for (std::size_t k = 0; written && k < rows.size(); ++k) {
-    // Each row goes in whole, its values and its count written in one step.
-    written = copy.go_to(rows[k]) && table.append([&] {
-      for (int i = 0; i < copy.field_count(); ++i)
-        if (!table.put(i, copy.field(i))) return false;
-      return true;
-    });
-  }
-  copy.go_to(here);
-  if (!written || !table.commit()) {
-    notices.push_back(as_failure(table.error()));
-    // The save has failed already; a journal left unfinished is finished at the next
-    // opening, so its own outcome changes nothing here.
-    static_cast<void>(finish_at(table, path, notices));
-    return false;
-  }
-  j.committed = true;
-  if (!write_or_tell(path, j, notices)) {
-    static_cast<void>(finish_at(table, path, notices));
-    return false;
-  }
-  if (replacement_stop_hook) replacement_stop_hook(file_name(table.path()));
-  return finish_at(table, path, notices) == JournalEnd::finished;
+  ReplacementSet set;
+  set.add(table, cpf, copy, path);
+  return set.run(notices);
 }
 
 }  // namespace kv

@@ -44,6 +44,43 @@ SaveJournal journal_of(dbf::Table& table, const std::string& cpf);
 [[nodiscard]] bool replace_rows(dbf::Table& table, const std::string& cpf, dbf::Table& copy,
                                 const std::string& journal, std::vector<sys::Failure>& notices);
 
+// Replacements of one taxpayer's rows in several tables made together (a save, the copy
+// of a transfer), each under its table's journal as replace_rows makes it, their forced
+// writes shared: every journal is written and forced before any table changes, the new
+// rows of every table are forced before any journal says they are committed, the
+// committed journals are forced before any old row is marked, and the marks are forced
+// before the journals go. A crash at any instant leaves each table with the old rows or
+// the new ones once its journal is finished; a stop after the commit finishes every
+// table to the new rows. replace_rows is a set of one.
+class ReplacementSet {
+ public:
+  // The rows of `cpf` in `table` (held exclusively, its CPF order current) replaced by the
+  // rows of `cpf` of the open `copy`, under the journal at `journal`.
+  void add(dbf::Table& table, const std::string& cpf, dbf::Table& copy, const std::string& journal);
+  // A table whose writes must be on the disk before any table of the set changes (a
+  // working copy the recovery reads): forced with the journals.
+  void force_first(dbf::Table& table);
+  // False when a replacement could not be made (the notices say why): every table is then
+  // left with the old rows, or with the new ones once its journal is finished.
+  [[nodiscard]] bool run(std::vector<sys::Failure>& notices);
+
+ private:
+  struct Item {
+    dbf::Table* table;
+    std::string cpf;
+    dbf::Table* copy;
+    std::string journal;
+  };
+  std::vector<Item> items_;
+  std::vector<dbf::Table*> first_;
+};
+
+// Forces the pending writes of the tables to the disk, all of them started before any is
+// waited for (the file system then joins their flushes). False after the notice of the
+// first that failed.
+[[nodiscard]] bool force_tables(const std::vector<dbf::Table*>& tables,
+                                std::vector<sys::Failure>& notices);
+
 // Called after the new rows of a replacement are on the disk and the journal says so,
 // before the old rows go, with the table's file name; only the test build sets one (to
 // stop the process there), the program has none.

@@ -220,9 +220,11 @@ bool open_folder_table(int n, BusyWait how, int area, CycleWatch* watch, Notices
 // How the copy-in writes the working copies. The declaration window's copies are what
 // the recovery (LRECUPERA) loads after a crash while the hold names this terminal, so
 // each one replaces the file in one rename, forced to the disk: a crash leaves the old
-// copy or the new one whole. A batch holds nobody and offers nothing for recovery: its
+// copy or the new one whole. A load whose save writes its tables together renames them
+// into place unforced: that save forces them, and their folder, with its journals before
+// any folder table changes. A batch holds nobody and offers nothing for recovery: its
 // copies are scratch tables written in place, unforced.
-enum class CopyWrite { durable, scratch };
+enum class CopyWrite { durable, renamed, scratch };
 
 // Copies the taxpayer's rows of the open folder table (positioned anywhere) into the
 // copy file, replacing it.
@@ -232,8 +234,11 @@ bool copy_rows_out_of_folder(dbf::Table& table, const std::string& cpf, const st
   const bool found = table.seek(Value(cpf), false);
   if (!found) table.go_bottom(), table.skip(1);
   const dbf::Condition his([field, cpf](const RowView& r) { return cpf_matches(r, field, cpf); });
-  const bool ok = how == CopyWrite::scratch ? table.copy_to_scratch(copy, {}, his)
-                                            : table.copy_to(copy, {}, his);
+  const bool ok =
+      how == CopyWrite::scratch
+          ? table.copy_to_scratch(copy, {}, his)
+          : table.copy_to(copy, {}, his,
+                          how == CopyWrite::renamed ? dbf::Commit::later : dbf::Commit::now);
   if (!ok) notices.push_back(as_failure(table.error()));
   return ok;
 }
@@ -748,12 +753,14 @@ constexpr int batch_area(int table) { return 220 + table; }
 // The copy-in of every year table: the taxpayer's rows into the copy, then the copy
 // opened. A batch (tables given) keeps the folder's tables open for its next load and
 // writes its copies as scratch tables.
-bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, Notices& notices) {
+bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, CopyOut save, Notices& notices) {
   Declaration& d = decl();
   dbf::Workspace& ws = areas();
   const bool recovering = d.recovering();
   const std::string cpf = taxpayer_cpf();
-  const CopyWrite how = tables ? CopyWrite::scratch : CopyWrite::durable;
+  const CopyWrite how = tables                      ? CopyWrite::scratch
+                        : save == CopyOut::together ? CopyWrite::renamed
+                                                    : CopyWrite::durable;
   // The window's declaration notes what the folder holds of him as it copies it in (a
   // recovery takes the prints kept beside the copies it loads), so that its saves leave
   // alone what another terminal saves meanwhile. A batch saves nothing.
@@ -845,9 +852,9 @@ bool create_lost_tables(const std::vector<int>& tables) {
   return true;
 }
 
-bool load_copies(int kind, CycleWatch* watch, Notices& notices) {
+bool load_copies(int kind, CycleWatch* watch, Notices& notices, CopyOut save) {
   if (kind == 0) LIMPVAR(0);
-  if (!copy_in_year_tables(watch, nullptr, notices)) return false;
+  if (!copy_in_year_tables(watch, nullptr, save, notices)) return false;
   load_totals_and_months(kind);
   return true;
 }
@@ -925,10 +932,11 @@ bool no_lost_tables(Notices& notices) {
 
 }  // namespace
 
-bool load_declaration(int kind, Notices& notices) {
+bool load_declaration(int kind, Notices& notices, CopyOut save) {
   if (!no_lost_tables(notices)) return false;
   begin_load(kind);
-  if (!load_identification(kind, notices) || !load_copies(kind, nullptr, notices)) return false;
+  if (!load_identification(kind, notices) || !load_copies(kind, nullptr, notices, save))
+    return false;
   if (sys::Status rural = load_rural(); !rural) {
     notices.push_back(rural.failure());
     decl().close_copies();
@@ -944,7 +952,7 @@ bool load_declaration(int kind, BatchTables& tables, Notices& notices) {
   begin_load(kind);
   if (!load_identification(kind, notices)) return false;
   if (kind == 0) LIMPVAR(0);
-  if (!copy_in_year_tables(nullptr, &tables, notices)) return false;
+  if (!copy_in_year_tables(nullptr, &tables, CopyOut::one_by_one, notices)) return false;
   load_totals_and_months(kind);
   sys::Status rural = load_rural();
   // A copy the load read whose index could not be built stops it.
@@ -960,11 +968,13 @@ bool load_declaration(int kind, BatchTables& tables, Notices& notices) {
 
 // ---- copy-out
 
-bool SALVA_PARC(int n, CycleWatch* watch, Notices& notices, OtherSaves& found) {
+namespace {
+
+// What the copy-out does to the copy of year table n before it is written into the folder:
+// the rural main rows, the item numbers of the assets and debts, the alienator's CPF of
+// the gains. False after the notice of a refused write.
+bool prepare_copy(int n, dbf::Table& copy, Notices& notices) {
   Declaration& d = decl();
-  dbf::Workspace& ws = areas();
-  dbf::Table* copy = d.copy(n);
-  if (!copy) return true;  // a copy that is not open has nothing new
   // The copy stays open throughout (a grid or page may be working on it during an
   // autosave), so its rows are visited by number, whatever its filter and order.
   const std::string cpf = taxpayer_cpf();
@@ -982,65 +992,159 @@ bool SALVA_PARC(int n, CycleWatch* watch, Notices& notices, OtherSaves& found) {
     // the plain number stays, so the four-digit field never overflows.
     const std::string field = n == 4 ? "I7_0" : "I8_0";
     std::vector<std::pair<double, std::int64_t>> items;
-    for_each_row(*copy,
-                 [&](std::int64_t r) { items.emplace_back(copy->get(field).as_number(), r); });
+    for_each_row(copy, [&](std::int64_t r) { items.emplace_back(copy.get(field).as_number(), r); });
     std::stable_sort(items.begin(), items.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    const std::int64_t here = copy->recno();
+    const std::int64_t here = copy.recno();
     bool numbered = true;
     for (std::size_t i = 0; numbered && i < items.size(); ++i) {
       const double number = static_cast<double>(i + 1);
-      copy->go_to(items[i].second);
-      numbered = copy->put(field, Value(number * 10 < 9999 ? number * 10 : number));
+      copy.go_to(items[i].second);
+      numbered = copy.put(field, Value(number * 10 < 9999 ? number * 10 : number));
     }
-    copy->go_to(here);
+    copy.go_to(here);
     if (!numbered) {
-      notices.push_back(as_failure(copy->error()));
+      notices.push_back(as_failure(copy.error()));
       return false;
     }
   } else if (n == 7) {
     bool named = true;
-    for_each_row(*copy, [&](std::int64_t) {
-      if (named && TRIM(copy->get("CPFALIEN").as_text()).empty() &&
-          copy->get("TIPO_BEM").as_number() != 4)
-        named = copy->put("CPFALIEN", Value(cpf));
+    for_each_row(copy, [&](std::int64_t) {
+      if (named && TRIM(copy.get("CPFALIEN").as_text()).empty() &&
+          copy.get("TIPO_BEM").as_number() != 4)
+        named = copy.put("CPFALIEN", Value(cpf));
     });
     if (!named) {
-      notices.push_back(as_failure(copy->error()));
+      notices.push_back(as_failure(copy.error()));
       return false;
     }
   }
+  return true;
+}
+
+// Whether the taxpayer's rows of the folder's table (open exclusively) are still what this
+// terminal copied in or last saved, or what its copy holds of them. When another terminal
+// saved them meanwhile they stay: the table goes into found, and what was changed here
+// stays in the copy for the recovery.
+bool still_ours(int n, dbf::Table& folder, dbf::Table& copy, OtherSaves& found) {
+  const std::uint64_t base = decl().folder_print(n);
+  if (base == 0) return true;
+  const std::string cpf = taxpayer_cpf();
+  const std::uint64_t now = rows_print(folder, cpf, false);
+  const std::uint64_t mine = now == base ? now : rows_print(copy, cpf, true);
+  if (now == base || now == mine) return true;
+  (mine == base ? found.kept : found.refused).push_back(n);
+  return false;
+}
+
+std::string journal_of_table(int n) { return linux_file(catalogue_file(folder_area(n)), ".JNL"); }
+
+}  // namespace
+
+bool SALVA_PARC(int n, CycleWatch* watch, Notices& notices, OtherSaves& found) {
+  Declaration& d = decl();
+  dbf::Workspace& ws = areas();
+  dbf::Table* copy = d.copy(n);
+  if (!copy) return true;  // a copy that is not open has nothing new
+  if (!prepare_copy(n, *copy, notices)) return false;
   if (!copy->commit()) {
     notices.push_back(as_failure(copy->error()));
     return false;
   }
-
   if (!open_folder_table(n, BusyWait::notice, kCopyOutArea, watch, notices, Missing::refuse))
     return false;
   dbf::Table& folder = *ws.at(kCopyOutArea);
-  // His rows as they stand now, under the table's exclusive opening: when they are not
-  // what this terminal copied in or last saved, another terminal saved them meanwhile,
-  // and they stay. What this copy holds of them is written only when it is what they are
-  // already; changes made here stay in the copy for the recovery.
-  if (const std::uint64_t base = d.folder_print(n); base != 0) {
-    const std::uint64_t now = rows_print(folder, cpf, false);
-    const std::uint64_t mine = now == base ? now : rows_print(*copy, cpf, true);
-    if (now != base && now != mine) {
-      (mine == base ? found.kept : found.refused).push_back(n);
-      ws.close(kCopyOutArea);
-      return true;
-    }
+  if (!still_ours(n, folder, *copy, found)) {
+    ws.close(kCopyOutArea);
+    return true;
   }
   if (watch) watch->copying_out(n);
-  const std::string journal = linux_file(catalogue_file(folder_area(n)), ".JNL");
-  const bool ok = replace_rows(folder, cpf, *copy, journal, notices);
+  const std::string cpf = taxpayer_cpf();
+  const bool ok = replace_rows(folder, cpf, *copy, journal_of_table(n), notices);
   if (ok) d.set_folder_print(n, rows_print(folder, cpf, false));
   ws.close(kCopyOutArea);
   if (watch) watch->copied_out();
   return ok;
 }
 
-bool save_tables(int mode, CycleWatch* watch, Notices& notices) {
+namespace {
+
+// The year tables of the save (no rural tables but 20 without a rural activity; the
+// master row is written apart), in the order they are written.
+std::vector<int> saved_tables() {
+  const bool rural = TRIM(decl().text("TEMRURAL")) == "S";
+  std::vector<int> tables;
+  for (int n = table::first_year_table; n <= table::last_year_table; ++n) {
+    if (!has_working_copy(n) || n == 9) continue;
+    if (!rural && n >= 15 && n != 20) continue;
+    tables.push_back(n);
+  }
+  return tables;
+}
+
+// The copy-out of every year table of the save one at a time (SALVA_PARC), the stop hook
+// after each.
+bool copy_out_one_by_one(CycleWatch* watch, Notices& notices, OtherSaves& found, int& offered) {
+  for (int n : saved_tables()) {
+    if (decl().copy(n)) ++offered;
+    if (!SALVA_PARC(n, watch, notices, found)) return false;
+    if (save_stop_hook) save_stop_hook(n);
+  }
+  return true;
+}
+
+// The copy-out of every year table of the save as one set of replacements: each folder
+// table opened exclusively (in the area a batch keeps it in, where a batch has it open
+// already), its copy written and forced with the set's journals, then the set. The stop
+// hook sees each table once the whole set is written.
+bool copy_out_together(CycleWatch* watch, Notices& notices, OtherSaves& found, int& offered) {
+  Declaration& d = decl();
+  dbf::Workspace& ws = areas();
+  const std::string cpf = taxpayer_cpf();
+  ReplacementSet set;
+  // The marker the recovery reads goes to the disk with the copies.
+  if (dbf::Table* marker = d.copy(9)) set.force_first(*marker);
+  std::vector<std::pair<int, dbf::Table*>> written;
+  std::vector<int> opened;
+  bool ok = true;
+  for (int n : saved_tables()) {
+    dbf::Table* copy = d.copy(n);
+    if (!copy) continue;
+    ++offered;
+    ok = prepare_copy(n, *copy, notices);
+    if (ok && !copy->write_pending()) {
+      notices.push_back(as_failure(copy->error()));
+      ok = false;
+    }
+    if (!ok) break;
+    set.force_first(*copy);
+    const int area = batch_area(n);
+    if (!ws.at(area)) {
+      if (!open_folder_table(n, BusyWait::notice, area, watch, notices, Missing::refuse)) {
+        ok = false;
+        break;
+      }
+      opened.push_back(area);
+    }
+    dbf::Table& folder = *ws.at(area);
+    if (!still_ours(n, folder, *copy, found)) continue;
+    set.add(folder, cpf, *copy, journal_of_table(n));
+    written.emplace_back(n, &folder);
+  }
+  if (ok && watch && !written.empty()) watch->copying_out(written.front().first);
+  if (ok) ok = set.run(notices);
+  if (ok && watch && !written.empty()) watch->copied_out();
+  if (ok)
+    for (const auto& [n, folder] : written) d.set_folder_print(n, rows_print(*folder, cpf, false));
+  for (int area : opened) ws.close(area);
+  if (ok && save_stop_hook)
+    for (int n : saved_tables()) save_stop_hook(n);
+  return ok;
+}
+
+}  // namespace
+
+bool save_tables(int mode, CycleWatch* watch, Notices& notices, CopyOut how) {
   Declaration& d = decl();
   dbf::Workspace& ws = areas();
   const std::string cpf = taxpayer_cpf();
@@ -1083,16 +1187,11 @@ bool save_tables(int mode, CycleWatch* watch, Notices& notices) {
   } else {
     saved = false;
   }
-  const bool rural = TRIM(d.text("TEMRURAL")) == "S";
   OtherSaves found;
   int offered = 1;  // the master row, then each open copy
-  for (int n = table::first_year_table; saved && n <= table::last_year_table; ++n) {
-    if (!has_working_copy(n) || n == 9) continue;
-    if (!rural && n >= 15 && n != 20) continue;
-    if (d.copy(n)) ++offered;
-    saved = SALVA_PARC(n, watch, notices, found);
-    if (saved && save_stop_hook) save_stop_hook(n);
-  }
+  if (saved)
+    saved = how == CopyOut::together ? copy_out_together(watch, notices, found, offered)
+                                     : copy_out_one_by_one(watch, notices, found, offered);
 
   ws.select(9);
   if (saved) saved = PREP_REG(cpf, notices);

@@ -3,10 +3,10 @@
 // values, and the copy-out that writes them back (final save and autosave), with the
 // usage time, the size of the copies and the usage log.
 //
-// Every copy-out replaces one folder table at a time in one rename: a crash at any
-// instant leaves each table with either the taxpayer's old rows or his new ones, and the
-// hold (NUSUAT) is released only after the last table is written, so an interrupted save
-// is offered for recovery at the next selection of the taxpayer. A save leaves alone the
+// Every copy-out replaces the taxpayer's rows of each folder table under its journal: a
+// crash at any instant leaves each table with either the taxpayer's old rows or his new
+// ones, and the hold (NUSUAT) is released only after the last table is written, so an
+// interrupted save is offered for recovery at the next selection of the taxpayer. A save leaves alone the
 // rows another terminal saved since they were copied in (workspace/sharing.h).
 //
 // The copy-in and copy-out show nothing and ask nothing: a failure comes back in the
@@ -30,6 +30,15 @@ class Table;
 
 // What the copy-in and copy-out have to tell, in the order it happened (Windows-1252).
 using Notices = std::vector<sys::Failure>;
+
+// How the copy-out writes the year tables. One by one: each table's replacement forced
+// before the next begins, so a save cut short names the tables written and not (the
+// window's saves). Together: every table in one set of replacements whose forced writes
+// are shared (storage/journal.h), the working copies forced with the set's journals
+// before any table changes; a stop leaves each table with his old rows or his new ones,
+// and a stop after the set's commit finishes every table to the new ones (the import's
+// posting, which loads and saves a taxpayer per file).
+enum class CopyOut { one_by_one, together };
 
 // How a busy folder table is waited for: the copy-in asks whether to wait; the copy-out
 // waits with a notice; a tidy-up does not wait at all.
@@ -69,7 +78,10 @@ void begin_load(int kind);
 // Every year table's rows into its working copy, the copies opened, the totals and
 // monthly rows into the values. False when a table was given up or a copy could not be
 // opened; the copies are closed and nothing of the folder is changed then.
-[[nodiscard]] bool load_copies(int kind, CycleWatch* watch, Notices& notices);
+// A load for a save that writes its tables together renames its copies into place
+// without forcing them: that save forces them first.
+[[nodiscard]] bool load_copies(int kind, CycleWatch* watch, Notices& notices,
+                               CopyOut save = CopyOut::one_by_one);
 // The rural activity's main rows into the values (or its totals cleared); a failure
 // to write a new activity's row comes back.
 [[nodiscard]] sys::Status load_rural();
@@ -88,8 +100,9 @@ class BatchTables {
   BatchTables(const BatchTables&) = delete;
   BatchTables& operator=(const BatchTables&) = delete;
 };
-// The whole copy-in without a terminal or a recomputation, as the window's load runs it.
-[[nodiscard]] bool load_declaration(int kind, Notices& notices);
+// The whole copy-in without a terminal or a recomputation, as the window's load runs it
+// (`save`: as load_copies).
+[[nodiscard]] bool load_declaration(int kind, Notices& notices, CopyOut save = CopyOut::one_by_one);
 // The same for a batch (which recomputes after it), the folder's tables kept open in
 // `tables`. Its working copies are scratch tables of their own names (see copy_file),
 // written in place and not forced to the disk: a batch holds nobody and the recovery
@@ -112,7 +125,8 @@ void compute_summary_counters();
 // the hold of this terminal), 0 the autosave (this terminal keeps the hold). True when
 // every table was written or left as another terminal saved it meanwhile; what was left
 // so is told by Declaration::take_other_saves.
-[[nodiscard]] bool save_tables(int mode, CycleWatch* watch, Notices& notices);
+[[nodiscard]] bool save_tables(int mode, CycleWatch* watch, Notices& notices,
+                               CopyOut how = CopyOut::one_by_one);
 // Releases the taxpayer's hold when it names this terminal (leaving without saving); a
 // hold of another terminal stays.
 void release_hold();
