@@ -62,6 +62,38 @@ constexpr double kLockSeconds = 5;
 
 bool last_export_succeeded = false;
 
+// The open batch of hand-overs (ExportBatch): how deep, and the authority folders
+// (Linux paths) whose file system its end flushes.
+int batch_depth = 0;
+std::vector<std::string> batch_folders;
+
+// What the copy into the authority's folder forces: its data before the rename in a
+// batch (the folder is flushed at the batch's end), file and folder otherwise.
+sys::ReplacingFile::Flush document_flush() {
+  return batch_depth > 0 ? sys::ReplacingFile::Flush::data_first
+                         : sys::ReplacingFile::Flush::forced;
+}
+
+void note_batch_folder(const std::string& linux_folder) {
+  if (batch_depth == 0) return;
+  if (std::find(batch_folders.begin(), batch_folders.end(), linux_folder) == batch_folders.end())
+    batch_folders.push_back(linux_folder);
+}
+
+// Forces the file systems of the folders the batch wrote into; the first failure is
+// returned with the folder's program path in `failed`.
+bool flush_batch_folders(std::string& failed) {
+  bool good = true;
+  for (const std::string& folder : batch_folders) {
+    if (!sys::sync_file_system(folder) && good) {
+      good = false;
+      failed = sys::to_program_path(folder);
+    }
+  }
+  batch_folders.clear();
+  return good;
+}
+
 std::string box(std::string_view utf8) { return cp1252(utf8); }
 
 // A file or folder of the program as the user reads it in a box.
@@ -252,7 +284,7 @@ bool copy_temporary_document(const std::string& destination) {
       return false;
     }
   }
-  if (!close_output()) {
+  if (!close_output(document_flush())) {
     AVISOSN({box("Problemas na gravação da Declaração."), shown(destination)}, AV_ERROR);
     return false;
   }
@@ -471,6 +503,26 @@ std::string temporary_document() {
 
 bool export_succeeded() { return last_export_succeeded; }
 
+ExportBatch::ExportBatch() : outermost_(batch_depth == 0) { ++batch_depth; }
+
+ExportBatch::~ExportBatch() {
+  if (finished_) return;
+  --batch_depth;
+  std::string failed;
+  if (outermost_) static_cast<void>(flush_batch_folders(failed));  // shown by finish() only
+}
+
+bool ExportBatch::finish() {
+  if (finished_) return true;
+  finished_ = true;
+  --batch_depth;
+  if (!outermost_) return true;
+  std::string failed;
+  if (flush_batch_folders(failed)) return true;
+  AVISOSN({box("Problemas na gravação da Declaração."), shown(failed)}, AV_ERROR);
+  return false;
+}
+
 // ---- the driver
 
 bool GERAR() {
@@ -567,6 +619,7 @@ bool DISQUETE() {
     return false;
   };
   if (!ABRE_DISCO(f.document)) return failed();
+  note_batch_folder(native_path(authority_folder()));
   show_destination();
   if (!copy_temporary_document(f.document)) return failed();
   if (!run_hash_tool(native_path(f.document), native_path(f.companion))) {
