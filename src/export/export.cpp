@@ -250,6 +250,10 @@ bool flushed() {
 // back at once by its check and its copy into the authority's folder, the file that is
 // forced to the disk, so it is not forced itself.
 bool closed_document() {
+  // The earlier document goes first: a file renamed over another is written out to the
+  // disk at once by some file systems (ext4), and this one is read back now and written
+  // again at the next export.
+  remove_file(native_path(temporary_document()));
   if (close_output(false)) return true;
   AVISOSN({box("Problemas na gravação da Declaração."), shown(temporary_document())}, AV_ERROR);
   return false;
