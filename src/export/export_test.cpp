@@ -252,7 +252,8 @@ TEST_F(ExportDriver, ABatchStoppedByKillLeavesOnlyWholeDocuments) {
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the batch ended by itself: " << status;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the batch ended by itself: " << status;
     if (!fs::exists(document())) continue;  // stopped with the earlier export set aside
     const std::string text = read_text(document().string());
     const std::size_t mark = text.find("<!-- versao ");
