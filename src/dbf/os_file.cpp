@@ -165,8 +165,11 @@ class MapAhead {
     wakes_.notify_one();
   }
   void run() {
-    while (!stop_.load()) {
+    for (;;) {
+      // The stop is looked at after the wake count is taken: a stop asked after that
+      // look moves the count, so the wait below returns at once.
       const std::uint32_t seen = wakes_.load(std::memory_order_acquire);
+      if (stop_.load()) return;
       const std::uint64_t reader = reader_.load(std::memory_order_relaxed);
       const std::uint64_t end = end_.load(std::memory_order_relaxed);
       std::uint64_t done = done_.load(std::memory_order_relaxed);
