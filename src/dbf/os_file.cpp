@@ -109,18 +109,35 @@ bool guarded_copy(void* to, const void* from, std::size_t size) {
   copy_fault = nullptr;
   return true;
 }
+
+// Reads one byte of each page of [from, from + size): each read of a page not mapped yet
+// makes the system map it and those around it, as a copy would. False when one faults
+// (the file cut short by another program), caught as a copy's fault is.
+bool guarded_touch(const std::uint8_t* from, std::size_t size, std::size_t page) {
+  sigjmp_buf jump;
+  if (sigsetjmp(jump, 0) != 0) {
+    copy_fault = nullptr;
+    return false;
+  }
+  copy_fault = &jump;
+  for (std::size_t at = 0; at < size; at += page)
+    static_cast<void>(*static_cast<const volatile std::uint8_t*>(from + at));
+  asm volatile("" ::: "memory");
+  copy_fault = nullptr;
+  return true;
+}
 }  // namespace
 
 // The pages ahead of a walk in file order, mapped by a thread of their own: a copy from
 // the mapping that meets a page not yet mapped waits while the system maps it (and the 15
 // pages around it), which costs a walk of a large table about as much as its copies. The
-// thread asks the system to map the next megabytes (MADV_POPULATE_READ, which reports a
-// page it cannot map instead of raising a fault) and keeps at most kAheadBytes ahead of
-// the reader, so a walk that stops soon does not map the whole file. It only maps pages:
-// every row is still copied by the reader, from the file's cached pages as they are when
-// it reaches them. It ends, joined, when the mapping goes (unmap, close); when the system
-// refuses (an old kernel, a file cut short) it ends by itself and the reader faults the
-// pages in as before.
+// thread reads a byte of each page of the next megabytes (guarded as the copies are: a
+// file cut short by another program ends the thread, and the reader meets the fault as
+// before) and keeps at most kAheadBytes ahead of the reader, so a walk that stops soon
+// does not map the whole file. It only maps pages: every row is still copied by the
+// reader, from the file's cached pages as they are when it reaches them. It ends, joined,
+// when the mapping goes (unmap, close). (MADV_POPULATE_READ on this thread maps the same
+// pages more slowly: the system takes and lets go each page one by one.)
 class MapAhead {
  public:
   static constexpr std::uint64_t kAheadBytes = 16u << 20;
@@ -128,7 +145,8 @@ class MapAhead {
 
   MapAhead(const std::uint8_t* base, std::uint64_t end, std::uint64_t from)
       : base_(base), end_(end), reader_(from), done_(page_below(from)) {
-    // The thread takes no signal: the program's handlers run on its own thread.
+    // The thread takes no signal sent to the program, whose handlers run on its own
+    // thread; the fault of one of its reads still comes to it, to the fault guard.
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
@@ -183,8 +201,7 @@ class MapAhead {
         continue;
       }
       const std::uint64_t bytes = std::min(kStepBytes, target - done);
-      if (::madvise(const_cast<std::uint8_t*>(base_) + done, bytes, kPopulateRead) != 0 &&
-          errno != EINTR && errno != EAGAIN) {
+      if (!guarded_touch(base_ + done, bytes, page_)) {
         finished_.store(true);
         return;
       }
@@ -192,11 +209,7 @@ class MapAhead {
     }
   }
 
-#ifdef MADV_POPULATE_READ
-  static constexpr int kPopulateRead = MADV_POPULATE_READ;
-#else
-  static constexpr int kPopulateRead = 22;  // Linux 5.14
-#endif
+  const std::size_t page_ = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::uint8_t* base_;
   std::atomic<std::uint64_t> end_;
   std::atomic<std::uint64_t> reader_;
