@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -62,10 +63,12 @@ constexpr double kLockSeconds = 5;
 
 bool last_export_succeeded = false;
 
-// The open batch of hand-overs (ExportBatch): how deep, and the authority folders
-// (Linux paths) whose file system its end flushes.
+// The open batch of hand-overs (ExportBatch): how deep, and the folders (Linux paths)
+// whose entries its end flushes: each taxpayer's folder written into and the authority's
+// folder, which holds the taxpayers' folders created. Only these: a flush of the whole
+// file system would wait for everything other programs wrote to the shared disk.
 int batch_depth = 0;
-std::vector<std::string> batch_folders;
+std::set<std::string> batch_folders;
 
 // What the copy into the authority's folder forces: its data before the rename in a
 // batch (the folder is flushed at the batch's end), file and folder otherwise.
@@ -75,17 +78,18 @@ sys::ReplacingFile::Flush document_flush() {
 }
 
 void note_batch_folder(const std::string& linux_folder) {
-  if (batch_depth == 0) return;
-  if (std::find(batch_folders.begin(), batch_folders.end(), linux_folder) == batch_folders.end())
-    batch_folders.push_back(linux_folder);
+  if (batch_depth > 0) batch_folders.insert(linux_folder);
 }
 
-// Forces the file systems of the folders the batch wrote into; the first failure is
-// returned with the folder's program path in `failed`.
+// Forces the entries of the folders the batch wrote into (the first one commits the
+// file system's journal with all of them on ext4, the others find nothing left to do);
+// the first failure is returned with the folder's program path in `failed`.
 bool flush_batch_folders(std::string& failed) {
   bool good = true;
   for (const std::string& folder : batch_folders) {
-    if (!sys::sync_file_system(folder) && good) {
+    const sys::Status flushed = sys::flush_folder(folder);
+    // A taxpayer's folder removed since (its export failed) holds nothing to flush.
+    if (!flushed && flushed.failure().code != ENOENT && good) {
       good = false;
       failed = sys::to_program_path(folder);
     }
@@ -623,6 +627,7 @@ bool DISQUETE() {
     return false;
   };
   if (!ABRE_DISCO(f.document)) return failed();
+  note_batch_folder(folder);
   note_batch_folder(native_path(authority_folder()));
   show_destination();
   if (!copy_temporary_document(f.document)) return failed();

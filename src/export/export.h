@@ -30,7 +30,7 @@ namespace kv {
 // A batch of hand-overs (the menu's batch sends): while one is open, each document has
 // its data forced to the disk before it is put in place (so after a power cut its name
 // holds the earlier document or the whole new one), but the authority's folders are not
-// flushed one by one: finish() flushes their file system once. A single export flushes
+// flushed one by one: finish() flushes each folder it wrote into once. A single export flushes
 // its document and folder at once, as before. Batches opened inside one are part of it.
 class ExportBatch {
  public:

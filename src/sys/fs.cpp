@@ -291,12 +291,12 @@ Status ReplacingFile::commit(Flush flush) {
   return {};
 }
 
-Status sync_file_system(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return failure(writing(path), errno);
-  const int err = ::syncfs(fd) == 0 ? 0 : errno;
+Status flush_folder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return failure(writing(folder), errno);
+  const int err = ::fsync(fd) == 0 ? 0 : errno;
   ::close(fd);
-  if (err != 0) return failure(writing(path), err);
+  if (err != 0) return failure(writing(folder), err);
   return {};
 }
 

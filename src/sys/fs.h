@@ -56,7 +56,7 @@ class ReplacingFile {
   // once and writes again at its next run, a log that only explains): the rename still
   // puts it in place whole for every reader, a power cut may lose it. data_first: the
   // file's data is forced before the rename, the folder is not (a batch of files flushes
-  // their folders at once at its end, sync_file_system): after a power cut the name holds
+  // their folders at once at its end, flush_folder): after a power cut the name holds
   // the earlier file or the whole new one.
   enum class Flush { forced, unforced, data_first };
   Status commit(Flush flush = Flush::forced);
@@ -88,9 +88,9 @@ enum class Links { follow, refuse };
 Result<std::string> read_file(const std::string& path, std::uint64_t limit = UINT64_MAX,
                               Links links = Links::follow);
 
-// Forces everything written to the file system holding the path (syncfs): the one flush
-// that ends a batch of files written with Flush::data_first. The failure names the path.
-Status sync_file_system(const std::string& path);
+// Forces a folder's entries to the disk (the names renamed, created and removed in it):
+// what ends a batch of files written with Flush::data_first. The failure names it.
+Status flush_folder(const std::string& folder);
 
 // Copies a file: written beside the destination and renamed into place (ReplacingFile),
 // so the destination is never left half-written nor written through a link; the
