@@ -130,12 +130,17 @@ void BM_ExportBatch(benchmark::State& state) {
   const std::filesystem::path authority = authority_folder("driver");
   Split split;
   for (auto _ : state) {
+    // As the menu's batch sends: the documents flushed to the disk once at the end.
+    kv::ExportBatch batch;
     kv::BatchTables tables;
     for (int n = 0; n < kDeclarations; ++n)
       if (!one_declaration(n * (kFolder / kDeclarations), tables, split)) {
         state.SkipWithError("an export failed");
         return;
       }
+    const auto start = Clock::now();
+    if (!batch.finish()) state.SkipWithError("the batch's flush failed");
+    split.write += seconds_since(start);
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["load_s"] = split.load / runs;

@@ -300,17 +300,57 @@ void blank_row(const std::vector<Field>& fields, std::vector<std::uint8_t>& row)
   row.assign(static_cast<std::size_t>(size), ' ');
 }
 
+// The number a number field's text holds, read as VAL reads it (blanks, a sign, digits,
+// a point, digits). While the digits stay below 2^53 they make one exact whole number
+// and the power of ten of the decimals is exact too, so the one division rounds to the
+// nearest double of the text, as VAL's conversion does; longer texts go to VAL.
+double field_number(std::string_view text) {
+  constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::uint64_t kExact = 1ull << 53;
+  constexpr int kMostDigits = 18;  // any 18 digits fit in 64 bits
+  std::size_t i = 0;
+  // Number fields are right-aligned in blanks: whole words of eight blanks are passed at
+  // once, the rest (and any tab) a character at a time.
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+  for (std::uint64_t word; i + sizeof word <= text.size(); i += sizeof word) {
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (word != kBlanks) break;
+  }
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  std::uint64_t whole = 0;
+  int digits = 0, decimals = 0;
+  auto take_digits = [&](int& counted) {
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++counted, ++digits) {
+      if (digits == kMostDigits) return false;
+      whole = whole * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    }
+    return true;
+  };
+  int before_point = 0;
+  if (!take_digits(before_point)) return VAL(text);
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!take_digits(decimals)) return VAL(text);
+  }
+  if (digits == 0 || whole == 0) return 0.0;  // no negative zero from "-0" either
+  if (whole > kExact || decimals >= static_cast<int>(std::size(kTens))) return VAL(text);
+  // A whole number below 2^53 is exact as it is: no division to wait for.
+  double value = static_cast<double>(whole);
+  if (decimals > 0) value /= kTens[decimals];
+  return negative ? -value : value;
+}
+
 Value decode_field(const Field& field, const std::uint8_t* row, const Memo* memo,
                    const TextPage& page) {
   std::string_view bytes(reinterpret_cast<const char*>(row + field.offset),
                          static_cast<std::size_t>(field.width));
   switch (field.type) {
     case 'N':
-    case 'F': {
-      std::size_t i = 0;
-      while (i < bytes.size() && bytes[i] == ' ') ++i;
-      return Value(VAL(bytes.substr(i)));
-    }
+    case 'F': return Value(field_number(bytes));
     case 'D': return Value(STOD(bytes));
     case 'L': {
       char c = bytes.empty() ? ' ' : bytes[0];

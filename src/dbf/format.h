@@ -71,6 +71,8 @@ class Memo;
 // Value of a stored field (texts keep their trailing blanks, as xBase gives them); text
 // and memo fields come in the program's 850, whatever page the table keeps. A memo whose
 // pointer or text is damaged throws RtError saying so (UTF-8, as the run-time's errors).
+// The number a number field's text holds, exactly as VAL reads it, without its copies.
+double field_number(std::string_view text);
 Value decode_field(const Field& field, const std::uint8_t* row, const Memo* memo,
                    const TextPage& page);
 // Stores a value in the row's bytes, text in the table's page; memo fields are handled by

@@ -49,8 +49,10 @@ TEST(NumberRead, WrittenNumbersReadAsTheirValue) {
   }
   for (bool ok = t->go_top(); ok && !t->eof(); ok = t->skip()) {
     for (int i = 0; i < t->field_count(); ++i) {
-      const double expected = t->field(i).as_number();
+      const double expected = VAL(t->raw(i));
       ASSERT_EQ(bits(t->number(i)), bits(expected))
+          << "row " << t->recno() << " " << t->field_name(i) << " '" << t->raw(i) << "'";
+      ASSERT_EQ(bits(t->field(i).as_number()), bits(expected))
           << "row " << t->recno() << " " << t->field_name(i) << " '" << t->raw(i) << "'";
     }
   }

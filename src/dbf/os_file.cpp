@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <strings.h>
@@ -17,11 +18,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "rt/text.h"
@@ -52,6 +56,9 @@ File& File::operator=(File&& other) noexcept {
     map_length_ = std::exchange(other.map_length_, 0);
     map_valid_ = std::exchange(other.map_valid_, 0);
     last_error_ = std::exchange(other.last_error_, 0);
+    run_end_ = std::exchange(other.run_end_, 0);
+    run_bytes_ = std::exchange(other.run_bytes_, 0);
+    ahead_ = std::move(other.ahead_);
   }
   return *this;
 }
@@ -102,7 +109,132 @@ bool guarded_copy(void* to, const void* from, std::size_t size) {
   copy_fault = nullptr;
   return true;
 }
+
+// Reads one byte of each page of [from, from + size): each read of a page not mapped yet
+// makes the system map it and those around it, as a copy would. False when one faults
+// (the file cut short by another program), caught as a copy's fault is.
+bool guarded_touch(const std::uint8_t* from, std::size_t size, std::size_t page) {
+  sigjmp_buf jump;
+  if (sigsetjmp(jump, 0) != 0) {
+    copy_fault = nullptr;
+    return false;
+  }
+  copy_fault = &jump;
+  for (std::size_t at = 0; at < size; at += page)
+    static_cast<void>(*static_cast<const volatile std::uint8_t*>(from + at));
+  asm volatile("" ::: "memory");
+  copy_fault = nullptr;
+  return true;
+}
 }  // namespace
+
+// The pages ahead of a walk in file order, mapped by a thread of their own: a copy from
+// the mapping that meets a page not yet mapped waits while the system maps it (and the 15
+// pages around it), which costs a walk of a large table about as much as its copies. The
+// thread reads a byte of each page of the next megabytes (guarded as the copies are: a
+// file cut short by another program ends the thread, and the reader meets the fault as
+// before) and keeps at most kAheadBytes ahead of the reader, so a walk that stops soon
+// does not map the whole file. It only maps pages: every row is still copied by the
+// reader, from the file's cached pages as they are when it reaches them. It ends, joined,
+// when the mapping goes (unmap, close). (MADV_POPULATE_READ on this thread maps the same
+// pages more slowly: the system takes and lets go each page one by one.)
+class MapAhead {
+ public:
+  static constexpr std::uint64_t kAheadBytes = 16u << 20;
+  static constexpr std::uint64_t kStepBytes = 1u << 20;
+
+  MapAhead(const std::uint8_t* base, std::uint64_t end, std::uint64_t from)
+      : base_(base), end_(end), reader_(from), done_(page_below(from)) {
+    // The thread takes no signal sent to the program, whose handlers run on its own
+    // thread; the fault of one of its reads still comes to it, to the fault guard.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      finished_ = true;  // no thread to be had: the reader maps its own pages
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+  ~MapAhead() {
+    stop_.store(true);
+    wake();
+    if (thread_.joinable()) thread_.join();
+  }
+  MapAhead(const MapAhead&) = delete;
+  MapAhead& operator=(const MapAhead&) = delete;
+
+  // The reader has read up to `offset`; the file holds `end` bytes as last looked at.
+  void reached(std::uint64_t offset, std::uint64_t end) {
+    reader_.store(offset, std::memory_order_relaxed);
+    end_.store(end, std::memory_order_relaxed);
+    if (done_.load(std::memory_order_relaxed) < offset + kAheadBytes / 2) wake();
+  }
+  bool finished() const { return finished_.load(std::memory_order_relaxed); }
+
+ private:
+  static std::uint64_t page_below(std::uint64_t offset) {
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    return offset / page * page;
+  }
+  void wake() {
+    wakes_.fetch_add(1, std::memory_order_release);
+    wakes_.notify_one();
+  }
+  void run() {
+    for (;;) {
+      // The stop is looked at after the wake count is taken: a stop asked after that
+      // look moves the count, so the wait below returns at once.
+      const std::uint32_t seen = wakes_.load(std::memory_order_acquire);
+      if (stop_.load()) return;
+      const std::uint64_t reader = reader_.load(std::memory_order_relaxed);
+      const std::uint64_t end = end_.load(std::memory_order_relaxed);
+      std::uint64_t done = done_.load(std::memory_order_relaxed);
+      // A reader that jumped past the pages mapped, or back well before them, is followed
+      // from where it is now.
+      if (done < reader || done > reader + 2 * kAheadBytes) done = page_below(reader);
+      const std::uint64_t target = std::min(end, reader + kAheadBytes);
+      if (done >= target) {
+        done_.store(done, std::memory_order_relaxed);
+        wakes_.wait(seen, std::memory_order_acquire);
+        continue;
+      }
+      const std::uint64_t bytes = std::min(kStepBytes, target - done);
+      if (!guarded_touch(base_ + done, bytes, page_)) {
+        finished_.store(true);
+        return;
+      }
+      done_.store(done + bytes, std::memory_order_relaxed);
+    }
+  }
+
+  const std::size_t page_ = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::uint8_t* base_;
+  std::atomic<std::uint64_t> end_;
+  std::atomic<std::uint64_t> reader_;
+  std::atomic<std::uint64_t> done_;
+  std::atomic<std::uint32_t> wakes_{0};
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> finished_{false};
+  std::thread thread_;
+};
+
+void File::StopAhead::operator()(MapAhead* ahead) const { delete ahead; }
+
+namespace {
+// A run of reads in file order longer than this gets its pages mapped ahead.
+constexpr std::uint64_t kRunBeforeAhead = 1u << 20;
+}  // namespace
+
+void File::follow_run(std::uint64_t offset, std::size_t size) const {
+  if (offset != run_end_) run_bytes_ = 0;
+  run_end_ = offset + size;
+  run_bytes_ += size;
+  if (run_bytes_ < kRunBeforeAhead) return;
+  if (!ahead_) ahead_.reset(new MapAhead(map_, map_valid_, run_end_));
+  if (!ahead_->finished()) ahead_->reached(run_end_, map_valid_);
+}
 
 void File::map_reads() {
   if (fd_ < 0) return;
@@ -111,6 +243,8 @@ void File::map_reads() {
 }
 
 void File::unmap() const {
+  ahead_.reset();  // the thread mapping pages ahead ends before the mapping goes
+  run_bytes_ = 0;
   if (map_) ::munmap(const_cast<std::uint8_t*>(map_), map_length_);
   map_ = nullptr;
   map_length_ = 0;
@@ -196,7 +330,10 @@ void File::close() {
 
 std::int64_t File::read_at(void* data, std::size_t size, std::uint64_t offset) const {
   if (mapped_reads_ && size > 0 && map_through(offset + size)) {
-    if (guarded_copy(data, map_ + offset, size)) return static_cast<std::int64_t>(size);
+    if (guarded_copy(data, map_ + offset, size)) {
+      follow_run(offset, size);
+      return static_cast<std::int64_t>(size);
+    }
     unmap();
     mapped_reads_ = false;
   }

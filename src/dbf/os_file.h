@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace kv::dbf::detail {
@@ -31,6 +32,7 @@ struct FolderStamp {
 };
 
 class File;
+class MapAhead;
 File create_beside(const std::string& path, std::string& temp_path, int& errno_out);
 
 class File {
@@ -63,6 +65,10 @@ class File {
   // by a system call, and a read the system cannot serve (a share gone away) turns the
   // mapping off and is made again by a system call, which reports the error.
   void map_reads();
+  // A run of reads through the mapping each starting where the last one ended (a walk in
+  // file order) gets the pages ahead of it mapped by a helper thread (MapAhead), so the
+  // copies of the walk do not wait on the faults that map the file's cached pages: what is
+  // read is still copied from the mapping as the file holds it when it is reached.
   // Whether reads are copied from the mapping (map_reads, and no read has turned it off).
   bool reads_mapped() const { return mapped_reads_; }
   // The same read by a system call, past the mapping (a read from it that looks wrong to
@@ -103,6 +109,7 @@ class File {
   explicit File(int fd) : fd_(fd) {}
   bool map_through(std::uint64_t end) const;  // whether the mapping covers bytes [0, end)
   void unmap() const;
+  void follow_run(std::uint64_t offset, std::size_t size) const;  // see MapAhead
   int fd_ = -1;
   bool unsynced_ = true;
   mutable bool mapped_reads_ = false;
@@ -110,6 +117,12 @@ class File {
   mutable std::size_t map_length_ = 0;   // the mapping, reserved beyond the file's end
   mutable std::uint64_t map_valid_ = 0;  // bytes the file held at the last look
   mutable int last_error_ = 0;
+  mutable std::uint64_t run_end_ = 0;    // where the last read through the mapping ended
+  mutable std::uint64_t run_bytes_ = 0;  // read in one run up to it
+  struct StopAhead {
+    void operator()(MapAhead* ahead) const;
+  };
+  mutable std::unique_ptr<MapAhead, StopAhead> ahead_;
 };
 
 // The existing file the path names when matched without regard to case (the path itself

@@ -1,8 +1,11 @@
 // Two openings of one table behave as two stations: shared and exclusive opens, row and
 // file locks refused and granted, writes that need a lock, and appends and key changes
 // made by one opening seen by the other's next navigation and seek.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "dbf/test_support.h"
 #include "dbf/workspace.h"
@@ -248,6 +251,79 @@ TEST(NaturalWalk, RowsReadAheadNeverHideWrites) {
   ASSERT_TRUE(b->skip(2));
   EXPECT_FALSE(b->eof());
   EXPECT_EQ(b->field(0).as_number(), 52);
+}
+
+// Threads of this process (the walk's helper that maps pages ahead is one while it runs).
+int threads() {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+    static_cast<void>(e);
+    ++n;
+  }
+  return n;
+}
+
+// A walk of a table of many megabytes has the pages ahead of it mapped by a helper thread:
+// what another station writes ahead of the walk, into pages already mapped, is what the
+// walk reads when it gets there (a changed row, a row marked deleted and passed over, a
+// row appended); a file cut short under the walk reports the first row gone, as before;
+// and the helper ends with the table.
+TEST(NaturalWalk, ALongWalkReadsEveryRowAsTheFileHoldsItWhenReached) {
+  constexpr int kRows = 40000;  // 10 MB of rows
+  const int before = threads();
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "file cut short under the walk" : "rows written ahead of the walk");
+    TempDir dir;
+    const std::string path = dir.file("long.dbf");
+    {
+      auto t = testing::make_table(path, {{"N", 'N', 6}, {"TEXTO", 'C', 250}});
+      ASSERT_TRUE(t);
+      for (int i = 1; i <= kRows; ++i) testing::add_row(*t, {i, std::string(250, 'x')});
+    }
+    auto a = testing::open_table(path), b = testing::open_table(path);
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(a->go_top());
+    int seen = 0;
+    std::vector<int> numbers;
+    while (!a->eof()) {
+      numbers.push_back(static_cast<int>(a->field(0).as_number()));
+      if (++seen == 10000) {
+        EXPECT_GT(threads(), before) << "no helper mapping ahead of the walk";
+        // Wait until the helper has mapped the pages ahead, then write into them.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (cut) {
+          std::filesystem::resize_file(
+              path, static_cast<std::uintmax_t>(a->header_size()) + 20000ull * a->record_size());
+        } else {
+          ASSERT_TRUE(b->go_to(12000));
+          ASSERT_TRUE(b->lock_row());
+          ASSERT_TRUE(b->put("N", -12000));
+          b->unlock();
+          ASSERT_TRUE(b->go_to(12001));
+          ASSERT_TRUE(b->lock_row());
+          ASSERT_TRUE(b->delete_row());
+          b->unlock();
+          testing::add_row(*b, {kRows + 1, "z"});
+        }
+      }
+      if (!a->skip(1)) break;
+    }
+    if (cut) {
+      EXPECT_EQ(a->error().fault, Fault::damaged) << a->error().message;
+      ASSERT_EQ(numbers.size(), 20000u);
+      EXPECT_EQ(numbers.back(), 20000);
+    } else {
+      EXPECT_FALSE(a->error()) << a->error().message;
+      ASSERT_EQ(numbers.size(), static_cast<std::size_t>(kRows));  // one deleted, one added
+      EXPECT_EQ(numbers[11999], -12000);
+      EXPECT_EQ(numbers[12000], 12002) << "the row marked deleted is passed over";
+      EXPECT_EQ(numbers.back(), kRows + 1);
+      for (int i = 0; i < 11999; ++i) ASSERT_EQ(numbers[static_cast<std::size_t>(i)], i + 1);
+    }
+    a.reset();
+    b.reset();
+    EXPECT_EQ(threads(), before) << "the helper outlived its table";
+  }
 }
 
 TEST_F(TwoStations, PackNeedsExclusiveUse) {

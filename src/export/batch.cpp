@@ -120,6 +120,8 @@ std::vector<BatchTaxpayer> batch_taxpayers(bool marked_only) {
 BatchOutcome send_declarations(const std::vector<BatchTaxpayer>& taxpayers, int menu_code) {
   BatchOutcome outcome;
   {
+    // The documents are flushed to the disk once, at the end (ExportBatch).
+    ExportBatch batch;
     // The folder's year tables stay open from one declaration to the next.
     BatchTables tables;
     const int total = static_cast<int>(taxpayers.size());
@@ -138,6 +140,7 @@ BatchOutcome send_declarations(const std::vector<BatchTaxpayer>& taxpayers, int 
         outcome.notes.push_back(name + (why.empty() ? cp1252("não foi transferido") : why));
       FECHAJAN(kProgressSlot);
     }
+    static_cast<void>(batch.finish());  // a failure is shown
   }
   // The main menu goes on with the folder's master on its first row.
   if (dbf::Table* master = open_master()) master->go_top();

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -61,6 +62,41 @@ constexpr std::size_t kCopyBlock = 1024;
 constexpr double kLockSeconds = 5;
 
 bool last_export_succeeded = false;
+
+// The open batch of hand-overs (ExportBatch): how deep, and the folders (Linux paths)
+// whose entries its end flushes: each taxpayer's folder written into and the authority's
+// folder, which holds the taxpayers' folders created. Only these: a flush of the whole
+// file system would wait for everything other programs wrote to the shared disk.
+int batch_depth = 0;
+std::set<std::string> batch_folders;
+
+// What the copy into the authority's folder forces: its data before the rename in a
+// batch (the folder is flushed at the batch's end), file and folder otherwise.
+sys::ReplacingFile::Flush document_flush() {
+  return batch_depth > 0 ? sys::ReplacingFile::Flush::data_first
+                         : sys::ReplacingFile::Flush::forced;
+}
+
+void note_batch_folder(const std::string& linux_folder) {
+  if (batch_depth > 0) batch_folders.insert(linux_folder);
+}
+
+// Forces the entries of the folders the batch wrote into (the first one commits the
+// file system's journal with all of them on ext4, the others find nothing left to do);
+// the first failure is returned with the folder's program path in `failed`.
+bool flush_batch_folders(std::string& failed) {
+  bool good = true;
+  for (const std::string& folder : batch_folders) {
+    const sys::Status flushed = sys::flush_folder(folder);
+    // A taxpayer's folder removed since (its export failed) holds nothing to flush.
+    if (!flushed && flushed.failure().code != ENOENT && good) {
+      good = false;
+      failed = sys::to_program_path(folder);
+    }
+  }
+  batch_folders.clear();
+  return good;
+}
 
 std::string box(std::string_view utf8) { return cp1252(utf8); }
 
@@ -218,6 +254,10 @@ bool flushed() {
 // back at once by its check and its copy into the authority's folder, the file that is
 // forced to the disk, so it is not forced itself.
 bool closed_document() {
+  // The earlier document goes first: a file renamed over another is written out to the
+  // disk at once by some file systems (ext4), and this one is read back now and written
+  // again at the next export.
+  remove_file(native_path(temporary_document()));
   if (close_output(false)) return true;
   AVISOSN({box("Problemas na gravação da Declaração."), shown(temporary_document())}, AV_ERROR);
   return false;
@@ -252,7 +292,7 @@ bool copy_temporary_document(const std::string& destination) {
       return false;
     }
   }
-  if (!close_output()) {
+  if (!close_output(document_flush())) {
     AVISOSN({box("Problemas na gravação da Declaração."), shown(destination)}, AV_ERROR);
     return false;
   }
@@ -471,6 +511,26 @@ std::string temporary_document() {
 
 bool export_succeeded() { return last_export_succeeded; }
 
+ExportBatch::ExportBatch() : outermost_(batch_depth == 0) { ++batch_depth; }
+
+ExportBatch::~ExportBatch() {
+  if (finished_) return;
+  --batch_depth;
+  std::string failed;
+  if (outermost_) static_cast<void>(flush_batch_folders(failed));  // shown by finish() only
+}
+
+bool ExportBatch::finish() {
+  if (finished_) return true;
+  finished_ = true;
+  --batch_depth;
+  if (!outermost_) return true;
+  std::string failed;
+  if (flush_batch_folders(failed)) return true;
+  AVISOSN({box("Problemas na gravação da Declaração."), shown(failed)}, AV_ERROR);
+  return false;
+}
+
 // ---- the driver
 
 bool GERAR() {
@@ -567,6 +627,8 @@ bool DISQUETE() {
     return false;
   };
   if (!ABRE_DISCO(f.document)) return failed();
+  note_batch_folder(folder);
+  note_batch_folder(native_path(authority_folder()));
   show_destination();
   if (!copy_temporary_document(f.document)) return failed();
   if (!run_hash_tool(native_path(f.document), native_path(f.companion))) {

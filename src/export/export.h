@@ -27,6 +27,27 @@ namespace kv {
 // summary, 0 is silent. True on success.
 [[nodiscard]] bool RECUP_INDICE(int mode);
 
+// A batch of hand-overs (the menu's batch sends): while one is open, each document has
+// its data forced to the disk before it is put in place (so after a power cut its name
+// holds the earlier document or the whole new one), but the authority's folders are not
+// flushed one by one: finish() flushes each folder it wrote into once. A single export flushes
+// its document and folder at once, as before. Batches opened inside one are part of it.
+class ExportBatch {
+ public:
+  ExportBatch();
+  // Without finish(), the flush is made quietly.
+  ~ExportBatch();
+  ExportBatch(const ExportBatch&) = delete;
+  ExportBatch& operator=(const ExportBatch&) = delete;
+  // The one flush of what the batch wrote (the outermost batch only); false after its
+  // message when the system could not force it.
+  bool finish();
+
+ private:
+  bool outermost_;
+  bool finished_ = false;
+};
+
 // Whether the last PREPARA reached the authority's program (the companion file was
 // made): what may follow only a delivered declaration (its delivery date) asks here.
 bool export_succeeded();

@@ -9,7 +9,9 @@
 #include "storage/output_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dbf/workspace.h"
@@ -217,6 +220,61 @@ TEST_F(ExportDriver, MissingJavaIsAFailureWithItsReason) {
   EXPECT_FALSE(DISQUETE());
   EXPECT_NE(last_box().find("Verifique também se o JAVA está instalado"), std::string::npos);
   EXPECT_NE(hash_log().find("Programa não encontrado"), std::string::npos) << hash_log();
+}
+
+// A batch's hand-overs each put their document in place only once it is written whole:
+// a batch ended by kill -9 at any moment leaves at the document's name nothing (the
+// earlier export set aside, which the next export brings back) or one of the versions
+// exported, byte for byte, never a part of one; and a batch that ends flushes what it
+// wrote and leaves every document in place with its companion.
+TEST_F(ExportDriver, ABatchStoppedByKillLeavesOnlyWholeDocuments) {
+  // Versions of four megabytes, each told apart by its first line.
+  auto version = [](int n) {
+    return std::string(kDocument).insert(40, "<!-- versao " + std::to_string(n) + " -->") +
+           std::string(4 << 20, ' ');
+  };
+  // Stopped at moments after its first document was put in place.
+  for (int stop_ms : {0, 5, 12, 20, 31, 45, 60}) {
+    SCOPED_TRACE("stopped after " + std::to_string(stop_ms) + " ms");
+    fs::remove_all(cpf_folder());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ExportBatch batch;
+      for (int n = 0;; ++n) {
+        temporary(version(n));
+        if (!DISQUETE()) ::_exit(2);
+      }
+    }
+    for (int wait = 0; wait < 2000 && !fs::exists(document()); ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(stop_ms));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the batch ended by itself: " << status;
+    if (!fs::exists(document())) continue;  // stopped with the earlier export set aside
+    const std::string text = read_text(document().string());
+    const std::size_t mark = text.find("<!-- versao ");
+    ASSERT_NE(mark, std::string::npos) << text.size() << " bytes at the document's name";
+    const int n = std::atoi(text.c_str() + mark + 12);
+    EXPECT_EQ(text, version(n)) << "version " << n << " is not whole";
+  }
+  // A batch that runs to its end.
+  fs::remove_all(cpf_folder());
+  {
+    ExportBatch batch;
+    for (int n = 0; n < 3; ++n) {
+      temporary(version(n));
+      ASSERT_TRUE(DISQUETE()) << last_box();
+    }
+    EXPECT_TRUE(batch.finish());
+  }
+  EXPECT_EQ(read_text(document().string()), version(2));
+  EXPECT_EQ(files_in(cpf_folder()),
+            (std::vector<std::string>{std::string(kTaxpayer) + "-0000000000.conf",
+                                      std::string(kTaxpayer) + "-0000000000.xml"}));
 }
 
 // An export that ended half-way left the earlier one aside: the next export keeps it,

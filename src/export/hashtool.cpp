@@ -64,9 +64,15 @@ void log_run(const std::vector<std::string>& argv, const sys::RunResult& r, doub
   if (!output.empty()) record += "  " + output + '\n';
   // The log only explains; a run is judged by its companion file, so a log that cannot
   // be written (a link planted at its name) stops nothing, and it is not forced to the
-  // disk (a batch runs the tool once per declaration).
+  // disk (a batch runs the tool once per declaration). The record is added at its end in
+  // one write (never through a link); a log past its limit starts over with the record
+  // alone, in a file written beside it and renamed over it.
+  std::error_code ec;
+  const bool full =
+      fs::is_regular_file(fs::symlink_status(log, ec)) && fs::file_size(log, ec) > kLogLimit && !ec;
   static_cast<void>(
-      sys::append_file_atomic(log, record, kLogLimit, sys::ReplacingFile::Flush::unforced));
+      full ? sys::append_file_atomic(log, record, kLogLimit, sys::ReplacingFile::Flush::unforced)
+           : sys::append_to_log(log, record));
 }
 
 bool exists(const std::string& path) {

@@ -108,10 +108,14 @@ bool write_output(std::string_view bytes) {
 }
 
 bool close_output(bool forced) {
+  return close_output(forced ? sys::ReplacingFile::Flush::forced
+                             : sys::ReplacingFile::Flush::unforced);
+}
+
+bool close_output(sys::ReplacingFile::Flush flush) {
   OutputFile& out = output();
   if (!out.file) return false;
-  const sys::Status done = out.file->commit(forced ? sys::ReplacingFile::Flush::forced
-                                                   : sys::ReplacingFile::Flush::unforced);
+  const sys::Status done = out.file->commit(flush);
   out.file.reset();
   out.error = done ? 0 : done.failure().code;
   return static_cast<bool>(done);

@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "sys/fs.h"
+
 namespace kv {
 
 // Creates the file named by a text of the program (replacing an earlier one when it is
@@ -26,6 +28,9 @@ bool output_is_open();
 // The operating-system error (errno) that made the last close_output fail: a write that
 // failed before it, the flush or the rename into place; 0 after one that succeeded.
 int output_error();
+// The same with the flush named: a batch of exports closes each document with its data
+// forced before its rename and flushes the folders once at its end (Flush::data_first).
+[[nodiscard]] bool close_output(sys::ReplacingFile::Flush flush);
 // Gives up the file ABRE_DISCO opened: nothing of it reaches its name.
 void discard_output();
 // Shows the message of an operating-system error code (the codes of the system the

@@ -278,6 +278,7 @@ Status ReplacingFile::commit(Flush flush) {
   int err = write_error_;
   if (err == 0 && mode_ >= 0 && ::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) err = errno;
   if (err == 0 && flush == Flush::forced && ::fsync(fd_) != 0) err = errno;
+  if (err == 0 && flush == Flush::data_first && ::fdatasync(fd_) != 0) err = errno;
   if (::close(fd_) != 0 && err == 0) err = errno;
   fd_ = -1;
   // A link planted at the name since begin() is replaced by the rename, never followed.
@@ -287,6 +288,15 @@ Status ReplacingFile::commit(Flush flush) {
     return failure(writing(target_), err);
   }
   if (flush == Flush::forced) sync_folder(target_);
+  return {};
+}
+
+Status flush_folder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return failure(writing(folder), errno);
+  const int err = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  if (err != 0) return failure(writing(folder), err);
   return {};
 }
 

@@ -54,8 +54,11 @@ class ReplacingFile {
   // of a file it replaces (unless set_mode said otherwise). The failure names the target.
   // unforced: nothing is forced to the disk (a scratch file the program reads back at
   // once and writes again at its next run, a log that only explains): the rename still
-  // puts it in place whole for every reader, a power cut may lose it.
-  enum class Flush { forced, unforced };
+  // puts it in place whole for every reader, a power cut may lose it. data_first: the
+  // file's data is forced before the rename, the folder is not (a batch of files flushes
+  // their folders at once at its end, flush_folder): after a power cut the name holds
+  // the earlier file or the whole new one.
+  enum class Flush { forced, unforced, data_first };
   Status commit(Flush flush = Flush::forced);
   // Closes and removes the new file: the target is as it was.
   void abandon();
@@ -84,6 +87,10 @@ enum class Links { follow, refuse };
 // ENOENT as its code, for callers to whom absence is no fault.
 Result<std::string> read_file(const std::string& path, std::uint64_t limit = UINT64_MAX,
                               Links links = Links::follow);
+
+// Forces a folder's entries to the disk (the names renamed, created and removed in it):
+// what ends a batch of files written with Flush::data_first. The failure names it.
+Status flush_folder(const std::string& folder);
 
 // Copies a file: written beside the destination and renamed into place (ReplacingFile),
 // so the destination is never left half-written nor written through a link; the
