@@ -16,6 +16,7 @@
 #include "export/doc_test_support.h"
 #include "export/export.h"
 #include "rt/named.h"
+#include "storage/tables.h"
 #include "sys/process.h"
 #include "sys/test_support.h"
 #include "tax/gain_instalments.h"
@@ -624,7 +625,7 @@ struct GainSection : DocFixture {
       capgain::read_back(capgain::open_matrix(g, cx), g, cx);
     else
       capgain::single_payment_months(g);
-    dbf::Table* t = decl->copy(7);
+    dbf::Table* t = decl->copy(table::gains);
     ASSERT_TRUE(t->append_blank());
     ASSERT_TRUE(t->put("CPF", Value(testing::kTaxpayer)));
     ASSERT_EQ(capgain::write_gain(*t, g), "");
@@ -634,7 +635,7 @@ struct GainSection : DocFixture {
       r.bem_nro = g.bem_nro;
       r.cpf = testing::kTaxpayer;
     }
-    ASSERT_EQ(capgain::write_cost_rows(*decl->copy(8), rows), "");
+    ASSERT_EQ(capgain::write_cost_rows(*decl->copy(table::gain_costs), rows), "");
   }
   // Writes the section and compares it, as its own document, with the expected file;
   // xmllint (when installed) and the export's own check must accept it.

@@ -12,6 +12,7 @@
 #include "export/document.h"
 #include "rt/text.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "tax/tax_test_support.h"
 #include "term/keys.h"
 
@@ -69,28 +70,28 @@ struct DocumentFixture : TaxFixture, ::testing::Test {
 
   // The taxpayer's row in the folder's master, with the area code given.
   void master_row(const char* area_code) {
-    ASSERT_TRUE(ABERTURA(9, true));
+    ASSERT_TRUE(ABERTURA(table::taxpayer_register, true));
     ASSERT_TRUE(ADD_REC(5));
     ASSERT_TRUE(areas.current()->put("CPF", Value(kTaxpayer)));
     ASSERT_TRUE(areas.current()->put("DDDTEL", Value(area_code)));
     areas.current()->unlock();
-    areas.close(9);
+    areas.close(table::taxpayer_register);
   }
   // A municipality of the installation's table.
   void municipality(const char* name, const char* state, const char* code) {
-    ASSERT_TRUE(ABERTURA(64));
+    ASSERT_TRUE(ABERTURA(table::municipalities));
     ASSERT_TRUE(ADD_REC(5));
     ASSERT_TRUE(areas.current()->put("NOMEMUNI", Value(name)));
     ASSERT_TRUE(areas.current()->put("UNIFED", Value(state)));
     ASSERT_TRUE(areas.current()->put("NROMUNI", Value(code)));
     areas.current()->unlock();
-    areas.close(64);
+    areas.close(table::municipalities);
   }
   std::string master_area_code() {
-    EXPECT_TRUE(ABERTURA(9));
+    EXPECT_TRUE(ABERTURA(table::taxpayer_register));
     areas.current()->go_top();
     std::string code = areas.current()->get("DDDTEL").as_text();
-    areas.close(9);
+    areas.close(table::taxpayer_register);
     return code;
   }
 };
@@ -224,9 +225,9 @@ TEST_F(DocumentFixture, AWrongAreaCodeIsClearedInTheMasterAndWrittenEmpty) {
     EXPECT_EQ(master_area_code(), c.cleared ? "  " : PADR(c.stored, 2)) << c.stored;
     EXPECT_EQ(decl->text("DDDTEL"), c.cleared ? "  " : c.stored) << c.stored;
     // A fresh master for the next case.
-    ASSERT_TRUE(ABERTURA(9, true));
+    ASSERT_TRUE(ABERTURA(table::taxpayer_register, true));
     ASSERT_TRUE(areas.current()->zap());
-    areas.close(9);
+    areas.close(table::taxpayer_register);
   }
 }
 
@@ -352,7 +353,7 @@ TEST_F(DocumentFixture, WithoutAlimonyRowsTheBeneficiariesAreEmptyEvenFor97) {
 struct CompanyIncomeFixture : DocumentFixture {
   // A row of table 2 of the kind given (a dependant's for "D"), with the fields given.
   void income_row(const char* kind, Fields fields) {
-    dbf::Table* t = decl->copy(2);
+    dbf::Table* t = decl->copy(table::income);
     ASSERT_TRUE(t->append_blank());
     ASSERT_TRUE(t->put("CPF", Value(kTaxpayer)));
     ASSERT_TRUE(t->put("I1_1", Value(kind)));

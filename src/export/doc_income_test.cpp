@@ -16,6 +16,7 @@
 #include "rt/date.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 #include "tax/tax_test_support.h"
 #include "term/keys.h"
 
@@ -350,7 +351,7 @@ TEST(CumulativeIncome, BothSidesWithGroupsMarksAndTheWarning) {
             "Confira no Rendimento Recebido Acumulado\r\no valor do imposto devido no RRA");
   // The marks left are the dependants' side, written last.
   std::vector<bool> marks;
-  dbf::Table* income = f.decl->copy(2);
+  dbf::Table* income = f.decl->copy(table::income);
   for (std::int64_t r = 1; r <= 4; ++r) {
     ASSERT_TRUE(income->go_to(r));
     marks.push_back(income->get("NEW1").as_logical());

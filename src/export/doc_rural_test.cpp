@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include "export/doc_test_support.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 
 namespace kv {
@@ -155,7 +156,7 @@ struct IncomeFixture : DocFixture {
                      {"DAY_TRADE", Value(kind)},
                      {"RVAR_NRO", Value(number)}};
     row(7, fields);
-    dbf::Table* t = decl->copy(7);
+    dbf::Table* t = decl->copy(table::gains);
     for (const auto& [m, v] : months) ASSERT_TRUE(t->put("REC_MES" + STRZERO(m, 2), Value(v)));
     ASSERT_TRUE(t->commit());
   }
@@ -208,7 +209,7 @@ TEST(DocVariableIncome, DependantsWithStockAndFundLines) {
   f.dependant(21, "ANA");
   f.dependant(22, "BETO");
   f.dependant(98, "OUTRO");
-  dbf::Table* t = f.decl->copy(3);
+  dbf::Table* t = f.decl->copy(table::dependants);
   const char* cpfs[] = {"11144477735", "52998224725", "39053344705"};
   int i = 0;
   for (bool more = t->go_top(); more && !t->eof(); more = t->skip())

@@ -21,6 +21,7 @@
 #include "rt/vars.h"
 #include "storage/catalogue.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/paths.h"
 #include "toolkit/window.h"
@@ -78,19 +79,19 @@ class SummaryTest : public test::DeclarationFolderTest {
   void master(Fields fields) {
     std::vector<std::pair<const char*, Value>> all{{"CPF", Value(kCpf)}};
     all.insert(all.end(), fields.begin(), fields.end());
-    ASSERT_TRUE(ABERTURA(9, true));
+    ASSERT_TRUE(ABERTURA(table::taxpayer_register, true));
     ASSERT_TRUE(ADD_REC(5));
     for (const auto& [name, value] : all) ASSERT_TRUE(areas.current()->put(name, value)) << name;
     areas.current()->unlock();
-    areas.close(9);
+    areas.close(table::taxpayer_register);
   }
   Value master_field(const char* name) {
-    EXPECT_TRUE(ABERTURA(9));
+    EXPECT_TRUE(ABERTURA(table::taxpayer_register));
     dbf::Table* t = areas.current();
     t->set_order(1);
     EXPECT_TRUE(seek_found(*t, Value(kCpf)));
     Value v = t->get(name);
-    areas.close(9);
+    areas.close(table::taxpayer_register);
     return v;
   }
   void row(int table, Fields fields) {
@@ -315,7 +316,7 @@ TEST_F(SummaryTest, EachFaultyPaymentIsLeftOutWithItsMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    ASSERT_TRUE(decl->copy(6)->zap());
+    ASSERT_TRUE(decl->copy(table::payments)->zap());
     forget_boxes();
     pay("LABORATORIO", 12, 40);
     pay(c.name, c.code, c.paid);
@@ -747,7 +748,8 @@ TEST_F(SummaryTest, DeliveryDateRefusedWhileAnotherStationHoldsTheRow) {
   master({{"NOMECONTR", Value("ANA")}});
   const Date deadline = decl->date("DENTREGA");
   dbf::Error error;
-  auto other = dbf::Table::open(native_path(catalogue_file(9)) + ".DBF", dbf::Mode::shared, error);
+  auto other = dbf::Table::open(native_path(catalogue_file(table::taxpayer_register)) + ".DBF",
+                                dbf::Mode::shared, error);
   ASSERT_TRUE(other) << error.message;
   ASSERT_TRUE(other->go_to(1));
   ASSERT_TRUE(other->lock_row());

@@ -17,6 +17,7 @@
 #include "dbf/table.h"
 #include "export/document.h"
 #include "rt/text.h"
+#include "storage/tables.h"
 #include "tax/tax_test_support.h"
 
 namespace kv::testing {
@@ -35,7 +36,8 @@ struct DocFixture : TaxFixture {
   DocFixture() {
     dbf::Error error;
     const std::string heirs = native_path(copy_file(20) + ".DBF");
-    EXPECT_TRUE(dbf::Table::create(heirs, table_structure(20)->fields, error)) << error.message;
+    EXPECT_TRUE(dbf::Table::create(heirs, table_structure(table::heir_shares)->fields, error))
+        << error.message;
     EXPECT_TRUE(decl->open_copy(20));
     ship_table("TABPAIS");
     std::unique_ptr<dbf::Table> countries =

@@ -231,7 +231,7 @@ bool no_link_at(std::initializer_list<std::string_view> program_paths) {
 // year or before, in the working copy of table 7.
 int gains_to_transfer() {
   const Declaration* d = open_declaration();
-  dbf::Table* gains = d ? d->copy(7) : nullptr;
+  dbf::Table* gains = d ? d->copy(table::gains) : nullptr;
   if (gains == nullptr) return 0;
   const int base_year = int_value(var::NANOANTER);
   int count = 0;

@@ -37,6 +37,7 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/locks.h"
+#include "storage/tables.h"
 #include "sys/process.h"
 #include "sys/test_support.h"
 #include "tax/tax_test_support.h"
@@ -651,13 +652,13 @@ TEST_F(WholeDocument, InBrazilWithDependantsIncomePaymentsAssetsAndDebts) {
   // The office status after the transfer, under the master row's lock.
   RT().vars.assign("ENV_STAT", Value(1), Where::program);
   RT().vars.assign("OPC_TRAN", Value(7), Where::program);
-  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_register));
   ASSERT_TRUE(ADD_REC(5));
   ASSERT_TRUE(areas.current()->put("CPF", Value(kTaxpayer)));
   ASSERT_TRUE(areas.current()->put("ESTATUS", Value(2)));
   areas.current()->unlock();
   export_and_compare("declaracao-brasil");
-  ASSERT_TRUE(ABERTURA(9));
+  ASSERT_TRUE(ABERTURA(table::taxpayer_register));
   ASSERT_TRUE(seek_found(*areas.current(), Value(kTaxpayer)));
   EXPECT_EQ(areas.current()->get("ESTATUS").as_number(), 7);
   EXPECT_EQ(areas.current()->get("DENTREGA").as_date(), DATE());  // only after success

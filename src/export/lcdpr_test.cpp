@@ -23,6 +23,7 @@
 #include "rt/text.h"
 #include "storage/settings_test_support.h"
 #include "storage/structures.h"
+#include "storage/tables.h"
 #include "term/keys.h"
 #include "toolkit/paths.h"
 #include "workspace/declaration.h"
@@ -187,7 +188,7 @@ TEST_F(LcdprFile, FixtureCashBookMatchesItsExpectedFile) {
   EXPECT_EQ(text, read_all(expected));
 
   // The stored entries keep the dates the user typed.
-  dbf::Table* book = decl.copy(19);
+  dbf::Table* book = decl.copy(table::rural_cash_book);
   ASSERT_TRUE(book->go_to(3));
   EXPECT_EQ(book->get("DT_LC").as_date(), make_date(2024, 2, 29));
 }
@@ -252,8 +253,8 @@ const CheckCase kChecks[] = {
      "Falta Nro.da Agência no Banco 001"},
     {[](LcdprFile& f) {
        for (int r : {2, 3}) {
-         ASSERT_TRUE(f.decl.copy(21)->go_to(r));
-         ASSERT_TRUE(f.decl.copy(21)->delete_row());
+         ASSERT_TRUE(f.decl.copy(table::rural_bank_accounts)->go_to(r));
+         ASSERT_TRUE(f.decl.copy(table::rural_bank_accounts)->delete_row());
        }
      },
      "Falta o cadastro dos Bancos"},
