@@ -334,7 +334,7 @@ MonthSum months_above_zero(const double (&months)[12]) {
 void compute_summary_counters() {
   Declaration& d = decl();
   double leao[12] = {}, gains[12] = {}, variable[12] = {};
-  if (dbf::Table* t = d.copy(12)) {
+  if (dbf::Table* t = d.copy(table::carne_leao_months)) {
     for_each_row(*t, [&](std::int64_t) {
       for (int m = 1; m <= 12; ++m) {
         const double v = t->get(family_name("I2_7", m)).as_number();
@@ -343,7 +343,7 @@ void compute_summary_counters() {
     });
   }
   bool gain_attention = false, variable_attention = false;
-  if (dbf::Table* t = d.copy(7)) {
+  if (dbf::Table* t = d.copy(table::gains)) {
     for_each_row(*t, [&](std::int64_t) {
       const int kind = static_cast<int>(t->get("TIPO_BEM").as_number());
       if (kind != 4) {
@@ -413,11 +413,11 @@ void append_usage_row(double start, double end, Notices& notices) {
 // in the notices.
 dbf::Table* master_table(Notices& notices) {
   dbf::Workspace& ws = areas();
-  if (dbf::Table* t = ws.at(9)) {
-    ws.select(9);
+  if (dbf::Table* t = ws.at(table::taxpayer_register)) {
+    ws.select(table::taxpayer_register);
     return t;
   }
-  if (sys::Status opened = open_catalogue_table(9); !opened) {
+  if (sys::Status opened = open_catalogue_table(table::taxpayer_register); !opened) {
     notices.push_back(opened.failure());
     return nullptr;
   }
@@ -485,7 +485,7 @@ bool write_hold(HoldWrite how, Notices& notices) {
 // A marker that cannot be written only loses the offer to recover.
 enum class MarkerWrite { name_if_unnamed, refresh };
 void write_marker(MarkerWrite how, Notices& notices) {
-  dbf::Table* marker = decl().copy(9);
+  dbf::Table* marker = decl().copy(table::taxpayer_register);
   if (!marker) return;
   marker->go_top();
   if (!marker->eof() && how == MarkerWrite::name_if_unnamed) return;
@@ -520,7 +520,7 @@ PlaceKeeper::~PlaceKeeper() {
 
 void finish_interrupted_saves(Notices& notices) {
   for (int n = table::first_year_table; n <= table::last_year_table; ++n) {
-    if (!has_working_copy(n) || n == 9) continue;
+    if (!has_working_copy(n) || n == table::taxpayer_register) continue;
     if (!file_there(linux_file(catalogue_file(folder_area(n)), ".JNL"))) continue;
     const int previous = areas().selected();
     if (open_folder_table(n, BusyWait::none, kCopyOutArea, nullptr, notices))
@@ -531,11 +531,11 @@ void finish_interrupted_saves(Notices& notices) {
 
 dbf::Table* open_master() {
   dbf::Workspace& ws = areas();
-  if (dbf::Table* t = ws.at(9)) {
-    ws.select(9);
+  if (dbf::Table* t = ws.at(table::taxpayer_register)) {
+    ws.select(table::taxpayer_register);
     return t;
   }
-  return ABERTURA(9) ? ws.current() : nullptr;
+  return ABERTURA(table::taxpayer_register) ? ws.current() : nullptr;
 }
 
 // ---- the stop hook of the test build
@@ -617,7 +617,7 @@ double VETAMHO(int /*mode*/) {
   if (size > 999999) size = 999999;
   d.put("TAM_USO", Value(size));
   if (static_cast<int>(d.number("TELA")) == 7) {
-    for (int area : {copy_area(1), kMarkerArea}) {
+    for (int area : {copy_area(table::declaration_totals), kMarkerArea}) {
       dbf::Table* t = areas().at(area);
       if (!t) continue;
       if (t->eof()) t->go_top();
@@ -632,7 +632,7 @@ double VETAMHO(int /*mode*/) {
 
 sys::Status PRENCHEZUT(std::string_view activity) {
   Declaration& d = decl();
-  dbf::Table* t = d.copy(15);
+  dbf::Table* t = d.copy(table::rural_result);
   if (!t) return {};
   const bool brazil = activity == "S";
   const std::string suffix = brazil ? "" : "E";
@@ -658,7 +658,7 @@ sys::Status PRENCHEZUT(std::string_view activity) {
 
 sys::Status SALVE35(std::string_view activity, int mode) {
   Declaration& d = decl();
-  dbf::Table* t = d.copy(15);
+  dbf::Table* t = d.copy(table::rural_result);
   if (!t) return {};
   const int previous = areas().selected();
   areas().select(kRuralCopy);
@@ -714,7 +714,8 @@ void begin_load(int kind) {
   d.put("SEM_SALV", Value(TIME()));
   LIMPVAR(kind);
   if (kind == 1 && !d.recovering()) {
-    if (dbf::Table* master = areas().at(9); master && !seek_found(*master, Value(taxpayer_cpf())))
+    if (dbf::Table* master = areas().at(table::taxpayer_register);
+        master && !seek_found(*master, Value(taxpayer_cpf())))
       master->go_bottom(), master->skip(1);
   }
 }
@@ -725,8 +726,8 @@ bool load_identification(int kind, Notices& notices) {
   const std::string cpf = taxpayer_cpf();
   d.put("NOMEAG", Value(text_value(var::NOMEAG)));
   if (!d.recovering() || d.marker_remade()) {
-    ws.select(9);
-    dbf::Table* master = ws.at(9);
+    ws.select(table::taxpayer_register);
+    dbf::Table* master = ws.at(table::taxpayer_register);
     if (kind == 1 && master && seek_found(*master, Value(cpf))) {
       copy_row_to_values(*master, {}, {"CPF", "NOMEAG"});
     } else {
@@ -738,7 +739,7 @@ bool load_identification(int kind, Notices& notices) {
     notices.push_back(opened.failure());
     return false;
   }
-  dbf::Table* marker = d.copy(9);
+  dbf::Table* marker = d.copy(table::taxpayer_register);
   marker->go_top();
   if (!marker->eof()) copy_row_to_values(*marker, {}, {"CPF", "NOMEAG"});
   ws.close(kMarkerArea);
@@ -776,9 +777,9 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, CopyOut save, N
     const std::string copy = linux_file(copy_file(n), ".DBF");
     // A recovery whose marker did not vouch for the copies makes it anew from his master
     // row (none for a taxpayer never saved: take_hold names him in it).
-    if (!recovering || (n == 9 && d.marker_remade())) {
+    if (!recovering || (n == table::taxpayer_register && d.marker_remade())) {
       bool ok;
-      if (n == 9) {
+      if (n == table::taxpayer_register) {
         dbf::Table* master = master_table(notices);
         ok = master && copy_rows_out_of_folder(*master, cpf, copy, how, notices);
         if (ok && printing && seek_found(*master, Value(cpf)))
@@ -790,8 +791,8 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, CopyOut save, N
         ok = folder && copy_rows_out_of_folder(*folder, cpf, copy, how, notices);
       } else {
         // Table 1 is waited for with the notice, the others with the question.
-        ok = open_folder_table(n, n == 1 ? BusyWait::notice : BusyWait::ask, folder_area(n), watch,
-                               notices);
+        ok = open_folder_table(n, n == table::declaration_totals ? BusyWait::notice : BusyWait::ask,
+                               folder_area(n), watch, notices);
         if (ok) {
           d.set_folder_print(n, rows_print(*ws.current(), cpf, false));
           ok = copy_rows_out_of_folder(*ws.current(), cpf, copy, how, notices);
@@ -865,11 +866,12 @@ void load_totals_and_months(int kind) {
   Declaration& d = decl();
   // The totals row of the copy of table 1, then the monthly row.
   if (kind == 1) {
-    dbf::Table* totals = d.copy(1);
+    dbf::Table* totals = d.copy(table::declaration_totals);
     if (totals && (totals->go_top(), !totals->eof()))
       copy_row_to_values(*totals, {}, {"CPF", "NOMEAG"});
   }
-  if (dbf::Table* monthly = d.copy(12); monthly && (monthly->go_top(), !monthly->eof()))
+  if (dbf::Table* monthly = d.copy(table::carne_leao_months);
+      monthly && (monthly->go_top(), !monthly->eof()))
     copy_row_to_values(*monthly, {}, {"CPF", "NOMEAG"});
   fill_monthly_grid(true);
   if (static_cast<int>(d.number("CAL_AUTO")) == 2 || static_cast<int>(d.number("CAL_AUTO")) == 4) {
@@ -978,7 +980,7 @@ bool prepare_copy(int n, dbf::Table& copy, Notices& notices) {
   // The copy stays open throughout (a grid or page may be working on it during an
   // autosave), so its rows are visited by number, whatever its filter and order.
   const std::string cpf = taxpayer_cpf();
-  if (n == 15) {
+  if (n == table::rural_result) {
     for (std::string_view activity : {"S", "N"}) {
       if (activity == "N" && TRIM(d.text("ZUT_EXTER")) != "S") break;
       if (sys::Status written = SALVE35(activity, 2); !written) {
@@ -987,10 +989,10 @@ bool prepare_copy(int n, dbf::Table& copy, Notices& notices) {
       }
     }
   }
-  if (n == 4 || n == 5) {
+  if (n == table::assets || n == table::debts) {
     // Items are numbered 10, 20, 30 ... in the order of their numbers; from the 1000th on
     // the plain number stays, so the four-digit field never overflows.
-    const std::string field = n == 4 ? "I7_0" : "I8_0";
+    const std::string field = n == table::assets ? "I7_0" : "I8_0";
     std::vector<std::pair<double, std::int64_t>> items;
     for_each_row(copy, [&](std::int64_t r) { items.emplace_back(copy.get(field).as_number(), r); });
     std::stable_sort(items.begin(), items.end(),
@@ -1075,7 +1077,7 @@ std::vector<int> saved_tables() {
   const bool rural = TRIM(decl().text("TEMRURAL")) == "S";
   std::vector<int> tables;
   for (int n = table::first_year_table; n <= table::last_year_table; ++n) {
-    if (!has_working_copy(n) || n == 9) continue;
+    if (!has_working_copy(n) || n == table::taxpayer_register) continue;
     if (!rural && n >= 15 && n != 20) continue;
     tables.push_back(n);
   }
@@ -1103,7 +1105,7 @@ bool copy_out_together(CycleWatch* watch, Notices& notices, OtherSaves& found, i
   const std::string cpf = taxpayer_cpf();
   ReplacementSet set;
   // The marker the recovery reads goes to the disk with the copies.
-  if (dbf::Table* marker = d.copy(9)) set.force_first(*marker);
+  if (dbf::Table* marker = d.copy(table::taxpayer_register)) set.force_first(*marker);
   std::vector<std::pair<int, dbf::Table*>> written;
   std::vector<int> opened;
   bool ok = true;
@@ -1178,8 +1180,8 @@ bool save_tables(int mode, CycleWatch* watch, Notices& notices, CopyOut how) {
 
   // The totals row into the copy of table 1; the copy-out takes it to the folder.
   bool saved = true;
-  ws.select(copy_area(1));
-  if (dbf::Table* totals = d.copy(1); totals && PREP_REG(cpf, notices)) {
+  ws.select(copy_area(table::declaration_totals));
+  if (dbf::Table* totals = d.copy(table::declaration_totals); totals && PREP_REG(cpf, notices)) {
     dbf::RowWrite totals_row = values_row(*totals);
     totals_row.set("CPF", Value(cpf));
     saved = write_or_tell(*totals, totals_row, dbf::Commit::later, notices);
@@ -1193,7 +1195,7 @@ bool save_tables(int mode, CycleWatch* watch, Notices& notices, CopyOut how) {
     saved = how == CopyOut::together ? copy_out_together(watch, notices, found, offered)
                                      : copy_out_one_by_one(watch, notices, found, offered);
 
-  ws.select(9);
+  ws.select(table::taxpayer_register);
   if (saved) saved = PREP_REG(cpf, notices);
   if (saved) {
     // The lock has read the row as it is stored now. A final save leaves this terminal's
