@@ -26,6 +26,7 @@
 #include "storage/docnum.h"
 #include "storage/folders.h"
 #include "storage/structures.h"
+#include "sys/path.h"
 #include "tax/checker.h"
 #include "toolkit/paths.h"
 #include "workspace/copies.h"
@@ -1246,6 +1247,9 @@ ImportOutcome import_authority_files(const std::string& folder, int kind,
   for (const PickRow& row : rows) {
     if (TRIM(row.IMPRE) != "S") continue;
     const std::string& name = row.NOMEARQ;
+    // Each file is one batch: its posting resolves the same table and journal names many
+    // times over, each folder is listed once for it.
+    const sys::CaseLookupScope lookups;
     if (kind < 1 || kind > 11 || kind == 7 || kind == 9) {
       outcome.notes.push_back(name + cp1252(": não há importação dos arquivos da Receita desse "
                                             "tipo"));

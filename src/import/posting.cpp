@@ -45,8 +45,9 @@ bool empty_copy(dbf::Table& t, std::vector<std::string>& notes) {
 
 bool append_row(dbf::Table& t, const std::string& cpf, const dbf::RowWrite& row,
                 std::vector<std::string>& notes) {
-  if (!t.append_blank() || !t.put("CPF", Value(cpf)) || !t.write(row)) return fail_copy(t, notes);
-  return true;
+  // The row is written once, with its values, its count and its order entries together.
+  const bool appended = t.append([&] { return t.put("CPF", Value(cpf)) && t.write(row); });
+  return appended || fail_copy(t, notes);
 }
 
 bool write_row(dbf::Table& t, const dbf::RowWrite& row, std::vector<std::string>& notes) {

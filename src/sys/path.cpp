@@ -94,6 +94,58 @@ std::optional<std::string> find_entry_ignoring_case(const std::string& folder,
   return best;
 }
 
+// The folder listings of the innermost open CaseLookupScope of this thread.
+thread_local CaseLookupScope* open_scope = nullptr;
+
+}  // namespace
+
+// Each folder's entries by their folded name, the first in byte order of those that fold
+// alike (the one find_entry_ignoring_case gives).
+struct CaseLookupScope::Listings {
+  std::map<std::string, std::map<std::string, std::string>> folders;
+};
+
+CaseLookupScope::CaseLookupScope() : listings_(new Listings), outer_(open_scope) {
+  open_scope = this;
+}
+
+CaseLookupScope::~CaseLookupScope() {
+  open_scope = outer_;
+  delete listings_;
+}
+
+namespace {
+
+// The entry of the folder matching `name` ignoring case, through the listing the open
+// scope holds when there is one. An entry found in a held listing is looked at again
+// (one lstat): a file removed or renamed since is not given, and the folder is listed anew.
+std::optional<std::string> entry_ignoring_case(const std::string& folder, const std::string& name) {
+  if (!open_scope) return find_entry_ignoring_case(folder, name);
+  auto& folders = open_scope->listings_->folders;
+  const std::string wanted = fold(name);
+  if (auto held = folders.find(folder); held != folders.end()) {
+    const auto entry = held->second.find(wanted);
+    if (entry == held->second.end()) return std::nullopt;
+    if (exists(join(folder, entry->second))) return entry->second;
+    folders.erase(held);
+  }
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return std::nullopt;
+  std::map<std::string, std::string> entries;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string candidate = entry->d_name;
+    if (candidate == "." || candidate == "..") continue;
+    auto [at, added] = entries.try_emplace(fold(candidate), candidate);
+    if (!added && candidate < at->second) at->second = candidate;
+  }
+  ::closedir(dir);
+  const auto entry = entries.find(wanted);
+  std::optional<std::string> found;
+  if (entry != entries.end()) found = entry->second;
+  folders[folder] = std::move(entries);
+  return found;
+}
+
 }  // namespace
 
 PathMap::PathMap(std::string base, std::map<char, std::string> roots)
@@ -223,6 +275,16 @@ std::string resolve_case(std::string_view linux_path) {
   }
   std::string current = absolute ? "/" : "";
   std::size_t i = 0;
+  // When the folder exists as written, so does every folder above it: only the last name
+  // needs looking for.
+  if (parts.size() > 1) {
+    std::string folder = current;
+    for (std::size_t k = 0; k + 1 < parts.size(); ++k) folder = join(folder, parts[k]);
+    if (exists(folder)) {
+      current = std::move(folder);
+      i = parts.size() - 1;
+    }
+  }
   for (; i < parts.size(); ++i) {
     std::string exact = join(current, parts[i]);
     if (exists(exact)) {
@@ -235,7 +297,7 @@ std::string resolve_case(std::string_view linux_path) {
       return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     });
     if (!has_letter) break;
-    auto match = find_entry_ignoring_case(current, parts[i]);
+    auto match = entry_ignoring_case(current, parts[i]);
     if (!match) break;
     current = join(current, *match);
   }

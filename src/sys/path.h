@@ -65,6 +65,24 @@ std::string to_program_path(std::string_view linux_path);
 // created keeps the caller's name.
 std::string resolve_case(std::string_view linux_path);
 
+// While one is open on a thread, resolve_case there lists each folder once and looks names
+// up in that listing: for one batch (an import) that resolves the same names again and
+// again. A name that exists as written is still found at once, and an entry of the listing
+// is looked at again before it is given; a file of another case created by someone else
+// during the batch is seen by the next batch. Scopes nest.
+class CaseLookupScope {
+ public:
+  CaseLookupScope();
+  ~CaseLookupScope();
+  CaseLookupScope(const CaseLookupScope&) = delete;
+  CaseLookupScope& operator=(const CaseLookupScope&) = delete;
+  struct Listings;
+  Listings* listings_;
+
+ private:
+  CaseLookupScope* outer_;
+};
+
 // Linux folder + name with exactly one "/" between them (name alone when folder is empty).
 std::string join(std::string_view folder, std::string_view name);
 

@@ -2,6 +2,7 @@
 // case-insensitive look-up of file names the system writes in capitals.
 #include "sys/path.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -142,12 +143,49 @@ TEST(ResolveCase, FindsTheNameOnDiskWhateverItsCase) {
       {tmp / "dados/Dup.dbf", tmp / "Dados/Dup.dbf"},
   };
   for (const auto& c : cases) EXPECT_EQ(resolve_case(c.asked), c.found) << c.asked;
+  {
+    // The same answers from the listings a batch holds, asked twice over.
+    const CaseLookupScope batch;
+    for (int round = 0; round < 2; ++round)
+      for (const auto& c : cases) EXPECT_EQ(resolve_case(c.asked), c.found) << c.asked;
+  }
 
   testing::CwdGuard here(tmp.path());
   EXPECT_EQ(resolve_case("DADOS/IMP0124.DBF"), "Dados/imp0124.dbf");
 
   const PathMap map(tmp.path(), {{'C', tmp.path()}});
   EXPECT_EQ(map.locate(R"(C:\DADOS\IMP0124.DBF)"), tmp / "Dados/imp0124.dbf");
+}
+
+// Another station changing the folder while a batch holds its listing.
+TEST(ResolveCase, ABatchSeesWhatAnotherProcessChangesMeanwhile) {
+  TempFolder tmp;
+  std::filesystem::create_directories(tmp / "Dados");
+  testing::write_text(tmp / "Dados/imp0124.dbf", "");
+  const auto elsewhere = [](const std::string& command) {
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  };
+  {
+    const CaseLookupScope batch;
+    EXPECT_EQ(resolve_case(tmp / "DADOS/IMP0124.DBF"), tmp / "Dados/imp0124.dbf");
+    EXPECT_EQ(resolve_case(tmp / "DADOS/NOVO.DBF"), tmp / "Dados/NOVO.DBF");
+    // Renamed by another process: the held entry is looked at again, the folder listed anew.
+    elsewhere("mv '" + tmp / "Dados/imp0124.dbf" + "' '" + tmp / "Dados/Imp0124.Dbf" + "'");
+    EXPECT_EQ(resolve_case(tmp / "DADOS/IMP0124.DBF"), tmp / "Dados/Imp0124.Dbf");
+    // Created with the name asked for: found as it is written.
+    elsewhere("touch '" + tmp / "Dados/NOVO.DBF" + "'");
+    EXPECT_EQ(resolve_case(tmp / "Dados/NOVO.DBF"), tmp / "Dados/NOVO.DBF");
+    // Removed: never given from the held listing.
+    elsewhere("rm '" + tmp / "Dados/Imp0124.Dbf" + "'");
+    EXPECT_EQ(resolve_case(tmp / "DADOS/IMP0124.DBF"), tmp / "Dados/IMP0124.DBF");
+    // Created in another case during the batch: this batch keeps its listing...
+    elsewhere("touch '" + tmp / "Dados/outro.dbf" + "'");
+    EXPECT_EQ(resolve_case(tmp / "DADOS/OUTRO.DBF"), tmp / "Dados/OUTRO.DBF");
+  }
+  // ...and the next one sees it.
+  EXPECT_EQ(resolve_case(tmp / "DADOS/OUTRO.DBF"), tmp / "Dados/outro.dbf");
+  const CaseLookupScope next;
+  EXPECT_EQ(resolve_case(tmp / "DADOS/OUTRO.DBF"), tmp / "Dados/outro.dbf");
 }
 
 TEST(Names, ProgramFolderTextsJoinWithTheirOwnSeparator) {
