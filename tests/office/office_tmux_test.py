@@ -21,7 +21,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, leave, main_menu_shown, run_scenario, table_file,  # noqa: E402
+from kvtmux import (Failure, expect, leave, main_menu_shown, run_scenario, table_file,  # noqa: E402
                     wait_status)
 
 FIXTURE = sys.argv[4] if len(sys.argv) > 4 else ""
@@ -69,6 +69,26 @@ def rows_by_cpf(folder):
 def expected_rows(cpf):
     name = dict(TAXPAYERS)[cpf]
     return sorted([(9, name), (1, "")] + [(4, str(line)) for line in ASSETS[cpf]])
+
+
+def assets_added_to_ana(tmux, data, status):
+    """At the confirmation of DANIEL's assets copied to ANA: confirmed, added to hers, the
+    program left; ANA holds her two assets and DANIEL's three, DANIEL his own."""
+    expect(tmux, "De   DANIEL DIAS", "para ANA AMARAL")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Sim - Acrecente os novos dados")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Dados  transferidos")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Dados  transferidos")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    rows = rows_by_cpf(data)
+    ana = sorted([(9, "ANA AMARAL"), (1, "")] + [(4, str(n)) for n in (10, 20, 30, 40, 50)])
+    if rows.get("11144477735") != ana:
+        raise Failure(f"ANA's assets are {rows.get('11144477735')}")
+    if rows.get("86288366757") != expected_rows("86288366757"):
+        raise Failure(f"DANIEL's rows changed: {rows.get('86288366757')}")
 
 
 def cpf_changed_and_left(tmux, status):
@@ -398,24 +418,7 @@ def scenario_assets_part_added(tmux, data):
         tmux.run("send-keys", "-t", "kv", "-l", cpf)
         tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Cópia da declaração de bens como titular")
-    expect_texts = ("De   DANIEL DIAS", "para ANA AMARAL")
-    for text in expect_texts:
-        if text not in tmux.screen("kv"):
-            raise Failure(f"the confirmation lacks {text!r}:\n{tmux.screen('kv')}")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "Sim - Acrecente os novos dados")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "Dados  transferidos")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Dados  transferidos")
-    main_menu_shown(tmux, "kv")
-    leave(tmux, "kv", status)
-    rows = rows_by_cpf(data)
-    ana = sorted([(9, "ANA AMARAL"), (1, "")] + [(4, str(n)) for n in (10, 20, 30, 40, 50)])
-    if rows.get("11144477735") != ana:
-        raise Failure(f"ANA's assets are {rows.get('11144477735')}")
-    if rows.get("86288366757") != expected_rows("86288366757"):
-        raise Failure(f"DANIEL's rows changed: {rows.get('86288366757')}")
+    assets_added_to_ana(tmux, data, status)
 
 
 def scenario_part_killed_and_finished(tmux, data):

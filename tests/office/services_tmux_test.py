@@ -46,7 +46,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kvtmux import (Failure, expect, leave, main_menu_shown, open_declaration,  # noqa: E402
                     run_scenario)
-from office_tmux_test import (FIXTURE, check_cpf_followed, copy_menu,  # noqa: E402
+from office_tmux_test import (FIXTURE, assets_added_to_ana, check_cpf_followed, copy_menu,  # noqa: E402
                               cpf_changed_and_left, expected_rows, fixture,
                               folder_with_taxpayers, menu_deletion, rows_by_cpf, transfer_dialog,
                               transfer_moving)
@@ -122,21 +122,7 @@ def scenario_part_lookups(tmux, data):
     tmux.wait_for("kv", " 111.444.777-35 ")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Cópia da declaração de bens como titular")
-    expect(tmux, "De   DANIEL DIAS", "para ANA AMARAL")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "Sim - Acrecente os novos dados")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "Dados  transferidos")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Dados  transferidos")
-    main_menu_shown(tmux, "kv")
-    leave(tmux, "kv", status)
-    rows = rows_by_cpf(data)
-    ana = sorted([(9, "ANA AMARAL"), (1, "")] + [(4, str(n)) for n in (10, 20, 30, 40, 50)])
-    if rows.get("11144477735") != ana:
-        raise Failure(f"ANA's assets are {rows.get('11144477735')}")
-    if rows.get("86288366757") != expected_rows("86288366757"):
-        raise Failure(f"DANIEL's rows changed: {rows.get('86288366757')}")
+    assets_added_to_ana(tmux, data, status)
 
 
 def scenario_estate_heir_elsewhere(tmux, data):
