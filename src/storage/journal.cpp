@@ -378,6 +378,29 @@ bool force_folder(const std::string& folder) {
   return ok;
 }
 
+// Writes what the tables hold pending and starts their write-back, without waiting.
+bool start_tables(const std::vector<dbf::Table*>& tables, std::vector<sys::Failure>& notices) {
+  for (dbf::Table* t : tables) {
+    if (!t->write_pending()) {
+      notices.push_back(as_failure(t->error()));
+      return false;
+    }
+    start_writeback(*t);
+  }
+  return true;
+}
+
+// Waits until each table is on the disk.
+bool commit_tables(const std::vector<dbf::Table*>& tables, std::vector<sys::Failure>& notices) {
+  for (dbf::Table* t : tables) {
+    if (!t->commit()) {
+      notices.push_back(as_failure(t->error()));
+      return false;
+    }
+  }
+  return true;
+}
+
 // Writes the journals (path, journal) each under a temporary name, forces them and the
 // tables `with` together, then renames each into place and forces their folders. A
 // journal renamed into place is marked placed; the others are not there.
@@ -400,13 +423,7 @@ bool place_journals(const std::vector<std::pair<std::string, const Journal*>>& j
   }
   for (auto& f : files)
     static_cast<void>(::sync_file_range(f.descriptor(), 0, 0, SYNC_FILE_RANGE_WRITE));
-  for (dbf::Table* t : with) {
-    if (!t->write_pending()) {
-      notices.push_back(as_failure(t->error()));
-      return false;
-    }
-    start_writeback(*t);
-  }
+  if (!start_tables(with, notices)) return false;
   for (auto& f : files) {
     if (::fdatasync(f.descriptor()) != 0) {
       const int code = errno;
@@ -415,12 +432,7 @@ bool place_journals(const std::vector<std::pair<std::string, const Journal*>>& j
       return false;
     }
   }
-  for (dbf::Table* t : with) {
-    if (!t->commit()) {
-      notices.push_back(as_failure(t->error()));
-      return false;
-    }
-  }
+  if (!commit_tables(with, notices)) return false;
   // The folders take the journals' names, and those of the tables renamed into place
   // unforced (a load's working copies).
   std::vector<std::string> folders;
@@ -451,20 +463,7 @@ bool place_journals(const std::vector<std::pair<std::string, const Journal*>>& j
 }  // namespace
 
 bool force_tables(const std::vector<dbf::Table*>& tables, std::vector<sys::Failure>& notices) {
-  for (dbf::Table* t : tables) {
-    if (!t->write_pending()) {
-      notices.push_back(as_failure(t->error()));
-      return false;
-    }
-    start_writeback(*t);
-  }
-  for (dbf::Table* t : tables) {
-    if (!t->commit()) {
-      notices.push_back(as_failure(t->error()));
-      return false;
-    }
-  }
-  return true;
+  return start_tables(tables, notices) && commit_tables(tables, notices);
 }
 
 void ReplacementSet::add(dbf::Table& table, const std::string& cpf, dbf::Table& copy,

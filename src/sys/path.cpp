@@ -77,21 +77,34 @@ std::string fold(std::string_view name) {
   return out;
 }
 
-// The entry of the folder that equals the name ignoring case; the first in byte order
-// when several do (Linux allows both "a.dbf" and "A.DBF").
-std::optional<std::string> find_entry_ignoring_case(const std::string& folder,
-                                                    const std::string& name) {
+// A folder's entries by their folded name, the first in byte order of those that fold
+// alike (Linux allows both "a.dbf" and "A.DBF"); nothing when the folder cannot be read.
+std::optional<std::map<std::string, std::string>> folder_listing(const std::string& folder) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return std::nullopt;
-  const std::string wanted = fold(name);
-  std::optional<std::string> best;
+  std::map<std::string, std::string> entries;
   while (const dirent* entry = ::readdir(dir)) {
     std::string candidate = entry->d_name;
     if (candidate == "." || candidate == "..") continue;
-    if (fold(candidate) == wanted && (!best || candidate < *best)) best = candidate;
+    auto [at, added] = entries.try_emplace(fold(candidate), candidate);
+    if (!added && candidate < at->second) at->second = candidate;
   }
   ::closedir(dir);
-  return best;
+  return entries;
+}
+
+std::optional<std::string> entry_of(const std::map<std::string, std::string>& listing,
+                                    const std::string& name) {
+  const auto entry = listing.find(fold(name));
+  if (entry == listing.end()) return std::nullopt;
+  return entry->second;
+}
+
+// The entry of the folder that equals the name ignoring case.
+std::optional<std::string> find_entry_ignoring_case(const std::string& folder,
+                                                    const std::string& name) {
+  const auto listing = folder_listing(folder);
+  return listing ? entry_of(*listing, name) : std::nullopt;
 }
 
 // The folder listings of the innermost open CaseLookupScope of this thread.
@@ -99,8 +112,7 @@ thread_local CaseLookupScope* open_scope = nullptr;
 
 }  // namespace
 
-// Each folder's entries by their folded name, the first in byte order of those that fold
-// alike (the one find_entry_ignoring_case gives).
+// Each folder's listing (folder_listing).
 struct CaseLookupScope::Listings {
   std::map<std::string, std::map<std::string, std::string>> folders;
 };
@@ -122,27 +134,16 @@ namespace {
 std::optional<std::string> entry_ignoring_case(const std::string& folder, const std::string& name) {
   if (!open_scope) return find_entry_ignoring_case(folder, name);
   auto& folders = open_scope->listings_->folders;
-  const std::string wanted = fold(name);
   if (auto held = folders.find(folder); held != folders.end()) {
-    const auto entry = held->second.find(wanted);
-    if (entry == held->second.end()) return std::nullopt;
-    if (exists(join(folder, entry->second))) return entry->second;
+    const std::optional<std::string> entry = entry_of(held->second, name);
+    if (!entry) return std::nullopt;
+    if (exists(join(folder, *entry))) return entry;
     folders.erase(held);
   }
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return std::nullopt;
-  std::map<std::string, std::string> entries;
-  while (const dirent* entry = ::readdir(dir)) {
-    std::string candidate = entry->d_name;
-    if (candidate == "." || candidate == "..") continue;
-    auto [at, added] = entries.try_emplace(fold(candidate), candidate);
-    if (!added && candidate < at->second) at->second = candidate;
-  }
-  ::closedir(dir);
-  const auto entry = entries.find(wanted);
-  std::optional<std::string> found;
-  if (entry != entries.end()) found = entry->second;
-  folders[folder] = std::move(entries);
+  auto listing = folder_listing(folder);
+  if (!listing) return std::nullopt;
+  std::optional<std::string> found = entry_of(*listing, name);
+  folders[folder] = std::move(*listing);
   return found;
 }
 
