@@ -7,6 +7,9 @@
 // sent, answered by a key typed ahead): the program's own time on the menu's path.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +27,7 @@
 #include "rt/runtime.h"
 #include "storage/catalogue.h"
 #include "storage/structures.h"
+#include "sys/process.h"
 #include "tax/calc.h"
 #include "term/keys.h"
 #include "term/terminal.h"
@@ -149,6 +153,83 @@ void BM_ExportBatch(benchmark::State& state) {
   std::filesystem::remove_all(authority);
 }
 BENCHMARK(BM_ExportBatch)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
+
+// The floor of the same 1,000 exports on this machine: only the steps every export must
+// take on the disk and with the hash tool, for a document of the size the office's
+// declarations give. Each document written in the work folder, copied into the
+// authority's folder under a scratch name, forced, renamed into its name, and the
+// stand-in tool run on it and waited for, as the batch does; the folder forced at the
+// end. Nothing is loaded, computed or assembled.
+void BM_ExportFloor(benchmark::State& state) {
+  office();
+  const std::filesystem::path authority = authority_folder("floor");
+  // One real export gives the document's bytes.
+  std::string document;
+  {
+    kv::ExportBatch batch;
+    kv::BatchTables tables;
+    Split split;
+    if (!one_declaration(0, tables, split) || !batch.finish()) {
+      state.SkipWithError("the export of the sample failed");
+      return;
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(authority))
+      if (entry.path().extension() == ".xml" || entry.path().extension() == ".XML") {
+        std::ifstream in(entry.path(), std::ios::binary);
+        document.assign(std::istreambuf_iterator<char>(in), {});
+        break;
+      }
+  }
+  if (document.empty()) {
+    state.SkipWithError("the sample export wrote no document");
+    return;
+  }
+  const std::filesystem::path work = authority / "work";
+  const std::filesystem::path out = authority / "floor";
+  std::filesystem::create_directories(work);
+  std::filesystem::create_directories(out);
+  const auto write_whole = [&](const std::string& path, bool forced) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool good =
+        fd >= 0 &&
+        ::write(fd, document.data(), document.size()) == static_cast<ssize_t>(document.size()) &&
+        (!forced || ::fdatasync(fd) == 0);
+    if (fd >= 0) good = ::close(fd) == 0 && good;
+    return good;
+  };
+  const std::string tool = std::getenv("KV_JAVA");
+  const std::string jar = std::getenv("KV_IHASH_JAR");
+  kv::sys::RunOptions options;
+  options.capture = true;
+  options.time_limit_seconds = 60;
+  for (auto _ : state) {
+    for (int n = 0; n < kDeclarations; ++n) {
+      const std::string name = (out / ("DOC" + std::to_string(n) + ".xml")).string();
+      const std::string scratch = (out / (".kvtmp" + std::to_string(n))).string();
+      // The work folder's document goes before it is written again: a file cut to nothing
+      // and written anew is flushed at its close by the file system.
+      const std::string draft = (work / "DOC.xml").string();
+      ::unlink(draft.c_str());
+      if (!write_whole(draft, false) || !write_whole(scratch, true) ||
+          ::rename(scratch.c_str(), name.c_str()) != 0) {
+        state.SkipWithError("a document could not be written");
+        return;
+      }
+      const kv::sys::RunResult r = kv::sys::run_program({tool, "-jar", jar, name}, options);
+      if (r.status != kv::sys::RunStatus::finished) {
+        state.SkipWithError("the stand-in tool did not run");
+        return;
+      }
+    }
+    const int fd = ::open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) state.SkipWithError("the folder could not be forced");
+    if (fd >= 0) ::close(fd);
+  }
+  state.counters["document_bytes"] = static_cast<double>(document.size());
+  std::filesystem::remove_all(authority);
+}
+BENCHMARK(BM_ExportFloor)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
 
 void BM_MenuBatchExport(benchmark::State& state) {
   bench::Office& o = office();

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,8 +155,14 @@ int milliseconds_left(Clock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-// Waits for the child until the deadline; false when it was still running then.
+// Waits for the child until the deadline; false when it was still running then. The wait
+// sleeps on a descriptor of the child's own, ready the moment it ends, so a program that
+// ends at once costs no more than its run (its output's end reaches us a little before it
+// can be reaped). A system without such descriptors looks again after 1 ms, doubling up
+// to 20 ms.
 bool wait_until(pid_t pid, int* wstatus, Clock::time_point deadline, int* err) {
+  const Fd ends(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  int pause = 1;
   for (;;) {
     const pid_t done = ::waitpid(pid, wstatus, WNOHANG);
     if (done == pid) return true;
@@ -165,7 +172,15 @@ bool wait_until(pid_t pid, int* wstatus, Clock::time_point deadline, int* err) {
     }
     const int left = milliseconds_left(deadline);
     if (left == 0) return false;
-    ::usleep(static_cast<useconds_t>(std::min(left, 20)) * 1000);
+    if (ends.get() >= 0) {
+      struct pollfd ready {
+        ends.get(), POLLIN, 0
+      };
+      static_cast<void>(::poll(&ready, 1, left));  // an interruption only looks again
+    } else {
+      ::usleep(static_cast<useconds_t>(std::min(left, pause)) * 1000);
+      pause = std::min(pause * 2, 20);
+    }
   }
 }
 
