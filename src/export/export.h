@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "storage/value_writers.h"
+
 namespace kv {
 
 // The whole hand-over for the taxpayer whose declaration values are loaded; false when it
@@ -32,6 +34,7 @@ namespace kv {
 // holds the earlier document or the whole new one), but the authority's folders are not
 // flushed one by one: finish() flushes each folder it wrote into once. A single export flushes
 // its document and folder at once, as before. Batches opened inside one are part of it.
+// The municipality tables the documents look codes up in stay open for the whole batch.
 class ExportBatch {
  public:
   ExportBatch();
@@ -46,6 +49,7 @@ class ExportBatch {
  private:
   bool outermost_;
   bool finished_ = false;
+  KeepMunicipalities municipalities_;
 };
 
 // Whether the last PREPARA reached the authority's program (the companion file was

@@ -209,6 +209,10 @@ BuiltOrder& built_order(int number) {
   static BuiltOrder orders[2];
   return orders[number == table::municipalities ? 0 : 1];
 }
+// The open KeepMunicipalities, and the tables' areas the look-ups opened under them.
+int keep_depth = 0;
+std::vector<int> kept_open;
+
 std::optional<BuiltOrder> table_stamp(int number, const std::string& bag) {
   std::error_code ec;
   const std::string file = native_path(catalogue_file(number) + ".DBF");
@@ -222,14 +226,18 @@ std::optional<BuiltOrder> table_stamp(int number, const std::string& bag) {
 // The table ordered on the name and state: the caller's order is used when it is that
 // one, the temporary order of this process when the table is as it was built from, and
 // otherwise the temporary order is built.
-bool ordered_by_name(dbf::Table& table, int number) {
-  if (UPPER(table.order_key()) == kMunicipalityKey) return true;
+// recheck: a table the look-ups keep open (KeepMunicipalities), its order attached, is
+// ordered again when it changed since (another station's additions), as one opened anew
+// would be.
+bool ordered_by_name(dbf::Table& table, int number, bool recheck) {
+  const bool attached = UPPER(table.order_key()) == kMunicipalityKey;
+  if (attached && !recheck) return true;
   const std::string bag = municipality_export_bag(number);
   const std::optional<BuiltOrder> now = table_stamp(number, bag);
   BuiltOrder& before = built_order(number);
   std::error_code ec;
   if (now && before.bag == bag && before.time == now->time && before.size == now->size &&
-      fs::exists(bag, ec) && table.open_order(bag, kMunicipalityKey))
+      fs::exists(bag, ec) && (attached || table.open_order(bag, kMunicipalityKey)))
     return true;
   if (table.create_order(bag, kMunicipalityKey)) {
     before = now.value_or(BuiltOrder{});
@@ -239,19 +247,22 @@ bool ordered_by_name(dbf::Table& table, int number) {
   return false;
 }
 
-std::optional<std::string> code_in(dbf::Table& table, int number, const std::string& key) {
-  if (!ordered_by_name(table, number)) return std::nullopt;
+std::optional<std::string> code_in(dbf::Table& table, int number, const std::string& key,
+                                   bool recheck) {
+  if (!ordered_by_name(table, number, recheck)) return std::nullopt;
   if (!seek_found(table, Value(key))) return std::nullopt;
   const std::string code = ALLTRIM(table.get("NROMUNI").as_text());
   return code.empty() ? std::string(" ") : code;
 }
 
 // Steps 2 and 3: table 64 first, then table 94, in the areas of their numbers.
-std::string code_in_open_tables(const std::string& key) {
+std::string code_in_open_tables(const std::string& key, bool recheck = false) {
   for (int number : {64, 94}) {
     dbf::Table* table = work_areas().at(number);
     if (table == nullptr) continue;
-    if (auto code = code_in(*table, number, key)) return *code;
+    const bool kept =
+        recheck && std::find(kept_open.begin(), kept_open.end(), number) != kept_open.end();
+    if (auto code = code_in(*table, number, key, kept)) return *code;
   }
   return " ";
 }
@@ -295,10 +306,49 @@ std::string SEMPONTO(std::string_view text) {
   return out;
 }
 
+namespace {
+// Opens the two lists for the batch unless their areas hold them already; the area the
+// caller had selected stays selected. False when one could not be opened (ABERTURA told
+// why).
+bool open_kept_lists() {
+  dbf::Workspace& areas = work_areas();
+  const int selected = areas.selected();
+  bool good = true;
+  for (const int number : {table::municipalities_second_list, table::municipalities}) {
+    if (areas.at(number) != nullptr) continue;
+    if (!ABERTURA(number, false) || areas.at(number) == nullptr) {
+      good = false;
+      break;
+    }
+    kept_open.push_back(number);
+  }
+  areas.select(selected);
+  return good;
+}
+}  // namespace
+
+KeepMunicipalities::KeepMunicipalities() { ++keep_depth; }
+
+KeepMunicipalities::~KeepMunicipalities() {
+  if (--keep_depth > 0) return;
+  dbf::Workspace& areas = work_areas();
+  const int selected = areas.selected();
+  for (const int number : kept_open) areas.close(number);
+  kept_open.clear();
+  areas.select(selected);
+}
+
 std::string BUSCA_CIDADE(std::string_view name, std::string_view state, int mode) {
   const std::string key =
       UPPER(PADR(TRIM(name), kMunicipalityNameWidth) + PADR(ALLTRIM(state), kStateWidth));
   if (mode != 1) return code_in_open_tables(key);
+  if (keep_depth > 0) {
+    if (!open_kept_lists()) return " ";
+    const int selected = work_areas().selected();
+    std::string code = code_in_open_tables(key, true);
+    work_areas().select(selected);
+    return code;
+  }
   // The tables are closed again at the end of the block; their temporary orders stay in
   // the work folder for the next look-up of this terminal.
   const CatalogueTable authority_list(table::municipalities_second_list);

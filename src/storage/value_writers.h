@@ -42,8 +42,20 @@ void forget_changed_free_texts();
 // Full stops, commas, slashes, backslashes and parentheses replaced by blanks (length kept).
 [[nodiscard]] std::string SEMPONTO(std::string_view text);
 // The municipality code of a name and state (NROMUNI), or a blank when neither
-// municipality table has it. Mode 1 opens and closes the tables itself.
+// municipality table has it. Mode 1 opens and closes the tables itself, except while a
+// batch keeps them (KeepMunicipalities).
 [[nodiscard]] std::string BUSCA_CIDADE(std::string_view name, std::string_view state, int mode);
+
+// While one lives (a batch of exports), the municipality tables mode 1 of BUSCA_CIDADE
+// opens stay open for the next look-ups, instead of being opened and closed again for
+// every declaration; the last one to end closes those it opened. Nested ones share them.
+class KeepMunicipalities {
+ public:
+  KeepMunicipalities();
+  ~KeepMunicipalities();
+  KeepMunicipalities(const KeepMunicipalities&) = delete;
+  KeepMunicipalities& operator=(const KeepMunicipalities&) = delete;
+};
 
 // Appends ' name=' + an already quoted value (as CONVNRO and POEASPAS give it) to out.
 void put_attr(std::string& out, std::string_view name, std::string_view quoted);

@@ -3,6 +3,7 @@
 // that keeps the document well formed, the punctuation remover, and the municipality code
 // from the two municipality tables.
 #include "storage/value_writers.h"
+#include "toolkit/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,42 @@ TEST_F(MunicipalityCode, TableChangedBetweenLookUps) {
   areas.close(table::municipalities_second_list);
   EXPECT_EQ(BUSCA_CIDADE("Avare", "SP", 1), "6179");
   EXPECT_EQ(BUSCA_CIDADE("Campinas", "SP", 1), "6291");
+}
+
+// A batch keeps the two tables open from its first look-up to its end: the codes are the
+// same as when each look-up opens them, the areas the caller selected stay selected, a
+// municipality another station adds meanwhile is found, and the end closes them.
+TEST_F(MunicipalityCode, ABatchKeepsTheTablesOpenUntilItEnds) {
+  areas.select(7);
+  {
+    KeepMunicipalities batch;
+    {
+      KeepMunicipalities inner;  // nested in it: shares the tables
+      EXPECT_EQ(BUSCA_CIDADE(cp850("são paulo"), "SP", 1), "7107");
+    }
+    EXPECT_NE(work_areas().at(table::municipalities), nullptr);
+    EXPECT_NE(work_areas().at(table::municipalities_second_list), nullptr);
+    EXPECT_EQ(BUSCA_CIDADE("Campinas", "SP", 1), "6291");
+    EXPECT_EQ(BUSCA_CIDADE("Bonito", "PE", 1), "2371");
+    EXPECT_EQ(BUSCA_CIDADE("Avare", "SP", 1), " ");
+    EXPECT_EQ(areas.selected(), 7);
+    {
+      dbf::Error error;
+      auto other =
+          dbf::Table::open(native_path(catalogue_file(table::municipalities_second_list)) + ".DBF",
+                           dbf::Mode::shared, error);
+      ASSERT_TRUE(other) << error.message;
+      ASSERT_TRUE(other->append([&] {
+        return other->write(
+            {{"NOMEMUNI", Value("AVARE")}, {"UNIFED", Value("SP")}, {"NROMUNI", Value("6179")}});
+      })) << other->error().message;
+    }
+    EXPECT_EQ(BUSCA_CIDADE("Avare", "SP", 1), "6179");
+    EXPECT_EQ(BUSCA_CIDADE("Campinas", "MG", 1), " ");
+  }
+  EXPECT_EQ(work_areas().at(table::municipalities), nullptr);
+  EXPECT_EQ(work_areas().at(table::municipalities_second_list), nullptr);
+  EXPECT_EQ(areas.selected(), 7);
 }
 
 TEST_F(MunicipalityCode, TablesTheCallerOpened) {
