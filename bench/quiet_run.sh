@@ -10,7 +10,8 @@
 #     (five of each, alternated);
 #   - loading and recomputing 1,000 declarations of a 1,000 and of a 10,000-taxpayer folder;
 #   - the checker over a folder of 1,000; the export of 1,000 of a 10,000-taxpayer folder,
-#     beside the menu's batch send of the same 1,000;
+#     beside the menu's batch send of the same 1,000 and the floor of the same 1,000
+#     documents (only their forced writes and the hash tool's runs);
 #   - the authority import of 1,000 declaration files into folders of 1,000 and 10,000, and
 #     the move of 1,000 taxpayers between two folders of 10,000, each with its count of
 #     flushes to the disk (strace -c, when strace is installed, in a run of its own).
@@ -148,6 +149,10 @@ if "BM_ExportBatch" in runs and "BM_MenuBatchExport" in runs:
     med = lambda n, k: statistics.median(r[k] for r in runs[n])
     print(f"  menu / export_bench, medians: wall {med('BM_MenuBatchExport', 'real_time') / med('BM_ExportBatch', 'real_time'):.2f},"
           f" CPU {med('BM_MenuBatchExport', 'cpu_time') / med('BM_ExportBatch', 'cpu_time'):.2f}")
+if "BM_ExportBatch" in runs and "BM_ExportFloor" in runs:
+    med = lambda n, k: statistics.median(r[k] for r in runs[n])
+    print(f"  export_bench / its floor (disk and hash tool only), medians: wall"
+          f" {med('BM_ExportBatch', 'real_time') / med('BM_ExportFloor', 'real_time'):.2f}")
 EOF
 load
 
