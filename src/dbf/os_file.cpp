@@ -55,6 +55,7 @@ File& File::operator=(File&& other) noexcept {
     map_ = std::exchange(other.map_, nullptr);
     map_length_ = std::exchange(other.map_length_, 0);
     map_valid_ = std::exchange(other.map_valid_, 0);
+    small_size_ = std::exchange(other.small_size_, 0);
     last_error_ = std::exchange(other.last_error_, 0);
     run_end_ = std::exchange(other.run_end_, 0);
     run_bytes_ = std::exchange(other.run_bytes_, 0);
@@ -245,6 +246,7 @@ void File::map_reads() {
 void File::unmap() const {
   ahead_.reset();  // the thread mapping pages ahead ends before the mapping goes
   run_bytes_ = 0;
+  small_size_ = 0;
   if (map_) ::munmap(const_cast<std::uint8_t*>(map_), map_length_);
   map_ = nullptr;
   map_length_ = 0;
@@ -253,9 +255,18 @@ void File::unmap() const {
 
 bool File::map_through(std::uint64_t end) const {
   if (end <= map_valid_) return true;
+  // A small file is read by system calls up to the size it had at the last look: mapping
+  // it, its first faults and its unmapping at the close cost more than all the reads a
+  // small table gets, as a declaration's working copies and their bags are. A read past
+  // that size looks again, and maps the file once it has grown past kMapAtLeast.
+  if (!map_ && end <= small_size_) return false;
   struct statx st {};
   if (!look_up(fd_, nullptr, STATX_SIZE, st) || st.stx_size < end) return false;
   const std::uint64_t bytes = st.stx_size;
+  if (!map_ && bytes < kMapAtLeast) {
+    small_size_ = bytes;
+    return false;
+  }
   if (bytes > map_length_) {
     // Room for growth, so a table that grows is not mapped again at every few rows.
     const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));

@@ -65,6 +65,8 @@ class File {
   // by a system call, and a read the system cannot serve (a share gone away) turns the
   // mapping off and is made again by a system call, which reports the error.
   void map_reads();
+  // A file smaller than this is not mapped: its reads are system calls (see map_through).
+  static constexpr std::uint64_t kMapAtLeast = 64u << 10;
   // A run of reads through the mapping each starting where the last one ended (a walk in
   // file order) gets the pages ahead of it mapped by a helper thread (MapAhead), so the
   // copies of the walk do not wait on the faults that map the file's cached pages: what is
@@ -114,8 +116,9 @@ class File {
   bool unsynced_ = true;
   mutable bool mapped_reads_ = false;
   mutable const std::uint8_t* map_ = nullptr;
-  mutable std::size_t map_length_ = 0;   // the mapping, reserved beyond the file's end
-  mutable std::uint64_t map_valid_ = 0;  // bytes the file held at the last look
+  mutable std::size_t map_length_ = 0;    // the mapping, reserved beyond the file's end
+  mutable std::uint64_t map_valid_ = 0;   // bytes the file held at the last look
+  mutable std::uint64_t small_size_ = 0;  // unmapped: the size under kMapAtLeast last seen
   mutable int last_error_ = 0;
   mutable std::uint64_t run_end_ = 0;    // where the last read through the mapping ended
   mutable std::uint64_t run_bytes_ = 0;  // read in one run up to it

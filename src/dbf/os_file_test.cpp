@@ -53,7 +53,9 @@ TEST(MappedReads, ShowWritesOfAnotherDescriptorAndFollowGrowth) {
 
 TEST(MappedReads, FileCutShortUnderTheMappingReadsShort) {
   TempDir dir;
-  Opened o = open_two(dir.file("t.dbf"), std::string(3 * 4096, 'a'));
+  // Large enough to be mapped (a smaller file is read by system calls).
+  Opened o = open_two(dir.file("t.dbf"), std::string(20 * 4096, 'a'));
+  ASSERT_GE(20 * 4096u, File::kMapAtLeast);
   std::int64_t got = 0;
   EXPECT_EQ(read_text(o.reader, 4, 2 * 4096 + 10, got), "aaaa");
   // Another program cuts the file under the reader's mapping: the mapped pages past the
