@@ -558,12 +558,14 @@ std::string LIMPVAR(int kind) {
     blank_row_to_values(9, {"CPF", "NOMECONTR"});
   blank_row_to_values(1, {"CPF"});
   // Back to the initial values of the declaration.
-  for (std::string_view name :
-       {"TEMRURAL",   "CAL_AUTO",  "ESTATUS",    "INDALERTA", "USAPADRAO", "I9_4",
-        "I9_5",       "I9_6",      "DECJUDI",    "INDSOBRE",  "INDPES",    "INDSFIM",
-        "DECFINAL",   "DECSAIDA",  "MORTE2",     "INVCONJ",   "EBRASIL",   "EXTERIOR",
-        "E_INVALIDO", "VOLTA_RES", "SO_SIMPLES", "TIPOREL",   "TIPOCONTA", "SO_REC"})
-    d.put(name, initial_value(name));
+  const std::initializer_list<std::string_view> reset = {
+      "TEMRURAL",   "CAL_AUTO",  "ESTATUS",    "INDALERTA", "USAPADRAO", "I9_4",
+      "I9_5",       "I9_6",      "DECJUDI",    "INDSOBRE",  "INDPES",    "INDSFIM",
+      "DECFINAL",   "DECSAIDA",  "MORTE2",     "INVCONJ",   "EBRASIL",   "EXTERIOR",
+      "E_INVALIDO", "VOLTA_RES", "SO_SIMPLES", "TIPOREL",   "TIPOCONTA", "SO_REC"};
+  std::vector<Value> values = initial_values_of(reset);
+  auto value = values.begin();
+  for (std::string_view name : reset) d.put(name, std::move(*value++));
   // No quotas yet, and the two debt totals of the rural activity the master row does not keep.
   for (std::string_view name : {"QTD_QUOTA", "DIVAN_EX", "DIVAN_BR"}) d.put(name, Value(0));
   d.put("CPF", Value(cpf));

@@ -3,6 +3,7 @@
 // work areas.
 #include "workspace/declaration.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -162,10 +163,18 @@ void declare_initial_values(Scope& scope) {
 
 }  // namespace
 
-Value initial_value(std::string_view name) {
-  for (const auto& [n, value] : initial_values())
-    if (n == name) return value;
-  return Value();
+Value initial_value(std::string_view name) { return initial_values_of({name}).front(); }
+
+std::vector<Value> initial_values_of(std::initializer_list<std::string_view> names) {
+  const auto values = initial_values();
+  std::vector<Value> out;
+  out.reserve(names.size());
+  for (std::string_view name : names) {
+    const auto it = std::find_if(values.begin(), values.end(),
+                                 [&](const auto& entry) { return entry.first == name; });
+    out.push_back(it == values.end() ? Value() : it->second);
+  }
+  return out;
 }
 
 Value blank_field(const dbf::FieldDef& field) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -170,6 +171,8 @@ class Declaration {
 // The value a new declaration starts with under that name (nil for a name it does not
 // set).
 Value initial_value(std::string_view name);
+// The same for several names at once, in their order (the list is built once).
+std::vector<Value> initial_values_of(std::initializer_list<std::string_view> names);
 
 // The open declaration, nullptr when none is open.
 Declaration* open_declaration();
