@@ -89,7 +89,8 @@ struct NewTable {
   File held, held_memo;
   bool in_place = false;
   bool overwrite = false;
-  bool forced = true;  // not in place: the files and their folder forced at the rename
+  bool forced = true;      // not in place: the files and their folder forced at the rename
+  bool keep_open = false;  // in place: the file stays open (and held) after finish
   bool file_made = false, memo_made = false;  // in place: the files this one created
 
   // Creates the file at its own name, refused when the name is taken. Overwrite opens the
@@ -215,7 +216,7 @@ struct NewTable {
     }
     if (in_place) {
       memo.reset();
-      file.close();
+      if (!keep_open) file.close();
       return true;
     }
     int e = 0;
@@ -346,9 +347,11 @@ bool Table::create_scratch(const std::string& path, std::span<const FieldDef> de
 namespace {
 
 // The rows of copy_to and copy_to_scratch: scratch writes the file in place, unforced;
-// unforced renames without forcing.
+// unforced renames without forcing. kept (scratch only): the written file, left open and
+// held, with its path in kept_path.
 bool copy_rows(TableImpl& t, const std::string& path, const Condition& where,
-               const Condition& while_, bool scratch, bool forced) {
+               const Condition& while_, bool scratch, bool forced, File* kept = nullptr,
+               std::string* kept_path = nullptr) {
   if (!t.flush()) return false;
   std::string target = detail::resolve_case(detail::with_extension(path, ".DBF"));
   if (detail::file_exists(target) && t.dbf_.same_file_as(target))
@@ -358,6 +361,7 @@ bool copy_rows(TableImpl& t, const std::string& path, const Condition& where,
   out.in_place = scratch;
   out.overwrite = scratch;
   out.forced = forced;
+  out.keep_open = scratch && kept != nullptr;
   if (!out.start(target, t.header_.fields, t.error_, false, t.header_.page.mark)) return false;
   std::vector<std::uint8_t> row;
   bool good = detail::walk(t, where, while_, [&](bool&) {
@@ -383,6 +387,10 @@ bool copy_rows(TableImpl& t, const std::string& path, const Condition& where,
     return out.add(row.data(), t.error_);
   });
   if (!good || !out.finish(t.error_)) return false;
+  if (out.keep_open) {
+    *kept = std::move(out.file);
+    *kept_path = out.path;
+  }
   return t.ok();
 }
 
@@ -396,6 +404,21 @@ bool Table::copy_to(const std::string& path, const Condition& where, const Condi
 bool Table::copy_to_scratch(const std::string& path, const Condition& where,
                             const Condition& while_) {
   return copy_rows(*impl_, path, where, while_, true, false);
+}
+
+std::unique_ptr<Table> Table::copy_to_scratch_open(const std::string& path,
+                                                   const Settings* settings, const Condition& where,
+                                                   const Condition& while_) {
+  File file;
+  std::string written;
+  if (!copy_rows(*impl_, path, where, while_, true, false, &file, &written)) return nullptr;
+  Error error;
+  auto copy = TableImpl::from_open_file(written, std::move(file), settings, error);
+  if (!copy) {
+    impl_->error_ = error;
+    return nullptr;
+  }
+  return std::unique_ptr<Table>(new Table(std::move(copy)));
 }
 
 namespace {

@@ -105,6 +105,38 @@ TEST_F(Assets, ScratchCopyWritesOverTheTableAtItsName) {
   EXPECT_EQ(testing::text(*two, "I7_2").substr(0, 11), "Apartamento") << "in the active order";
 }
 
+// A scratch copy given back open is the table an exclusive opening of the file would
+// give: its rows, held from this program's other openings until it closes, written and
+// read through it; a copy over it while it is open is refused.
+TEST_F(Assets, ScratchCopyGivenBackOpen) {
+  const std::string path = dir.file("TMB_04.DBF");
+  ASSERT_TRUE(table->copy_to_scratch(path));  // a longer copy there before
+  Settings settings;
+  ASSERT_TRUE(table->seek(Value("22222222222"), false));
+  auto copy = table->copy_to_scratch_open(path, &settings, {}, "CPF = '22222222222'");
+  ASSERT_TRUE(copy) << table->error().message;
+  EXPECT_EQ(copy->mode(), Mode::exclusive);
+  ASSERT_EQ(copy->record_count(), 2);
+  EXPECT_FALSE(copy->eof());
+  EXPECT_EQ(copy->recno(), 1) << "at its first row, as an opening leaves it";
+  EXPECT_EQ(testing::text(*copy, "I7_2").substr(0, 11), "Apartamento");
+  Error error;
+  EXPECT_FALSE(Table::open(path, Mode::shared, error)) << "held as an exclusive opening";
+  EXPECT_EQ(error.fault, Fault::busy);
+  EXPECT_FALSE(table->copy_to_scratch(path));
+  EXPECT_EQ(table->error().fault, Fault::busy);
+  ASSERT_TRUE(copy->put("I7_2", Value("Sobrado")));
+  ASSERT_TRUE(copy->commit());
+  copy.reset();
+  auto reopened = testing::open_table(path, Mode::exclusive);
+  ASSERT_TRUE(reopened);
+  ASSERT_EQ(reopened->record_count(), 2);
+  ASSERT_TRUE(reopened->go_to(1));
+  EXPECT_EQ(testing::text(*reopened, "I7_2").substr(0, 7), "Sobrado");
+  EXPECT_EQ(std::filesystem::file_size(path),
+            reopened->header_size() + 2 * table->record_size() + 1);
+}
+
 TEST_F(Assets, AppendFromMatchesFieldsByName) {
   auto source = testing::make_table(
       dir.file("old.dbf"),

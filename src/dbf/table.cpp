@@ -139,46 +139,70 @@ std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
     if (attempt == 10)
       return fail(Fault::busy, cp850("Arquivo em uso por outra estação: ") + t->name());
   }
+  if (!t->finish_open(error)) return nullptr;
+  return t;
+}
+
+std::unique_ptr<TableImpl> TableImpl::from_open_file(const std::string& path, File file,
+                                                     const Settings* settings, Error& error) {
+  auto t = std::make_unique<TableImpl>();
+  t->settings_ = settings ? settings : &t->own_settings_;
+  t->mode_ = Mode::exclusive;
+  t->path_ = path;
+  t->dbf_ = std::move(file);
+  t->dbf_.map_reads();
+  if (!t->finish_open(error)) return nullptr;
+  return t;
+}
+
+// The opening after the file is open and its open lock held: the header, the memo file,
+// the size against the count, the first row.
+bool TableImpl::finish_open(Error& error) {
+  auto fail = [&](Fault f, std::string m) {
+    error.fault = f;
+    error.message = std::move(m);
+    return false;
+  };
   std::string why;
   bool io = false;
-  if (!read_header(t->dbf_, t->header_, why, io)) {
+  if (!read_header(dbf_, header_, why, io)) {
     if (io) {
-      t->io_fail(t->name());
-      error = t->error_;
-      return nullptr;
+      io_fail(name());
+      error = error_;
+      return false;
     }
-    return fail(Fault::damaged, cp850("Arquivo danificado: ") + t->name() + " (" + why + ")");
+    return fail(Fault::damaged, cp850("Arquivo danificado: ") + name() + " (" + why + ")");
   }
-  for (std::size_t i = 0; i < t->header_.fields.size(); ++i)
-    t->names_.emplace(t->header_.fields[i].name, static_cast<int>(i));
-  blank_row(t->header_.fields, t->blank_);
-  t->blank_.resize(t->header_.record_size, ' ');
-  t->appended_ = t->blank_;
-  t->appended_.push_back(kEndOfFile);
-  if (t->header_.version == kVersionMemo || t->header_.has_memo()) {
-    std::string memo = resolve_case(memo_path_for(path));
+  for (std::size_t i = 0; i < header_.fields.size(); ++i)
+    names_.emplace(header_.fields[i].name, static_cast<int>(i));
+  blank_row(header_.fields, blank_);
+  blank_.resize(header_.record_size, ' ');
+  appended_ = blank_;
+  appended_.push_back(kEndOfFile);
+  if (header_.version == kVersionMemo || header_.has_memo()) {
+    std::string memo = resolve_case(memo_path_for(path_));
     int e = 0;
-    t->memo_ = Memo::open(memo, e);
-    if (!t->memo_ && t->header_.has_memo()) {
+    memo_ = Memo::open(memo, e);
+    if (!memo_ && header_.has_memo()) {
       if (e == ENOENT)
         return fail(Fault::missing, cp850("Arquivo de memorandos não existe: ") + file_part(memo));
       errno = e;
-      t->io_fail(file_part(memo));
-      error = t->error_;
-      return nullptr;
+      io_fail(file_part(memo));
+      error = error_;
+      return false;
     }
   }
-  if (!t->check_size()) {
-    error = t->error_;
-    return nullptr;
+  if (!check_size()) {
+    error = error_;
+    return false;
   }
-  t->go_top();
-  if (t->error_) {
-    error = t->error_;
-    return nullptr;
+  go_top();
+  if (error_) {
+    error = error_;
+    return false;
   }
   error = {};
-  return t;
+  return true;
 }
 
 // The header's row count against the file size. Fewer bytes than the count needs: the

@@ -280,6 +280,13 @@ class Table final : public Row, public FieldBinder {
   // half-written, so only a file nobody reads after a crash may be written so.
   [[nodiscard]] bool copy_to_scratch(const std::string& path, const Condition& where = {},
                                      const Condition& while_ = {});
+  // The same, the copy given back open in Mode::exclusive (with the workspace's settings)
+  // on the descriptor that wrote it, held since before its first byte: the file just
+  // written is not looked up and opened again. Null on failure (this table's error()).
+  [[nodiscard]] std::unique_ptr<Table> copy_to_scratch_open(const std::string& path,
+                                                            const Settings* settings,
+                                                            const Condition& where = {},
+                                                            const Condition& while_ = {});
   // Appends the rows of another table that meet the condition (evaluated on that table's
   // rows), field by field by name; fields absent on either side are skipped. Every row is
   // tested before the first is appended.

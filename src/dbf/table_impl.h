@@ -77,6 +77,11 @@ class TableImpl final : public FieldBinder, public LockGate {
  public:
   static std::unique_ptr<TableImpl> open(const std::string& path, Mode mode,
                                          const Settings* settings, Error& error);
+  // A table whose file its writer opened and holds with the open lock taken for writing
+  // (a scratch copy just written): opened exclusively without looking it up again.
+  static std::unique_ptr<TableImpl> from_open_file(const std::string& path, File file,
+                                                   const Settings* settings, Error& error);
+  bool finish_open(Error& error);
   ~TableImpl() override;
 
   // ---- state read by the public class

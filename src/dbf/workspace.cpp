@@ -88,6 +88,20 @@ bool Workspace::use(const std::string& path, std::string_view alias, std::option
   return true;
 }
 
+bool Workspace::adopt(std::unique_ptr<Table> table, std::string_view alias) {
+  close(current_);
+  neterr_ = false;
+  std::string name = alias.empty() ? detail::base_name_upper(table->path()) : std::string(alias);
+  if (area_of(name) != 0) {
+    error_ = {Fault::argument, cp850("Apelido já está em uso: ") + name};
+    return false;
+  }
+  areas_[current_].table = std::move(table);
+  areas_[current_].alias = std::move(name);
+  error_ = {};
+  return true;
+}
+
 bool Workspace::append_blank() {
   neterr_ = false;
   Table* t = current();

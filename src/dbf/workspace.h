@@ -43,6 +43,10 @@ class Workspace {
   // neterr() tells a refusal by another station apart from other failures.
   [[nodiscard]] bool use(const std::string& path, std::string_view alias = {},
                          std::optional<Mode> mode = std::nullopt);
+  // Puts a table opened elsewhere (Table::copy_to_scratch_open) in the current area,
+  // closing what was there, under the alias (the file's base name, upper-cased, when
+  // empty), as use() would have opened it.
+  [[nodiscard]] bool adopt(std::unique_ptr<Table> table, std::string_view alias = {});
   // Appends a blank locked row to the current table; neterr() on a busy refusal.
   [[nodiscard]] bool append_blank();
 

@@ -228,17 +228,24 @@ enum class CopyWrite { durable, renamed, scratch };
 
 // Copies the taxpayer's rows of the open folder table (positioned anywhere) into the
 // copy file, replacing it.
+// opened (a scratch copy only): the copy given back open, as Declaration::adopt_copy takes it.
 bool copy_rows_out_of_folder(dbf::Table& table, const std::string& cpf, const std::string& copy,
-                             CopyWrite how, Notices& notices) {
+                             CopyWrite how, Notices& notices,
+                             std::unique_ptr<dbf::Table>* opened = nullptr) {
   const int field = table.field_index("CPF");
   const bool found = table.seek(Value(cpf), false);
   if (!found) table.go_bottom(), table.skip(1);
   const dbf::Condition his([field, cpf](const RowView& r) { return cpf_matches(r, field, cpf); });
-  const bool ok =
-      how == CopyWrite::scratch
-          ? table.copy_to_scratch(copy, {}, his)
-          : table.copy_to(copy, {}, his,
-                          how == CopyWrite::renamed ? dbf::Commit::later : dbf::Commit::now);
+  bool ok;
+  if (how == CopyWrite::scratch && opened) {
+    *opened = table.copy_to_scratch_open(copy, &areas().settings(), {}, his);
+    ok = *opened != nullptr;
+  } else {
+    ok = how == CopyWrite::scratch
+             ? table.copy_to_scratch(copy, {}, his)
+             : table.copy_to(copy, {}, his,
+                             how == CopyWrite::renamed ? dbf::Commit::later : dbf::Commit::now);
+  }
   if (!ok) notices.push_back(as_failure(table.error()));
   return ok;
 }
@@ -777,20 +784,23 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, CopyOut save, N
   for (int n = table::first_year_table; n <= table::last_year_table; ++n) {
     if (!has_working_copy(n)) continue;
     const std::string copy = linux_file(copy_file(n), ".DBF");
+    // A batch's copy comes back open from its writing (no second opening of the file).
+    std::unique_ptr<dbf::Table> written;
+    std::unique_ptr<dbf::Table>* opened = tables && !recovering ? &written : nullptr;
     // A recovery whose marker did not vouch for the copies makes it anew from his master
     // row (none for a taxpayer never saved: take_hold names him in it).
     if (!recovering || (n == table::taxpayer_register && d.marker_remade())) {
       bool ok;
       if (n == table::taxpayer_register) {
         dbf::Table* master = master_table(notices);
-        ok = master && copy_rows_out_of_folder(*master, cpf, copy, how, notices);
+        ok = master && copy_rows_out_of_folder(*master, cpf, copy, how, notices, opened);
         if (ok && printing && seek_found(*master, Value(cpf)))
           d.set_master_prints(master_prints(*master));
       } else if (tables) {
         dbf::Table* folder = ws.at(batch_area(n));
         if (!folder && open_folder_table(n, BusyWait::ask, batch_area(n), nullptr, notices))
           folder = ws.at(batch_area(n));
-        ok = folder && copy_rows_out_of_folder(*folder, cpf, copy, how, notices);
+        ok = folder && copy_rows_out_of_folder(*folder, cpf, copy, how, notices, opened);
       } else {
         // Table 1 is waited for with the notice, the others with the question.
         ok = open_folder_table(n, n == table::declaration_totals ? BusyWait::notice : BusyWait::ask,
@@ -807,10 +817,10 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, CopyOut save, N
       }
     }
     // A recovery loads only copies that read whole (storage/recovery.h).
-    sys::Status opened = recovering && file_there(copy) ? check_recovery_copy(copy) : sys::Status();
-    if (opened) opened = d.open_copy(n);
-    if (!opened) {
-      notices.push_back(opened.failure());
+    sys::Status ready = recovering && file_there(copy) ? check_recovery_copy(copy) : sys::Status();
+    if (ready) ready = written ? d.adopt_copy(n, std::move(written)) : d.open_copy(n);
+    if (!ready) {
+      notices.push_back(ready.failure());
       d.close_copies();
       return false;
     }

@@ -286,6 +286,18 @@ sys::Status Declaration::open_copy(int table, std::string_view key) {
     return sys::Failure{cp1252("Cópia de trabalho não encontrada: ") + path_text(copy_file(table))};
   }
   if (!ws.use(found, {}, dbf::Mode::exclusive)) return as_failure(ws.error());
+  return order_copy(table, key);
+}
+
+sys::Status Declaration::adopt_copy(int table, std::unique_ptr<dbf::Table> copy) {
+  dbf::Workspace& ws = work_areas();
+  ws.select(copy_area(table));
+  if (!ws.adopt(std::move(copy))) return as_failure(ws.error());
+  return order_copy(table, {});
+}
+
+sys::Status Declaration::order_copy(int table, std::string_view key) {
+  dbf::Workspace& ws = work_areas();
   if (table == table::taxpayer_register) return {};  // the recovery marker has no index
   const std::string_view order_key = key.empty() ? copy_key(table) : key;
   if (batch_copies_) {

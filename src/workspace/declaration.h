@@ -86,6 +86,8 @@ class Declaration {
   // ordered by the CPF (the same in every row) reads in its natural order instead. A
   // failure carries the message for the caller to show.
   sys::Status open_copy(int table, std::string_view key = {});
+  // The same for a copy its writer gives already open (a batch's scratch copy).
+  sys::Status adopt_copy(int table, std::unique_ptr<dbf::Table> copy);
   // Why a batch's copy could not get its index at its first use (none when it could).
   const sys::Status& order_failure() const { return order_failure_; }
   // Closes every working copy and the recovery marker; the files stay on disk.
@@ -151,6 +153,8 @@ class Declaration {
   std::vector<std::string> take_other_saves() { return std::exchange(other_saves_, {}); }
 
  private:
+  // The index of a copy once it is open in its area (see open_copy).
+  sys::Status order_copy(int table, std::string_view key);
   int menu_code_;
   ScopeFrame frame_;
   Scope* scope_;
