@@ -85,6 +85,8 @@ struct NewTable {
   std::vector<Field> fields;
   detail::TextPage page;
   std::uint64_t header_size = 0, record_size = 0, rows = 0;
+  std::uint32_t stamp = 0;  // of the header written
+  std::uint8_t version = 0;
   std::vector<std::uint8_t> pending;
   File held, held_memo;
   bool in_place = false;
@@ -151,7 +153,9 @@ struct NewTable {
       set_error(error, Fault::busy, cp850("Arquivo em uso por outra estação: ") + file_part(path));
       return false;
     }
-    auto head = detail::header_bytes(fields, 0, detail::new_stamp(), language);
+    stamp = detail::new_stamp();
+    auto head = detail::header_bytes(fields, 0, stamp, language);
+    version = head[0];
     header_size = head.size();
     record_size = 1;
     bool has_memo = false;
@@ -348,10 +352,14 @@ namespace {
 
 // The rows of copy_to and copy_to_scratch: scratch writes the file in place, unforced;
 // unforced renames without forcing. kept (scratch only): the written file, left open and
-// held, with its path in kept_path.
+// held, with its path and the header it was given.
+struct KeptCopy {
+  File file;
+  std::string path;
+  detail::TableHeader header;
+};
 bool copy_rows(TableImpl& t, const std::string& path, const Condition& where,
-               const Condition& while_, bool scratch, bool forced, File* kept = nullptr,
-               std::string* kept_path = nullptr) {
+               const Condition& while_, bool scratch, bool forced, KeptCopy* kept = nullptr) {
   if (!t.flush()) return false;
   std::string target = detail::resolve_case(detail::with_extension(path, ".DBF"));
   if (detail::file_exists(target) && t.dbf_.same_file_as(target))
@@ -388,8 +396,16 @@ bool copy_rows(TableImpl& t, const std::string& path, const Condition& where,
   });
   if (!good || !out.finish(t.error_)) return false;
   if (out.keep_open) {
-    *kept = std::move(out.file);
-    *kept_path = out.path;
+    kept->file = std::move(out.file);
+    kept->path = out.path;
+    // The header as written: the table's fields, sizes and code page, the rows copied.
+    kept->header.version = out.version;
+    kept->header.records = static_cast<std::uint32_t>(out.rows);
+    kept->header.header_size = static_cast<std::uint16_t>(out.header_size);
+    kept->header.record_size = static_cast<std::uint16_t>(out.record_size);
+    kept->header.stamp = out.stamp;
+    kept->header.page = out.page;
+    kept->header.fields = std::move(out.fields);
   }
   return t.ok();
 }
@@ -409,11 +425,12 @@ bool Table::copy_to_scratch(const std::string& path, const Condition& where,
 std::unique_ptr<Table> Table::copy_to_scratch_open(const std::string& path,
                                                    const Settings* settings, const Condition& where,
                                                    const Condition& while_) {
-  File file;
-  std::string written;
-  if (!copy_rows(*impl_, path, where, while_, true, false, &file, &written)) return nullptr;
+  KeptCopy kept;
+  if (!copy_rows(*impl_, path, where, while_, true, false, &kept)) return nullptr;
   Error error;
-  auto copy = TableImpl::from_open_file(written, std::move(file), settings, error);
+  // The fields and their names are this table's: the copy has its structure.
+  auto copy = TableImpl::from_open_file(kept.path, std::move(kept.file), std::move(kept.header),
+                                        impl_->names_, settings, error);
   if (!copy) {
     impl_->error_ = error;
     return nullptr;

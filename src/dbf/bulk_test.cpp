@@ -127,9 +127,16 @@ TEST_F(Assets, ScratchCopyGivenBackOpen) {
   EXPECT_EQ(table->error().fault, Fault::busy);
   ASSERT_TRUE(copy->put("I7_2", Value("Sobrado")));
   ASSERT_TRUE(copy->commit());
+  const auto header_size = copy->header_size();
+  const auto record_size = copy->record_size();
+  const auto fields = copy->field_count();
   copy.reset();
   auto reopened = testing::open_table(path, Mode::exclusive);
   ASSERT_TRUE(reopened);
+  // The header it was given is the one the file holds.
+  EXPECT_EQ(reopened->header_size(), header_size);
+  EXPECT_EQ(reopened->record_size(), record_size);
+  EXPECT_EQ(reopened->field_count(), fields);
   ASSERT_EQ(reopened->record_count(), 2);
   ASSERT_TRUE(reopened->go_to(1));
   EXPECT_EQ(testing::text(*reopened, "I7_2").substr(0, 7), "Sobrado");

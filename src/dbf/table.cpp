@@ -143,21 +143,22 @@ std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
   return t;
 }
 
-std::unique_ptr<TableImpl> TableImpl::from_open_file(const std::string& path, File file,
-                                                     const Settings* settings, Error& error) {
+std::unique_ptr<TableImpl> TableImpl::from_open_file(
+    const std::string& path, File file, TableHeader header,
+    const std::unordered_map<std::string, int, NameHash, NameEqual>& names,
+    const Settings* settings, Error& error) {
   auto t = std::make_unique<TableImpl>();
   t->settings_ = settings ? settings : &t->own_settings_;
   t->mode_ = Mode::exclusive;
   t->path_ = path;
   t->dbf_ = std::move(file);
   t->dbf_.map_reads();
-  if (!t->finish_open(error)) return nullptr;
+  t->names_ = names;
+  if (!t->finish_open(error, &header)) return nullptr;
   return t;
 }
 
-// The opening after the file is open and its open lock held: the header, the memo file,
-// the size against the count, the first row.
-bool TableImpl::finish_open(Error& error) {
+bool TableImpl::finish_open(Error& error, const TableHeader* written) {
   auto fail = [&](Fault f, std::string m) {
     error.fault = f;
     error.message = std::move(m);
@@ -165,7 +166,11 @@ bool TableImpl::finish_open(Error& error) {
   };
   std::string why;
   bool io = false;
-  if (!read_header(dbf_, header_, why, io)) {
+  if (written) {
+    // Written by this program a moment ago and held since: its count and size are known.
+    header_ = *written;
+    count_ = header_.records;
+  } else if (!read_header(dbf_, header_, why, io)) {
     if (io) {
       io_fail(name());
       error = error_;
@@ -173,8 +178,9 @@ bool TableImpl::finish_open(Error& error) {
     }
     return fail(Fault::damaged, cp850("Arquivo danificado: ") + name() + " (" + why + ")");
   }
-  for (std::size_t i = 0; i < header_.fields.size(); ++i)
-    names_.emplace(header_.fields[i].name, static_cast<int>(i));
+  if (!written)
+    for (std::size_t i = 0; i < header_.fields.size(); ++i)
+      names_.emplace(header_.fields[i].name, static_cast<int>(i));
   blank_row(header_.fields, blank_);
   blank_.resize(header_.record_size, ' ');
   appended_ = blank_;
@@ -192,7 +198,7 @@ bool TableImpl::finish_open(Error& error) {
       return false;
     }
   }
-  if (!check_size()) {
+  if (!written && !check_size()) {
     error = error_;
     return false;
   }

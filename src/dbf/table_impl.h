@@ -78,10 +78,15 @@ class TableImpl final : public FieldBinder, public LockGate {
   static std::unique_ptr<TableImpl> open(const std::string& path, Mode mode,
                                          const Settings* settings, Error& error);
   // A table whose file its writer opened and holds with the open lock taken for writing
-  // (a scratch copy just written): opened exclusively without looking it up again.
-  static std::unique_ptr<TableImpl> from_open_file(const std::string& path, File file,
-                                                   const Settings* settings, Error& error);
-  bool finish_open(Error& error);
+  // (a scratch copy just written, its header and field names as it wrote them): opened
+  // exclusively without looking it up or reading its header again.
+  static std::unique_ptr<TableImpl> from_open_file(
+      const std::string& path, File file, TableHeader header,
+      const std::unordered_map<std::string, int, NameHash, NameEqual>& names,
+      const Settings* settings, Error& error);
+  // The opening once the file is open and held: its header read and checked (or the
+  // one its writer gives, with the names of its fields), the memo file, the first row.
+  bool finish_open(Error& error, const TableHeader* written = nullptr);
   ~TableImpl() override;
 
   // ---- state read by the public class
