@@ -362,7 +362,8 @@ bool copy_rows(TableImpl& t, const std::string& path, const Condition& where,
                const Condition& while_, bool scratch, bool forced, KeptCopy* kept = nullptr) {
   if (!t.flush()) return false;
   std::string target = detail::resolve_case(detail::with_extension(path, ".DBF"));
-  if (detail::file_exists(target) && t.dbf_.same_file_as(target))
+  if (detail::FileId there, mine;
+      detail::file_id(target, there) && t.dbf_.id(mine) && there == mine)
     return t.fail(Fault::argument, cp850("Cópia sobre o próprio arquivo: ") + t.name());
   // The rows are copied as stored, so the copy keeps the table's code page.
   NewTable out;

@@ -68,6 +68,15 @@ TEST_F(Assets, CopyToWithConditionAndWhile) {
   EXPECT_EQ(all->record_count(), 2);
   EXPECT_FALSE(table->copy_to(dir.file("x.dbf"), "NOFIELD > 1"));
   EXPECT_EQ(table->error().fault, Fault::expression);
+  // Onto its own file, named in another case, as a copy or a scratch copy: refused, the
+  // table as it was.
+  const auto before = contents(dir.file("IMP04.DBF"));
+  EXPECT_FALSE(table->copy_to(dir.file("imp04")));
+  EXPECT_EQ(table->error().fault, Fault::argument);
+  EXPECT_FALSE(table->copy_to_scratch(dir.file("Imp04.dbf")));
+  EXPECT_EQ(table->error().fault, Fault::argument);
+  EXPECT_EQ(contents(dir.file("IMP04.DBF")), before);
+  EXPECT_EQ(table->record_count(), 4);
 }
 
 // A scratch copy is written over the table already at its name, shorter or longer, and

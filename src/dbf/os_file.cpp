@@ -56,6 +56,7 @@ File& File::operator=(File&& other) noexcept {
     map_length_ = std::exchange(other.map_length_, 0);
     map_valid_ = std::exchange(other.map_valid_, 0);
     small_size_ = std::exchange(other.small_size_, 0);
+    id_ = std::exchange(other.id_, FileId{});
     last_error_ = std::exchange(other.last_error_, 0);
     run_end_ = std::exchange(other.run_end_, 0);
     run_bytes_ = std::exchange(other.run_bytes_, 0);
@@ -333,6 +334,7 @@ File File::create(const std::string& path, int& errno_out, bool only_new) {
 void File::close() {
   unmap();
   mapped_reads_ = false;
+  id_ = {};
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
@@ -476,9 +478,14 @@ FileId id_of(const struct statx& st) {
 }  // namespace
 
 bool File::id(FileId& out) const {
+  // An open file keeps its device and inode: asked once.
+  if (id_.inode != 0) {
+    out = id_;
+    return true;
+  }
   struct statx st {};
   if (!look_up(fd_, nullptr, STATX_INO, st)) return false;
-  out = id_of(st);
+  out = id_ = id_of(st);
   return true;
 }
 

@@ -119,6 +119,7 @@ class File {
   mutable std::size_t map_length_ = 0;    // the mapping, reserved beyond the file's end
   mutable std::uint64_t map_valid_ = 0;   // bytes the file held at the last look
   mutable std::uint64_t small_size_ = 0;  // unmapped: the size under kMapAtLeast last seen
+  mutable FileId id_;                     // once asked (inode 0: not yet)
   mutable int last_error_ = 0;
   mutable std::uint64_t run_end_ = 0;    // where the last read through the mapping ended
   mutable std::uint64_t run_bytes_ = 0;  // read in one run up to it
