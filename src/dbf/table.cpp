@@ -87,7 +87,7 @@ int TableImpl::field_index(std::string_view name) const {
 }
 
 std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
-                                           const Settings* settings, Error& error) {
+                                           const Settings* settings, Error& error, Opened at) {
   auto t = std::make_unique<TableImpl>();
   t->settings_ = settings ? settings : &t->own_settings_;
   t->mode_ = mode;
@@ -172,7 +172,12 @@ std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
     error = t->error_;
     return nullptr;
   }
-  t->go_top();
+  if (at == Opened::at_end) {
+    t->set_eof();
+    t->bof_ = false;
+  } else {
+    t->go_top();
+  }
   if (t->error_) {
     error = t->error_;
     return nullptr;
@@ -1182,8 +1187,8 @@ Table::Table(std::unique_ptr<TableImpl> impl) : impl_(std::move(impl)) {}
 Table::~Table() = default;
 
 std::unique_ptr<Table> Table::open(const std::string& path, Mode mode, Error& error,
-                                   const Settings* settings) {
-  auto impl = TableImpl::open(path, mode, settings, error);
+                                   const Settings* settings, Opened at) {
+  auto impl = TableImpl::open(path, mode, settings, error, at);
   if (!impl) return nullptr;
   return std::unique_ptr<Table>(new Table(std::move(impl)));
 }

@@ -76,7 +76,8 @@ struct Order {
 class TableImpl final : public FieldBinder, public LockGate {
  public:
   static std::unique_ptr<TableImpl> open(const std::string& path, Mode mode,
-                                         const Settings* settings, Error& error);
+                                         const Settings* settings, Error& error,
+                                         Opened at = Opened::at_top);
   ~TableImpl() override;
 
   // ---- state read by the public class
