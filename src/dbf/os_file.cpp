@@ -471,6 +471,17 @@ bool File::id(FileId& out) const {
   return true;
 }
 
+bool File::id(FileId& out, FileState& state) const {
+  struct statx st {};
+  if (!look_up(fd_, nullptr, STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME, st)) return false;
+  const auto ns = [](const struct statx_timestamp& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  };
+  out = id_of(st);
+  state = {st.stx_size, ns(st.stx_mtime), ns(st.stx_ctime)};
+  return true;
+}
+
 bool file_id(const std::string& path, FileId& out) {
   struct statx st {};
   if (!look_up(-1, path.c_str(), STATX_INO, st)) return false;

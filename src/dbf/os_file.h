@@ -31,6 +31,17 @@ struct FolderStamp {
   bool operator==(const FolderStamp&) const = default;
 };
 
+// What a file's own entry says of its content: size and change times. Every write moves
+// the change time, on the disks of this machine to one no look has seen yet (the kernel
+// stamps a change after a look finer than its clock's tick), so while they stand still
+// the file holds what it held at the look.
+struct FileState {
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const FileState&) const = default;
+};
+
 class File;
 class MapAhead;
 File create_beside(const std::string& path, std::string& temp_path, int& errno_out);
@@ -103,6 +114,8 @@ class File {
   // Device and inode, to tell whether a path still names this file.
   bool same_file_as(const std::string& path) const;
   bool id(FileId& out) const;
+  // The same with the file's state, in one look.
+  bool id(FileId& out, FileState& state) const;
 
  private:
   friend File create_beside(const std::string& path, std::string& temp_path, int& errno_out);
