@@ -114,8 +114,8 @@ std::vector<std::uint8_t> header_bytes(const BagInfo& info, std::uint32_t root, 
 // The bags this process found sound (their leaves holding the entries their header
 // counts), or wrote from a state found sound, as they were then: the walk of every leaf
 // an opening makes is left out for a bag still as it was, so an opening costs the same
-// whatever the size of the order. A bag is taken as it was only on a disk of this
-// machine, whose change times move at every write (a write of any other program
+// whatever the size of the order. A bag is taken as it was only on a disk whose change
+// times move at every write (File::change_times_fine: a write of any other program
 // included, which may have damaged it); on a shared drive every opening walks the leaves.
 struct SoundBag {
   FileId id;
@@ -185,14 +185,14 @@ bool Bag::known_sound(const FileState& state) const {
 }
 
 // Notes the bag (its header as this bag holds it, the file in the state given, else as
-// looked at now) as sound, when it lies on a disk of this machine.
+// looked at now) as sound, when its file's change times tell every write.
 void Bag::remember_sound(const FileState* given) {
   sound_generation_ = info_.generation;
-  if (on_local_disk_ < 0) on_local_disk_ = file_.on_local_disk() ? 1 : 0;
+  if (fine_times_ < 0) fine_times_ = file_.change_times_fine() ? 1 : 0;
   FileId id = id_;
   FileState state;
   if (given) state = *given;
-  const bool looked = on_local_disk_ == 1 && (given || (file_.id(id, state) && id == id_));
+  const bool looked = fine_times_ == 1 && (given || (file_.id(id, state) && id == id_));
   const std::lock_guard<std::mutex> lock(sound_mutex);
   std::erase_if(sound_bags, [&](const SoundBag& b) { return b.id == id_; });
   if (!looked) return;

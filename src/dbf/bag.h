@@ -237,6 +237,7 @@ class Bag {
   bool folder_settled_ = false;    // ... and that stamp can be trusted to move (stamp_settled_ns)
   std::int64_t folder_settles_at_ = 0;  // calendar nanoseconds from which it could be
   int on_local_disk_ = -1;              // the bag's file system is a local one (-1: not asked)
+  int fine_times_ = -1;                 // its change times tell every write (-1: not asked)
   std::int64_t header_checked_ = 0;     // ... of the last header found usable (0: none since)
   BagInfo info_;
   std::uint32_t root_ = 0;

@@ -13,6 +13,7 @@
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
@@ -448,6 +449,25 @@ bool File::on_local_disk() const {
     case 0x9123683EUL:  // Btrfs
     case 0x01021994UL:  // tmpfs
     case 0xF2F52010UL:  // F2FS
+      return true;
+    default: return false;
+  }
+}
+
+bool File::change_times_fine() const {
+  static const bool kernel = [] {
+    struct utsname u {};
+    int major = 0, minor = 0;
+    return ::uname(&u) == 0 && std::sscanf(u.release, "%d.%d", &major, &minor) == 2 &&
+           (major > 6 || (major == 6 && minor >= 13));
+  }();
+  struct statfs st {};
+  if (!kernel || fd_ < 0 || ::fstatfs(fd_, &st) != 0) return false;
+  switch (static_cast<unsigned long>(st.f_type) & 0xFFFFFFFFUL) {
+    case 0xEF53UL:      // ext4
+    case 0x58465342UL:  // XFS
+    case 0x9123683EUL:  // Btrfs
+    case 0x01021994UL:  // tmpfs
       return true;
     default: return false;
   }
