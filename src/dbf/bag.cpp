@@ -8,6 +8,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "dbf/endian.h"
 
@@ -110,6 +111,24 @@ std::vector<std::uint8_t> header_bytes(const BagInfo& info, std::uint32_t root, 
   return h;
 }
 
+// The bags this process found sound (their leaves holding the entries their header
+// counts), or wrote from a state found sound, as they were then: the walk of every leaf
+// an opening makes is left out for a bag still as it was, so an opening costs the same
+// whatever the size of the order. A bag is taken as it was only on a disk whose change
+// times move at every write (File::change_times_fine: a write of any other program
+// included, which may have damaged it); on a shared drive every opening walks the leaves.
+struct SoundBag {
+  FileId id;
+  FileState state;
+  std::uint64_t generation = 0;
+  std::uint64_t entries = 0;
+  std::uint32_t root = 0;
+  std::uint32_t pages = 0;
+};
+std::mutex sound_mutex;
+std::vector<SoundBag> sound_bags;  // the latest last; a few hundred at most
+constexpr std::size_t kSoundBags = 512;
+
 }  // namespace
 
 std::size_t bag_cache_pages = 16384;
@@ -138,15 +157,47 @@ std::unique_ptr<Bag> Bag::open(const std::string& path, BagStatus& status, int& 
   // as the table's rows are: it shows every station's writes as a read would.
   file.map_reads();
   std::unique_ptr<Bag> bag(new Bag(path, std::move(file)));
-  if (!bag->file_.id(bag->id_)) {
+  FileState state;
+  if (!bag->file_.id(bag->id_, state)) {
     errno_out = errno;
     status = BagStatus::io;
     return nullptr;
   }
   status = bag->read_header(bag->info_, bag->root_, bag->page_count_);
-  if (status == BagStatus::ok) status = bag->check_leaves();
+  if (status == BagStatus::ok) {
+    if (bag->known_sound(state))
+      bag->sound_generation_ = bag->info_.generation;
+    else
+      status = bag->check_leaves(state);
+  }
   if (status != BagStatus::ok) return nullptr;
   return bag;
+}
+
+bool Bag::known_sound(const FileState& state) const {
+  if (info_.dirty) return false;
+  const std::lock_guard<std::mutex> lock(sound_mutex);
+  for (const SoundBag& b : sound_bags)
+    if (b.id == id_)
+      return b.state == state && b.generation == info_.generation && b.entries == info_.entries &&
+             b.root == root_ && b.pages == page_count_;
+  return false;
+}
+
+// Notes the bag (its header as this bag holds it, the file in the state given, else as
+// looked at now) as sound, when its file's change times tell every write.
+void Bag::remember_sound(const FileState* given) {
+  sound_generation_ = info_.generation;
+  if (fine_times_ < 0) fine_times_ = file_.change_times_fine() ? 1 : 0;
+  FileId id = id_;
+  FileState state;
+  if (given) state = *given;
+  const bool looked = fine_times_ == 1 && (given || (file_.id(id, state) && id == id_));
+  const std::lock_guard<std::mutex> lock(sound_mutex);
+  std::erase_if(sound_bags, [&](const SoundBag& b) { return b.id == id_; });
+  if (!looked) return;
+  if (sound_bags.size() >= kSoundBags) sound_bags.erase(sound_bags.begin());
+  sound_bags.push_back({id_, state, info_.generation, info_.entries, root_, page_count_});
 }
 
 // The leaves, walked from the first along their chain, hold at least the entries the
@@ -154,7 +205,7 @@ std::unique_ptr<Bag> Bag::open(const std::string& path, BagStatus& status, int& 
 // empty leaf, and every walk and seek pass its entries over without a word. They may hold
 // more: the one page of a new row's entries is written before the header that counts
 // them (see allow_unmarked). A chain longer than the pages there are is damage too.
-BagStatus Bag::check_leaves() {
+BagStatus Bag::check_leaves(const FileState& state) {
   if (info_.dirty) return BagStatus::ok;  // a half-written bag is rebuilt at its use anyway
   std::uint32_t number = root_;
   Page* p = nullptr;
@@ -181,7 +232,12 @@ BagStatus Bag::check_leaves() {
     held += static_cast<std::uint64_t>(page_count_of(head));
     number = page_next(head);
   }
-  if (held >= info_.entries) return BagStatus::ok;
+  if (held >= info_.entries) {
+    // As the file was before the header was read: a write since then is seen at the
+    // next opening, which walks the leaves again.
+    remember_sound(&state);
+    return BagStatus::ok;
+  }
   // Another station writing the bag meanwhile marks it first: a header that moved since it
   // was read tells of such a write, which the next use catches up with, not of damage.
   BagInfo now;
@@ -347,6 +403,7 @@ BagStatus Bag::reload() {
 void Bag::drop_cache() {
   for (const auto& [number, p] : cache_) lost_pages_ = lost_pages_ || p.dirty;
   header_checked_ = 0;
+  sound_generation_ = ~0ull;  // the bag moved under this one: not vouched for any more
   cache_.clear();
   dirty_pages_.clear();
   ++version_;
@@ -869,11 +926,15 @@ BagStatus Bag::flush() {
   }
   if (unmarked_ && write_step_hook) write_step_hook(WriteStep::page_written);
   unmarked_ = false;
+  const bool was_sound = sound_generation_ == info_.generation;
   info_.generation += 1;
   header_checked_ = 0;
   if (auto s = write_header(false); s != BagStatus::ok) return s;
   dirty_on_disk_ = false;
   modified_ = false;
+  // The pages written keep the leaves' counts: a bag sound before is sound now, as the
+  // file is right after this write (nobody else writes it meanwhile).
+  if (was_sound) remember_sound(nullptr);
   return BagStatus::ok;
 }
 

@@ -191,8 +191,13 @@ class Bag {
   Bag(std::string path, File file) : path_(std::move(path)), file_(std::move(file)) {}
 
   BagStatus read_header(BagInfo& info, std::uint32_t& root, std::uint32_t& pages);
-  // Damaged when the leaves hold fewer entries than the header counts.
-  BagStatus check_leaves();
+  // Damaged when the leaves hold fewer entries than the header counts. The file found in
+  // `state` before the header was read; a bag whose leaves pass is remembered as sound.
+  BagStatus check_leaves(const FileState& state);
+  // Whether this process found the bag sound, or wrote it from a state found sound, as
+  // it is now: same file, same state, same header (see sound_bags in bag.cpp).
+  bool known_sound(const FileState& state) const;
+  void remember_sound(const FileState* state);
   BagStatus write_header(bool dirty);
   BagStatus page(std::uint32_t number, Page*& out);
   BagStatus new_page(bool leaf, Page*& out, std::uint32_t& number);
@@ -232,6 +237,7 @@ class Bag {
   bool folder_settled_ = false;    // ... and that stamp can be trusted to move (stamp_settled_ns)
   std::int64_t folder_settles_at_ = 0;  // calendar nanoseconds from which it could be
   int on_local_disk_ = -1;              // the bag's file system is a local one (-1: not asked)
+  int fine_times_ = -1;                 // its change times tell every write (-1: not asked)
   std::int64_t header_checked_ = 0;     // ... of the last header found usable (0: none since)
   BagInfo info_;
   std::uint32_t root_ = 0;
@@ -240,7 +246,10 @@ class Bag {
   std::vector<std::uint32_t> dirty_pages_;
   std::uint64_t clock_ = 0;
   std::uint64_t version_ = 1;  // moves with every change seen or made
-  bool modified_ = false;      // changes not yet written
+  // The generation this bag's leaves were found sound at, or written at from one found
+  // sound (with no other writer between); ~0 when none.
+  std::uint64_t sound_generation_ = ~0ull;
+  bool modified_ = false;  // changes not yet written
   bool dirty_on_disk_ = false;
   bool unmarked_ = false;  // the pending changes may be written unmarked (allow_unmarked)
   // Changed pages were dropped unwritten (a write that failed on a full disk, then a

@@ -540,6 +540,39 @@ TEST_F(BagDamage, DamageFailsAtOnceAndTheNextUseRebuilds) {
   }
 }
 
+// An opening leaves out the walk of the leaves for a bag this program found sound, or
+// wrote itself from one found sound, still as it was: a leaf count spoiled afterwards by
+// another program, right after an opening or right after a write of this one, is still
+// found at the next opening, and in every state a whole walk still gives every row.
+TEST_F(BagDamage, ALeafSpoiledAfterTheBagWasFoundSoundOrWrittenIsFoundAtTheNextOpening) {
+  const auto spoil_count = [&] { patch(bag, 2 * kPage + 2, std::string(2, '\0')); };
+  enum class Last { opened, written };
+  for (const Mode mode : {Mode::exclusive, Mode::shared})
+    for (const Last last : {Last::opened, Last::written}) {
+      SCOPED_TRACE(std::string(last == Last::opened ? "opened" : "written") +
+                   (mode == Mode::shared ? " (shared)" : " (exclusive)"));
+      std::int64_t rows = kRows;
+      for (int round = 0; round < 3; ++round) {
+        auto t = testing::open_table(path, mode);
+        ASSERT_TRUE(t->attach_bag(bag)) << t->error().message;
+        if (last == Last::written) {
+          if (mode == Mode::shared) ASSERT_TRUE(t->lock_file());
+          testing::add_row(*t, {STRZERO(9000 + round, 11)});
+          ASSERT_TRUE(t->commit()) << t->error().message;
+          ++rows;
+        }
+        ASSERT_TRUE(t->go_top());
+        EXPECT_EQ(static_cast<std::int64_t>(testing::walk(*t).size()), rows);
+      }
+      spoil_count();
+      auto t = testing::open_table(path, mode);
+      EXPECT_FALSE(t->attach_bag(bag)) << "the damage went unnoticed";
+      EXPECT_EQ(t->error().fault, Fault::damaged);
+      t.reset();
+      SetUp();
+    }
+}
+
 // The integrity check finds each way an order can disagree with its table, tells it in
 // the report, and the order is rebuilt at its next use.
 TEST_F(Damage, IntegrityCheckComparesEveryOrderWithTheTable) {

@@ -218,5 +218,41 @@ TEST_F(Marked, OtherStationsSeeTheEntryGoAndComeBack) {
   testing::expect_sound(path, {bag});
 }
 
+// An opening that seeks at once stands past the last row, not on the first visible one
+// behind the rows marked deleted in front of it; the order finds the rows from there, and
+// a walk from the top still passes the marked rows over.
+TEST_F(Marked, AnOpeningAtTheEndStandsPastTheLastRowAndSeeksAsAnyOther) {
+  for (std::int64_t r : {1, 2, 3}) {
+    ASSERT_TRUE(table->go_to(r));
+    ASSERT_TRUE(table->delete_row());
+  }
+  table.reset();
+  Error error;
+  for (const Mode mode : {Mode::exclusive, Mode::shared}) {
+    auto top = Table::open(path, mode, error);
+    ASSERT_TRUE(top) << error.message;
+    EXPECT_EQ(top->recno(), 4);
+    top.reset();
+    auto end = Table::open(path, mode, error, nullptr, Opened::at_end);
+    ASSERT_TRUE(end) << error.message;
+    EXPECT_TRUE(end->eof());
+    EXPECT_FALSE(end->bof());
+    EXPECT_EQ(end->recno(), 6);
+    ASSERT_TRUE(end->attach_bag(bag));
+    EXPECT_TRUE(end->eof());
+    ASSERT_TRUE(end->seek(Value("A"), false));
+    EXPECT_TRUE(end->found());
+    EXPECT_EQ(end->recno(), 5);
+    ASSERT_TRUE(end->seek(Value("B"), false));
+    EXPECT_FALSE(end->found());
+    EXPECT_TRUE(end->eof());
+    ASSERT_TRUE(end->go_top());
+    EXPECT_EQ(end->recno(), 5);
+    ASSERT_TRUE(end->set_order(0));
+    ASSERT_TRUE(end->go_top());
+    EXPECT_EQ(end->recno(), 4);
+  }
+}
+
 }  // namespace
 }  // namespace kv::dbf

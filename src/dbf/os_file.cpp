@@ -13,6 +13,7 @@
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
@@ -466,6 +467,25 @@ bool File::on_local_disk() const {
   }
 }
 
+bool File::change_times_fine() const {
+  static const bool kernel = [] {
+    struct utsname u {};
+    int major = 0, minor = 0;
+    return ::uname(&u) == 0 && std::sscanf(u.release, "%d.%d", &major, &minor) == 2 &&
+           (major > 6 || (major == 6 && minor >= 13));
+  }();
+  struct statfs st {};
+  if (!kernel || fd_ < 0 || ::fstatfs(fd_, &st) != 0) return false;
+  switch (static_cast<unsigned long>(st.f_type) & 0xFFFFFFFFUL) {
+    case 0xEF53UL:      // ext4
+    case 0x58465342UL:  // XFS
+    case 0x9123683EUL:  // Btrfs
+    case 0x01021994UL:  // tmpfs
+      return true;
+    default: return false;
+  }
+}
+
 bool File::same_file_as(const std::string& path) const {
   FileId mine, named;
   return id(mine) && file_id(path, named) && mine == named;
@@ -486,6 +506,17 @@ bool File::id(FileId& out) const {
   struct statx st {};
   if (!look_up(fd_, nullptr, STATX_INO, st)) return false;
   out = id_ = id_of(st);
+  return true;
+}
+
+bool File::id(FileId& out, FileState& state) const {
+  struct statx st {};
+  if (!look_up(fd_, nullptr, STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME, st)) return false;
+  const auto ns = [](const struct statx_timestamp& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  };
+  out = id_of(st);
+  state = {st.stx_size, ns(st.stx_mtime), ns(st.stx_ctime)};
   return true;
 }
 

@@ -31,6 +31,16 @@ struct FolderStamp {
   bool operator==(const FolderStamp&) const = default;
 };
 
+// What a file's own entry says of its content: size and change times. Every write moves
+// the change time; where change_times_fine(), to one no look has seen yet, so while they
+// stand still the file holds what it held at the look.
+struct FileState {
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const FileState&) const = default;
+};
+
 class File;
 class MapAhead;
 File create_beside(const std::string& path, std::string& temp_path, int& errno_out);
@@ -102,9 +112,16 @@ class File {
   // Whether the file lies on a disk file system of this machine (ext4, XFS, Btrfs, tmpfs
   // ...), whose times this kernel stamps, rather than on a shared drive or one not known.
   bool on_local_disk() const;
+  // Whether a change of the file made after a look at its times always moves them past
+  // what the look saw: on ext4, XFS, Btrfs and tmpfs from Linux 6.13, which stamps the
+  // first change after such a look with a time finer than its clock's tick. Elsewhere a
+  // change within the same tick may leave the times as they were.
+  bool change_times_fine() const;
   // Device and inode, to tell whether a path still names this file.
   bool same_file_as(const std::string& path) const;
   bool id(FileId& out) const;
+  // The same with the file's state, in one look.
+  bool id(FileId& out, FileState& state) const;
 
  private:
   friend File create_beside(const std::string& path, std::string& temp_path, int& errno_out);

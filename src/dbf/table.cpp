@@ -87,7 +87,7 @@ int TableImpl::field_index(std::string_view name) const {
 }
 
 std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
-                                           const Settings* settings, Error& error) {
+                                           const Settings* settings, Error& error, Opened at) {
   auto t = std::make_unique<TableImpl>();
   t->settings_ = settings ? settings : &t->own_settings_;
   t->mode_ = mode;
@@ -139,7 +139,7 @@ std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
     if (attempt == 10)
       return fail(Fault::busy, cp850("Arquivo em uso por outra estação: ") + t->name());
   }
-  if (!t->finish_open(error)) return nullptr;
+  if (!t->finish_open(error, nullptr, at)) return nullptr;
   return t;
 }
 
@@ -158,7 +158,7 @@ std::unique_ptr<TableImpl> TableImpl::from_open_file(
   return t;
 }
 
-bool TableImpl::finish_open(Error& error, const TableHeader* written) {
+bool TableImpl::finish_open(Error& error, const TableHeader* written, Opened at) {
   auto fail = [&](Fault f, std::string m) {
     error.fault = f;
     error.message = std::move(m);
@@ -202,7 +202,12 @@ bool TableImpl::finish_open(Error& error, const TableHeader* written) {
     error = error_;
     return false;
   }
-  go_top();
+  if (at == Opened::at_end) {
+    set_eof();
+    bof_ = false;
+  } else {
+    go_top();
+  }
   if (error_) {
     error = error_;
     return false;
@@ -1212,8 +1217,8 @@ Table::Table(std::unique_ptr<TableImpl> impl) : impl_(std::move(impl)) {}
 Table::~Table() = default;
 
 std::unique_ptr<Table> Table::open(const std::string& path, Mode mode, Error& error,
-                                   const Settings* settings) {
-  auto impl = TableImpl::open(path, mode, settings, error);
+                                   const Settings* settings, Opened at) {
+  auto impl = TableImpl::open(path, mode, settings, error, at);
   if (!impl) return nullptr;
   return std::unique_ptr<Table>(new Table(std::move(impl)));
 }

@@ -123,7 +123,8 @@ class Table final : public Row, public FieldBinder {
   // Opens an existing table. Shared: other stations may open it shared too; exclusive:
   // nobody else may have it open. A refusal by another station is Fault::busy.
   [[nodiscard]] static std::unique_ptr<Table> open(const std::string& path, Mode mode, Error& error,
-                                                   const Settings* settings = nullptr);
+                                                   const Settings* settings = nullptr,
+                                                   Opened at = Opened::at_top);
   ~Table() override;
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;

@@ -76,7 +76,8 @@ struct Order {
 class TableImpl final : public FieldBinder, public LockGate {
  public:
   static std::unique_ptr<TableImpl> open(const std::string& path, Mode mode,
-                                         const Settings* settings, Error& error);
+                                         const Settings* settings, Error& error,
+                                         Opened at = Opened::at_top);
   // A table whose file its writer opened and holds with the open lock taken for writing
   // (a scratch copy just written, its header and field names as it wrote them): opened
   // exclusively without looking it up or reading its header again.
@@ -86,7 +87,7 @@ class TableImpl final : public FieldBinder, public LockGate {
       const Settings* settings, Error& error);
   // The opening once the file is open and held: its header read and checked (or the
   // one its writer gives, with the names of its fields), the memo file, the first row.
-  bool finish_open(Error& error, const TableHeader* written = nullptr);
+  bool finish_open(Error& error, const TableHeader* written = nullptr, Opened at = Opened::at_top);
   ~TableImpl() override;
 
   // ---- state read by the public class

@@ -32,6 +32,11 @@ struct Field {
 
 enum class Mode { shared, exclusive };
 
+// Where an opened table stands: on its first visible row, as a USE leaves it, or past its
+// last row, for an opening that seeks at once: the walk to the first visible row reads
+// every row marked deleted before it, which grow with the replacements the table takes.
+enum class Opened { at_top, at_end };
+
 // Kinds of failure. `busy` is the network refusal (another station holds the file, the
 // row or the table lock): callers retry on it and on nothing else.
 enum class Fault {

@@ -67,7 +67,8 @@ std::string Workspace::resolve(const std::string& given) const {
   return first;
 }
 
-bool Workspace::use(const std::string& path, std::string_view alias, std::optional<Mode> mode) {
+bool Workspace::use(const std::string& path, std::string_view alias, std::optional<Mode> mode,
+                    Opened at) {
   close(current_);
   neterr_ = false;
   std::string file = resolve(path);
@@ -77,7 +78,7 @@ bool Workspace::use(const std::string& path, std::string_view alias, std::option
     return false;
   }
   Mode m = mode.value_or(exclusive_default ? Mode::exclusive : Mode::shared);
-  auto table = Table::open(file, m, error_, &settings_);
+  auto table = Table::open(file, m, error_, &settings_, at);
   if (!table) {
     neterr_ = error_.fault == Fault::busy;
     return false;

@@ -42,7 +42,7 @@ class Workspace {
   // file's base name, upper-cased, when empty). Mode: as given, else exclusive_default.
   // neterr() tells a refusal by another station apart from other failures.
   [[nodiscard]] bool use(const std::string& path, std::string_view alias = {},
-                         std::optional<Mode> mode = std::nullopt);
+                         std::optional<Mode> mode = std::nullopt, Opened at = Opened::at_top);
   // Puts a table opened elsewhere (Table::copy_to_scratch_open) in the current area,
   // closing what was there, under the alias (the file's base name, upper-cased, when
   // empty), as use() would have opened it.

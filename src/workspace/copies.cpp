@@ -146,6 +146,9 @@ constexpr int kCopyOutArea = 250;
 // Opens the folder's year table n exclusively in its copy area (folder_area) with its
 // orders, finishing an interrupted save's journal first. False when the watch gave up
 // waiting (none gives up at once) or the table cannot be opened (the notice says why).
+// The table is left past its last row: each use seeks the taxpayer's rows through the CPF
+// order, and the walk to the first visible row would read every row the saves before
+// marked deleted in front of it.
 // What an opening does with a folder table it does not find: the copy-in creates it (a
 // new folder gets its tables one by one; the tables lost from a folder that holds
 // taxpayers were settled before the copy-in began), the copy-out refuses, as the table
@@ -187,7 +190,7 @@ bool open_folder_table(int n, BusyWait how, int area, CycleWatch* watch, Notices
       }
       continue;
     }
-    if (!ws.use(path, {}, dbf::Mode::exclusive)) {
+    if (!ws.use(path, {}, dbf::Mode::exclusive, dbf::Opened::at_end)) {
       if (!ws.neterr()) {
         notices.push_back(as_failure(ws.error()));
         return done(false);
