@@ -197,8 +197,17 @@ std::string encode(std::string_view utf8) {
 template <char32_t (*At)(unsigned)>
 std::string decode(std::string_view text) {
   std::string out;
-  out.reserve(text.size() * 2);
-  for (char c : text) append_utf8(out, At(static_cast<unsigned char>(c)));
+  out.reserve(text.size() + text.size() / 8);
+  // Runs of plain ASCII (most of any document) are copied as they are, in one append.
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t run = i;
+    while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+    out.append(text.data() + i, run - i);
+    if (run == text.size()) break;
+    append_utf8(out, At(static_cast<unsigned char>(text[run])));
+    i = run + 1;
+  }
   return out;
 }
 
