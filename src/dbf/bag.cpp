@@ -128,6 +128,8 @@ struct SoundBag {
 std::mutex sound_mutex;
 std::vector<SoundBag> sound_bags;  // the latest last; a few hundred at most
 constexpr std::size_t kSoundBags = 512;
+// How soon after its last write a closing bag is still taken as that write left it.
+constexpr std::int64_t kSoundNotedWithin = 200'000'000;
 
 }  // namespace
 
@@ -932,10 +934,28 @@ BagStatus Bag::flush() {
   if (auto s = write_header(false); s != BagStatus::ok) return s;
   dirty_on_disk_ = false;
   modified_ = false;
-  // The pages written keep the leaves' counts: a bag sound before is sound now, as the
-  // file is right after this write (nobody else writes it meanwhile).
-  if (was_sound) remember_sound(nullptr);
+  // The pages written keep the leaves' counts: a bag sound before is sound now. It is
+  // noted so as the file is when the bag closes, not at every write: a look at the file's
+  // times makes the system stamp its next write with a fine-grained time, an update of
+  // its inode at each write of a run of appends.
+  if (was_sound) {
+    sound_generation_ = info_.generation;
+    sound_unnoted_ = true;
+    last_flush_ns_ = steady_ns();
+  }
   return BagStatus::ok;
+}
+
+Bag::~Bag() {
+  // Closed soon after its last write, with no other writer since (the header in the file
+  // still ours): the file is as that write left it.
+  if (!sound_unnoted_ || sound_generation_ != info_.generation || !file_.is_open() ||
+      steady_ns() - last_flush_ns_ > kSoundNotedWithin)
+    return;
+  BagInfo on_disk;
+  std::uint32_t root = 0, pages = 0;
+  if (read_header(on_disk, root, pages) == BagStatus::ok && on_disk.generation == info_.generation)
+    remember_sound(nullptr);
 }
 
 BagStatus Bag::build(File& file, const BagInfo& in, const EntrySource& source, int& errno_out) {

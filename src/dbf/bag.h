@@ -99,6 +99,9 @@ class Bag {
  public:
   // Reads and checks the header. damaged: not a bag of ours or an unreadable header.
   static std::unique_ptr<Bag> open(const std::string& path, BagStatus& status, int& errno_out);
+  // Notes a bag written from a sound state as sound, as its file is when it closes (see
+  // flush).
+  ~Bag();
 
   // Before a bag file is deleted: marks its header (which every station holding it reads
   // from its mapping) so that their next index use looks for the file at the path again,
@@ -249,6 +252,10 @@ class Bag {
   // The generation this bag's leaves were found sound at, or written at from one found
   // sound (with no other writer between); ~0 when none.
   std::uint64_t sound_generation_ = ~0ull;
+  // Written from a sound state and not noted so since: the close notes it, when its last
+  // write is recent (kSoundNotedWithin) and no other writer came between.
+  bool sound_unnoted_ = false;
+  std::int64_t last_flush_ns_ = 0;
   bool modified_ = false;  // changes not yet written
   bool dirty_on_disk_ = false;
   bool unmarked_ = false;  // the pending changes may be written unmarked (allow_unmarked)
