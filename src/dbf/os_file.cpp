@@ -372,6 +372,10 @@ std::int64_t File::read_unmapped(void* data, std::size_t size, std::uint64_t off
 
 bool File::write_at(const void* data, std::size_t size, std::uint64_t offset) {
   unsynced_ = true;
+  // A small file this program makes grow is looked at again at the next read, so it is
+  // mapped once it is large enough: reads within the size last seen (a header's) would
+  // otherwise never look again.
+  if (!map_ && offset + size > small_size_) small_size_ = 0;
   const auto* p = static_cast<const char*>(data);
   std::size_t done = 0;
   while (done < size) {
