@@ -457,19 +457,25 @@ bool File::written_elsewhere(std::uint64_t offset, std::uint64_t length) const {
   return ::fcntl(fd_, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 
-bool File::on_local_disk() const {
+namespace {
+constexpr unsigned long kF2fs = 0xF2F52010UL;
+// The file system's type of an open file when it is a disk file system of this machine
+// (ext2 to ext4, XFS, Btrfs, tmpfs, F2FS), else 0.
+unsigned long local_file_system(int fd) {
   struct statfs st {};
-  if (fd_ < 0 || ::fstatfs(fd_, &st) != 0) return false;
-  switch (static_cast<unsigned long>(st.f_type) & 0xFFFFFFFFUL) {
+  if (fd < 0 || ::fstatfs(fd, &st) != 0) return 0;
+  switch (const unsigned long type = static_cast<unsigned long>(st.f_type) & 0xFFFFFFFFUL) {
     case 0xEF53UL:      // ext2, ext3, ext4
     case 0x58465342UL:  // XFS
     case 0x9123683EUL:  // Btrfs
     case 0x01021994UL:  // tmpfs
-    case 0xF2F52010UL:  // F2FS
-      return true;
-    default: return false;
+    case kF2fs: return type;
+    default: return 0;
   }
 }
+}  // namespace
+
+bool File::on_local_disk() const { return local_file_system(fd_) != 0; }
 
 bool File::change_times_fine() const {
   static const bool kernel = [] {
@@ -478,16 +484,9 @@ bool File::change_times_fine() const {
     return ::uname(&u) == 0 && std::sscanf(u.release, "%d.%d", &major, &minor) == 2 &&
            (major > 6 || (major == 6 && minor >= 13));
   }();
-  struct statfs st {};
-  if (!kernel || fd_ < 0 || ::fstatfs(fd_, &st) != 0) return false;
-  switch (static_cast<unsigned long>(st.f_type) & 0xFFFFFFFFUL) {
-    case 0xEF53UL:      // ext4
-    case 0x58465342UL:  // XFS
-    case 0x9123683EUL:  // Btrfs
-    case 0x01021994UL:  // tmpfs
-      return true;
-    default: return false;
-  }
+  if (!kernel) return false;
+  const unsigned long type = local_file_system(fd_);
+  return type != 0 && type != kF2fs;
 }
 
 bool File::same_file_as(const std::string& path) const {
@@ -519,7 +518,7 @@ bool File::id(FileId& out, FileState& state) const {
   const auto ns = [](const struct statx_timestamp& t) {
     return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
   };
-  out = id_of(st);
+  out = id_ = id_of(st);
   state = {st.stx_size, ns(st.stx_mtime), ns(st.stx_ctime)};
   return true;
 }

@@ -139,7 +139,7 @@ std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
     if (attempt == 10)
       return fail(Fault::busy, cp850("Arquivo em uso por outra estação: ") + t->name());
   }
-  if (!t->finish_open(error, nullptr, at)) return nullptr;
+  if (!t->finish_open(error, false, at)) return nullptr;
   return t;
 }
 
@@ -154,11 +154,13 @@ std::unique_ptr<TableImpl> TableImpl::from_open_file(
   t->dbf_ = std::move(file);
   t->dbf_.map_reads();
   t->names_ = names;
-  if (!t->finish_open(error, &header)) return nullptr;
+  t->header_ = std::move(header);
+  t->count_ = t->header_.records;
+  if (!t->finish_open(error, true)) return nullptr;
   return t;
 }
 
-bool TableImpl::finish_open(Error& error, const TableHeader* written, Opened at) {
+bool TableImpl::finish_open(Error& error, bool written, Opened at) {
   auto fail = [&](Fault f, std::string m) {
     error.fault = f;
     error.message = std::move(m);
@@ -166,11 +168,9 @@ bool TableImpl::finish_open(Error& error, const TableHeader* written, Opened at)
   };
   std::string why;
   bool io = false;
-  if (written) {
-    // Written by this program a moment ago and held since: its count and size are known.
-    header_ = *written;
-    count_ = header_.records;
-  } else if (!read_header(dbf_, header_, why, io)) {
+  // A header given was written by this program a moment ago, its file held since: its
+  // count and size are known.
+  if (!written && !read_header(dbf_, header_, why, io)) {
     if (io) {
       io_fail(name());
       error = error_;

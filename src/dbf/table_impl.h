@@ -85,9 +85,10 @@ class TableImpl final : public FieldBinder, public LockGate {
       const std::string& path, File file, TableHeader header,
       const std::unordered_map<std::string, int, NameHash, NameEqual>& names,
       const Settings* settings, Error& error);
-  // The opening once the file is open and held: its header read and checked (or the
-  // one its writer gives, with the names of its fields), the memo file, the first row.
-  bool finish_open(Error& error, const TableHeader* written = nullptr, Opened at = Opened::at_top);
+  // The opening once the file is open and held: its header read and checked (or, with
+  // written, the one its writer put in header_ with the names of its fields), the memo
+  // file, the first row.
+  bool finish_open(Error& error, bool written = false, Opened at = Opened::at_top);
   ~TableImpl() override;
 
   // ---- state read by the public class

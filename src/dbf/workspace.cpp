@@ -67,39 +67,40 @@ std::string Workspace::resolve(const std::string& given) const {
   return first;
 }
 
-bool Workspace::use(const std::string& path, std::string_view alias, std::optional<Mode> mode,
-                    Opened at) {
+bool Workspace::clear_for(const std::string& file, std::string_view alias, std::string& name) {
   close(current_);
   neterr_ = false;
-  std::string file = resolve(path);
-  std::string name = alias.empty() ? detail::base_name_upper(file) : std::string(alias);
-  if (area_of(name) != 0) {
-    error_ = {Fault::argument, cp850("Apelido já está em uso: ") + name};
-    return false;
-  }
+  name = alias.empty() ? detail::base_name_upper(file) : std::string(alias);
+  if (area_of(name) == 0) return true;
+  error_ = {Fault::argument, cp850("Apelido já está em uso: ") + name};
+  return false;
+}
+
+void Workspace::place(std::unique_ptr<Table> table, std::string name) {
+  areas_[current_].table = std::move(table);
+  areas_[current_].alias = std::move(name);
+  error_ = {};
+}
+
+bool Workspace::use(const std::string& path, std::string_view alias, std::optional<Mode> mode,
+                    Opened at) {
+  const std::string file = resolve(path);
+  std::string name;
+  if (!clear_for(file, alias, name)) return false;
   Mode m = mode.value_or(exclusive_default ? Mode::exclusive : Mode::shared);
   auto table = Table::open(file, m, error_, &settings_, at);
   if (!table) {
     neterr_ = error_.fault == Fault::busy;
     return false;
   }
-  areas_[current_].table = std::move(table);
-  areas_[current_].alias = std::move(name);
-  error_ = {};
+  place(std::move(table), std::move(name));
   return true;
 }
 
 bool Workspace::adopt(std::unique_ptr<Table> table, std::string_view alias) {
-  close(current_);
-  neterr_ = false;
-  std::string name = alias.empty() ? detail::base_name_upper(table->path()) : std::string(alias);
-  if (area_of(name) != 0) {
-    error_ = {Fault::argument, cp850("Apelido já está em uso: ") + name};
-    return false;
-  }
-  areas_[current_].table = std::move(table);
-  areas_[current_].alias = std::move(name);
-  error_ = {};
+  std::string name;
+  if (!clear_for(table->path(), alias, name)) return false;
+  place(std::move(table), std::move(name));
   return true;
 }
 

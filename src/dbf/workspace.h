@@ -79,6 +79,10 @@ class Workspace {
     std::unique_ptr<Table> table;
     std::string alias;
   };
+  // Closes the current area and names what goes into it (the alias, else the file's
+  // base name upper-cased); false, with the error, when another area has that name.
+  bool clear_for(const std::string& file, std::string_view alias, std::string& name);
+  void place(std::unique_ptr<Table> table, std::string name);
   Settings settings_;
   Area areas_[kMaxArea + 1];
   int current_ = 1;

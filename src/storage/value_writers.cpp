@@ -256,12 +256,12 @@ std::optional<std::string> code_in(dbf::Table& table, int number, const std::str
 }
 
 // Steps 2 and 3: table 64 first, then table 94, in the areas of their numbers.
-std::string code_in_open_tables(const std::string& key, bool recheck = false) {
+// A table the look-ups keep open (KeepMunicipalities) is looked at for changes each time.
+std::string code_in_open_tables(const std::string& key) {
   for (int number : {64, 94}) {
     dbf::Table* table = work_areas().at(number);
     if (table == nullptr) continue;
-    const bool kept =
-        recheck && std::find(kept_open.begin(), kept_open.end(), number) != kept_open.end();
+    const bool kept = std::find(kept_open.begin(), kept_open.end(), number) != kept_open.end();
     if (auto code = code_in(*table, number, key, kept)) return *code;
   }
   return " ";
@@ -344,10 +344,7 @@ std::string BUSCA_CIDADE(std::string_view name, std::string_view state, int mode
   if (mode != 1) return code_in_open_tables(key);
   if (keep_depth > 0) {
     if (!open_kept_lists()) return " ";
-    const int selected = work_areas().selected();
-    std::string code = code_in_open_tables(key, true);
-    work_areas().select(selected);
-    return code;
+    return code_in_open_tables(key);
   }
   // The tables are closed again at the end of the block; their temporary orders stay in
   // the work folder for the next look-up of this terminal.
