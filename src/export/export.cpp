@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <initializer_list>
 #include <optional>
 #include <set>
@@ -58,10 +59,15 @@ namespace fs = std::filesystem;
 constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 constexpr std::string_view kReceiptZeros = "-0000000000";
 constexpr std::string_view kSetAside = ".anterior";  // suffix of an earlier export set aside
-constexpr std::size_t kCopyBlock = 1024;
 constexpr double kLockSeconds = 5;
 
 bool last_export_succeeded = false;
+
+// The well-formedness check of the temporary document GERAR wrote, running on a thread of
+// its own while DISQUETE writes and forces the copy, and waited for before that copy is
+// put in place. refused_document: the last DISQUETE stopped on its fault.
+std::future<std::optional<std::string>> pending_check;
+bool refused_document = false;
 
 // The open batch of hand-overs (ExportBatch): how deep, and the folders (Linux paths)
 // whose entries its end flushes: each taxpayer's folder written into and the authority's
@@ -275,8 +281,21 @@ void show_destination() { MENS(0, "Pasta " + shown(authority_folder())); }
 
 // ---- the copy into the authority's folder
 
-// Copies the temporary document into the open output file in blocks; false after its
-// message when a block could not be read or written.
+// The check GERAR started, waited for; false after the box that names the fault.
+bool document_checked() {
+  if (!pending_check.valid()) return true;
+  const std::optional<std::string> fault = pending_check.get();
+  if (!fault) return true;
+  refused_document = true;
+  AVISOSN({box("O documento da declaração gerado não é um XML válido:"), *fault,
+           shown(temporary_document())},
+          AV_ERROR);
+  return false;
+}
+
+// Copies the temporary document into the open output file and puts it in place once its
+// check says it is well-formed; false after its message when it could not be read or
+// written, or was refused. In a batch its data is forced while the check still runs.
 bool copy_temporary_document(const std::string& destination) {
   const std::string source = temporary_document();
   // Read only as a regular file: anything else at its name is refused, named.
@@ -285,14 +304,12 @@ bool copy_temporary_document(const std::string& destination) {
     AVISOSN(read.message(), AV_ERROR);
     return false;
   }
-  const std::string_view bytes = read.value();
-  for (std::size_t at = 0; at < bytes.size(); at += kCopyBlock) {
-    if (!write_output(bytes.substr(at, kCopyBlock))) {
-      AVISOSN({box("Problemas na gravação da Declaração."), shown(destination)}, AV_ERROR);
-      return false;
-    }
-  }
-  if (!close_output(document_flush())) {
+  const sys::ReplacingFile::Flush flush = document_flush();
+  const bool written =
+      write_output(read.value()) &&
+      (flush != sys::ReplacingFile::Flush::data_first || force_output_data());
+  if (!document_checked()) return false;
+  if (!written || !close_output(flush)) {
     AVISOSN({box("Problemas na gravação da Declaração."), shown(destination)}, AV_ERROR);
     return false;
   }
@@ -505,6 +522,20 @@ std::optional<std::string> document_fault(const std::string& linux_path) {
   return fault;
 }
 
+void start_document_check() {
+  static const bool parser_ready = (xmlInitParser(), true);  // once, before any thread parses
+  static_cast<void>(parser_ready);
+  const std::string path = native_path(temporary_document());
+  try {
+    pending_check = std::async(std::launch::async, [path] { return document_fault(path); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the check is made here and now.
+    std::promise<std::optional<std::string>> now;
+    now.set_value(document_fault(path));
+    pending_check = now.get_future();
+  }
+}
+
 std::string temporary_document() {
   return sys::join_program(text_value(var::LOCTRAB), "Decla" + text_value(var::NUSU) + ".xml");
 }
@@ -534,6 +565,8 @@ bool ExportBatch::finish() {
 // ---- the driver
 
 bool GERAR() {
+  // A check of an earlier document nobody waited for ends before this one is written.
+  pending_check = {};
   if (!ABRE_DISCO(temporary_document())) return false;
   show_destination();
   prepare_export_lists();
@@ -579,13 +612,9 @@ bool GERAR() {
     return false;
   }
   // The authority's program refuses a document it cannot parse: one that is not
-  // well-formed never leaves the work folder.
-  if (const auto fault = document_fault(native_path(temporary_document()))) {
-    AVISOSN({box("O documento da declaração gerado não é um XML válido:"), *fault,
-             shown(temporary_document())},
-            AV_ERROR);
-    return false;
-  }
+  // well-formed never leaves the work folder (DISQUETE waits for this check before it
+  // puts the copy in place).
+  start_document_check();
   return true;
 }
 
@@ -643,6 +672,7 @@ bool DISQUETE() {
 
 bool PREPARA() {
   last_export_succeeded = false;
+  refused_document = false;
   if (TRIM(authority_folder()).empty()) {
     if (int_value(var::OPCAO_1) > 60)
       AVISOSN(box("Preencha em Env Receita o Local onde está o programa da receita"), AV_ERROR);
@@ -674,7 +704,10 @@ bool PREPARA() {
     return false;
   }
   if (!DISQUETE()) {
-    AVISOSN(box("A declaração NÃO foi transferida para o programa da receita!"), AV_ERROR);
+    // A document its check refused was never transferred, as when GERAR stops.
+    AVISOSN(refused_document ? box("Os dados não foram transferidos para o programa da receita!")
+                             : box("A declaração NÃO foi transferida para o programa da receita!"),
+            AV_ERROR);
     return false;
   }
   last_export_succeeded = true;

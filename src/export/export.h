@@ -60,6 +60,11 @@ bool export_succeeded();
 // what is wrong with it, in the parser's words.
 std::optional<std::string> document_fault(const std::string& linux_path);
 
+// Starts the well-formedness check of the temporary document (as GERAR does once it is
+// written) on a thread of its own; the next DISQUETE waits for it and puts nothing in
+// place when it finds a fault, which it shows.
+void start_document_check();
+
 // The temporary document of this terminal: LOCTRAB + "Decla" + NUSU + ".xml".
 std::string temporary_document();
 

@@ -181,6 +181,38 @@ TEST_F(ExportDriver, FailedRunPutsTheEarlierExportBack) {
   EXPECT_NE(hash_log().find("arquivo recusado"), std::string::npos);
 }
 
+// The well-formedness check runs beside the copy: a document it refuses is never put in
+// place, alone or in a batch (whose copy is forced while the check runs), the tool never
+// runs on it and the earlier export stays; a good one checked the same way goes in.
+TEST_F(ExportDriver, ADocumentItsCheckRefusesIsNeverPutInPlace) {
+  for (const bool in_batch : {false, true}) {
+    SCOPED_TRACE(in_batch ? "in a batch" : "alone");
+    earlier_export("<classe>anterior</classe>", "conf anterior");
+    temporary("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<classe><a b=\"1\"></classe>");
+    std::optional<ExportBatch> batch;
+    if (in_batch) batch.emplace();
+    start_document_check();
+    device.key(K_ENTER);
+    EXPECT_FALSE(DISQUETE());
+    EXPECT_TRUE(last_box().starts_with("O documento da declaração gerado não é um XML válido"))
+        << last_box();
+    EXPECT_TRUE(calls().empty());
+    EXPECT_EQ(read_text(document().string()), "<classe>anterior</classe>");
+    EXPECT_EQ(read_text(companion().string()), "conf anterior");
+    EXPECT_EQ(files_in(cpf_folder()).size(), 2u);  // no copy left beside them
+
+    temporary(kDocument);
+    start_document_check();
+    ASSERT_TRUE(DISQUETE()) << last_box();
+    EXPECT_EQ(read_text(document().string()), kDocument);
+    if (batch) {
+      EXPECT_TRUE(batch->finish());
+    }
+    fs::remove_all(cpf_folder());
+    fs::remove(tool / "calls");
+  }
+}
+
 TEST_F(ExportDriver, FailedFirstExportLeavesNoFolder) {
   hash_tool("never");
   temporary(kDocument);

@@ -107,6 +107,11 @@ bool write_output(std::string_view bytes) {
   return out.file && out.file->write(bytes);
 }
 
+bool force_output_data() {
+  OutputFile& out = output();
+  return out.file && out.file->force_data();
+}
+
 bool close_output(bool forced) {
   return close_output(forced ? sys::ReplacingFile::Flush::forced
                              : sys::ReplacingFile::Flush::unforced);

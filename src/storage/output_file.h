@@ -31,6 +31,10 @@ int output_error();
 // The same with the flush named: a batch of exports closes each document with its data
 // forced before its rename and flushes the folders once at its end (Flush::data_first).
 [[nodiscard]] bool close_output(sys::ReplacingFile::Flush flush);
+// Forces what was written to the file ABRE_DISCO opened to the disk now, so that its
+// close with Flush::data_first has no data left to wait for; false when no file is open
+// or the system could not force it (the close then reports the failure).
+[[nodiscard]] bool force_output_data();
 // Gives up the file ABRE_DISCO opened: nothing of it reaches its name.
 void discard_output();
 // Shows the message of an operating-system error code (the codes of the system the

@@ -223,7 +223,8 @@ ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
       temp_(std::move(other.temp_)),
       target_(std::move(other.target_)),
       mode_(other.mode_),
-      write_error_(other.write_error_) {}
+      write_error_(other.write_error_),
+      data_forced_(other.data_forced_) {}
 
 ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
   if (this != &other) {
@@ -233,6 +234,7 @@ ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
     target_ = std::move(other.target_);
     mode_ = other.mode_;
     write_error_ = other.write_error_;
+    data_forced_ = other.data_forced_;
   }
   return *this;
 }
@@ -262,8 +264,19 @@ Result<ReplacingFile> ReplacingFile::begin(const std::string& target) {
 bool ReplacingFile::write(std::string_view bytes) {
   if (fd_ < 0) return false;
   if (write_error_ != 0) return false;
+  data_forced_ = data_forced_ && bytes.empty();
   if (!write_all(fd_, bytes.data(), bytes.size())) write_error_ = errno ? errno : EIO;
   return write_error_ == 0;
+}
+
+bool ReplacingFile::force_data() {
+  if (fd_ < 0 || write_error_ != 0) return false;
+  if (!data_forced_ && ::fdatasync(fd_) != 0) {
+    write_error_ = errno ? errno : EIO;
+    return false;
+  }
+  data_forced_ = true;
+  return true;
 }
 
 void ReplacingFile::set_mode(unsigned mode) {
@@ -278,7 +291,8 @@ Status ReplacingFile::commit(Flush flush) {
   int err = write_error_;
   if (err == 0 && mode_ >= 0 && ::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) err = errno;
   if (err == 0 && flush == Flush::forced && ::fsync(fd_) != 0) err = errno;
-  if (err == 0 && flush == Flush::data_first && ::fdatasync(fd_) != 0) err = errno;
+  if (err == 0 && flush == Flush::data_first && !data_forced_ && ::fdatasync(fd_) != 0)
+    err = errno;
   if (::close(fd_) != 0 && err == 0) err = errno;
   fd_ = -1;
   // A link planted at the name since begin() is replaced by the rename, never followed.

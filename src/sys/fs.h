@@ -60,6 +60,11 @@ class ReplacingFile {
   // the earlier file or the whole new one.
   enum class Flush { forced, unforced, data_first };
   Status commit(Flush flush = Flush::forced);
+  // Forces the data written so far to the disk now (fdatasync), so that a commit with
+  // data_first that follows without another write has nothing left to wait for: a caller
+  // can wait on the disk while other work of its own goes on, then decide whether to
+  // commit. False (commit then reports it) when the system could not force it.
+  bool force_data();
   // Closes and removes the new file: the target is as it was.
   void abandon();
   // The permission bits of the new file (a copy takes its source's), applied at once to
@@ -75,6 +80,7 @@ class ReplacingFile {
   std::string target_;
   int mode_ = -1;  // permission bits to give the file, -1 for those of a new file
   int write_error_ = 0;
+  bool data_forced_ = false;  // by force_data, with nothing written since
 };
 
 // How read_file treats a symbolic link at the path.
