@@ -305,9 +305,8 @@ bool copy_temporary_document(const std::string& destination) {
     return false;
   }
   const sys::ReplacingFile::Flush flush = document_flush();
-  const bool written =
-      write_output(read.value()) &&
-      (flush != sys::ReplacingFile::Flush::data_first || force_output_data());
+  const bool written = write_output(read.value()) &&
+                       (flush != sys::ReplacingFile::Flush::data_first || force_output_data());
   if (!document_checked()) return false;
   if (!written || !close_output(flush)) {
     AVISOSN({box("Problemas na gravação da Declaração."), shown(destination)}, AV_ERROR);
