@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <memory>
 
 #include "dbf/table_impl.h"
 #include "rt/date.h"
@@ -93,6 +95,7 @@ struct NewTable {
   bool overwrite = false;
   bool forced = true;      // not in place: the files and their folder forced at the rename
   bool keep_open = false;  // in place: the file stays open (and held) after finish
+  File reused;             // overwrite: the open, held file at the name, written over
   bool file_made = false, memo_made = false;  // in place: the files this one created
 
   // Creates the file at its own name, refused when the name is taken. Overwrite opens the
@@ -120,7 +123,12 @@ struct NewTable {
   bool start(const std::string& target, const std::vector<Field>& structure, Error& error,
              bool held_elsewhere = false, std::uint8_t language = detail::kCodePage1252) {
     detail::FileKind kind = detail::FileKind::missing;
-    if (in_place && !overwrite) {
+    const bool reusing = overwrite && reused.is_open();
+    if (reusing) {
+      // The caller found the name leading to this file: nothing to look up or open.
+      path = detail::with_extension(target, ".DBF");
+      kind = detail::FileKind::regular;
+    } else if (in_place && !overwrite) {
       path = detail::with_extension(target, ".DBF");
     } else if (overwrite) {
       // The name as given when a table is there (one look), else the one of another case.
@@ -141,14 +149,16 @@ struct NewTable {
       return false;
     }
     int e = 0;
-    file = in_place ? create_at(path, e, file_made, kind) : detail::create_beside(path, temp, e);
+    file = reusing    ? std::move(reused)
+           : in_place ? create_at(path, e, file_made, kind)
+                      : detail::create_beside(path, temp, e);
     if (!file.is_open()) {
       set_io_error(error, path, e);
       return false;
     }
     // A scratch table written over is held by the descriptor that writes it, as
-    // hold_existing holds a table being replaced.
-    if (overwrite && !held_elsewhere && !file.try_lock(detail::kOpenLock, 1, true)) {
+    // hold_existing holds a table being replaced (a reused file is held already).
+    if (overwrite && !reusing && !held_elsewhere && !file.try_lock(detail::kOpenLock, 1, true)) {
       file.close();
       set_error(error, Fault::busy, cp850("Arquivo em uso por outra estação: ") + file_part(path));
       return false;
@@ -348,6 +358,25 @@ bool Table::create_scratch(const std::string& path, std::span<const FieldDef> de
   return true;
 }
 
+struct ScratchFiles::Kept {
+  std::map<std::string, File> files;  // by the .DBF path the copy was written at
+};
+
+ScratchFiles::ScratchFiles() : kept_(std::make_unique<Kept>()) {}
+ScratchFiles::~ScratchFiles() = default;
+
+std::size_t ScratchFiles::size() const { return kept_->files.size(); }
+
+void ScratchFiles::keep(std::unique_ptr<Table> copy) {
+  if (!copy) return;
+  TableImpl& t = *copy->impl_;
+  if (t.mode_ != Mode::exclusive || !t.dbf_.is_open()) return;
+  // As its close would: what is pending goes to the file and its orders first. A table
+  // whose writes failed is closed, not kept.
+  if (!t.flush() || !t.flush_bags()) return;
+  kept_->files[t.path_] = std::move(t.dbf_);
+}
+
 namespace {
 
 // The rows of copy_to and copy_to_scratch: scratch writes the file in place, unforced;
@@ -359,18 +388,31 @@ struct KeptCopy {
   detail::TableHeader header;
 };
 bool copy_rows(TableImpl& t, const std::string& path, const Condition& where,
-               const Condition& while_, bool scratch, bool forced, KeptCopy* kept = nullptr) {
+               const Condition& while_, bool scratch, bool forced, KeptCopy* kept = nullptr,
+               std::map<std::string, File>* kept_files = nullptr) {
   if (!t.flush()) return false;
   std::string target = detail::resolve_case(detail::with_extension(path, ".DBF"));
-  if (detail::FileId there, mine;
-      detail::file_id(target, there) && t.dbf_.id(mine) && there == mine)
+  detail::FileId there;
+  const bool found = detail::file_id(target, there);
+  if (detail::FileId mine; found && t.dbf_.id(mine) && there == mine)
     return t.fail(Fault::argument, cp850("Cópia sobre o próprio arquivo: ") + t.name());
+  // A kept file of that name is written over while the name still leads to it; one
+  // whose name now leads elsewhere (or nowhere) is closed.
+  File reused;
+  if (kept_files != nullptr) {
+    if (auto k = kept_files->find(detail::with_extension(target, ".DBF")); k != kept_files->end()) {
+      File held = std::move(k->second);
+      kept_files->erase(k);
+      if (detail::FileId id; found && held.id(id) && id == there) reused = std::move(held);
+    }
+  }
   // The rows are copied as stored, so the copy keeps the table's code page.
   NewTable out;
   out.in_place = scratch;
   out.overwrite = scratch;
   out.forced = forced;
   out.keep_open = scratch && kept != nullptr;
+  out.reused = std::move(reused);
   if (!out.start(target, t.header_.fields, t.error_, false, t.header_.page.mark)) return false;
   std::vector<std::uint8_t> row;
   bool good = detail::walk(t, where, while_, [&](bool&) {
@@ -425,9 +467,11 @@ bool Table::copy_to_scratch(const std::string& path, const Condition& where,
 
 std::unique_ptr<Table> Table::copy_to_scratch_open(const std::string& path,
                                                    const Settings* settings, const Condition& where,
-                                                   const Condition& while_) {
+                                                   const Condition& while_, ScratchFiles* files) {
   KeptCopy kept;
-  if (!copy_rows(*impl_, path, where, while_, true, false, &kept)) return nullptr;
+  if (!copy_rows(*impl_, path, where, while_, true, false, &kept,
+                 files ? &files->kept_->files : nullptr))
+    return nullptr;
   Error error;
   // The fields and their names are this table's: the copy has its structure.
   auto copy = TableImpl::from_open_file(kept.path, std::move(kept.file), std::move(kept.header),

@@ -1,6 +1,8 @@
 // Bulk operations: copies with a condition and a while-condition, appends matched by
 // field name, an action per row, delimited text written byte for byte as other programs
 // read it and read back, pack and zap keeping orders right.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -151,6 +153,55 @@ TEST_F(Assets, ScratchCopyGivenBackOpen) {
   EXPECT_EQ(testing::text(*reopened, "I7_2").substr(0, 7), "Sobrado");
   EXPECT_EQ(std::filesystem::file_size(path),
             reopened->header_size() + 2 * table->record_size() + 1);
+}
+
+// A scratch copy's file kept between copies: held while kept, written over (and cut to
+// its new length) by the next copy of its name; a file that no longer stands at the name
+// is not written, the copy goes to the one that does; the set's end lets the file go.
+TEST_F(Assets, ScratchFilesKeptBetweenCopiesOfTheirName) {
+  const std::string path = dir.file("TMB_04.DBF");
+  const auto inode = [&] {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  Settings settings;
+  {
+    ScratchFiles files;
+    auto copy = table->copy_to_scratch_open(path, &settings, {}, {}, &files);
+    ASSERT_TRUE(copy) << table->error().message;
+    ASSERT_EQ(copy->record_count(), 3);
+    const auto first = inode();
+    files.keep(std::move(copy));
+    EXPECT_EQ(files.size(), 1u);
+    Error error;
+    EXPECT_FALSE(Table::open(path, Mode::shared, error)) << "held while kept";
+    EXPECT_EQ(error.fault, Fault::busy);
+
+    ASSERT_TRUE(table->seek(Value("22222222222"), false));
+    copy = table->copy_to_scratch_open(path, &settings, {}, "CPF = '22222222222'", &files);
+    ASSERT_TRUE(copy) << table->error().message;
+    EXPECT_EQ(files.size(), 0u);
+    EXPECT_EQ(inode(), first) << "the kept file written over";
+    ASSERT_EQ(copy->record_count(), 2);
+    EXPECT_EQ(testing::text(*copy, "I7_2").substr(0, 11), "Apartamento");
+    EXPECT_EQ(std::filesystem::file_size(path), copy->header_size() + 2 * table->record_size() + 1);
+    files.keep(std::move(copy));
+
+    // Another file put at the name meanwhile: it is the one written.
+    const std::string other = dir.file("OUTRA.DBF");
+    ASSERT_TRUE(table->copy_to(other, "CPF = '11111111111'"));
+    std::filesystem::rename(other, path);
+    const auto second = inode();
+    ASSERT_NE(second, first);
+    copy = table->copy_to_scratch_open(path, &settings, {}, {}, &files);
+    ASSERT_TRUE(copy) << table->error().message;
+    EXPECT_EQ(inode(), second);
+    EXPECT_EQ(copy->record_count(), 3);
+    files.keep(std::move(copy));
+  }
+  auto reopened = testing::open_table(path, Mode::exclusive);
+  ASSERT_TRUE(reopened) << "let go when the set ends";
+  EXPECT_EQ(reopened->record_count(), 3);
 }
 
 TEST_F(Assets, AppendFromMatchesFieldsByName) {

@@ -109,6 +109,29 @@ namespace detail {
 class TableImpl;
 }
 
+class Table;
+
+// The files of a batch's scratch copies kept open, and held, from one copy to the next of
+// the same name (copy_to_scratch_open): a copy written over a kept file is not looked up,
+// opened and locked again, and its table's close leaves nothing to undo. A file is used
+// again only while its name still leads to it. Closing the set closes the files.
+class ScratchFiles {
+ public:
+  ScratchFiles();
+  ~ScratchFiles();
+  ScratchFiles(const ScratchFiles&) = delete;
+  ScratchFiles& operator=(const ScratchFiles&) = delete;
+  // Closes the copy (what it had pending written first) and keeps its file, when the copy
+  // is held exclusively; any other table is closed as it would be.
+  void keep(std::unique_ptr<Table> copy);
+  std::size_t size() const;
+
+ private:
+  friend class Table;
+  struct Kept;
+  std::unique_ptr<Kept> kept_;
+};
+
 class Table final : public Row, public FieldBinder {
  public:
   // Creates the table (and its .DBT when there are memo fields), in Windows-1252, replacing
@@ -284,10 +307,12 @@ class Table final : public Row, public FieldBinder {
   // The same, the copy given back open in Mode::exclusive (with the workspace's settings)
   // on the descriptor that wrote it, held since before its first byte: the file just
   // written is not looked up and opened again. Null on failure (this table's error()).
+  // files: a set of kept files it writes over when it holds the file of that name.
   [[nodiscard]] std::unique_ptr<Table> copy_to_scratch_open(const std::string& path,
                                                             const Settings* settings,
                                                             const Condition& where = {},
-                                                            const Condition& while_ = {});
+                                                            const Condition& while_ = {},
+                                                            ScratchFiles* files = nullptr);
   // Appends the rows of another table that meet the condition (evaluated on that table's
   // rows), field by field by name; fields absent on either side are skipped. Every row is
   // tested before the first is appended.
@@ -306,6 +331,7 @@ class Table final : public Row, public FieldBinder {
 
  private:
   explicit Table(std::unique_ptr<detail::TableImpl> impl);
+  friend class ScratchFiles;
   std::unique_ptr<detail::TableImpl> impl_;
 };
 

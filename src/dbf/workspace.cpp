@@ -160,6 +160,12 @@ void Workspace::close(int area) {
   areas_[area].alias.clear();
 }
 
+std::unique_ptr<Table> Workspace::release(int area) {
+  if (area < 1 || area > kMaxArea) return nullptr;
+  areas_[area].alias.clear();
+  return std::move(areas_[area].table);
+}
+
 void Workspace::close_all() {
   for (int n = 1; n <= kMaxArea; ++n) close(n);
 }

@@ -63,6 +63,9 @@ class Workspace {
 
   void close();  // the current area
   void close(int area);
+  // Takes the table out of the area, which is left empty as close leaves it; null when
+  // the area holds none.
+  std::unique_ptr<Table> release(int area);
   void close_all();
 
   // Result of the last use() or append_blank(): true when another station held it.

@@ -291,8 +291,7 @@ Status ReplacingFile::commit(Flush flush) {
   int err = write_error_;
   if (err == 0 && mode_ >= 0 && ::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) err = errno;
   if (err == 0 && flush == Flush::forced && ::fsync(fd_) != 0) err = errno;
-  if (err == 0 && flush == Flush::data_first && !data_forced_ && ::fdatasync(fd_) != 0)
-    err = errno;
+  if (err == 0 && flush == Flush::data_first && !data_forced_ && ::fdatasync(fd_) != 0) err = errno;
   if (::close(fd_) != 0 && err == 0) err = errno;
   fd_ = -1;
   // A link planted at the name since begin() is replaced by the rename, never followed.

@@ -234,14 +234,15 @@ enum class CopyWrite { durable, renamed, scratch };
 // opened (a scratch copy only): the copy given back open, as Declaration::adopt_copy takes it.
 bool copy_rows_out_of_folder(dbf::Table& table, const std::string& cpf, const std::string& copy,
                              CopyWrite how, Notices& notices,
-                             std::unique_ptr<dbf::Table>* opened = nullptr) {
+                             std::unique_ptr<dbf::Table>* opened = nullptr,
+                             dbf::ScratchFiles* files = nullptr) {
   const int field = table.field_index("CPF");
   const bool found = table.seek(Value(cpf), false);
   if (!found) table.go_bottom(), table.skip(1);
   const dbf::Condition his([field, cpf](const RowView& r) { return cpf_matches(r, field, cpf); });
   bool ok;
   if (how == CopyWrite::scratch && opened) {
-    *opened = table.copy_to_scratch_open(copy, &areas().settings(), {}, his);
+    *opened = table.copy_to_scratch_open(copy, &areas().settings(), {}, his, files);
     ok = *opened != nullptr;
   } else {
     ok = how == CopyWrite::scratch
@@ -796,14 +797,16 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, CopyOut save, N
       bool ok;
       if (n == table::taxpayer_register) {
         dbf::Table* master = master_table(notices);
-        ok = master && copy_rows_out_of_folder(*master, cpf, copy, how, notices, opened);
+        ok = master &&
+             copy_rows_out_of_folder(*master, cpf, copy, how, notices, opened, d.scratch_files());
         if (ok && printing && seek_found(*master, Value(cpf)))
           d.set_master_prints(master_prints(*master));
       } else if (tables) {
         dbf::Table* folder = ws.at(batch_area(n));
         if (!folder && open_folder_table(n, BusyWait::ask, batch_area(n), nullptr, notices))
           folder = ws.at(batch_area(n));
-        ok = folder && copy_rows_out_of_folder(*folder, cpf, copy, how, notices, opened);
+        ok = folder &&
+             copy_rows_out_of_folder(*folder, cpf, copy, how, notices, opened, d.scratch_files());
       } else {
         // Table 1 is waited for with the notice, the others with the question.
         ok = open_folder_table(n, n == table::declaration_totals ? BusyWait::notice : BusyWait::ask,
@@ -839,6 +842,9 @@ void load_totals_and_months(int kind);
 }  // namespace
 
 BatchTables::~BatchTables() {
+  // A declaration still open gives its copies' files to nobody once the set is gone.
+  if (Declaration* d = open_declaration(); d && d->scratch_files() == &files_)
+    d->set_batch_copies(nullptr);
   for (int n = table::first_year_table; n <= table::last_year_table; ++n)
     areas().close(batch_area(n));
 }
@@ -965,7 +971,7 @@ bool load_declaration(int kind, Notices& notices, CopyOut save) {
 
 bool load_declaration(int kind, BatchTables& tables, Notices& notices) {
   if (!no_lost_tables(notices)) return false;
-  decl().set_batch_copies();
+  decl().set_batch_copies(&tables.scratch_files());
   begin_load(kind);
   if (!load_identification(kind, notices)) return false;
   if (kind == 0) LIMPVAR(0);

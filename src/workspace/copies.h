@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbf/table.h"
 #include "sys/result.h"
 #include "workspace/sharing.h"
 
@@ -99,6 +100,11 @@ class BatchTables {
   ~BatchTables();
   BatchTables(const BatchTables&) = delete;
   BatchTables& operator=(const BatchTables&) = delete;
+  // The files of the working copies, kept open from one declaration to the next.
+  dbf::ScratchFiles& scratch_files() { return files_; }
+
+ private:
+  dbf::ScratchFiles files_;
 };
 // The whole copy-in without a terminal or a recomputation, as the window's load runs it
 // (`save`: as load_copies).

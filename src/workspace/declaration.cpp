@@ -315,6 +315,11 @@ sys::Status Declaration::order_copy(int table, std::string_view key) {
 void Declaration::close_copies() {
   for (std::string& key : pending_keys_) key.clear();
   if (!RT().areas) return;
+  if (scratch_files_ != nullptr) {
+    dbf::Workspace& ws = work_areas();
+    for (int n = table::first_year_table; n <= table::last_year_table; ++n)
+      if (has_working_copy(n)) scratch_files_->keep(ws.release(copy_area(n)));
+  }
   FECHA_PROV();
 }
 

@@ -26,7 +26,8 @@
 namespace kv {
 namespace dbf {
 class Table;
-}
+class ScratchFiles;
+}  // namespace dbf
 
 // Year tables that have a working copy: 1 to 21 except the postings (13).
 bool has_working_copy(int table);
@@ -93,7 +94,13 @@ class Declaration {
   // Closes every working copy and the recovery marker; the files stay on disk.
   void close_copies();
   // The copies of this declaration are a batch's scratch copies (copy_file).
-  void set_batch_copies() { batch_copies_ = true; }
+  // files: where the copies' files go when they close, for the batch's next load to
+  // write over (none: they are closed).
+  void set_batch_copies(dbf::ScratchFiles* files) {
+    batch_copies_ = true;
+    scratch_files_ = files;
+  }
+  dbf::ScratchFiles* scratch_files() const { return scratch_files_; }
   bool batch_copies() const { return batch_copies_; }
 
   // What the copies had to tell from a call that returns something else (the usage
@@ -161,6 +168,7 @@ class Declaration {
   bool held_ = false;
   bool marker_remade_ = false;
   bool batch_copies_ = false;
+  dbf::ScratchFiles* scratch_files_ = nullptr;
   std::map<int, std::uint64_t> folder_prints_;
   std::map<std::string, std::uint64_t> master_prints_;
   std::vector<std::string> other_saves_;
