@@ -156,7 +156,7 @@ BENCHMARK(BM_ExportBatch)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(
 
 // The floor of the same 1,000 exports on this machine: only the steps every export must
 // take on the disk and with the hash tool, for a document of the size the office's
-// declarations give. Each document written in the work folder, copied into the
+// declarations give. Each document written over in the work folder, copied into the
 // authority's folder under a scratch name, forced, renamed into its name, and the
 // stand-in tool run on it and waited for, as the batch does; the folder forced at the
 // end. Nothing is loaded, computed or assembled.
@@ -198,6 +198,15 @@ void BM_ExportFloor(benchmark::State& state) {
     if (fd >= 0) good = ::close(fd) == 0 && good;
     return good;
   };
+  const auto write_over = [&](const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool good =
+        fd >= 0 &&
+        ::write(fd, document.data(), document.size()) == static_cast<ssize_t>(document.size()) &&
+        ::ftruncate(fd, static_cast<off_t>(document.size())) == 0;
+    if (fd >= 0) good = ::close(fd) == 0 && good;
+    return good;
+  };
   const std::string tool = std::getenv("KV_JAVA");
   const std::string jar = std::getenv("KV_IHASH_JAR");
   kv::sys::RunOptions options;
@@ -207,11 +216,9 @@ void BM_ExportFloor(benchmark::State& state) {
     for (int n = 0; n < kDeclarations; ++n) {
       const std::string name = (out / ("DOC" + std::to_string(n) + ".xml")).string();
       const std::string scratch = (out / (".kvtmp" + std::to_string(n))).string();
-      // The work folder's document goes before it is written again: a file cut to nothing
-      // and written anew is flushed at its close by the file system.
+      // The work folder's document is written over in place, as the export writes it.
       const std::string draft = (work / "DOC.xml").string();
-      ::unlink(draft.c_str());
-      if (!write_whole(draft, false) || !write_whole(scratch, true) ||
+      if (!write_over(draft) || !write_whole(scratch, true) ||
           ::rename(scratch.c_str(), name.c_str()) != 0) {
         state.SkipWithError("a document could not be written");
         return;

@@ -258,12 +258,9 @@ bool flushed() {
 
 // The temporary document written through the end; false after its message. It is read
 // back at once by its check and its copy into the authority's folder, the file that is
-// forced to the disk, so it is not forced itself.
+// forced to the disk, so it is not forced itself; it is written over the earlier one in
+// place (open_scratch_output), so exporting creates and frees no file in the work folder.
 bool closed_document() {
-  // The earlier document goes first: a file renamed over another is written out to the
-  // disk at once by some file systems (ext4), and this one is read back now and written
-  // again at the next export.
-  remove_file(native_path(temporary_document()));
   if (close_output(false)) return true;
   AVISOSN({box("Problemas na gravação da Declaração."), shown(temporary_document())}, AV_ERROR);
   return false;
@@ -566,7 +563,7 @@ bool ExportBatch::finish() {
 bool GERAR() {
   // A check of an earlier document nobody waited for ends before this one is written.
   pending_check = {};
-  if (!ABRE_DISCO(temporary_document())) return false;
+  if (!open_scratch_output(temporary_document())) return false;
   show_destination();
   prepare_export_lists();
   ExportWork& work = export_work();

@@ -80,11 +80,14 @@ bool VEJAERRO(int code, std::string_view file) {
   return false;
 }
 
-bool ABRE_DISCO(std::string_view file) {
+namespace {
+
+bool open_output(std::string_view file, bool scratch) {
   OutputFile& out = output();
   out.file.reset();  // a file left open is given up, never half put in place
   out.name = std::string(file);
-  auto begun = sys::ReplacingFile::begin(native_path(file));
+  auto begun = scratch ? sys::ReplacingFile::begin_in_place(native_path(file))
+                       : sys::ReplacingFile::begin(native_path(file));
   if (begun) {
     out.file.emplace(std::move(begun).value());
     return true;
@@ -101,6 +104,12 @@ bool ABRE_DISCO(std::string_view file) {
   VEJAERRO(system_error_code(begun.failure().code ? begun.failure().code : EACCES), file);
   return false;
 }
+
+}  // namespace
+
+bool ABRE_DISCO(std::string_view file) { return open_output(file, false); }
+
+bool open_scratch_output(std::string_view file) { return open_output(file, true); }
 
 bool write_output(std::string_view bytes) {
   OutputFile& out = output();

@@ -14,6 +14,11 @@ namespace kv {
 // closed) and keeps it open for write_output; on failure shows VEJAERRO's message, or for
 // a symbolic link at the name the refusal naming it, and returns false.
 [[nodiscard]] bool ABRE_DISCO(std::string_view file);
+// The same for a scratch file of this terminal that only this program reads back (the
+// document before its copy into the authority's folder): written over in place when it
+// is there (sys::ReplacingFile::begin_in_place), so that writing it again creates and
+// frees no file; given up, it is removed.
+[[nodiscard]] bool open_scratch_output(std::string_view file);
 // Appends bytes to the file ABRE_DISCO opened; false (nothing shown) when the write failed
 // or no file is open.
 [[nodiscard]] bool write_output(std::string_view bytes);

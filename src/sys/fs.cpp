@@ -224,7 +224,9 @@ ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
       target_(std::move(other.target_)),
       mode_(other.mode_),
       write_error_(other.write_error_),
-      data_forced_(other.data_forced_) {}
+      data_forced_(other.data_forced_),
+      in_place_(other.in_place_),
+      written_(other.written_) {}
 
 ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
   if (this != &other) {
@@ -235,6 +237,8 @@ ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
     mode_ = other.mode_;
     write_error_ = other.write_error_;
     data_forced_ = other.data_forced_;
+    in_place_ = other.in_place_;
+    written_ = other.written_;
   }
   return *this;
 }
@@ -261,11 +265,28 @@ Result<ReplacingFile> ReplacingFile::begin(const std::string& target) {
   return failure(writing(target), EEXIST);
 }
 
+Result<ReplacingFile> ReplacingFile::begin_in_place(const std::string& target) {
+  // Never through a link (O_NOFOLLOW), never waiting on a FIFO (O_NONBLOCK); only a
+  // regular file whose one name is this one is written over.
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+      ReplacingFile file(fd, std::string(), target, -1);
+      file.in_place_ = true;
+      return file;
+    }
+    ::close(fd);
+  }
+  return begin(target);
+}
+
 bool ReplacingFile::write(std::string_view bytes) {
   if (fd_ < 0) return false;
   if (write_error_ != 0) return false;
   data_forced_ = data_forced_ && bytes.empty();
   if (!write_all(fd_, bytes.data(), bytes.size())) write_error_ = errno ? errno : EIO;
+  if (write_error_ == 0) written_ += bytes.size();
   return write_error_ == 0;
 }
 
@@ -290,10 +311,23 @@ Status ReplacingFile::commit(Flush flush) {
   if (fd_ < 0) return failure(writing(target_), EBADF);
   int err = write_error_;
   if (err == 0 && mode_ >= 0 && ::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) err = errno;
+  // Written over in place: whatever the earlier content had past the new end goes (and
+  // the new length is forced with the data when the data is).
+  if (err == 0 && in_place_) {
+    if (::ftruncate(fd_, static_cast<off_t>(written_)) != 0) err = errno;
+    data_forced_ = false;
+  }
   if (err == 0 && flush == Flush::forced && ::fsync(fd_) != 0) err = errno;
   if (err == 0 && flush == Flush::data_first && !data_forced_ && ::fdatasync(fd_) != 0) err = errno;
   if (::close(fd_) != 0 && err == 0) err = errno;
   fd_ = -1;
+  if (in_place_) {
+    if (err != 0) {
+      ::unlink(target_.c_str());
+      return failure(writing(target_), err);
+    }
+    return {};
+  }
   // A link planted at the name since begin() is replaced by the rename, never followed.
   if (err == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
   if (err != 0) {
@@ -317,7 +351,7 @@ void ReplacingFile::abandon() {
   if (fd_ < 0) return;
   ::close(fd_);
   fd_ = -1;
-  ::unlink(temp_.c_str());
+  ::unlink(in_place_ ? target_.c_str() : temp_.c_str());
 }
 
 Result<FileSystemInfo> file_system_of(const std::string& path) {

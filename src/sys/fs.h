@@ -41,6 +41,14 @@ class ReplacingFile {
  public:
   // Starts the file beside the target; the failure names the target and why.
   static Result<ReplacingFile> begin(const std::string& target);
+  // A private scratch file of this program (one a reader never finds half-written because
+  // only this program reads it, after the commit) written over in place when it is there:
+  // the file at the name, when it is a regular file with no other name, is written from
+  // its start and cut to its new length at the commit, nothing created, freed or renamed.
+  // Anything else at the name (nothing, a link, a folder, a file with another name too)
+  // is replaced as begin() replaces it. A file written in place and given up (abandon)
+  // is removed, since it holds neither its old content nor the new.
+  static Result<ReplacingFile> begin_in_place(const std::string& target);
   ReplacingFile(ReplacingFile&& other) noexcept;
   ReplacingFile& operator=(ReplacingFile&& other) noexcept;
   ReplacingFile(const ReplacingFile&) = delete;
@@ -81,6 +89,8 @@ class ReplacingFile {
   int mode_ = -1;  // permission bits to give the file, -1 for those of a new file
   int write_error_ = 0;
   bool data_forced_ = false;  // by force_data, with nothing written since
+  bool in_place_ = false;     // written over at the target (begin_in_place)
+  std::uint64_t written_ = 0;
 };
 
 // How read_file treats a symbolic link at the path.

@@ -304,6 +304,58 @@ TEST(ReplacingFile, ReachesItsNameOnlyWhenCommitted) {
   EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"Decla07.xml"}));
 }
 
+// A scratch file written in place: the file of its own name is written over and cut to
+// its new length, the same file; anything else at the name is replaced as begin()
+// replaces it (a second name of the file keeps the old content, a planted link is
+// refused and what it points at is untouched); a file given up is removed.
+TEST(ReplacingFile, InPlaceWritesOverOnlyAFileOfItsOwn) {
+  TempFolder tmp;
+  const std::string file = tmp / "Decla07.xml";
+  const auto inode = [](const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const auto write_in_place = [&](const std::string& text) {
+    auto begun = ReplacingFile::begin_in_place(file);
+    if (!begun) return begun.message();
+    ReplacingFile f = std::move(begun).value();
+    if (!f.write(text) || !f.commit(ReplacingFile::Flush::unforced)) return std::string("falhou");
+    return std::string();
+  };
+  ASSERT_EQ(write_in_place("<classe>primeira versao longa</classe>"), "");  // made anew
+  EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"Decla07.xml"}));
+  const auto first = inode(file);
+  ASSERT_EQ(write_in_place("<classe/>"), "");
+  EXPECT_EQ(read_text(file), "<classe/>") << "cut to its new length";
+  EXPECT_EQ(inode(file), first) << "the same file, written over";
+
+  // A second name of the file: the name gets a new file, the other keeps the old.
+  const std::string other = tmp / "outro.txt";
+  ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+  ASSERT_EQ(write_in_place("<classe>nova</classe>"), "");
+  EXPECT_EQ(read_text(file), "<classe>nova</classe>");
+  EXPECT_EQ(read_text(other), "<classe/>");
+  EXPECT_NE(inode(file), first);
+
+  // A link planted at the name is refused; what it points at stays as it was.
+  ASSERT_EQ(::unlink(file.c_str()), 0);
+  ASSERT_EQ(::symlink(other.c_str(), file.c_str()), 0);
+  EXPECT_EQ(ReplacingFile::begin_in_place(file).failure().code, ELOOP);
+  EXPECT_EQ(read_text(other), "<classe/>");
+  ASSERT_EQ(::unlink(file.c_str()), 0);
+
+  // Given up half-written: removed.
+  ASSERT_EQ(write_in_place("<classe>de novo</classe>"), "");
+  {
+    auto begun = ReplacingFile::begin_in_place(file);
+    ASSERT_TRUE(begun);
+    ReplacingFile f = std::move(begun).value();
+    ASSERT_TRUE(f.write("<cla"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"outro.txt"}));
+}
+
 TEST(AppendFileAtomic, AppendsAndStartsOverPastItsLimit) {
   TempFolder tmp;
   const std::string log = tmp / "ihash07.log";
