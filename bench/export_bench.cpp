@@ -118,11 +118,29 @@ bench::Office& office() {
   return office;
 }
 
+// The authority's folders of the runs, removed when the program ends: a run never starts
+// right after the one before freed its thousands of files, whose inodes a file system
+// without a journal (ext4) passes over, as recently freed, at every file it creates for a
+// while after (the hash tool's companion file among them).
+struct Folders {
+  std::vector<std::filesystem::path> made;
+  ~Folders() {
+    std::error_code ec;
+    for (const auto& folder : made) std::filesystem::remove_all(folder, ec);
+  }
+};
+Folders& folders() {
+  static Folders all;
+  return all;
+}
+
 std::filesystem::path authority_folder(const char* which) {
   const std::filesystem::path authority =
       std::filesystem::temp_directory_path() /
-      ("kv-export-bench-" + std::string(which) + "-" + std::to_string(getpid()));
+      ("kv-export-bench-" + std::string(which) + "-" + std::to_string(getpid()) + "-" +
+       std::to_string(folders().made.size()));
   std::filesystem::create_directories(authority);
+  folders().made.push_back(authority);
   setenv("KV_JAVA", stand_in_tool(authority).c_str(), 1);
   setenv("KV_IHASH_JAR", (authority / "IHash.jar").c_str(), 1);
   kv::put_value("LOCIRPF", Value(authority.string() + "/"));
@@ -150,7 +168,6 @@ void BM_ExportBatch(benchmark::State& state) {
   state.counters["load_s"] = split.load / runs;
   state.counters["chain_s"] = split.chain / runs;
   state.counters["write_s"] = split.write / runs;
-  std::filesystem::remove_all(authority);
 }
 BENCHMARK(BM_ExportBatch)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
 
@@ -234,7 +251,6 @@ void BM_ExportFloor(benchmark::State& state) {
     if (fd >= 0) ::close(fd);
   }
   state.counters["document_bytes"] = static_cast<double>(document.size());
-  std::filesystem::remove_all(authority);
 }
 BENCHMARK(BM_ExportFloor)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
 
@@ -266,7 +282,6 @@ void BM_MenuBatchExport(benchmark::State& state) {
       return;
     }
   }
-  std::filesystem::remove_all(authority);
 }
 BENCHMARK(BM_MenuBatchExport)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
 

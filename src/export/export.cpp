@@ -220,12 +220,17 @@ bool cpf_is_complete() {
 }
 
 // A symbolic link at a name the export writes (or the hash tool writes beside it) is
-// refused with a box naming it: whatever it points at stays as it was.
-bool no_link_at(std::initializer_list<std::string_view> program_paths) {
-  for (std::string_view path : program_paths) {
+// refused with a box naming it: whatever it points at stays as it was. Each name is
+// given as the program names it and as the system finds it (native_path).
+struct NamedFile {
+  std::string_view program_path;
+  const std::string& linux_path;
+};
+bool no_link_at(std::initializer_list<NamedFile> files) {
+  for (const NamedFile& f : files) {
     std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(native_path(path), ec))) continue;
-    link_refused(path);
+    if (!fs::is_symlink(fs::symlink_status(f.linux_path, ec))) continue;
+    link_refused(f.program_path);
     return false;
   }
   return true;
@@ -635,11 +640,14 @@ bool DISQUETE() {
     std::error_code rec;
     if (created_folder) fs::remove(folder, rec);  // removes it only while it is empty
   };
-  if (!no_link_at({f.document, f.companion})) {
+  // Each name is looked up once: the folder is new or holds only the earlier export.
+  const std::string document = native_path(f.document);
+  const std::string companion = native_path(f.companion);
+  if (!no_link_at({{f.document, document}, {f.companion, companion}})) {
     remove_new_folder();
     return false;
   }
-  EarlierExport earlier(native_path(f.document), native_path(f.companion));
+  EarlierExport earlier(document, companion);
   int code = 0;
   if (!earlier.set_aside(&code)) {
     VEJAERRO(code, f.document);
@@ -656,7 +664,7 @@ bool DISQUETE() {
   note_batch_folder(native_path(authority_folder()));
   show_destination();
   if (!copy_temporary_document(f.document)) return failed();
-  if (!run_hash_tool(native_path(f.document), native_path(f.companion))) {
+  if (!run_hash_tool(document, companion)) {
     failed();
     transfer_failed_message();
     return false;
@@ -800,8 +808,11 @@ bool RECUP_INDICE(int mode) {
 
   const std::string index_file = sys::join_program(base, "iddeclaracoes.xml");
   const std::string index_companion = sys::join_program(base, "iddeclaracoes.conf");
-  if (!no_link_at({index_file, index_companion})) return false;
-  EarlierExport earlier(native_path(index_file), native_path(index_companion));
+  const std::string index_path = native_path(index_file);
+  const std::string index_companion_path = native_path(index_companion);
+  if (!no_link_at({{index_file, index_path}, {index_companion, index_companion_path}}))
+    return false;
+  EarlierExport earlier(index_path, index_companion_path);
   int code = 0;
   if (!earlier.set_aside(&code)) {
     VEJAERRO(code, index_file);
@@ -817,7 +828,7 @@ bool RECUP_INDICE(int mode) {
     AVISOSN({box("Problemas na gravação da Declaração."), shown(index_file)}, AV_ERROR);
     return false;
   }
-  if (!run_hash_tool(native_path(index_file), native_path(index_companion))) {
+  if (!run_hash_tool(index_path, index_companion_path)) {
     earlier.put_back();
     AVISOSN({box("Confira a versão do Java! "), box("Confira se a pasta de instalação do IRPF é: "),
              shown(base)},

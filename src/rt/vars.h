@@ -29,6 +29,11 @@ class Scope {
   Value* find(std::string_view name);
   const Value* find(std::string_view name) const;
   void set(std::string_view name, Value v);
+  // For a caller that declares many names at once, each already a key (variable_key of
+  // its name): set_key replaces a value there, add_key leaves one there alone.
+  void set_key(const std::string& key, const Value& v) { map_.insert_or_assign(key, v); }
+  void add_key(const std::string& key, const Value& v) { map_.try_emplace(key, v); }
+  void reserve(std::size_t count) { map_.reserve(count); }
   bool erase(std::string_view name);
   std::size_t size() const { return map_.size(); }
   void clear() { map_.clear(); }

@@ -854,7 +854,11 @@ std::vector<int> lost_year_tables() {
   for (int n = table::first_year_table; n <= table::last_year_table; ++n) {
     // The postings table is created at its first use, not with the taxpayer.
     if (!has_working_copy(n)) continue;
-    if (!file_there(linux_file(catalogue_file(folder_area(n)), ".DBF"))) missing.push_back(n);
+    // One look at the name as written; the folder is searched for another case only
+    // when nothing is there.
+    const std::string name = catalogue_file(folder_area(n)) + ".DBF";
+    if (!file_there(sys::to_native_path(name)) && !file_there(native_path(name)))
+      missing.push_back(n);
   }
   if (missing.empty() ||
       !folder_holds_taxpayers(linux_file(catalogue_file(folder_area(missing.front())), ".DBF")))

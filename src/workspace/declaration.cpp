@@ -72,14 +72,36 @@ Value zero_grid(int rows, int columns) {
 // Every field of the rows the values record carries, blank at its width: the master row,
 // the totals row, the monthly row, and the rural main rows of both activities (abroad
 // under the field name + "E").
+// The fields' keys and blank values are the same for every declaration: they are laid
+// out once, in the order they are declared (replace: set over a value already there).
+struct BlankField {
+  std::string key;
+  Value value;
+  bool replace;
+};
+const std::vector<BlankField>& blank_fields() {
+  static const std::vector<BlankField> fields = [] {
+    std::vector<BlankField> out;
+    for (int table : {9, 1, 12})
+      for (const auto& f : table_structure(table)->fields)
+        out.push_back({variable_key(f.name), blank_field(f), false});
+    for (const auto& f : table_structure(table::rural_result)->fields) {
+      out.push_back({variable_key(f.name), blank_field(f), false});
+      out.push_back({variable_key(std::string(f.name) + "E"), blank_field(f), true});
+    }
+    return out;
+  }();
+  return fields;
+}
+
 void declare_blank_fields(Scope& scope) {
-  for (int table : {9, 1, 12}) {
-    for (const auto& f : table_structure(table)->fields)
-      if (!scope.find(f.name)) scope.set(f.name, blank_field(f));
-  }
-  for (const auto& f : table_structure(table::rural_result)->fields) {
-    if (!scope.find(f.name)) scope.set(f.name, blank_field(f));
-    scope.set(std::string(f.name) + "E", blank_field(f));
+  const std::vector<BlankField>& fields = blank_fields();
+  scope.reserve(scope.size() + fields.size());
+  for (const BlankField& f : fields) {
+    if (f.replace)
+      scope.set_key(f.key, f.value);
+    else
+      scope.add_key(f.key, f.value);
   }
 }
 
