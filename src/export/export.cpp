@@ -123,6 +123,7 @@ struct TaxpayerFiles {
   std::string document;  // program text of CPF-0000000000.xml
   std::string companion;
   std::string backup;
+  std::string stem;  // CPF-0000000000, the three files' name before the extension
 };
 
 TaxpayerFiles taxpayer_files() {
@@ -130,6 +131,7 @@ TaxpayerFiles taxpayer_files() {
   TaxpayerFiles f;
   f.folder = sys::join_program(authority_folder(), cpf);
   const std::string stem = cpf + std::string(kReceiptZeros);
+  f.stem = stem;
   f.document = sys::join_program(f.folder, stem + ".xml");
   f.companion = sys::join_program(f.folder, stem + ".conf");
   f.backup = sys::join_program(f.folder, stem + ".BKP");
@@ -640,9 +642,14 @@ bool DISQUETE() {
     std::error_code rec;
     if (created_folder) fs::remove(folder, rec);  // removes it only while it is empty
   };
-  // Each name is looked up once: the folder is new or holds only the earlier export.
-  const std::string document = native_path(f.document);
-  const std::string companion = native_path(f.companion);
+  // Each name is looked up once (the folder holds only the earlier export), or not at
+  // all in a folder just made, where nothing can have another case.
+  const auto in_folder = [&](const std::string& program_path, std::string_view extension) {
+    return created_folder ? sys::join(folder, f.stem + std::string(extension))
+                          : native_path(program_path);
+  };
+  const std::string document = in_folder(f.document, ".xml");
+  const std::string companion = in_folder(f.companion, ".conf");
   if (!no_link_at({{f.document, document}, {f.companion, companion}})) {
     remove_new_folder();
     return false;
@@ -659,7 +666,7 @@ bool DISQUETE() {
     remove_new_folder();
     return false;
   };
-  if (!ABRE_DISCO(f.document)) return failed();
+  if (!ABRE_DISCO(f.document, document)) return failed();
   note_batch_folder(folder);
   note_batch_folder(native_path(authority_folder()));
   show_destination();
@@ -670,7 +677,7 @@ bool DISQUETE() {
     return false;
   }
   earlier.forget();
-  remove_file(native_path(f.backup));
+  remove_file(in_folder(f.backup, ".BKP"));
   return true;
 }
 

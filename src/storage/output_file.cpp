@@ -82,12 +82,12 @@ bool VEJAERRO(int code, std::string_view file) {
 
 namespace {
 
-bool open_output(std::string_view file, bool scratch) {
+bool open_output(std::string_view file, const std::string& linux_path, bool scratch) {
   OutputFile& out = output();
   out.file.reset();  // a file left open is given up, never half put in place
   out.name = std::string(file);
-  auto begun = scratch ? sys::ReplacingFile::begin_in_place(native_path(file))
-                       : sys::ReplacingFile::begin(native_path(file));
+  auto begun = scratch ? sys::ReplacingFile::begin_in_place(linux_path)
+                       : sys::ReplacingFile::begin(linux_path);
   if (begun) {
     out.file.emplace(std::move(begun).value());
     return true;
@@ -107,9 +107,15 @@ bool open_output(std::string_view file, bool scratch) {
 
 }  // namespace
 
-bool ABRE_DISCO(std::string_view file) { return open_output(file, false); }
+bool ABRE_DISCO(std::string_view file) { return open_output(file, native_path(file), false); }
 
-bool open_scratch_output(std::string_view file) { return open_output(file, true); }
+bool ABRE_DISCO(std::string_view file, const std::string& linux_path) {
+  return open_output(file, linux_path, false);
+}
+
+bool open_scratch_output(std::string_view file) {
+  return open_output(file, native_path(file), true);
+}
 
 bool write_output(std::string_view bytes) {
   OutputFile& out = output();

@@ -14,6 +14,9 @@ namespace kv {
 // closed) and keeps it open for write_output; on failure shows VEJAERRO's message, or for
 // a symbolic link at the name the refusal naming it, and returns false.
 [[nodiscard]] bool ABRE_DISCO(std::string_view file);
+// The same for a file the caller has found on disk already (native_path of the name):
+// the name is not looked up again; `file` is what the messages show.
+[[nodiscard]] bool ABRE_DISCO(std::string_view file, const std::string& linux_path);
 // The same for a scratch file of this terminal that only this program reads back (the
 // document before its copy into the authority's folder): written over in place when it
 // is there (sys::ReplacingFile::begin_in_place), so that writing it again creates and
