@@ -391,9 +391,10 @@ bool copy_rows(TableImpl& t, const std::string& path, const Condition& where,
                const Condition& while_, bool scratch, bool forced, KeptCopy* kept = nullptr,
                std::map<std::string, File>* kept_files = nullptr) {
   if (!t.flush()) return false;
-  std::string target = detail::resolve_case(detail::with_extension(path, ".DBF"));
   detail::FileId there;
-  const bool found = detail::file_id(target, there);
+  bool found = false;
+  std::string target =
+      detail::resolve_case_with_id(detail::with_extension(path, ".DBF"), there, found);
   if (detail::FileId mine; found && t.dbf_.id(mine) && there == mine)
     return t.fail(Fault::argument, cp850("Cópia sobre o próprio arquivo: ") + t.name());
   // A kept file of that name is written over while the name still leads to it; one

@@ -530,6 +530,18 @@ bool file_id(const std::string& path, FileId& out) {
   return true;
 }
 
+std::string resolve_case_with_id(const std::string& path, FileId& out, bool& found) {
+  struct statx st {};
+  if (look_up(-1, path.c_str(), STATX_TYPE | STATX_INO, st) && S_ISREG(st.stx_mode)) {
+    out = id_of(st);
+    found = true;
+    return path;
+  }
+  std::string resolved = resolve_case(path);
+  found = file_id(resolved, out);
+  return resolved;
+}
+
 bool folder_stamp(const std::string& folder, FolderStamp& out) {
   struct statx st {};
   const unsigned mask = STATX_TYPE | STATX_INO | STATX_NLINK | STATX_MTIME | STATX_CTIME;

@@ -152,6 +152,10 @@ std::string resolve_case(const std::string& path);
 bool file_exists(const std::string& path);
 // False when the path names nothing (or cannot be examined).
 bool file_id(const std::string& path, FileId& out);
+// resolve_case and file_id of what it finds in one look when the path names a regular
+// file as written (the name looked for in another case otherwise); found: whether the
+// path given back names something, `out` its identity then.
+std::string resolve_case_with_id(const std::string& path, FileId& out, bool& found);
 // The stamp of a folder; false when it cannot be examined. A look at a folder's times is
 // harmless: only the names written into it take the stamp of such a look, not the writes
 // to its files.
