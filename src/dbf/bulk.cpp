@@ -90,6 +90,10 @@ struct NewTable {
   std::uint32_t stamp = 0;  // of the header written
   std::uint8_t version = 0;
   std::vector<std::uint8_t> pending;
+  // The header, written with the first rows (at the end for a small table: header, rows
+  // and end mark in one write).
+  std::vector<std::uint8_t> head;
+  bool head_written = false;
   File held, held_memo;
   bool in_place = false;
   bool overwrite = false;
@@ -164,7 +168,7 @@ struct NewTable {
       return false;
     }
     stamp = detail::new_stamp();
-    auto head = detail::header_bytes(fields, 0, stamp, language);
+    head = detail::header_bytes(fields, 0, stamp, language);
     version = head[0];
     header_size = head.size();
     record_size = 1;
@@ -172,10 +176,6 @@ struct NewTable {
     for (const auto& f : fields) {
       record_size += static_cast<std::uint64_t>(f.width);
       has_memo = has_memo || f.type == 'M';
-    }
-    if (!file.write_at(head.data(), head.size(), 0)) {
-      set_io_error(error, path, errno);
-      return false;
     }
     if (has_memo) {
       memo_path = in_place && !overwrite ? detail::memo_path_for(path)
@@ -207,6 +207,17 @@ struct NewTable {
   }
 
   bool write_pending(Error& error) {
+    if (!head_written) {
+      // The header goes with the first rows, from the start of the file.
+      pending.insert(pending.begin(), head.begin(), head.end());
+      head_written = true;
+      if (!file.write_at(pending.data(), pending.size(), 0)) {
+        set_io_error(error, path, errno);
+        return false;
+      }
+      pending.clear();
+      return true;
+    }
     if (pending.empty()) return true;
     std::uint64_t at = header_size + (rows * record_size - pending.size());
     if (!file.write_at(pending.data(), pending.size(), at)) {
@@ -218,11 +229,22 @@ struct NewTable {
   }
 
   bool finish(Error& error) {
-    if (!write_pending(error)) return false;
-    std::uint8_t end = detail::kEndOfFile;
     const std::uint64_t length = header_size + rows * record_size + 1;
-    if (!file.write_at(&end, 1, length - 1) ||
-        !detail::write_count(file, static_cast<std::uint32_t>(rows)) ||
+    bool written;
+    if (!head_written) {
+      // Every row is still here: header (with its count), rows and end mark in one write.
+      detail::set_count(head.data(), static_cast<std::uint32_t>(rows));
+      pending.insert(pending.begin(), head.begin(), head.end());
+      pending.push_back(detail::kEndOfFile);
+      head_written = true;
+      written = file.write_at(pending.data(), pending.size(), 0);
+      pending.clear();
+    } else {
+      std::uint8_t end = detail::kEndOfFile;
+      written = write_pending(error) && file.write_at(&end, 1, length - 1) &&
+                detail::write_count(file, static_cast<std::uint32_t>(rows));
+    }
+    if (!written ||
         (overwrite && file.size() != static_cast<std::int64_t>(length) && !file.truncate(length)) ||
         (!in_place && forced && !file.sync())) {
       set_io_error(error, path, errno);

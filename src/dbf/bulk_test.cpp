@@ -204,6 +204,32 @@ TEST_F(Assets, ScratchFilesKeptBetweenCopiesOfTheirName) {
   EXPECT_EQ(reopened->record_count(), 3);
 }
 
+// A copy is written with its header in the first write: a small one in one write (its
+// count in it), a large one in pieces with the count written at its end. Either way the
+// table read back holds every row, its count and its end mark.
+TEST_F(Assets, CopiesSmallAndLargeHoldEveryRowAndTheirCount) {
+  for (int n = 0; n < 1200; ++n)
+    testing::add_row(*table, {"44444444444", n, "Item " + std::to_string(n), 1.0, Date{}, false});
+  for (const bool scratch : {false, true}) {
+    for (const char* cpf : {"22222222222", "44444444444", "22222222222"}) {
+      SCOPED_TRACE(std::string(scratch ? "scratch " : "renamed ") + cpf);
+      const std::string path = dir.file(scratch ? "TMB_05.DBF" : "TMP_05.DBF");
+      const Condition where(std::string("CPF = '") + cpf + "'");
+      ASSERT_TRUE(scratch ? table->copy_to_scratch(path, where) : table->copy_to(path, where))
+          << table->error().message;
+      auto copy = testing::open_table(path, Mode::exclusive);
+      ASSERT_TRUE(copy);
+      const std::int64_t rows = std::string(cpf) == "22222222222" ? 2 : 1200;
+      ASSERT_EQ(copy->record_count(), rows);
+      ASSERT_TRUE(copy->go_to(rows));
+      EXPECT_EQ(testing::text(*copy, "CPF"), cpf);
+      EXPECT_EQ(std::filesystem::file_size(path),
+                static_cast<std::uintmax_t>(copy->header_size() + rows * table->record_size() + 1));
+      EXPECT_EQ(contents(path).back(), '\x1a');
+    }
+  }
+}
+
 TEST_F(Assets, AppendFromMatchesFieldsByName) {
   auto source = testing::make_table(
       dir.file("old.dbf"),

@@ -281,6 +281,11 @@ bool write_count(File& file, std::uint32_t records) {
   return file.write_at(b, 7, 1);
 }
 
+void set_count(std::uint8_t* header, std::uint32_t records) {
+  today_bytes(header + 1);
+  put32(header + 4, records);
+}
+
 bool read_count(const File& file, std::uint32_t& records) {
   std::uint8_t b[4];
   if (file.read_at(b, 4, 4) != 4) return false;

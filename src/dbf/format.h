@@ -62,6 +62,8 @@ std::vector<std::uint8_t> header_bytes(const std::vector<Field>& fields, std::ui
 bool read_header(const File& file, TableHeader& header, std::string& why, bool& io_error);
 // The 7 bytes of last-update date and row count at offset 1.
 [[nodiscard]] bool write_count(File& file, std::uint32_t records);
+// The same into a header not yet written (header_bytes): the date and the record count.
+void set_count(std::uint8_t* header, std::uint32_t records);
 bool read_count(const File& file, std::uint32_t& records);
 std::uint32_t new_stamp();
 
