@@ -207,19 +207,15 @@ struct NewTable {
   }
 
   bool write_pending(Error& error) {
+    std::uint64_t at = 0;
     if (!head_written) {
       // The header goes with the first rows, from the start of the file.
       pending.insert(pending.begin(), head.begin(), head.end());
       head_written = true;
-      if (!file.write_at(pending.data(), pending.size(), 0)) {
-        set_io_error(error, path, errno);
-        return false;
-      }
-      pending.clear();
-      return true;
+    } else {
+      if (pending.empty()) return true;
+      at = header_size + (rows * record_size - pending.size());
     }
-    if (pending.empty()) return true;
-    std::uint64_t at = header_size + (rows * record_size - pending.size());
     if (!file.write_at(pending.data(), pending.size(), at)) {
       set_io_error(error, path, errno);
       return false;
@@ -234,11 +230,8 @@ struct NewTable {
     if (!head_written) {
       // Every row is still here: header (with its count), rows and end mark in one write.
       detail::set_count(head.data(), static_cast<std::uint32_t>(rows));
-      pending.insert(pending.begin(), head.begin(), head.end());
       pending.push_back(detail::kEndOfFile);
-      head_written = true;
-      written = file.write_at(pending.data(), pending.size(), 0);
-      pending.clear();
+      written = write_pending(error);
     } else {
       std::uint8_t end = detail::kEndOfFile;
       written = write_pending(error) && file.write_at(&end, 1, length - 1) &&
@@ -423,7 +416,7 @@ bool copy_rows(TableImpl& t, const std::string& path, const Condition& where,
   // whose name now leads elsewhere (or nowhere) is closed.
   File reused;
   if (kept_files != nullptr) {
-    if (auto k = kept_files->find(detail::with_extension(target, ".DBF")); k != kept_files->end()) {
+    if (auto k = kept_files->find(target); k != kept_files->end()) {
       File held = std::move(k->second);
       kept_files->erase(k);
       if (detail::FileId id; found && held.id(id) && id == there) reused = std::move(held);

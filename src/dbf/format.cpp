@@ -275,10 +275,9 @@ bool read_header(const File& file, TableHeader& header, std::string& why, bool& 
 }
 
 bool write_count(File& file, std::uint32_t records) {
-  std::uint8_t b[7];
-  today_bytes(b);
-  put32(b + 3, records);
-  return file.write_at(b, 7, 1);
+  std::uint8_t b[8];
+  set_count(b, records);
+  return file.write_at(b + 1, 7, 1);
 }
 
 void set_count(std::uint8_t* header, std::uint32_t records) {

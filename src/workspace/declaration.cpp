@@ -69,9 +69,6 @@ Value zero_grid(int rows, int columns) {
   return Value::array(std::move(items));
 }
 
-// Every field of the rows the values record carries, blank at its width: the master row,
-// the totals row, the monthly row, and the rural main rows of both activities (abroad
-// under the field name + "E").
 // The fields' keys and blank values are the same for every declaration: they are laid
 // out once, in the order they are declared (replace: set over a value already there).
 struct BlankField {
@@ -94,6 +91,9 @@ const std::vector<BlankField>& blank_fields() {
   return fields;
 }
 
+// Every field of the rows the values record carries, blank at its width: the master row,
+// the totals row, the monthly row, and the rural main rows of both activities (abroad
+// under the field name + "E").
 void declare_blank_fields(Scope& scope) {
   const std::vector<BlankField>& fields = blank_fields();
   scope.reserve(scope.size() + fields.size());
