@@ -393,7 +393,7 @@ BagStatus Bag::refresh(bool& changed) {
 }
 
 BagStatus Bag::reload() {
-  cache_.clear();
+  forget_all();
   drop_cache();
   modified_ = false;
   dirty_on_disk_ = false;
@@ -406,7 +406,7 @@ void Bag::drop_cache() {
   for (const auto& [number, p] : cache_) lost_pages_ = lost_pages_ || p.dirty;
   header_checked_ = 0;
   sound_generation_ = ~0ull;  // the bag moved under this one: not vouched for any more
-  cache_.clear();
+  forget_all();
   dirty_pages_.clear();
   ++version_;
 }
@@ -421,9 +421,9 @@ void Bag::touch(Page& p) {
 BagStatus Bag::write_dirty() {
   const int e = entry_size();
   for (std::uint32_t number : dirty_pages_) {
-    auto it = cache_.find(number);
-    if (it == cache_.end() || !it->second.dirty) continue;
-    Page& p = it->second;
+    Page* found = cached(number);
+    if (!found || !found->dirty) continue;
+    Page& p = *found;
     // A page on disk gets its head and used slots only: the room after them is never
     // read. A new page is written whole, so the file holds every page the header counts.
     const int stride = page_type(p.data.data()) == kLeaf ? e : e + 4;
@@ -453,15 +453,31 @@ BagStatus Bag::trim_cache() {
   const std::size_t drop = by_use.size() / 8;
   std::nth_element(by_use.begin(), by_use.begin() + static_cast<std::ptrdiff_t>(drop),
                    by_use.end());
-  for (std::size_t i = 0; i < drop; ++i) cache_.erase(by_use[i].second);
+  for (std::size_t i = 0; i < drop; ++i) forget(by_use[i].second);
   return BagStatus::ok;
 }
 
+Bag::Page& Bag::keep(std::uint32_t number, Page&& page) {
+  Page& kept = cache_.emplace(number, std::move(page)).first->second;
+  if (number >= by_number_.size()) by_number_.resize(number + 1, nullptr);
+  by_number_[number] = &kept;
+  return kept;
+}
+
+void Bag::forget(std::uint32_t number) {
+  cache_.erase(number);
+  if (number < by_number_.size()) by_number_[number] = nullptr;
+}
+
+void Bag::forget_all() {
+  cache_.clear();
+  by_number_.clear();
+}
+
 BagStatus Bag::page(std::uint32_t number, Page*& out) {
-  auto it = cache_.find(number);
-  if (it != cache_.end()) {
-    it->second.used = ++clock_;
-    out = &it->second;
+  if (Page* p = cached(number)) {
+    p->used = ++clock_;
+    out = p;
     return BagStatus::ok;
   }
   if (gate_) {
@@ -499,7 +515,7 @@ BagStatus Bag::page(std::uint32_t number, Page*& out) {
     if (std::memcmp(d + (i - 1) * stride, d + i * stride, static_cast<std::size_t>(e)) >= 0)
       return BagStatus::damaged;
   p.used = ++clock_;
-  out = &cache_.emplace(number, std::move(p)).first->second;
+  out = &keep(number, std::move(p));
   return BagStatus::ok;
 }
 
@@ -523,12 +539,12 @@ void Bag::allow_unmarked() {
   if (!modified_ && !dirty_on_disk_ && !lost_pages_) unmarked_ = true;
 }
 
-bool Bag::one_page_changed() const {
+bool Bag::one_page_changed() {
   int changed = 0;
   for (std::uint32_t number : dirty_pages_) {
-    auto it = cache_.find(number);
-    if (it == cache_.end() || !it->second.dirty) continue;
-    if (it->second.fresh || ++changed > 1) return false;
+    const Page* p = cached(number);
+    if (!p || !p->dirty) continue;
+    if (p->fresh || ++changed > 1) return false;
   }
   return true;
 }
@@ -548,7 +564,7 @@ BagStatus Bag::new_page(bool leaf, Page*& out, std::uint32_t& number) {
   put32(&p.data[4], number);
   p.fresh = true;
   p.used = ++clock_;
-  out = &cache_.emplace(number, std::move(p)).first->second;
+  out = &keep(number, std::move(p));
   touch(*out);
   return BagStatus::ok;
 }

@@ -203,14 +203,20 @@ class Bag {
   void remember_sound(const FileState* state);
   BagStatus write_header(bool dirty);
   BagStatus page(std::uint32_t number, Page*& out);
+  Page* cached(std::uint32_t number) {  // the cached page of that number, or null
+    return number < by_number_.size() ? by_number_[number] : nullptr;
+  }
+  Page& keep(std::uint32_t number, Page&& page);  // into the cache
+  void forget(std::uint32_t number);              // out of it
+  void forget_all();
   BagStatus new_page(bool leaf, Page*& out, std::uint32_t& number);
   void drop_cache();
   void touch(Page& page);  // marks a cached page as changed
   BagStatus write_dirty();
   BagStatus trim_cache();
   BagStatus mark_dirty();
-  BagStatus mark_on_disk();       // the half-written mark, unless it is there already
-  bool one_page_changed() const;  // the pending changes are one page the file holds
+  BagStatus mark_on_disk();  // the half-written mark, unless it is there already
+  bool one_page_changed();   // the pending changes are one page the file holds
   BagStatus descend(const std::uint8_t* target, std::vector<std::pair<std::uint32_t, int>>& path,
                     std::uint32_t& leaf);
   // The leaf of the target and the slot where it is or would go.
@@ -246,6 +252,10 @@ class Bag {
   std::uint32_t root_ = 0;
   std::uint32_t page_count_ = 0;
   std::unordered_map<std::uint32_t, Page> cache_;
+  // The cached pages by number (null: not cached): a row's descent, its insert and its
+  // write look pages up again and again, and a look here is one read where the map's is
+  // a walk through its nodes. Kept with cache_ at every page's coming and going.
+  std::vector<Page*> by_number_;
   std::vector<std::uint32_t> dirty_pages_;
   std::uint64_t clock_ = 0;
   std::uint64_t version_ = 1;  // moves with every change seen or made
