@@ -82,8 +82,9 @@ bool TableImpl::expression_fail(std::string_view what, std::string_view text,
 }
 
 int TableImpl::field_index(std::string_view name) const {
-  auto it = names_.find(name);
-  return it == names_.end() ? -1 : it->second;
+  if (!names_) return -1;
+  auto it = names_->find(name);
+  return it == names_->end() ? -1 : it->second;
 }
 
 std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
@@ -143,17 +144,17 @@ std::unique_ptr<TableImpl> TableImpl::open(const std::string& given, Mode mode,
   return t;
 }
 
-std::unique_ptr<TableImpl> TableImpl::from_open_file(
-    const std::string& path, File file, TableHeader header,
-    const std::unordered_map<std::string, int, NameHash, NameEqual>& names,
-    const Settings* settings, Error& error) {
+std::unique_ptr<TableImpl> TableImpl::from_open_file(const std::string& path, File file,
+                                                     TableHeader header,
+                                                     std::shared_ptr<const FieldNames> names,
+                                                     const Settings* settings, Error& error) {
   auto t = std::make_unique<TableImpl>();
   t->settings_ = settings ? settings : &t->own_settings_;
   t->mode_ = Mode::exclusive;
   t->path_ = path;
   t->dbf_ = std::move(file);
   t->dbf_.map_reads();
-  t->names_ = names;
+  t->names_ = std::move(names);
   t->header_ = std::move(header);
   t->count_ = t->header_.records;
   if (!t->finish_open(error, true)) return nullptr;
@@ -178,9 +179,12 @@ bool TableImpl::finish_open(Error& error, bool written, Opened at) {
     }
     return fail(Fault::damaged, cp850("Arquivo danificado: ") + name() + " (" + why + ")");
   }
-  if (!written)
+  if (!written) {
+    auto names = std::make_shared<FieldNames>();
     for (std::size_t i = 0; i < header_.fields.size(); ++i)
-      names_.emplace(header_.fields[i].name, static_cast<int>(i));
+      names->emplace(header_.fields[i].name, static_cast<int>(i));
+    names_ = std::move(names);
+  }
   blank_row(header_.fields, blank_);
   blank_.resize(header_.record_size, ' ');
   appended_ = blank_;

@@ -41,6 +41,7 @@ struct NameEqual {
   using is_transparent = void;
   bool operator()(std::string_view a, std::string_view b) const;
 };
+using FieldNames = std::unordered_map<std::string, int, NameHash, NameEqual>;
 
 class TableImpl;
 
@@ -81,10 +82,10 @@ class TableImpl final : public FieldBinder, public LockGate {
   // A table whose file its writer opened and holds with the open lock taken for writing
   // (a scratch copy just written, its header and field names as it wrote them): opened
   // exclusively without looking it up or reading its header again.
-  static std::unique_ptr<TableImpl> from_open_file(
-      const std::string& path, File file, TableHeader header,
-      const std::unordered_map<std::string, int, NameHash, NameEqual>& names,
-      const Settings* settings, Error& error);
+  static std::unique_ptr<TableImpl> from_open_file(const std::string& path, File file,
+                                                   TableHeader header,
+                                                   std::shared_ptr<const FieldNames> names,
+                                                   const Settings* settings, Error& error);
   // The opening once the file is open and held: its header read and checked (or, with
   // written, the one its writer put in header_ with the names of its fields), the memo
   // file, the first row.
@@ -98,7 +99,10 @@ class TableImpl final : public FieldBinder, public LockGate {
   File dbf_;
   std::unique_ptr<Memo> memo_;
   TableHeader header_;
-  std::unordered_map<std::string, int, NameHash, NameEqual> names_;
+  // The fields' names and numbers: read from the header at an opening, shared with the
+  // copies made of the table (same structure), which are opened by the thousand in a
+  // batch and would otherwise each build the map again.
+  std::shared_ptr<const FieldNames> names_;
   const Settings* settings_ = nullptr;
   Settings own_settings_;
   Error error_;

@@ -11,18 +11,23 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <future>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "dbf/table.h"
@@ -68,6 +73,65 @@ bool last_export_succeeded = false;
 // put in place. refused_document: the last DISQUETE stopped on its fault.
 std::future<std::optional<std::string>> pending_check;
 bool refused_document = false;
+
+// The thread the checks run on, started at the first and kept: a batch checks a thousand
+// documents, and a thread started for each costs about what a check does. One check at a
+// time (GERAR waits for the one before); the thread takes none of the program's signals,
+// whose handlers run on its own thread, and ends, joined, with the program.
+class CheckThread {
+ public:
+  using Check = std::packaged_task<std::optional<std::string>()>;
+  ~CheckThread() {
+    {
+      const std::lock_guard<std::mutex> hold(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+  // False when no thread can be had: the caller checks in place.
+  bool post(Check check) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    if (!thread_.joinable() && !start()) return false;
+    next_ = std::move(check);
+    wake_.notify_one();
+    return true;
+  }
+
+ private:
+  bool start() {
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    bool started = true;
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      started = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return started;
+  }
+  void run() {
+    for (;;) {
+      Check check;
+      {
+        std::unique_lock<std::mutex> hold(mutex_);
+        wake_.wait(hold, [this] { return stop_ || next_.valid(); });
+        if (!next_.valid()) return;
+        check = std::move(next_);
+      }
+      check();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  Check next_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+CheckThread check_thread;
 
 // The open batch of hand-overs (ExportBatch): how deep, and the folders (Linux paths)
 // whose entries its end flushes: each taxpayer's folder written into and the authority's
@@ -529,10 +593,10 @@ void start_document_check() {
   static const bool parser_ready = (xmlInitParser(), true);  // once, before any thread parses
   static_cast<void>(parser_ready);
   const std::string path = native_path(temporary_document());
-  try {
-    pending_check = std::async(std::launch::async, [path] { return document_fault(path); });
-  } catch (const std::system_error&) {
-    // No thread to be had: the check is made here and now.
+  CheckThread::Check check([path] { return document_fault(path); });
+  pending_check = check.get_future();
+  // No thread to be had: the check is made here and now.
+  if (!check_thread.post(std::move(check))) {
     std::promise<std::optional<std::string>> now;
     now.set_value(document_fault(path));
     pending_check = now.get_future();
@@ -569,6 +633,7 @@ bool ExportBatch::finish() {
 
 bool GERAR() {
   // A check of an earlier document nobody waited for ends before this one is written.
+  if (pending_check.valid()) pending_check.wait();
   pending_check = {};
   if (!open_scratch_output(temporary_document())) return false;
   show_destination();

@@ -787,10 +787,13 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, CopyOut save, N
   }
   for (int n = table::first_year_table; n <= table::last_year_table; ++n) {
     if (!has_working_copy(n)) continue;
-    const std::string copy = linux_file(copy_file(n), ".DBF");
     // A batch's copy comes back open from its writing (no second opening of the file).
     std::unique_ptr<dbf::Table> written;
     std::unique_ptr<dbf::Table>* opened = tables && !recovering ? &written : nullptr;
+    // That writing finds the name's case (and what the name leads to) in its one look at
+    // it; every other copy-in looks the name up here.
+    const std::string copy =
+        opened ? sys::to_native_path(copy_file(n) + ".DBF") : linux_file(copy_file(n), ".DBF");
     // A recovery whose marker did not vouch for the copies makes it anew from his master
     // row (none for a taxpayer never saved: take_hold names him in it).
     if (!recovering || (n == table::taxpayer_register && d.marker_remade())) {
