@@ -155,6 +155,16 @@ std::unique_ptr<Bag> Bag::open(const std::string& path, BagStatus& status, int& 
     status = BagStatus::io;
     return nullptr;
   }
+  return from_file(path, std::move(file), false, status, errno_out);
+}
+
+std::unique_ptr<Bag> Bag::open_built(const std::string& path, File file, BagStatus& status,
+                                     int& errno_out) {
+  return from_file(path, std::move(file), true, status, errno_out);
+}
+
+std::unique_ptr<Bag> Bag::from_file(const std::string& path, File file, bool built,
+                                    BagStatus& status, int& errno_out) {
   // The header every index use looks at and the pages are copied from a shared mapping,
   // as the table's rows are: it shows every station's writes as a read would.
   file.map_reads();
@@ -167,7 +177,9 @@ std::unique_ptr<Bag> Bag::open(const std::string& path, BagStatus& status, int& 
   }
   status = bag->read_header(bag->info_, bag->root_, bag->page_count_);
   if (status == BagStatus::ok) {
-    if (bag->known_sound(state))
+    if (built && !bag->info_.dirty)
+      bag->remember_sound(&state);
+    else if (bag->known_sound(state))
       bag->sound_generation_ = bag->info_.generation;
     else
       status = bag->check_leaves(state);

@@ -99,6 +99,11 @@ class Bag {
  public:
   // Reads and checks the header. damaged: not a bag of ours or an unreadable header.
   static std::unique_ptr<Bag> open(const std::string& path, BagStatus& status, int& errno_out);
+  // The bag build() has just written whole into `file`, still held under the index byte:
+  // taken as it is, with no second opening by name, and noted as sound without the walk
+  // of its leaves an opening makes (every page was written from the sorted entries).
+  static std::unique_ptr<Bag> open_built(const std::string& path, File file, BagStatus& status,
+                                         int& errno_out);
   // Notes a bag written from a sound state as sound, as its file is when it closes (see
   // flush).
   ~Bag();
@@ -192,6 +197,8 @@ class Bag {
     std::uint64_t used = 0;
   };
   Bag(std::string path, File file) : path_(std::move(path)), file_(std::move(file)) {}
+  static std::unique_ptr<Bag> from_file(const std::string& path, File file, bool built,
+                                        BagStatus& status, int& errno_out);
 
   BagStatus read_header(BagInfo& info, std::uint32_t& root, std::uint32_t& pages);
   // Damaged when the leaves hold fewer entries than the header counts. The file found in

@@ -546,13 +546,16 @@ TEST_F(BagDamage, DamageFailsAtOnceAndTheNextUseRebuilds) {
 // found at the next opening, and in every state a whole walk still gives every row.
 TEST_F(BagDamage, ALeafSpoiledAfterTheBagWasFoundSoundOrWrittenIsFoundAtTheNextOpening) {
   const auto spoil_count = [&] { patch(bag, 2 * kPage + 2, std::string(2, '\0')); };
-  enum class Last { opened, written };
+  // built: spoiled right after the order was made, the bag its making noted as sound.
+  enum class Last { built, opened, written };
   for (const Mode mode : {Mode::exclusive, Mode::shared})
-    for (const Last last : {Last::opened, Last::written}) {
-      SCOPED_TRACE(std::string(last == Last::opened ? "opened" : "written") +
+    for (const Last last : {Last::built, Last::opened, Last::written}) {
+      SCOPED_TRACE(std::string(last == Last::built    ? "built"
+                               : last == Last::opened ? "opened"
+                                                      : "written") +
                    (mode == Mode::shared ? " (shared)" : " (exclusive)"));
       std::int64_t rows = kRows;
-      for (int round = 0; round < 3; ++round) {
+      for (int round = 0; round < (last == Last::built ? 0 : 3); ++round) {
         auto t = testing::open_table(path, mode);
         ASSERT_TRUE(t->attach_bag(bag)) << t->error().message;
         if (last == Last::written) {

@@ -406,12 +406,10 @@ bool TableImpl::write_order(Order& order, std::string key, bool& made) {
     errno = e ? e : sorter.error_number();
     return done(io_fail(file_part(order.bag_path)));
   }
-  if (order.bag) {
+  if (order.bag)
     s = order.bag->reload();
-  } else {
-    created.close();
-    order.bag = Bag::open(order.bag_path, s, e);
-  }
+  else
+    order.bag = Bag::open_built(order.bag_path, std::move(created), s, e);
   if (s != BagStatus::ok || !order.bag) {
     errno = e;
     return done(s == BagStatus::damaged
