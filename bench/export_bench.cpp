@@ -44,8 +44,10 @@ const int kFolder = bench::sized(10000, 40);
 const int kDeclarations = bench::sized(1000, 4);
 constexpr int kBatchMenuCode = 62;
 
+// Seconds of each step; the writing's assembly (GERAR) also apart, the rest of the
+// writing being the copy into the authority's folder and the hash tool (DISQUETE).
 struct Split {
-  double load = 0, chain = 0, write = 0;
+  double load = 0, chain = 0, write = 0, assembly = 0;
 };
 
 double seconds_since(Clock::time_point start) {
@@ -97,7 +99,9 @@ bool one_declaration(int i, kv::BatchTables& tables, Split& split) {
   start = Clock::now();
   bool written = false;
   try {
-    written = kv::GERAR() && kv::DISQUETE();
+    written = kv::GERAR();
+    split.assembly += seconds_since(start);
+    written = written && kv::DISQUETE();
   } catch (const std::exception&) {
     // A question or notice of the export waits for a key a batch without a user has not
     // got: show what it asked.
@@ -168,6 +172,7 @@ void BM_ExportBatch(benchmark::State& state) {
   state.counters["load_s"] = split.load / runs;
   state.counters["chain_s"] = split.chain / runs;
   state.counters["write_s"] = split.write / runs;
+  state.counters["assembly_s"] = split.assembly / runs;
 }
 BENCHMARK(BM_ExportBatch)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
 
