@@ -424,6 +424,8 @@ def scenario_fee_form(tmux, data):
         tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Informe o tempo sem teclar para desligar o relógio")
     tmux.run("send-keys", "-t", "kv", "-l", "10")
+    # The frame is compared once the minutes typed are shown in it.
+    tmux.wait_for("kv", "Desligar após  10  min.")
     screen = tmux.screen("kv").splitlines()
     if screen[0].split("  ")[0].strip() != "Valor a cobrar" or \
             [line[:26] for line in screen[1:8]] != FEE_FRAME:
