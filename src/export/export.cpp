@@ -89,8 +89,9 @@ class CheckThread {
     wake_.notify_one();
     if (thread_.joinable()) thread_.join();
   }
-  // False when no thread can be had: the caller checks in place.
-  bool post(Check check) {
+  // Takes the check; false, the check left with the caller to run in place, when no
+  // thread can be had.
+  bool post(Check& check) {
     const std::lock_guard<std::mutex> hold(mutex_);
     if (!thread_.joinable() && !start()) return false;
     next_ = std::move(check);
@@ -596,11 +597,7 @@ void start_document_check() {
   CheckThread::Check check([path] { return document_fault(path); });
   pending_check = check.get_future();
   // No thread to be had: the check is made here and now.
-  if (!check_thread.post(std::move(check))) {
-    std::promise<std::optional<std::string>> now;
-    now.set_value(document_fault(path));
-    pending_check = now.get_future();
-  }
+  if (!check_thread.post(check)) check();
 }
 
 std::string temporary_document() {
