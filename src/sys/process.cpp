@@ -18,6 +18,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
 
 #include "rt/text.h"
 
@@ -131,6 +135,7 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
   void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
@@ -230,23 +235,116 @@ std::optional<std::string> find_program(std::string_view name) {
   return find_program(name, path ? path : "/usr/local/bin:/usr/bin:/bin");
 }
 
-RunResult run_program(const std::vector<std::string>& argv, const RunOptions& options) {
+namespace {
+
+// The program's path: a name with "/" as it is, a bare name looked up on PATH; or the
+// result that tells why it cannot be started.
+std::variant<std::string, RunResult> program_path(const std::string& program) {
+  if (program.find('/') != std::string::npos) {
+    struct stat st {};
+    if (::stat(program.c_str(), &st) != 0)
+      return not_started(status_of_spawn_error(errno), program, errno);
+    if (!S_ISREG(st.st_mode) || ::access(program.c_str(), X_OK) != 0)
+      return not_started(RunStatus::not_executable, program, EACCES);
+    return program;
+  }
+  auto found = find_program(program);
+  if (!found) return not_started(RunStatus::not_found, program, ENOENT);
+  return *found;
+}
+
+}  // namespace
+
+// A child spawned and not yet reaped, with what its wait needs: the read end of its
+// output, whether its time limit holds, and when that limit runs out.
+struct StartedProgram::Child {
+  pid_t pid = 0;
+  Fd out_read;
+  bool limited = false;
+  Clock::time_point deadline{};
+};
+
+StartedProgram::StartedProgram(RunResult early) : result_(std::move(early)) {}
+StartedProgram::StartedProgram(std::unique_ptr<Child> child) : child_(std::move(child)) {}
+StartedProgram::StartedProgram(StartedProgram&&) noexcept = default;
+StartedProgram& StartedProgram::operator=(StartedProgram&& other) noexcept {
+  if (this != &other) {
+    static_cast<void>(wait());
+    child_ = std::move(other.child_);
+    result_ = std::move(other.result_);
+  }
+  return *this;
+}
+StartedProgram::~StartedProgram() { static_cast<void>(wait()); }
+
+const RunResult& StartedProgram::wait() {
+  if (!child_) return result_;
+  const std::unique_ptr<Child> child = std::move(child_);
+  RunResult& r = result_;
+  r = RunResult{};
+  // Past the time limit the child's whole group is ended; the program then counts as
+  // ended by the signal.
+  auto end_group = [&] {
+    ::kill(-child->pid, SIGKILL);
+    r.timed_out = true;
+  };
+  if (child->out_read.get() >= 0) {
+    char buffer[4096];
+    for (;;) {
+      if (child->limited) {
+        struct pollfd ready {
+          child->out_read.get(), POLLIN, 0
+        };
+        const int polled = ::poll(&ready, 1, milliseconds_left(child->deadline));
+        if (polled == 0) {
+          end_group();
+          break;
+        }
+        if (polled < 0) {
+          if (errno == EINTR) continue;
+          break;
+        }
+      }
+      ssize_t n = ::read(child->out_read.get(), buffer, sizeof buffer);
+      if (n > 0) {
+        r.output.append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        break;
+      }
+    }
+  }
+  int wstatus = 0;
+  int err = 0;
+  if (child->limited && !r.timed_out && !wait_until(child->pid, &wstatus, child->deadline, &err))
+    end_group();
+  if (!child->limited || r.timed_out) err = wait_for(child->pid, &wstatus);
+  if (err != 0) {
+    std::string output = std::move(r.output);
+    r = not_started(RunStatus::failed, program_, err);
+    r.output = std::move(output);
+    return r;
+  }
+  if (WIFEXITED(wstatus)) {
+    r.status = RunStatus::finished;
+    r.exit_code = WEXITSTATUS(wstatus);
+  } else {
+    r.status = RunStatus::signalled;
+    r.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+  }
+  return r;
+}
+
+namespace {
+
+// Spawns the program as options say (waited for later, or detached); the child, or the
+// result of a start that failed or of a detached start.
+std::variant<std::unique_ptr<StartedProgram::Child>, RunResult> spawn(
+    const std::vector<std::string>& argv, const RunOptions& options, bool on_terminal) {
   if (argv.empty() || argv[0].empty()) return not_started(RunStatus::not_found, "", ENOENT);
   const std::string& program = argv[0];
-
-  std::string path;
-  if (program.find('/') != std::string::npos) {
-    path = program;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-      return not_started(status_of_spawn_error(errno), program, errno);
-    if (!S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0)
-      return not_started(RunStatus::not_executable, program, EACCES);
-  } else {
-    auto found = find_program(program);
-    if (!found) return not_started(RunStatus::not_found, program, ENOENT);
-    path = *found;
-  }
+  std::variant<std::string, RunResult> found = program_path(program);
+  if (RunResult* refused = std::get_if<RunResult>(&found)) return std::move(*refused);
+  const std::string& path = std::get<std::string>(found);
 
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
@@ -284,68 +382,51 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
     return r;
   }
 
-  const bool on_terminal = !options.hidden && !capture;
-  const bool limited = options.time_limit_seconds > 0 && !on_terminal;
-  if (limited) setup.own_process_group();
-  const Clock::time_point deadline =
-      Clock::now() + std::chrono::milliseconds(
-                         static_cast<long long>((limited ? options.time_limit_seconds : 0) * 1000));
+  auto child = std::make_unique<StartedProgram::Child>();
+  child->limited = options.time_limit_seconds > 0 && !on_terminal;
+  if (child->limited) setup.own_process_group();
+  child->deadline = Clock::now() + std::chrono::milliseconds(static_cast<long long>(
+                                       (child->limited ? options.time_limit_seconds : 0) * 1000));
+  int err =
+      ::posix_spawn(&child->pid, path.c_str(), actions, setup.attributes(), args.data(), environ);
+  if (err != 0) return not_started(status_of_spawn_error(err), program, err);
+  child->out_read.reset(out_read.release());
+  return child;
+}
+
+}  // namespace
+
+StartedProgram start_program(const std::vector<std::string>& argv, const RunOptions& options) {
+  RunOptions waited = options;
+  waited.wait = true;
+  waited.hidden = true;  // never on the terminal: something else runs there meanwhile
+  auto spawned = spawn(argv, waited, false);
+  if (RunResult* early = std::get_if<RunResult>(&spawned)) return StartedProgram(std::move(*early));
+  StartedProgram started(std::move(std::get<std::unique_ptr<StartedProgram::Child>>(spawned)));
+  started.program_ = argv[0];
+  return started;
+}
+
+RunResult run_program(const std::vector<std::string>& argv, const RunOptions& options) {
+  const bool on_terminal = options.wait && !options.hidden && !options.capture;
   std::optional<TerminalSignalsIgnored> ignoring;
   if (on_terminal) ignoring.emplace();
   const bool foreground = on_terminal && options.hook;
+  // A program that cannot be found never takes the screen away.
+  if (foreground && !argv.empty() && !argv[0].empty())
+    if (auto found = program_path(argv[0]); std::holds_alternative<RunResult>(found))
+      return std::get<RunResult>(std::move(found));
   if (foreground && options.hook->before) options.hook->before();
-  pid_t pid = 0;
-  int err = ::posix_spawn(&pid, path.c_str(), actions, setup.attributes(), args.data(), environ);
+  auto spawned = spawn(argv, options, on_terminal);
   RunResult r;
-  if (err != 0) {
-    if (foreground && options.hook->after) options.hook->after();
-    return not_started(status_of_spawn_error(err), program, err);
-  }
-  // Past the time limit the child's whole group is ended; the program then counts as
-  // ended by the signal.
-  auto end_group = [&] {
-    ::kill(-pid, SIGKILL);
-    r.timed_out = true;
-  };
-  if (capture) {
-    out_write.reset();
-    char buffer[4096];
-    for (;;) {
-      if (limited) {
-        struct pollfd ready {
-          out_read.get(), POLLIN, 0
-        };
-        const int polled = ::poll(&ready, 1, milliseconds_left(deadline));
-        if (polled == 0) {
-          end_group();
-          break;
-        }
-        if (polled < 0) {
-          if (errno == EINTR) continue;
-          break;
-        }
-      }
-      ssize_t n = ::read(out_read.get(), buffer, sizeof buffer);
-      if (n > 0) {
-        r.output.append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        break;
-      }
-    }
-  }
-  int wstatus = 0;
-  err = 0;
-  if (limited && !r.timed_out && !wait_until(pid, &wstatus, deadline, &err)) end_group();
-  if (!limited || r.timed_out) err = wait_for(pid, &wstatus);
-  if (foreground && options.hook->after) options.hook->after();
-  if (err != 0) return not_started(RunStatus::failed, program, err);
-  if (WIFEXITED(wstatus)) {
-    r.status = RunStatus::finished;
-    r.exit_code = WEXITSTATUS(wstatus);
+  if (RunResult* early = std::get_if<RunResult>(&spawned)) {
+    r = std::move(*early);
   } else {
-    r.status = RunStatus::signalled;
-    r.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+    StartedProgram started(std::move(std::get<std::unique_ptr<StartedProgram::Child>>(spawned)));
+    started.program_ = argv[0];
+    r = started.wait();
   }
+  if (foreground && options.hook->after) options.hook->after();
   return r;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,36 @@ struct [[nodiscard]] RunResult {
 
 // Starts argv[0] with the given arguments. A name without "/" is looked up on PATH.
 RunResult run_program(const std::vector<std::string>& argv, const RunOptions& options = {});
+
+// A program started and not yet waited for (see start_program). wait() waits for it as
+// run_program does, within its time limit, and gives its result; later calls give the
+// same result. One destroyed or written over unwaited is waited for then, so no program
+// of ours outlives the wait for it nor is left a zombie.
+class StartedProgram {
+ public:
+  StartedProgram(StartedProgram&&) noexcept;
+  StartedProgram& operator=(StartedProgram&&) noexcept;
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+  ~StartedProgram();
+  const RunResult& wait();
+
+  struct Child;
+
+ private:
+  friend StartedProgram start_program(const std::vector<std::string>&, const RunOptions&);
+  friend RunResult run_program(const std::vector<std::string>&, const RunOptions&);
+  explicit StartedProgram(RunResult early);
+  explicit StartedProgram(std::unique_ptr<Child> child);
+  std::unique_ptr<Child> child_;
+  RunResult result_;
+  std::string program_;
+};
+
+// Starts argv[0] hidden (or with its output captured, as options say) and returns at
+// once, while it runs: its result comes from wait(). The time limit counts from the
+// start. A program that could not be started gives that result at wait().
+StartedProgram start_program(const std::vector<std::string>& argv, const RunOptions& options = {});
 
 // The full path of an executable program: a name with "/" is checked as it is, a bare name
 // is looked up in the folders of PATH (of the environment, or the given list).

@@ -222,6 +222,51 @@ TEST(RunProgram, TimeLimitEndsTheWholeGroup) {
   EXPECT_EQ(r.output, "fast\n");
 }
 
+// A started program runs while we do something else (here: start a second one it waits
+// for), is judged at its wait with its output, keeps the time limit from its start, and
+// is waited for when it is let go unwaited.
+TEST(StartProgram, RunsUntilItsWaitAndIsNeverLeftRunning) {
+  TempFolder dir;
+  const std::string flag = (std::filesystem::path(dir.path()) / "flag").string();
+  RunOptions o = captured();
+  o.time_limit_seconds = 20;
+  // The first waits for a file only the second makes: run one after the other, the
+  // first would run out of time.
+  StartedProgram waiting = start_program(
+      {"sh", "-c", "while [ ! -e \"$1\" ]; do sleep 0.01; done; echo seen", "sh", flag}, o);
+  StartedProgram maker = start_program({"sh", "-c", ": > \"$1\"; exit 4", "sh", flag}, o);
+  const RunResult& first = waiting.wait();
+  EXPECT_FALSE(first.timed_out);
+  EXPECT_EQ(first.status, RunStatus::finished);
+  EXPECT_EQ(first.exit_code, 0);
+  EXPECT_EQ(first.output, "seen\n");
+  EXPECT_EQ(maker.wait().exit_code, 4);
+  EXPECT_EQ(maker.wait().status, RunStatus::finished);  // a second wait gives the same
+
+  // The limit counts from the start, not from the wait.
+  RunOptions limited = captured();
+  limited.time_limit_seconds = 0.2;
+  StartedProgram slow = start_program({"sh", "-c", "sleep 30"}, limited);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_TRUE(slow.wait().timed_out);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count(), 5.0);
+
+  // Let go unwaited: it has ended when its handle has gone.
+  const std::string late = (std::filesystem::path(dir.path()) / "late").string();
+  { StartedProgram gone = start_program({"sh", "-c", "sleep 0.2; : > \"$1\"", "sh", late}, o); }
+  EXPECT_TRUE(std::filesystem::exists(late));
+  StartedProgram over = start_program({"sh", "-c", "sleep 0.2; : > \"$1\"", "sh", flag + "2"}, o);
+  over = start_program({"true"}, o);
+  EXPECT_TRUE(std::filesystem::exists(flag + "2"));
+  EXPECT_EQ(over.wait().status, RunStatus::finished);
+
+  // A program that cannot start says so at its wait.
+  StartedProgram missing = start_program({"kv-no-such-program-here"}, o);
+  EXPECT_EQ(missing.wait().status, RunStatus::not_found);
+  EXPECT_FALSE(missing.wait().error.empty());
+}
+
 TEST(FindProgram, LooksOnTheGivenPathOnly) {
   TempFolder tmp;
   std::filesystem::create_directory(tmp / "bin");
