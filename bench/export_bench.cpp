@@ -96,6 +96,10 @@ bool one_declaration(int i, kv::BatchTables& tables, Split& split) {
   start = Clock::now();
   (void)kv::recompute(kv::Change::whole);
   split.chain += seconds_since(start);
+  // In a batch's overlap, the transfer before ends here: its hash tool ran during this load.
+  start = Clock::now();
+  kv::settle_transfer();
+  split.write += seconds_since(start);
   start = Clock::now();
   bool written = false;
   try {
@@ -159,6 +163,9 @@ void BM_ExportBatch(benchmark::State& state) {
     // As the menu's batch sends: the documents flushed to the disk once at the end.
     kv::ExportBatch batch;
     kv::BatchTables tables;
+    // As the menu's batch sends: each hash tool runs while the next declaration loads.
+    bool failed = false;
+    kv::TransferOverlap overlap([&](bool sent) { failed = failed || !sent; });
     for (int n = 0; n < kDeclarations; ++n)
       if (!one_declaration(n * (kFolder / kDeclarations), tables, split)) {
         state.SkipWithError("an export failed");
@@ -167,6 +174,7 @@ void BM_ExportBatch(benchmark::State& state) {
     const auto start = Clock::now();
     if (!batch.finish()) state.SkipWithError("the batch's flush failed");
     split.write += seconds_since(start);
+    if (failed) state.SkipWithError("an export failed");
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["load_s"] = split.load / runs;

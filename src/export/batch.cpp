@@ -48,11 +48,14 @@ void show_progress(int n, int total, const BatchTaxpayer& who) {
        where);
 }
 
-// Esc typed while a declaration was sent: the user is asked whether to stop. Another key
-// waiting is left for the boxes it was typed for.
+// Esc typed while a declaration was sent: the user is asked whether to stop, once the
+// transfer before has ended and the progress box has gone. Another key waiting is left
+// for the boxes it was typed for.
 bool stop_asked() {
   term::Terminal& t = toolkit_terminal();
   if (t.next_key() != K_ESC) return false;
+  settle_transfer();
+  FECHAJAN(kProgressSlot);
   static_cast<void>(t.inkey());
   return ask(cp1252("Abandona a transferência para a receita? "));
 }
@@ -68,7 +71,8 @@ std::string notices_text(const Notices& notices) {
 
 }  // namespace
 
-bool send_taxpayer(const BatchTaxpayer& who, int menu_code, BatchTables& tables, std::string& why) {
+bool send_taxpayer(const BatchTaxpayer& who, int menu_code, BatchTables& tables, std::string& why,
+                   const std::function<void()>& loaded) {
   why.clear();
   Declaration d(menu_code);
   d.put(var::CPF, Value(who.cpf));
@@ -95,6 +99,7 @@ bool send_taxpayer(const BatchTaxpayer& who, int menu_code, BatchTables& tables,
     why = cp1252("não foi carregado: ") + notices_text(notices);
     return false;
   }
+  if (loaded) loaded();
   d.put("CTEMPOI", Value(TIME()));
   const bool sent = PREPARA();
   d.close_copies();
@@ -125,21 +130,46 @@ BatchOutcome send_declarations(const std::vector<BatchTaxpayer>& taxpayers, int 
     // The folder's year tables stay open from one declaration to the next.
     BatchTables tables;
     const int total = static_cast<int>(taxpayers.size());
+    auto name_of = [](const BatchTaxpayer& who) {
+      return cpf_picture(who.cpf) + " " + cp850_to_cp1252(who.name) + ": ";
+    };
+    // The declaration whose transfer is pending; its outcome comes when it is settled.
+    std::string pending_name;
+    TransferOverlap overlap([&](bool sent) {
+      if (sent)
+        ++outcome.sent;
+      else
+        outcome.notes.push_back(pending_name + cp1252("não foi transferido"));
+    });
+    // The transfer before (whose tool ran during this load) is settled, then the
+    // progress box moves on: what the user sees comes in the order it always did.
+    auto next_shown = [&](int i) {
+      settle_transfer();
+      FECHAJAN(kProgressSlot);
+      show_progress(i + 1, total, taxpayers[static_cast<std::size_t>(i)]);
+    };
     for (int i = 0; i < total; ++i) {
       if (i > 0 && stop_asked()) {
         outcome.stopped = true;
         break;
       }
       const BatchTaxpayer& who = taxpayers[static_cast<std::size_t>(i)];
-      const std::string name = cpf_picture(who.cpf) + " " + cp850_to_cp1252(who.name) + ": ";
-      show_progress(i + 1, total, who);
       std::string why;
-      if (send_taxpayer(who, menu_code, tables, why))
+      bool shown = false;
+      const bool sent = send_taxpayer(who, menu_code, tables, why, [&] {
+        next_shown(i);
+        shown = true;
+      });
+      if (!shown) next_shown(i);
+      if (transfer_pending())
+        pending_name = name_of(who);
+      else if (sent)
         ++outcome.sent;
       else
-        outcome.notes.push_back(name + (why.empty() ? cp1252("não foi transferido") : why));
-      FECHAJAN(kProgressSlot);
+        outcome.notes.push_back(name_of(who) + (why.empty() ? cp1252("não foi transferido") : why));
     }
+    settle_transfer();
+    FECHAJAN(kProgressSlot);
     static_cast<void>(batch.finish());  // a failure is shown
   }
   // The main menu goes on with the folder's master on its first row.

@@ -6,6 +6,7 @@
 // the others were not.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,12 +36,17 @@ std::vector<BatchTaxpayer> batch_taxpayers(bool marked_only);
 // prepared as every export prepares a declaration (tax/prepare.h), then handed over. True
 // when the driver handed him over. Otherwise `why` (Windows-1252) says why he was not
 // loaded (held by another terminal, not in the master, a table that could not be read);
-// empty when the driver itself refused or failed, which it has shown.
-bool send_taxpayer(const BatchTaxpayer& who, int menu_code, BatchTables& tables, std::string& why);
+// empty when the driver itself refused or failed, which it has shown. `loaded`, when
+// given, is called once he is loaded, before the driver starts. In a TransferOverlap
+// (export.h) true may mean that his transfer is pending (transfer_pending()).
+bool send_taxpayer(const BatchTaxpayer& who, int menu_code, BatchTables& tables, std::string& why,
+                   const std::function<void()>& loaded = {});
 
 // Loads, recomputes and hands over each taxpayer in turn for the menu code given (62 or
 // 63), with the progress box; a taxpayer held by another terminal, or whose load fails,
-// is skipped with a note. Shows nothing at the end (send_batch does).
+// is skipped with a note. Shows nothing at the end (send_batch does). The hash tool of
+// one declaration runs while the next is loaded; the first is settled (its message or box
+// shown) before the progress box moves on to the next.
 BatchOutcome send_declarations(const std::vector<BatchTaxpayer>& taxpayers, int menu_code);
 
 // Menu codes 62 (the pick grid first) and 63: the whole batch with its closing summary.

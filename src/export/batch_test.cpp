@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "dbf/table.h"
+#include "export/export.h"
+#include "rt/date.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"
@@ -89,6 +93,47 @@ TEST_F(BatchSend, EscBetweenTwoDeclarationsStopsWhenConfirmed) {
   EXPECT_EQ(notes_utf8(outcome),
             (std::vector<std::string>{"111.444.777-35 ANA AMARAL: não foi transferido"}));
   EXPECT_TRUE(device.script_done());
+}
+
+// With the authority's folder and a stand-in hash tool that refuses one taxpayer's file:
+// each tool runs while the next declaration is loaded, and each transfer still ends as
+// its own: the delivery date and the status go to its own taxpayer's row, a refused one
+// is noted in its turn and leaves no folder behind.
+TEST_F(BatchSend, EachTransferEndsForItsOwnTaxpayerWhileTheNextIsLoaded) {
+  const std::filesystem::path authority = root / "irpf";
+  const std::filesystem::path tool = root / "ferramenta";
+  std::filesystem::create_directories(authority);
+  std::filesystem::create_directories(tool);
+  {
+    std::ofstream(tool / "java") << "#!/bin/sh\n"
+                                    "echo \"$3\" >> \"$(dirname \"$0\")/calls\"\n"
+                                    "case \"$3\" in *39053344705*) exit 1 ;; esac\n"
+                                    ": > \"${3%.xml}.conf\"\n";
+  }
+  std::filesystem::permissions(tool / "java", std::filesystem::perms::owner_all);
+  testing::EnvSetting java_env{"KV_JAVA", (tool / "java").string()};
+  testing::EnvSetting jar_env{"KV_IHASH_JAR", (tool / "IHash.jar").string()};
+  put_value(var::LOCIRPF, Value(folder_text(authority)));
+  put_value("ENV_STAT", Value(1));
+  put_value("OPC_TRAN", Value(7));
+  device.key(K_ENTER);                              // Ana: sent
+  for (int i = 0; i < 2; ++i) device.key(K_ENTER);  // Carla: the tool failed, not sent
+  const BatchOutcome outcome = send_declarations(batch_taxpayers(false), 63);
+  EXPECT_EQ(outcome.sent, 1);
+  EXPECT_EQ(notes_utf8(outcome),
+            (std::vector<std::string>{"390.533.447-05 CARLA CUNHA: não foi transferido",
+                                      "529.982.247-25 BRUNO BARROS: aberto no terminal 07"}));
+  EXPECT_TRUE(device.script_done());
+  EXPECT_TRUE(std::filesystem::exists(authority / "11144477735" / "11144477735-0000000000.conf"));
+  EXPECT_FALSE(std::filesystem::exists(authority / "39053344705"));
+  dbf::Table* master = open_master();
+  ASSERT_NE(master, nullptr);
+  ASSERT_TRUE(seek_found(*master, Value("11144477735")));
+  EXPECT_EQ(master->get("DENTREGA").as_date(), DATE());
+  EXPECT_EQ(master->get("ESTATUS").as_number(), 7);
+  ASSERT_TRUE(seek_found(*master, Value("39053344705")));
+  EXPECT_TRUE(master->get("DENTREGA").as_date().empty());
+  EXPECT_NE(master->get("ESTATUS").as_number(), 7);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ void identification(std::string_view element) {
 // Writes fields of the taxpayer's master row under its row lock; the master is left open
 // or closed, in the order and on the row it had. False when the row was not written (a
 // lock or write refusal has been shown; a taxpayer missing from the master writes nothing).
-bool write_master(const dbf::RowWrite& fields) {
+bool write_master(const std::string& cpf, const dbf::RowWrite& fields) {
   CatalogueTable master(9, CatalogueTable::keep_if_open);
   if (!master) return false;
   dbf::Table& t = master.table();
@@ -98,7 +98,7 @@ bool write_master(const dbf::RowWrite& fields) {
   const auto recno = t.recno();
   t.set_order(1);
   bool written = false;
-  if (seek_found(t, Value(declaration().cpf()))) {
+  if (seek_found(t, Value(cpf))) {
     written = REC_LOCK(kLockSeconds) && write_row(t, fields, dbf::Commit::now);
     t.unlock();
   }
@@ -232,7 +232,7 @@ DebitDecision automatic_debit() {
           // The values carry the mark to the document and to the next save even when the
           // register's row could not be written now (its refusal has been shown).
           tax::put_text("DEBITAUT", "S");
-          static_cast<void>(write_master({{"DEBITAUT", Value("S")}}));
+          static_cast<void>(write_master(declaration().cpf(), {{"DEBITAUT", Value("S")}}));
         } else {
           inform(cp1252("Para o débito automático é necessário o número do Banco/Agência"));
         }
@@ -570,10 +570,13 @@ void write_paid_to_departure() {
   write_departure();
 }
 
-void store_delivery_date() {
+void store_delivery_date() { store_delivery_date(declaration().cpf()); }
+
+void store_delivery_date(const std::string& cpf) {
   const Date today = DATE();
-  if (!write_master({{"DENTREGA", Value(today)}})) return;
-  if (Declaration* open = open_declaration()) open->put("DENTREGA", Value(today));
+  if (!write_master(cpf, {{"DENTREGA", Value(today)}})) return;
+  if (Declaration* open = open_declaration(); open && TRIM(open->cpf()) == TRIM(cpf))
+    open->put("DENTREGA", Value(today));
 }
 
 }  // namespace kv

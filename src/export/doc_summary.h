@@ -54,5 +54,8 @@ void write_departure();                                       // saida
 // the export succeeded. A lock or write refusal is shown by the lock and write helpers; a
 // taxpayer missing from the master has no row to date.
 void store_delivery_date();
+// The same for the taxpayer of that CPF, whose declaration may be closed by now: the open
+// declaration's values are dated only when it is his.
+void store_delivery_date(const std::string& cpf);
 
 }  // namespace kv

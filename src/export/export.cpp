@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <initializer_list>
 #include <mutex>
@@ -415,7 +416,7 @@ void transfer_failed_message() {
 
 // The taxpayer's office status after a transfer (ENV_STAT 1): OPC_TRAN into ESTATUS of
 // the master row, under its row lock.
-void set_transfer_status() {
+void set_transfer_status(const std::string& cpf) {
   CatalogueTable master(table::taxpayer_register, CatalogueTable::keep_if_open);
   if (!master) return;
   dbf::Table& t = master.table();
@@ -425,7 +426,7 @@ void set_transfer_status() {
     show_failure(t.error());
     return;
   }
-  if (seek_found(t, Value(taxpayer_cpf())) && REC_LOCK(kLockSeconds)) {
+  if (seek_found(t, Value(cpf)) && REC_LOCK(kLockSeconds)) {
     // A refused write has been shown by write_row; the transfer itself stands.
     static_cast<void>(
         write_row(t, {{"ESTATUS", Value(number_value("OPC_TRAN"))}}, dbf::Commit::now));
@@ -606,16 +607,138 @@ std::string temporary_document() {
 
 bool export_succeeded() { return last_export_succeeded; }
 
+// ---- a transfer whose hash tool still runs
+
+// What PREPARA tells and stores once a transfer has happened, taken from the declaration
+// while it is the open one: in a batch the next may be open when the transfer ends.
+struct Delivery {
+  std::string cpf;
+  std::string name;     // NOMECONTR, trimmed (code page 850)
+  std::string started;  // CTEMPOI, when the hand-over began
+  int gains = 0;
+  int menu = 0;
+  std::vector<std::string> changed;  // changed_fields_notice()
+};
+
+Delivery delivery_of_open() {
+  const Declaration* d = open_declaration();
+  auto text = [&](std::string_view name) { return d ? d->text(name) : text_value(name); };
+  return Delivery{taxpayer_cpf(),       TRIM(text(var::NOMECONTR)), text("CTEMPOI"),
+                  export_work().NROGAN, int_value(var::OPCAO_1),    changed_fields_notice()};
+}
+
+// PREPARA's end: the boxes and messages of a transfer that happened (or its refusal), the
+// delivery date and the office status. True when it happened.
+bool deliver(bool copied, const Delivery& d) {
+  if (!copied) {
+    // A document its check refused was never transferred, as when GERAR stops.
+    AVISOSN(refused_document ? box("Os dados não foram transferidos para o programa da receita!")
+                             : box("A declaração NÃO foi transferida para o programa da receita!"),
+            AV_ERROR);
+    return false;
+  }
+  last_export_succeeded = true;
+  // The delivery date is the date of a transfer that happened, never of one that failed.
+  store_delivery_date(d.cpf);
+  const std::string elapsed = TEMPO_PAS(d.started, TIME(), 1).as_text();
+  if (d.menu == 64 || d.menu == 65) {
+    BEEP_ERRO();
+    // The name is the program's text (code page 850); the status line is Windows-1252.
+    MENS(0, box("Declaração de ") + cp850_to_cp1252(d.name) + box(" foi transferida e ") +
+                STR(d.gains, 2) + " GCap");
+  } else {
+    std::vector<std::string> lines{box("A declaração foi transferida para o programa da receita!")};
+    if (d.gains > 0) lines.push_back("Transferidos " + STR(d.gains, 2) + " Ganho(s) de Capital");
+    lines.push_back("em " + elapsed);
+    for (const std::string& line : d.changed) lines.push_back(line);
+    inform(MessageText(lines));
+  }
+  if (number_value("ENV_STAT") == 1) set_transfer_status(d.cpf);
+  if (RT().terminal != nullptr && slot_is_open(3)) MOSTR_PAG(0);
+  return true;
+}
+
+// DISQUETE's part after the copy is in place: the hash tool's run, then the earlier
+// export forgotten (and the backup file removed), or put back with the folder made for
+// this export and the failure told.
+struct CopyInPlace {
+  HashRun run;
+  EarlierExport earlier;
+  std::string folder;  // Linux path
+  bool created_folder = false;
+  std::string backup;  // Linux path of the taxpayer's ".BKP"
+
+  void remove_new_folder() const {
+    std::error_code ec;
+    if (created_folder) fs::remove(folder, ec);  // removes it only while it is empty
+  }
+  bool finish() {
+    if (!finish_hash_tool(run)) {
+      earlier.put_back();
+      remove_new_folder();
+      transfer_failed_message();
+      return false;
+    }
+    earlier.forget();
+    remove_file(backup);
+    return true;
+  }
+};
+
+// The transfer whose tool runs while a batch loads the next declaration (TransferOverlap
+// open), with PREPARA's end when PREPARA started it; and the open overlap's receiver of
+// each transfer's outcome.
+struct PendingTransfer {
+  CopyInPlace copy;
+  std::optional<Delivery> delivery;
+};
+std::optional<PendingTransfer> pending_transfer;
+std::function<void(bool)>* overlap_settled = nullptr;
+
+void settle_transfer() {
+  if (!pending_transfer) return;
+  PendingTransfer pending = std::move(*pending_transfer);
+  pending_transfer.reset();
+  bool sent = pending.copy.finish();
+  if (pending.delivery) sent = deliver(sent, *pending.delivery);
+  if (overlap_settled != nullptr && *overlap_settled) (*overlap_settled)(sent);
+}
+
+bool transfer_pending() { return pending_transfer.has_value(); }
+
+TransferOverlap::TransferOverlap(std::function<void(bool sent)> settled)
+    : settled_(std::move(settled)), outermost_(overlap_settled == nullptr) {
+  if (outermost_) overlap_settled = &settled_;
+}
+
+TransferOverlap::~TransferOverlap() {
+  if (!outermost_) return;
+  try {
+    settle_transfer();
+  } catch (...) {
+    // Ended by a failure on its way out: the tool has been waited for; nothing more is
+    // shown.
+    pending_transfer.reset();
+  }
+  overlap_settled = nullptr;
+}
+
 ExportBatch::ExportBatch() : outermost_(batch_depth == 0) { ++batch_depth; }
 
 ExportBatch::~ExportBatch() {
   if (finished_) return;
+  try {
+    settle_transfer();
+  } catch (...) {
+    pending_transfer.reset();  // waited for; ended by a failure on its way out
+  }
   --batch_depth;
   std::string failed;
   if (outermost_) static_cast<void>(flush_batch_folders(failed));  // shown by finish() only
 }
 
 bool ExportBatch::finish() {
+  settle_transfer();  // its files are among those flushed
   if (finished_) return true;
   finished_ = true;
   --batch_depth;
@@ -629,6 +752,7 @@ bool ExportBatch::finish() {
 // ---- the driver
 
 bool GERAR() {
+  settle_transfer();
   // A check of an earlier document nobody waited for ends before this one is written.
   if (pending_check.valid()) pending_check.wait();
   pending_check = {};
@@ -684,6 +808,7 @@ bool GERAR() {
 }
 
 bool DISQUETE() {
+  settle_transfer();
   if (!cpf_is_complete()) return false;
   const TaxpayerFiles f = taxpayer_files();
   const std::string folder = native_path(f.folder);
@@ -733,17 +858,19 @@ bool DISQUETE() {
   note_batch_folder(native_path(authority_folder()));
   show_destination();
   if (!copy_temporary_document(f.document)) return failed();
-  if (!run_hash_tool(document, companion)) {
-    failed();
-    transfer_failed_message();
-    return false;
+  CopyInPlace copy{start_hash_tool(document, companion), std::move(earlier), folder, created_folder,
+                   in_folder(f.backup, ".BKP")};
+  // In an overlap the tool runs on while the batch goes on; its end comes at the next
+  // settle_transfer.
+  if (overlap_settled != nullptr) {
+    pending_transfer.emplace(PendingTransfer{std::move(copy), std::nullopt});
+    return true;
   }
-  earlier.forget();
-  remove_file(in_folder(f.backup, ".BKP"));
-  return true;
+  return copy.finish();
 }
 
 bool PREPARA() {
+  settle_transfer();
   last_export_succeeded = false;
   refused_document = false;
   if (TRIM(authority_folder()).empty()) {
@@ -776,38 +903,17 @@ bool PREPARA() {
     AVISOSN(box("Os dados não foram transferidos para o programa da receita!"), AV_ERROR);
     return false;
   }
-  if (!DISQUETE()) {
-    // A document its check refused was never transferred, as when GERAR stops.
-    AVISOSN(refused_document ? box("Os dados não foram transferidos para o programa da receita!")
-                             : box("A declaração NÃO foi transferida para o programa da receita!"),
-            AV_ERROR);
-    return false;
+  const bool copied = DISQUETE();
+  // A transfer left running: PREPARA's end comes with the tool's.
+  if (copied && pending_transfer && !pending_transfer->delivery) {
+    pending_transfer->delivery = delivery_of_open();
+    return true;
   }
-  last_export_succeeded = true;
-  // The delivery date is the date of a transfer that happened, never of one that failed.
-  store_delivery_date();
-  const std::string end = TIME();
-  const std::string elapsed = TEMPO_PAS(text("CTEMPOI"), end, 1).as_text();
-  const int gains = export_work().NROGAN;
-  const int menu = int_value(var::OPCAO_1);
-  if (menu == 64 || menu == 65) {
-    BEEP_ERRO();
-    // The name is the program's text (code page 850); the status line is Windows-1252.
-    MENS(0, box("Declaração de ") + cp850_to_cp1252(TRIM(text(var::NOMECONTR))) +
-                box(" foi transferida e ") + STR(gains, 2) + " GCap");
-  } else {
-    std::vector<std::string> lines{box("A declaração foi transferida para o programa da receita!")};
-    if (gains > 0) lines.push_back("Transferidos " + STR(gains, 2) + " Ganho(s) de Capital");
-    lines.push_back("em " + elapsed);
-    for (std::string& line : changed_fields_notice()) lines.push_back(std::move(line));
-    inform(MessageText(lines));
-  }
-  if (number_value("ENV_STAT") == 1) set_transfer_status();
-  if (RT().terminal != nullptr && slot_is_open(3)) MOSTR_PAG(0);
-  return true;
+  return deliver(copied, delivery_of_open());
 }
 
 bool RECUP_INDICE(int mode) {
+  settle_transfer();
   const std::string year = text_value(var::CANOATUAL);
   if (mode == 1 &&
       !ask({box("Essa opção deve ser usada para recuperar a lista dos CPFs"),

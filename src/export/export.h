@@ -9,6 +9,7 @@
 // earlier good export of the taxpayer is put back.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,30 @@ class ExportBatch {
   bool finished_ = false;
   KeepMunicipalities municipalities_;
 };
+
+// A batch whose transfers overlap the loads of its declarations: while one is open,
+// DISQUETE leaves the hash tool of its copy running and returns true at once (so does
+// PREPARA that called it), and the batch loads the next declaration meanwhile. What is
+// left of that transfer (the tool's end and second run, the earlier export forgotten or
+// put back, and PREPARA's boxes, messages, delivery date and status) is done by
+// settle_transfer, which the batch calls before it shows anything of the next
+// declaration; PREPARA, GERAR, DISQUETE, RECUP_INDICE, ExportBatch and the overlap's
+// end call it themselves for a transfer still pending. Each settled transfer's outcome
+// (whether it happened) goes to `settled`. An overlap opened inside one is part of it.
+class TransferOverlap {
+ public:
+  explicit TransferOverlap(std::function<void(bool sent)> settled);
+  ~TransferOverlap();
+  TransferOverlap(const TransferOverlap&) = delete;
+  TransferOverlap& operator=(const TransferOverlap&) = delete;
+
+ private:
+  std::function<void(bool sent)> settled_;
+  bool outermost_;
+};
+void settle_transfer();
+// Whether the last DISQUETE left its transfer for settle_transfer.
+bool transfer_pending();
 
 // Whether the last PREPARA reached the authority's program (the companion file was
 // made): what may follow only a delivered declaration (its delivery date) asks here.

@@ -181,6 +181,66 @@ TEST_F(ExportDriver, FailedRunPutsTheEarlierExportBack) {
   EXPECT_NE(hash_log().find("arquivo recusado"), std::string::npos);
 }
 
+// In an overlap DISQUETE leaves the tool running and returns at once; the settle then
+// ends the transfer as DISQUETE alone would have: its outcome, the tool's second run, the
+// earlier export forgotten or put back, the log, the box of a failure.
+TEST_F(ExportDriver, AnOverlappedTransferEndsAtItsSettleAsAloneItWould) {
+  struct Case {
+    const char* mode;
+    bool sent;
+    std::size_t runs;
+  };
+  for (const Case& c : {Case{"ok", true, 1}, Case{"second", true, 2}, Case{"never", false, 2}}) {
+    SCOPED_TRACE(c.mode);
+    fs::remove_all(cpf_folder());
+    fs::remove(tool / "calls");
+    hash_tool(c.mode);
+    earlier_export("<classe>anterior</classe>", "conf anterior");
+    clear_box();
+    std::vector<bool> outcomes;
+    {
+      TransferOverlap overlap([&](bool sent) { outcomes.push_back(sent); });
+      temporary(kDocument);
+      ASSERT_TRUE(DISQUETE()) << last_box();
+      EXPECT_TRUE(transfer_pending());
+      EXPECT_TRUE(outcomes.empty());
+      EXPECT_EQ(last_box(), "");  // nothing told before the settle
+      if (!c.sent) device.key(K_ENTER);
+      settle_transfer();
+      EXPECT_FALSE(transfer_pending());
+      EXPECT_EQ(outcomes, std::vector<bool>{c.sent});
+      settle_transfer();  // nothing more to settle
+      EXPECT_EQ(outcomes.size(), 1u);
+    }
+    EXPECT_EQ(calls().size(), c.runs);
+    EXPECT_TRUE(device.script_done());
+    if (c.sent) {
+      EXPECT_EQ(read_text(document().string()), kDocument);
+      EXPECT_TRUE(fs::exists(companion()));
+    } else {
+      EXPECT_TRUE(last_box().starts_with("A declaração não foi transferida")) << last_box();
+      EXPECT_EQ(read_text(document().string()), "<classe>anterior</classe>");
+      EXPECT_EQ(read_text(companion().string()), "conf anterior");
+    }
+    EXPECT_EQ(files_in(cpf_folder()).size(), 2u);  // nothing set aside is left over
+    EXPECT_NE(hash_log().find(c.sent ? "arquivo .conf criado" : "sem arquivo .conf"),
+              std::string::npos);
+  }
+  // An overlap that ends with a transfer pending settles it; so does the next DISQUETE.
+  hash_tool("ok");
+  std::vector<bool> outcomes;
+  {
+    TransferOverlap overlap([&](bool sent) { outcomes.push_back(sent); });
+    temporary(kDocument);
+    ASSERT_TRUE(DISQUETE());
+    temporary(kDocument);
+    ASSERT_TRUE(DISQUETE());
+    EXPECT_EQ(outcomes, std::vector<bool>{true});
+  }
+  EXPECT_EQ(outcomes, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(transfer_pending());
+}
+
 // The well-formedness check runs beside the copy: a document it refuses is never put in
 // place, alone or in a batch (whose copy is forced while the check runs), the tool never
 // runs on it and the earlier export stays; a good one checked the same way goes in.

@@ -106,22 +106,34 @@ std::vector<std::string> hash_tool_arguments(const HashToolCommand& command,
   return {command.java, "-jar", command.jar, file};
 }
 
-bool run_hash_tool(const std::string& file, const std::string& companion) {
-  const HashToolCommand command = hash_tool_command();
-  const std::vector<std::string> argv = hash_tool_arguments(command, file);
+HashRun start_hash_tool(const std::string& file, const std::string& companion) {
+  HashToolCommand command = hash_tool_command();
+  std::vector<std::string> argv = hash_tool_arguments(command, file);
   sys::RunOptions options;
   options.capture = true;
   options.time_limit_seconds = command.seconds;
   std::error_code ec;
   if (fs::is_directory(command.working_folder, ec)) options.working_folder = command.working_folder;
+  sys::StartedProgram first = sys::start_program(argv, options);
+  return HashRun{std::move(command), std::move(argv), companion, std::move(options),
+                 std::move(first)};
+}
+
+bool finish_hash_tool(HashRun& run) {
   // The tool sometimes leaves no companion on its first run: it gets a second one.
-  for (int run = 0; run < 2; ++run) {
-    const sys::RunResult r = sys::run_program(argv, options);
-    const bool made = exists(companion);
-    log_run(argv, r, command.seconds, made);
-    if (made) return true;
-  }
-  return false;
+  const sys::RunResult& first = run.first.wait();
+  const bool made = exists(run.companion);
+  log_run(run.argv, first, run.command.seconds, made);
+  if (made) return true;
+  const sys::RunResult r = sys::run_program(run.argv, run.options);
+  const bool second = exists(run.companion);
+  log_run(run.argv, r, run.command.seconds, second);
+  return second;
+}
+
+bool run_hash_tool(const std::string& file, const std::string& companion) {
+  HashRun run = start_hash_tool(file, companion);
+  return finish_hash_tool(run);
 }
 
 }  // namespace kv

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sys/process.h"
+
 namespace kv {
 
 // The command of this installation, from the environment: KV_JAVA (the Java runtime,
@@ -33,5 +35,19 @@ std::string hash_log_file();
 // terminal's log (hash_log_file). True when the companion is there afterwards.
 // The caller removes an earlier companion first, so only this run can make it appear.
 [[nodiscard]] bool run_hash_tool(const std::string& file, const std::string& companion);
+
+// The same in two steps, so something else can be done while the tool's first run goes
+// on: start_hash_tool starts it and returns at once; finish_hash_tool waits for it, logs
+// it, gives it its second run when needed (waited for there) and says whether the
+// companion is there. A run never finished is waited for when it goes.
+struct HashRun {
+  HashToolCommand command;
+  std::vector<std::string> argv;
+  std::string companion;
+  sys::RunOptions options;
+  sys::StartedProgram first;
+};
+[[nodiscard]] HashRun start_hash_tool(const std::string& file, const std::string& companion);
+[[nodiscard]] bool finish_hash_tool(HashRun& run);
 
 }  // namespace kv
