@@ -1,7 +1,8 @@
 // The export of a batch: 1,000 declarations of a folder of 10,000 taxpayers, each loaded
 // into its working copies (no page), recomputed, written as the authority's document
 // (assembled, checked well-formed, copied into the authority's folder) and given its
-// companion by a stand-in hash tool that returns at once. The three steps are timed
+// companion by a stand-in hash tool that returns at once, run while the next declaration
+// is loaded, as the menu's batch sends run it. The three steps are timed
 // apart, so the figure says where the time goes. Beside it, the menu's batch send of the
 // same 1,000 (the progress box, the preparation's checks and the box of each declaration
 // sent, answered by a key typed ahead): the program's own time on the menu's path.
