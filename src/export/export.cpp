@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -609,6 +610,8 @@ bool export_succeeded() { return last_export_succeeded; }
 
 // ---- a transfer whose hash tool still runs
 
+namespace {
+
 // What PREPARA tells and stores once a transfer has happened, taken from the declaration
 // while it is the open one: in a batch the next may be open when the transfer ends.
 struct Delivery {
@@ -628,8 +631,16 @@ Delivery delivery_of_open() {
 }
 
 // PREPARA's end: the boxes and messages of a transfer that happened (or its refusal), the
-// delivery date and the office status. True when it happened.
-bool deliver(bool copied, const Delivery& d) {
+// delivery date and the office status. True when it happened. Without `tell` (the batch is
+// ending by a failure) only the date and the status are stored.
+bool deliver(bool copied, const Delivery& d, bool tell = true) {
+  if (!tell) {
+    if (!copied) return false;
+    last_export_succeeded = true;
+    store_delivery_date(d.cpf);
+    if (number_value("ENV_STAT") == 1) set_transfer_status(d.cpf);
+    return true;
+  }
   if (!copied) {
     // A document its check refused was never transferred, as when GERAR stops.
     AVISOSN(refused_document ? box("Os dados não foram transferidos para o programa da receita!")
@@ -660,7 +671,7 @@ bool deliver(bool copied, const Delivery& d) {
 
 // DISQUETE's part after the copy is in place: the hash tool's run, then the earlier
 // export forgotten (and the backup file removed), or put back with the folder made for
-// this export and the failure told.
+// this export and the failure told (unless `tell` is false).
 struct CopyInPlace {
   HashRun run;
   EarlierExport earlier;
@@ -672,11 +683,11 @@ struct CopyInPlace {
     std::error_code ec;
     if (created_folder) fs::remove(folder, ec);  // removes it only while it is empty
   }
-  bool finish() {
+  bool finish(bool tell = true) {
     if (!finish_hash_tool(run)) {
       earlier.put_back();
       remove_new_folder();
-      transfer_failed_message();
+      if (tell) transfer_failed_message();
       return false;
     }
     earlier.forget();
@@ -695,14 +706,29 @@ struct PendingTransfer {
 std::optional<PendingTransfer> pending_transfer;
 std::function<void(bool)>* overlap_settled = nullptr;
 
-void settle_transfer() {
+// Ends the pending transfer; without `tell` (on the way out of a failure) it shows nothing.
+void settle(bool tell) {
   if (!pending_transfer) return;
   PendingTransfer pending = std::move(*pending_transfer);
   pending_transfer.reset();
-  bool sent = pending.copy.finish();
-  if (pending.delivery) sent = deliver(sent, *pending.delivery);
+  bool sent = pending.copy.finish(tell);
+  if (pending.delivery) sent = deliver(sent, *pending.delivery, tell);
   if (overlap_settled != nullptr && *overlap_settled) (*overlap_settled)(sent);
 }
+
+// A transfer still pending when an overlap or a batch ends: settled, quietly when the end
+// comes from a failure on its way out (an exception), whose handler has the screen next.
+void settle_at_end() {
+  try {
+    settle(std::uncaught_exceptions() == 0);
+  } catch (...) {
+    pending_transfer.reset();  // the tool was waited for; nothing more is shown
+  }
+}
+
+}  // namespace
+
+void settle_transfer() { settle(true); }
 
 bool transfer_pending() { return pending_transfer.has_value(); }
 
@@ -713,13 +739,7 @@ TransferOverlap::TransferOverlap(std::function<void(bool sent)> settled)
 
 TransferOverlap::~TransferOverlap() {
   if (!outermost_) return;
-  try {
-    settle_transfer();
-  } catch (...) {
-    // Ended by a failure on its way out: the tool has been waited for; nothing more is
-    // shown.
-    pending_transfer.reset();
-  }
+  settle_at_end();
   overlap_settled = nullptr;
 }
 
@@ -727,11 +747,7 @@ ExportBatch::ExportBatch() : outermost_(batch_depth == 0) { ++batch_depth; }
 
 ExportBatch::~ExportBatch() {
   if (finished_) return;
-  try {
-    settle_transfer();
-  } catch (...) {
-    pending_transfer.reset();  // waited for; ended by a failure on its way out
-  }
+  settle_at_end();
   --batch_depth;
   std::string failed;
   if (outermost_) static_cast<void>(flush_batch_folders(failed));  // shown by finish() only

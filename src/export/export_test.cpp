@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -238,6 +239,24 @@ TEST_F(ExportDriver, AnOverlappedTransferEndsAtItsSettleAsAloneItWould) {
     EXPECT_EQ(outcomes, std::vector<bool>{true});
   }
   EXPECT_EQ(outcomes, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(transfer_pending());
+
+  // An overlap left by an exception still ends its transfer, without a box: the handler of
+  // the exception has the screen next.
+  hash_tool("never");
+  earlier_export("<classe>anterior</classe>", "conf anterior");
+  clear_box();
+  outcomes.clear();
+  try {
+    TransferOverlap overlap([&](bool sent) { outcomes.push_back(sent); });
+    temporary(kDocument);
+    ASSERT_TRUE(DISQUETE());
+    throw std::runtime_error("falha no lote");
+  } catch (const std::runtime_error&) {}
+  EXPECT_EQ(outcomes, std::vector<bool>{false});
+  EXPECT_EQ(last_box(), "");
+  EXPECT_EQ(read_text(document().string()), "<classe>anterior</classe>");
+  EXPECT_EQ(read_text(companion().string()), "conf anterior");
   EXPECT_FALSE(transfer_pending());
 }
 
