@@ -570,8 +570,6 @@ void write_paid_to_departure() {
   write_departure();
 }
 
-void store_delivery_date() { store_delivery_date(declaration().cpf()); }
-
 void store_delivery_date(const std::string& cpf) {
   const Date today = DATE();
   if (!write_master(cpf, {{"DENTREGA", Value(today)}})) return;

@@ -49,13 +49,11 @@ void write_comparison();                                      // comparativo
 void write_electoral_donations(const tax::Payments& totals);  // doacoesEleitorais
 void write_departure();                                       // saida
 
-// The delivery date: today into DENTREGA of the taxpayer's master row (under its row lock,
-// waiting up to 5 seconds) and of the open declaration's values. Called by the driver after
+// The delivery date: today into DENTREGA of the master row of the taxpayer of that CPF
+// (under its row lock, waiting up to 5 seconds) and of the open declaration's values when
+// it is his (in a batch his declaration may be closed by now). Called by the driver after
 // the export succeeded. A lock or write refusal is shown by the lock and write helpers; a
 // taxpayer missing from the master has no row to date.
-void store_delivery_date();
-// The same for the taxpayer of that CPF, whose declaration may be closed by now: the open
-// declaration's values are dated only when it is his.
 void store_delivery_date(const std::string& cpf);
 
 }  // namespace kv

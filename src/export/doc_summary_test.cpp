@@ -738,7 +738,7 @@ TEST_F(SummaryTest, TheWholeRunIsWellFormedAndInTheReadersOrder) {
 TEST_F(SummaryTest, DeliveryDateGoesToTheMasterAndTheValues) {
   master({{"NOMECONTR", Value("ANA")}});
   today(2024, 4, 22);
-  store_delivery_date();
+  store_delivery_date(decl->cpf());
   EXPECT_EQ(master_field("DENTREGA").as_date(), make_date(2024, 4, 22));
   EXPECT_EQ(decl->date("DENTREGA"), make_date(2024, 4, 22));
   EXPECT_EQ(master_field("NOMECONTR").as_text().substr(0, 3), "ANA");
@@ -755,7 +755,7 @@ TEST_F(SummaryTest, DeliveryDateRefusedWhileAnotherStationHoldsTheRow) {
   ASSERT_TRUE(other->lock_row());
   device.pause(6000);   // the five seconds of tries pass
   device.key(K_ENTER);  // the failure box
-  store_delivery_date();
+  store_delivery_date(decl->cpf());
   EXPECT_TRUE(device.script_done());
   other.reset();
   EXPECT_TRUE(master_field("DENTREGA").as_date().empty());

@@ -634,38 +634,32 @@ Delivery delivery_of_open() {
 // delivery date and the office status. True when it happened. Without `tell` (the batch is
 // ending by a failure) only the date and the status are stored.
 bool deliver(bool copied, const Delivery& d, bool tell = true) {
-  if (!tell) {
-    if (!copied) return false;
-    last_export_succeeded = true;
-    store_delivery_date(d.cpf);
-    if (number_value("ENV_STAT") == 1) set_transfer_status(d.cpf);
-    return true;
-  }
   if (!copied) {
     // A document its check refused was never transferred, as when GERAR stops.
-    AVISOSN(refused_document ? box("Os dados não foram transferidos para o programa da receita!")
-                             : box("A declaração NÃO foi transferida para o programa da receita!"),
-            AV_ERROR);
+    if (tell)
+      AVISOSN(refused_document
+                  ? box("Os dados não foram transferidos para o programa da receita!")
+                  : box("A declaração NÃO foi transferida para o programa da receita!"),
+              AV_ERROR);
     return false;
   }
   last_export_succeeded = true;
   // The delivery date is the date of a transfer that happened, never of one that failed.
   store_delivery_date(d.cpf);
-  const std::string elapsed = TEMPO_PAS(d.started, TIME(), 1).as_text();
-  if (d.menu == 64 || d.menu == 65) {
+  if (tell && (d.menu == 64 || d.menu == 65)) {
     BEEP_ERRO();
     // The name is the program's text (code page 850); the status line is Windows-1252.
     MENS(0, box("Declaração de ") + cp850_to_cp1252(d.name) + box(" foi transferida e ") +
                 STR(d.gains, 2) + " GCap");
-  } else {
+  } else if (tell) {
     std::vector<std::string> lines{box("A declaração foi transferida para o programa da receita!")};
     if (d.gains > 0) lines.push_back("Transferidos " + STR(d.gains, 2) + " Ganho(s) de Capital");
-    lines.push_back("em " + elapsed);
+    lines.push_back("em " + TEMPO_PAS(d.started, TIME(), 1).as_text());
     for (const std::string& line : d.changed) lines.push_back(line);
     inform(MessageText(lines));
   }
   if (number_value("ENV_STAT") == 1) set_transfer_status(d.cpf);
-  if (RT().terminal != nullptr && slot_is_open(3)) MOSTR_PAG(0);
+  if (tell && RT().terminal != nullptr && slot_is_open(3)) MOSTR_PAG(0);
   return true;
 }
 

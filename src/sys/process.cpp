@@ -255,17 +255,23 @@ std::variant<std::string, RunResult> program_path(const std::string& program) {
 
 }  // namespace
 
-// A child spawned and not yet reaped, with what its wait needs: the read end of its
-// output, whether its time limit holds, and when that limit runs out.
+// A child spawned and not yet reaped, with what its wait needs: its name (for a failed
+// wait's message), the read end of its output, whether its time limit holds, and when that
+// limit runs out.
 struct StartedProgram::Child {
   pid_t pid = 0;
+  std::string program;
   Fd out_read;
   bool limited = false;
   Clock::time_point deadline{};
 };
 
-StartedProgram::StartedProgram(RunResult early) : result_(std::move(early)) {}
-StartedProgram::StartedProgram(std::unique_ptr<Child> child) : child_(std::move(child)) {}
+StartedProgram::StartedProgram(std::variant<std::unique_ptr<Child>, RunResult> spawned) {
+  if (auto* child = std::get_if<std::unique_ptr<Child>>(&spawned))
+    child_ = std::move(*child);
+  else
+    result_ = std::move(std::get<RunResult>(spawned));
+}
 StartedProgram::StartedProgram(StartedProgram&&) noexcept = default;
 StartedProgram& StartedProgram::operator=(StartedProgram&& other) noexcept {
   if (this != &other) {
@@ -320,7 +326,7 @@ const RunResult& StartedProgram::wait() {
   if (!child->limited || r.timed_out) err = wait_for(child->pid, &wstatus);
   if (err != 0) {
     std::string output = std::move(r.output);
-    r = not_started(RunStatus::failed, program_, err);
+    r = not_started(RunStatus::failed, child->program, err);
     r.output = std::move(output);
     return r;
   }
@@ -383,6 +389,7 @@ std::variant<std::unique_ptr<StartedProgram::Child>, RunResult> spawn(
   }
 
   auto child = std::make_unique<StartedProgram::Child>();
+  child->program = program;
   child->limited = options.time_limit_seconds > 0 && !on_terminal;
   if (child->limited) setup.own_process_group();
   child->deadline = Clock::now() + std::chrono::milliseconds(static_cast<long long>(
@@ -400,11 +407,7 @@ StartedProgram start_program(const std::vector<std::string>& argv, const RunOpti
   RunOptions waited = options;
   waited.wait = true;
   waited.hidden = true;  // never on the terminal: something else runs there meanwhile
-  auto spawned = spawn(argv, waited, false);
-  if (RunResult* early = std::get_if<RunResult>(&spawned)) return StartedProgram(std::move(*early));
-  StartedProgram started(std::move(std::get<std::unique_ptr<StartedProgram::Child>>(spawned)));
-  started.program_ = argv[0];
-  return started;
+  return StartedProgram(spawn(argv, waited, false));
 }
 
 RunResult run_program(const std::vector<std::string>& argv, const RunOptions& options) {
@@ -417,15 +420,7 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
     if (auto found = program_path(argv[0]); std::holds_alternative<RunResult>(found))
       return std::get<RunResult>(std::move(found));
   if (foreground && options.hook->before) options.hook->before();
-  auto spawned = spawn(argv, options, on_terminal);
-  RunResult r;
-  if (RunResult* early = std::get_if<RunResult>(&spawned)) {
-    r = std::move(*early);
-  } else {
-    StartedProgram started(std::move(std::get<std::unique_ptr<StartedProgram::Child>>(spawned)));
-    started.program_ = argv[0];
-    r = started.wait();
-  }
+  RunResult r = StartedProgram(spawn(argv, options, on_terminal)).wait();
   if (foreground && options.hook->after) options.hook->after();
   return r;
 }

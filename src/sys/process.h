@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace kv::sys {
@@ -80,11 +81,10 @@ class StartedProgram {
  private:
   friend StartedProgram start_program(const std::vector<std::string>&, const RunOptions&);
   friend RunResult run_program(const std::vector<std::string>&, const RunOptions&);
-  explicit StartedProgram(RunResult early);
-  explicit StartedProgram(std::unique_ptr<Child> child);
+  // The child spawned, or the result of a start that failed (or of a detached one).
+  explicit StartedProgram(std::variant<std::unique_ptr<Child>, RunResult> spawned);
   std::unique_ptr<Child> child_;
   RunResult result_;
-  std::string program_;
 };
 
 // Starts argv[0] hidden (or with its output captured, as options say) and returns at
