@@ -166,8 +166,10 @@ std::unique_ptr<Bag> Bag::open_built(const std::string& path, File file, BagStat
 std::unique_ptr<Bag> Bag::from_file(const std::string& path, File file, bool built,
                                     BagStatus& status, int& errno_out) {
   // The header every index use looks at and the pages are copied from a shared mapping,
-  // as the table's rows are: it shows every station's writes as a read would.
-  file.map_reads();
+  // as the table's rows are: it shows every station's writes as a read would. On this
+  // machine's disk the pages and header written are stored into it too: each row's
+  // entries take no system call of their own (a page and the header a bag, at every row).
+  file.map_writes();
   std::unique_ptr<Bag> bag(new Bag(path, std::move(file)));
   FileState state;
   if (!bag->file_.id(bag->id_, state)) {
@@ -188,6 +190,10 @@ std::unique_ptr<Bag> Bag::from_file(const std::string& path, File file, bool bui
   return bag;
 }
 
+// A bag another station stored into after the note may keep the times the note saw
+// (the system moves them at a page's first store only), but every finished change moves
+// the header's generation, a change begun and not finished leaves the dirty mark or one
+// page of more entries, which the leaves may hold; so the header is compared as well.
 bool Bag::known_sound(const FileState& state) const {
   if (info_.dirty) return false;
   const std::lock_guard<std::mutex> lock(sound_mutex);

@@ -53,6 +53,9 @@ File& File::operator=(File&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     unsynced_ = other.unsynced_;
     mapped_reads_ = std::exchange(other.mapped_reads_, false);
+    stores_wished_ = std::exchange(other.stores_wished_, false);
+    map_stores_ = std::exchange(other.map_stores_, false);
+    unstamped_ = std::exchange(other.unstamped_, false);
     map_ = std::exchange(other.map_, nullptr);
     map_length_ = std::exchange(other.map_length_, 0);
     map_valid_ = std::exchange(other.map_valid_, 0);
@@ -245,6 +248,12 @@ void File::map_reads() {
   mapped_reads_ = true;
 }
 
+void File::map_writes() {
+  if (fd_ < 0) return;
+  map_reads();
+  stores_wished_ = true;
+}
+
 void File::unmap() const {
   ahead_.reset();  // the thread mapping pages ahead ends before the mapping goes
   run_bytes_ = 0;
@@ -253,6 +262,7 @@ void File::unmap() const {
   map_ = nullptr;
   map_length_ = 0;
   map_valid_ = 0;
+  map_stores_ = false;
 }
 
 bool File::map_through(std::uint64_t end) const {
@@ -274,13 +284,16 @@ bool File::map_through(std::uint64_t end) const {
     const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     const std::uint64_t length = (bytes + bytes / 4 + (1u << 20) + page - 1) / page * page;
     unmap();
-    void* at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
+    const bool stores = may_store();
+    void* at =
+        ::mmap(nullptr, length, stores ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd_, 0);
     if (at == MAP_FAILED) {
       mapped_reads_ = false;  // a file the system cannot map is read by system calls
       return false;
     }
     map_ = static_cast<const std::uint8_t*>(at);
     map_length_ = length;
+    map_stores_ = stores;
   }
   map_valid_ = bytes;
   return true;
@@ -333,8 +346,9 @@ File File::create(const std::string& path, int& errno_out, bool only_new) {
 }
 
 void File::close() {
+  if (fd_ >= 0) stamp_stores();
   unmap();
-  mapped_reads_ = false;
+  mapped_reads_ = stores_wished_ = false;
   id_ = {};
   if (fd_ >= 0) {
     ::close(fd_);
@@ -376,6 +390,16 @@ bool File::write_at(const void* data, std::size_t size, std::uint64_t offset) {
   // mapped once it is large enough: reads within the size last seen (a header's) would
   // otherwise never look again.
   if (!map_ && offset + size > small_size_) small_size_ = 0;
+  if (map_stores_ && size > 0 && offset + size <= map_valid_) {
+    if (guarded_copy(const_cast<std::uint8_t*>(map_) + offset, data, size)) {
+      unstamped_ = true;
+      return true;
+    }
+    // The file was cut short under the mapping: the write is made by a system call,
+    // which reports what keeps it from the file.
+    unmap();
+    mapped_reads_ = stores_wished_ = false;
+  }
   const auto* p = static_cast<const char*>(data);
   std::size_t done = 0;
   while (done < size) {
@@ -389,6 +413,10 @@ bool File::write_at(const void* data, std::size_t size, std::uint64_t offset) {
     }
     done += static_cast<std::size_t>(n);
   }
+  // The file now holds these bytes: reads and stores within the mapping's room reach them
+  // without looking at its size again.
+  if (map_ && offset + size > map_valid_ && offset + size <= map_length_)
+    map_valid_ = offset + size;
   return true;
 }
 
@@ -477,6 +505,21 @@ unsigned long local_file_system(int fd) {
 
 bool File::on_local_disk() const { return local_file_system(fd_) != 0; }
 
+// Stores go into the mapping only of a file opened for writing on a disk of this machine:
+// on a shared drive the system may keep a store in this machine's cache after the lock
+// that publishes it is let go, where a system call's write has gone to the server.
+bool File::may_store() const {
+  if (!stores_wished_) return false;
+  const int flags = ::fcntl(fd_, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) == O_RDWR && local_file_system(fd_) != 0;
+}
+
+void File::stamp_stores() const {
+  if (!unstamped_) return;
+  unstamped_ = false;
+  static_cast<void>(::futimens(fd_, nullptr));
+}
+
 bool File::change_times_fine() const {
   static const bool kernel = [] {
     struct utsname u {};
@@ -513,6 +556,7 @@ bool File::id(FileId& out) const {
 }
 
 bool File::id(FileId& out, FileState& state) const {
+  stamp_stores();
   struct statx st {};
   if (!look_up(fd_, nullptr, STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME, st)) return false;
   const auto ns = [](const struct statx_timestamp& t) {

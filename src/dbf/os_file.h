@@ -33,7 +33,8 @@ struct FolderStamp {
 
 // What a file's own entry says of its content: size and change times. Every write moves
 // the change time; where change_times_fine(), to one no look has seen yet, so while they
-// stand still the file holds what it held at the look.
+// stand still the file holds what it held at the look. (Writes stored into a mapping,
+// map_writes, move it by the next look of the file that stored them: see there.)
 struct FileState {
   std::uint64_t size = 0;
   std::int64_t modified_ns = 0;
@@ -75,6 +76,16 @@ class File {
   // by a system call, and a read the system cannot serve (a share gone away) turns the
   // mapping off and is made again by a system call, which reports the error.
   void map_reads();
+  // map_reads, and from then on writes within the bytes the mapping covers are stored
+  // into it instead of a system call each, on a disk of this machine and when the file
+  // was opened for writing (elsewhere writes stay system calls). Every process sees a
+  // store at once, as it would a write; a flush (sync) forces stores as it forces writes.
+  // What differs is the file's times: the system moves them at the first store into a
+  // page since the page last went to the disk, not at every store, so this file moves them
+  // itself at its next look at its state (id with FileState) and at its close. A store
+  // the system cannot make (the file cut short by another program) is made again by a
+  // system call, which reports the error, and the mapping is given up.
+  void map_writes();
   // A file smaller than this is not mapped: its reads are system calls (see map_through).
   static constexpr std::uint64_t kMapAtLeast = 64u << 10;
   // A run of reads through the mapping each starting where the last one ended (a walk in
@@ -128,10 +139,15 @@ class File {
   explicit File(int fd) : fd_(fd) {}
   bool map_through(std::uint64_t end) const;  // whether the mapping covers bytes [0, end)
   void unmap() const;
+  bool may_store() const;
+  void stamp_stores() const;  // moves the file's times past stores that have not moved them
   void follow_run(std::uint64_t offset, std::size_t size) const;  // see MapAhead
   int fd_ = -1;
   bool unsynced_ = true;
   mutable bool mapped_reads_ = false;
+  bool stores_wished_ = false;       // map_writes was asked
+  mutable bool map_stores_ = false;  // the mapping takes stores (may_store when it was made)
+  mutable bool unstamped_ = false;   // stored into since the file's times last moved
   mutable const std::uint8_t* map_ = nullptr;
   mutable std::size_t map_length_ = 0;    // the mapping, reserved beyond the file's end
   mutable std::uint64_t map_valid_ = 0;   // bytes the file held at the last look

@@ -3,7 +3,11 @@
 // system call would) instead of ending the program.
 #include "dbf/os_file.h"
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dbf/test_support.h"
@@ -67,6 +71,78 @@ TEST(MappedReads, FileCutShortUnderTheMappingReadsShort) {
   // Rows written again after the cut are read as before.
   ASSERT_TRUE(o.writer.write_at("dddd", 4, 2 * 4096 + 10));
   EXPECT_EQ(read_text(o.reader, 4, 2 * 4096 + 10, got), "dddd");
+}
+
+// A file whose writes are stored into its mapping (a bag on this machine's disk).
+struct Storing {
+  File storer, other;
+};
+
+Storing open_storing(const std::string& path, std::size_t size) {
+  int e = 0;
+  Storing o;
+  o.other = File::create(path, e);
+  const std::string content(size, 'a');
+  EXPECT_TRUE(o.other.write_at(content.data(), content.size(), 0));
+  bool read_only = false;
+  o.storer = File::open_existing(path, read_only, e);
+  o.storer.map_writes();
+  char c = 0;
+  EXPECT_EQ(o.storer.read_at(&c, 1, 0), 1);  // the mapping is made at the first read
+  return o;
+}
+
+std::int64_t modified_ns(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+TEST(MappedWrites, OthersSeeThemAtOnceAndTheFileTimesTellThem) {
+  TempDir dir;
+  const std::string path = dir.file("t.cdx");
+  Storing o = open_storing(path, 20 * 4096);
+  std::int64_t got = 0;
+  ASSERT_TRUE(o.storer.write_at("bbbb", 4, 4096 + 7));
+  EXPECT_EQ(read_text(o.other, 6, 4096 + 6, got), "abbbba");
+  // A write past the end goes by a system call; the bytes it added are stored into
+  // afterwards, and reads see both.
+  ASSERT_TRUE(o.storer.write_at("cccc", 4, 20 * 4096));
+  ASSERT_TRUE(o.storer.write_at("dd", 2, 20 * 4096 + 1));
+  EXPECT_EQ(read_text(o.other, 4, 20 * 4096, got), "cddc");
+  EXPECT_EQ(read_text(o.storer, 4, 20 * 4096, got), "cddc");
+
+  // The page is dirty already, so the system moves no time at a store into it: the
+  // file's own look at its state moves them first, and so does its close.
+  FileId id;
+  FileState before, after;
+  ASSERT_TRUE(o.storer.id(id, before));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // past the clock's tick
+  ASSERT_TRUE(o.storer.write_at("ee", 2, 4096 + 7));
+  ASSERT_TRUE(o.storer.id(id, after));
+  EXPECT_GT(after.modified_ns, before.modified_ns);
+  const std::int64_t looked = modified_ns(path);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(o.storer.write_at("ff", 2, 4096 + 7));
+  o.storer.close();
+  EXPECT_GT(modified_ns(path), looked);
+  EXPECT_EQ(read_text(o.other, 6, 4096 + 6, got), "affbba");
+}
+
+TEST(MappedWrites, FileCutShortUnderTheMappingIsWrittenByTheSystem) {
+  TempDir dir;
+  const std::string path = dir.file("t.cdx");
+  Storing o = open_storing(path, 20 * 4096);
+  // Another program cuts the file: the store past the new end faults, and the write is
+  // made by a system call instead, as if nothing had been mapped.
+  ASSERT_TRUE(o.other.truncate(100));
+  ASSERT_TRUE(o.storer.write_at("gggg", 4, 3 * 4096));
+  EXPECT_EQ(o.other.size(), 3 * 4096 + 4);
+  std::int64_t got = 0;
+  EXPECT_EQ(read_text(o.other, 4, 3 * 4096, got), "gggg");
+  EXPECT_EQ(read_text(o.storer, 4, 96, got), "aaaa");
+  ASSERT_TRUE(o.storer.write_at("hh", 2, 98));
+  EXPECT_EQ(read_text(o.other, 4, 96, got), "aahh");
 }
 
 }  // namespace
