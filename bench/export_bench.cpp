@@ -45,10 +45,11 @@ const int kFolder = bench::sized(10000, 40);
 const int kDeclarations = bench::sized(1000, 4);
 constexpr int kBatchMenuCode = 62;
 
-// Seconds of each step; the writing's assembly (GERAR) also apart, the rest of the
-// writing being the copy into the authority's folder and the hash tool (DISQUETE).
+// Seconds of each step; of the writing, also apart: the wait at the settle for the
+// transfer before (its hash tool's run past this load), the assembly (GERAR) and the copy
+// into the authority's folder with the start of its hash tool (DISQUETE).
 struct Split {
-  double load = 0, chain = 0, write = 0, assembly = 0;
+  double load = 0, chain = 0, write = 0, assembly = 0, settle = 0, copy = 0;
 };
 
 double seconds_since(Clock::time_point start) {
@@ -100,13 +101,17 @@ bool one_declaration(int i, kv::BatchTables& tables, Split& split) {
   // In a batch's overlap, the transfer before ends here: its hash tool ran during this load.
   start = Clock::now();
   kv::settle_transfer();
-  split.write += seconds_since(start);
+  const double settled = seconds_since(start);
+  split.write += settled;
+  split.settle += settled;
   start = Clock::now();
   bool written = false;
   try {
     written = kv::GERAR();
     split.assembly += seconds_since(start);
+    const auto copied = Clock::now();
     written = written && kv::DISQUETE();
+    split.copy += seconds_since(copied);
   } catch (const std::exception&) {
     // A question or notice of the export waits for a key a batch without a user has not
     // got: show what it asked.
@@ -182,6 +187,8 @@ void BM_ExportBatch(benchmark::State& state) {
   state.counters["chain_s"] = split.chain / runs;
   state.counters["write_s"] = split.write / runs;
   state.counters["assembly_s"] = split.assembly / runs;
+  state.counters["settle_s"] = split.settle / runs;
+  state.counters["copy_s"] = split.copy / runs;
 }
 BENCHMARK(BM_ExportBatch)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
 
