@@ -45,11 +45,13 @@ const int kFolder = bench::sized(10000, 40);
 const int kDeclarations = bench::sized(1000, 4);
 constexpr int kBatchMenuCode = 62;
 
-// Seconds of each step; of the writing, also apart: the wait at the settle for the
-// transfer before (its hash tool's run past this load), the assembly (GERAR) and the copy
-// into the authority's folder with the start of its hash tool (DISQUETE).
+// Seconds of each step; of the writing, also apart: the assembly run ahead while the
+// transfer before ends (assemble_ahead, up to its end or its first box), the wait at the
+// settle for the transfer before (the copy's forcing and the hash tool's run past this
+// load and assembly), the rest of the assembly (GERAR) and the copy into the authority's
+// folder handed to the work thread (DISQUETE).
 struct Split {
-  double load = 0, chain = 0, write = 0, assembly = 0, settle = 0, copy = 0;
+  double load = 0, chain = 0, write = 0, ahead = 0, assembly = 0, settle = 0, copy = 0;
 };
 
 double seconds_since(Clock::time_point start) {
@@ -98,6 +100,12 @@ bool one_declaration(int i, kv::BatchTables& tables, Split& split) {
   start = Clock::now();
   (void)kv::recompute(kv::Change::whole);
   split.chain += seconds_since(start);
+  // As the menu's batch sends: the document is assembled while the transfer before ends.
+  start = Clock::now();
+  kv::assemble_ahead();
+  const double ahead = seconds_since(start);
+  split.write += ahead;
+  split.ahead += ahead;
   // In a batch's overlap, the transfer before ends here: its hash tool ran during this load.
   start = Clock::now();
   kv::settle_transfer();
@@ -119,6 +127,7 @@ bool one_declaration(int i, kv::BatchTables& tables, Split& split) {
     throw;
   }
   split.write += seconds_since(start);
+  kv::drop_document_ahead();
   d.close_copies();
   return written;
 }
@@ -186,6 +195,7 @@ void BM_ExportBatch(benchmark::State& state) {
   state.counters["load_s"] = split.load / runs;
   state.counters["chain_s"] = split.chain / runs;
   state.counters["write_s"] = split.write / runs;
+  state.counters["ahead_s"] = split.ahead / runs;
   state.counters["assembly_s"] = split.assembly / runs;
   state.counters["settle_s"] = split.settle / runs;
   state.counters["copy_s"] = split.copy / runs;

@@ -99,9 +99,16 @@ bool send_taxpayer(const BatchTaxpayer& who, int menu_code, BatchTables& tables,
     why = cp1252("não foi carregado: ") + notices_text(notices);
     return false;
   }
+  // The document is assembled while the transfer before ends (export.h); one not taken
+  // goes before the declaration closes, however this ends.
+  struct DropAhead {
+    ~DropAhead() { drop_document_ahead(); }
+  } drop_ahead;
+  assemble_ahead();
   if (loaded) loaded();
   d.put("CTEMPOI", Value(TIME()));
   const bool sent = PREPARA();
+  drop_document_ahead();
   d.close_copies();
   return sent;
 }

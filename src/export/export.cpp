@@ -15,14 +15,17 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -52,6 +55,7 @@
 #include "storage/value_writers.h"
 #include "sys/fs.h"
 #include "sys/path.h"
+#include "term/gate.h"
 #include "toolkit/datetime.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
@@ -72,18 +76,22 @@ bool last_export_succeeded = false;
 
 // The well-formedness check of the temporary document GERAR wrote, running on a thread of
 // its own while DISQUETE writes and forces the copy, and waited for before that copy is
-// put in place. refused_document: the last DISQUETE stopped on its fault.
-std::future<std::optional<std::string>> pending_check;
+// put in place (and before the temporary document is written again). refused_document:
+// the last DISQUETE stopped on its fault.
+std::shared_future<std::optional<std::string>> pending_check;
+std::shared_future<std::optional<std::string>> reading_check;  // the last check started
 bool refused_document = false;
 
-// The thread the checks run on, started at the first and kept: a batch checks a thousand
-// documents, and a thread started for each costs about what a check does. One check at a
-// time (GERAR waits for the one before); the thread takes none of the program's signals,
-// whose handlers run on its own thread, and ends, joined, with the program.
-class CheckThread {
+// The thread the checks run on, and in a batch's overlap the forcing of each copy with
+// its rename and the hash tool's start: started at the first and kept, since a batch
+// checks a thousand documents and a thread started for each costs about what a check
+// does. It runs its work in the order given (a copy's forcing waits for the check before
+// it, given first); it takes none of the program's signals, whose handlers run on its
+// own thread, and ends, joined, with the program.
+class WorkThread {
  public:
-  using Check = std::packaged_task<std::optional<std::string>()>;
-  ~CheckThread() {
+  using Work = std::packaged_task<void()>;
+  ~WorkThread() {
     {
       const std::lock_guard<std::mutex> hold(mutex_);
       stop_ = true;
@@ -91,12 +99,12 @@ class CheckThread {
     wake_.notify_one();
     if (thread_.joinable()) thread_.join();
   }
-  // Takes the check; false, the check left with the caller to run in place, when no
+  // Takes the work; false, the work left with the caller to run in place, when no
   // thread can be had.
-  bool post(Check& check) {
+  bool post(Work& work) {
     const std::lock_guard<std::mutex> hold(mutex_);
     if (!thread_.joinable() && !start()) return false;
-    next_ = std::move(check);
+    queue_.push_back(std::move(work));
     wake_.notify_one();
     return true;
   }
@@ -117,24 +125,35 @@ class CheckThread {
   }
   void run() {
     for (;;) {
-      Check check;
+      Work work;
       {
         std::unique_lock<std::mutex> hold(mutex_);
-        wake_.wait(hold, [this] { return stop_ || next_.valid(); });
-        if (!next_.valid()) return;
-        check = std::move(next_);
+        wake_.wait(hold, [this] { return stop_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        work = std::move(queue_.front());
+        queue_.pop_front();
       }
-      check();
+      work();
     }
   }
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  Check next_;
+  std::deque<Work> queue_;
   bool stop_ = false;
   std::thread thread_;
 };
-CheckThread check_thread;
+WorkThread work_thread;
+
+// Runs the work on the work thread, or here and now when no thread can be had; its
+// result comes from the future.
+template <typename R>
+std::future<R> run_on_work_thread(std::packaged_task<R()> task) {
+  std::future<R> result = task.get_future();
+  WorkThread::Work work([t = std::move(task)]() mutable { t(); });
+  if (!work_thread.post(work)) work();
+  return result;
+}
 
 // The open batch of hand-overs (ExportBatch): how deep, and the folders (Linux paths)
 // whose entries its end flushes: each taxpayer's folder written into and the authority's
@@ -278,9 +297,13 @@ class EarlierExport {
 
 // The taxpayer's folder and files are named by his CPF: without its eleven digits there
 // is no name to give them.
+bool cpf_has_its_digits() {
+  const std::string cpf = taxpayer_cpf();
+  return cpf.size() == 11 && cpf.find_first_not_of("0123456789") == std::string::npos;
+}
 bool cpf_is_complete() {
   const std::string cpf = taxpayer_cpf();
-  const bool digits = cpf.size() == 11 && cpf.find_first_not_of("0123456789") == std::string::npos;
+  const bool digits = cpf_has_its_digits();
   if (!digits)
     AVISOSN({box("CPF do contribuinte incompleto: \"") + cp850_to_cp1252(cpf) + "\".",
              box("A declaração não pode ser transferida para o programa da Receita.")},
@@ -352,15 +375,26 @@ void show_destination() { MENS(0, "Pasta " + shown(authority_folder())); }
 
 // ---- the copy into the authority's folder
 
+// A document its check refused: the fault told (unless `tell` is false).
+void document_refused(const std::string& fault, bool tell = true) {
+  refused_document = true;
+  if (!tell) return;
+  AVISOSN({box("O documento da declaração gerado não é um XML válido:"), fault,
+           shown(temporary_document())},
+          AV_ERROR);
+}
+
+void copy_unwritten(const std::string& destination) {
+  AVISOSN({box("Problemas na gravação da Declaração."), shown(destination)}, AV_ERROR);
+}
+
 // The check GERAR started, waited for; false after the box that names the fault.
 bool document_checked() {
   if (!pending_check.valid()) return true;
   const std::optional<std::string> fault = pending_check.get();
+  pending_check = {};
   if (!fault) return true;
-  refused_document = true;
-  AVISOSN({box("O documento da declaração gerado não é um XML válido:"), *fault,
-           shown(temporary_document())},
-          AV_ERROR);
+  document_refused(*fault);
   return false;
 }
 
@@ -380,10 +414,54 @@ bool copy_temporary_document(const std::string& destination) {
                        (flush != sys::ReplacingFile::Flush::data_first || force_output_data());
   if (!document_checked()) return false;
   if (!written || !close_output(flush)) {
-    AVISOSN({box("Problemas na gravação da Declaração."), shown(destination)}, AV_ERROR);
+    copy_unwritten(destination);
     return false;
   }
   return true;
+}
+
+// In a batch's overlap the copy's forcing, its check's end, its rename into place and the
+// start of the hash tool's first run are left to the work thread, while the batch goes on
+// with the next declaration; what came of them is told when the transfer is settled.
+struct CopyOutcome {
+  enum class Result { in_place, refused, unwritten } result = Result::unwritten;
+  std::string fault;                        // the check's words for a refused document
+  std::optional<sys::StartedProgram> tool;  // the hash tool's first run, once in place
+};
+
+// The copy of copy_temporary_document with its end on the work thread; none after the box
+// of a temporary document that could not be read. The hash tool's run is made here
+// (hash_tool_run) and started there.
+std::optional<std::future<CopyOutcome>> copy_in_background(const HashRun& run) {
+  const sys::Result<std::string> read = sys::read_file(native_path(temporary_document()));
+  if (!read) {
+    AVISOSN(read.message(), AV_ERROR);
+    return std::nullopt;
+  }
+  // A failed write is told by the commit, after the check (as copy_temporary_document
+  // tells a refused document before a failed write).
+  static_cast<void>(write_output(read.value()));
+  std::optional<sys::ReplacingFile> file = take_output();
+  if (!file) return std::nullopt;
+  const std::shared_future<std::optional<std::string>> check = std::exchange(pending_check, {});
+  return run_on_work_thread(
+      std::packaged_task<CopyOutcome()>([file = std::move(*file), check, flush = document_flush(),
+                                         argv = run.argv, options = run.options]() mutable {
+        CopyOutcome outcome;
+        const bool forced = flush != sys::ReplacingFile::Flush::data_first || file.force_data();
+        if (check.valid()) {
+          if (const std::optional<std::string>& fault = check.get()) {
+            file.abandon();
+            outcome.result = CopyOutcome::Result::refused;
+            outcome.fault = *fault;
+            return outcome;
+          }
+        }
+        if (!forced || !file.commit(flush)) return outcome;  // unwritten
+        outcome.result = CopyOutcome::Result::in_place;
+        outcome.tool.emplace(sys::start_program(argv, options));
+        return outcome;
+      }));
 }
 
 // The fields whose text lost a character the authority's document does not take, named
@@ -596,10 +674,10 @@ void start_document_check() {
   static const bool parser_ready = (xmlInitParser(), true);  // once, before any thread parses
   static_cast<void>(parser_ready);
   const std::string path = native_path(temporary_document());
-  CheckThread::Check check([path] { return document_fault(path); });
-  pending_check = check.get_future();
-  // No thread to be had: the check is made here and now.
-  if (!check_thread.post(check)) check();
+  pending_check = run_on_work_thread(std::packaged_task<std::optional<std::string>()>([path] {
+                    return document_fault(path);
+                  })).share();
+  reading_check = pending_check;
 }
 
 std::string temporary_document() {
@@ -672,12 +750,35 @@ struct CopyInPlace {
   std::string folder;  // Linux path
   bool created_folder = false;
   std::string backup;  // Linux path of the taxpayer's ".BKP"
+  // In a batch's overlap: the copy still being put in place by the work thread, and the
+  // document's name as the program gives it, for the box of a copy that failed.
+  std::optional<std::future<CopyOutcome>> copying;
+  std::string destination;
 
   void remove_new_folder() const {
     std::error_code ec;
     if (created_folder) fs::remove(folder, ec);  // removes it only while it is empty
   }
+  // The copy's end waited for, and told when it failed, as copy_temporary_document tells
+  // it; the file it left beside the document's name is gone already.
+  bool copy_in_place(bool tell) {
+    CopyOutcome outcome = copying->get();
+    copying.reset();
+    switch (outcome.result) {
+      case CopyOutcome::Result::in_place: run.first = std::move(outcome.tool); return true;
+      case CopyOutcome::Result::refused: document_refused(outcome.fault, tell); return false;
+      case CopyOutcome::Result::unwritten:
+        if (tell) copy_unwritten(destination);
+        return false;
+    }
+    return false;
+  }
   bool finish(bool tell = true) {
+    if (copying && !copy_in_place(tell)) {
+      earlier.put_back();
+      remove_new_folder();
+      return false;
+    }
     if (!finish_hash_tool(run)) {
       earlier.put_back();
       remove_new_folder();
@@ -761,13 +862,16 @@ bool ExportBatch::finish() {
 
 // ---- the driver
 
-bool GERAR() {
-  settle_transfer();
-  // A check of an earlier document nobody waited for ends before this one is written.
-  if (pending_check.valid()) pending_check.wait();
+namespace {
+
+// GERAR's assembly of the document, on the thread that runs it (see DocumentAhead).
+bool assemble_document() {
+  // A check of an earlier document still reading it ends before this one is written.
+  if (reading_check.valid()) reading_check.wait();
+  reading_check = {};
   pending_check = {};
   if (!open_scratch_output(temporary_document())) return false;
-  show_destination();
+  if (!term::defer_use([] { show_destination(); })) show_destination();
   prepare_export_lists();
   ExportWork& work = export_work();
   work.TXTDECL = std::string(kXmlDeclaration) + "\r\n" + work.TXTDECL;
@@ -815,6 +919,182 @@ bool GERAR() {
   // puts the copy in place).
   start_document_check();
   return true;
+}
+
+// Thrown at the gate into an assembly ahead that is given up: it stops there as at a
+// failure, and what it wrote is given up after it.
+struct AheadDropped {};
+
+// In a batch's overlap, the next declaration's document assembled (assemble_document) on
+// a thread of its own while the program's thread still waits for the transfer before:
+// the hash tool's run and the copy's forcing then overlap the assembly too. The two
+// threads never run at once: the program's waits while the assembly runs, and the
+// assembly stops at the gate before the screen (term/gate.h) at the first thing it would
+// show or ask, or change in a shared table (the gate is passed there too), until its
+// GERAR takes it (take), after the transfer before was settled and the progress box moved
+// on. So every box, message and question of the batch comes in the order it always did,
+// and one given up has changed no table. Writes that can wait (the status line's folder,
+// the progress line of the assets) are kept and written when it is taken, in their order.
+class DocumentAhead final : public term::UseGate {
+ public:
+  explicit DocumentAhead(std::string cpf) : cpf_(std::move(cpf)) {
+    term::set_use_gate(this);
+    // Only faults of its own reach it (a mapped table read past the end of a file cut
+    // short); the program's signal handlers run on the program's thread.
+    sigset_t all, before;
+    sigfillset(&all);
+    for (int fault : {SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGTRAP, SIGABRT}) sigdelset(&all, fault);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {}
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (!thread_.joinable()) {
+      term::set_use_gate(nullptr);
+      return;
+    }
+    std::unique_lock<std::mutex> hold(mutex_);
+    changed_.wait(hold, [this] { return turn_ != Turn::ahead; });
+  }
+  // One never taken is stopped at its gate (or has ended) and what it wrote goes: the
+  // temporary document is never copied from it.
+  ~DocumentAhead() override {
+    if (!thread_.joinable()) return;
+    {
+      std::unique_lock<std::mutex> hold(mutex_);
+      dropped_ = true;
+      changed_.notify_all();
+      changed_.wait(hold, [this] { return turn_ == Turn::done; });
+    }
+    thread_.join();
+    term::set_use_gate(nullptr);
+    discard_output();
+    if (reading_check.valid()) reading_check.wait();
+    reading_check = {};
+    pending_check = {};
+    remove_file(native_path(temporary_document()));
+  }
+  DocumentAhead(const DocumentAhead&) = delete;
+  DocumentAhead& operator=(const DocumentAhead&) = delete;
+
+  bool started() const { return thread_.joinable(); }
+  const std::string& cpf() const { return cpf_; }
+
+  // The kept writes shown, the screen given to the assembly from where it stopped, and
+  // its end waited for: GERAR's result (an exception of the assembly comes out here).
+  bool take() {
+    for (const std::function<void()>& show : kept_) show();
+    kept_.clear();
+    {
+      std::unique_lock<std::mutex> hold(mutex_);
+      released_.store(true, std::memory_order_release);
+      if (turn_ == Turn::program) {
+        turn_ = Turn::released;
+        changed_.notify_all();
+        changed_.wait(hold, [this] { return turn_ == Turn::done; });
+      }
+    }
+    thread_.join();
+    term::set_use_gate(nullptr);
+    if (error_) std::rethrow_exception(error_);
+    return made_;
+  }
+
+  void before_use() override {
+    if (std::this_thread::get_id() != ahead_.load(std::memory_order_acquire) ||
+        released_.load(std::memory_order_acquire))
+      return;
+    std::unique_lock<std::mutex> hold(mutex_);
+    if (dropped_) {
+      // Given up: what is undone on the way out (a destructor putting something back)
+      // goes on while the program's thread waits for the end.
+      if (std::uncaught_exceptions() > 0) return;
+      throw AheadDropped{};
+    }
+    turn_ = Turn::program;
+    changed_.notify_all();
+    changed_.wait(hold, [this] { return turn_ == Turn::released || dropped_; });
+    if (turn_ != Turn::released) throw AheadDropped{};
+  }
+  bool defer(std::function<void()> show) override {
+    if (std::this_thread::get_id() != ahead_.load(std::memory_order_acquire) ||
+        released_.load(std::memory_order_acquire))
+      return false;
+    kept_.push_back(std::move(show));
+    return true;
+  }
+
+ private:
+  // ahead: the assembly runs; program: it waits at its gate and the program's thread
+  // runs; released: it runs again, the screen its own; done: it has ended.
+  enum class Turn { ahead, program, released, done };
+
+  void run() {
+    ahead_.store(std::this_thread::get_id(), std::memory_order_release);
+    bool made = false;
+    std::exception_ptr error;
+    try {
+      made = assemble_document();
+    } catch (const AheadDropped&) {
+    } catch (...) {
+      error = std::current_exception();
+    }
+    const std::lock_guard<std::mutex> hold(mutex_);
+    made_ = made;
+    error_ = error;
+    turn_ = Turn::done;
+    changed_.notify_all();
+  }
+
+  std::string cpf_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  Turn turn_ = Turn::ahead;
+  bool dropped_ = false;
+  std::atomic<bool> released_{false};
+  std::atomic<std::thread::id> ahead_{};
+  std::vector<std::function<void()>> kept_;
+  bool made_ = false;
+  std::exception_ptr error_;
+  std::thread thread_;
+};
+std::unique_ptr<DocumentAhead> document_ahead;
+
+// Two of PREPARA's questions before the document: the declaration's cash below zero, a
+// declaration delivered before.
+bool cash_below_zero() {
+  const Declaration* d = open_declaration();
+  return (d ? d->number(var::SALDO) : number_value(var::SALDO)) < 0;
+}
+bool delivered_before() {
+  const Declaration* d = open_declaration();
+  return !TRIM(d ? d->text(var::RECIBOATU) : text_value(var::RECIBOATU)).empty();
+}
+
+}  // namespace
+
+void assemble_ahead() {
+  drop_document_ahead();
+  if (!pending_transfer || overlap_settled == nullptr) return;
+  // Not where PREPARA stops before GERAR whatever is answered. Its questions (the cash
+  // below zero, a declaration delivered before) come on the program's thread while the
+  // assembly waits or has ended; answered no, the assembly is given up, having written
+  // nothing a table or the screen holds.
+  if (TRIM(authority_folder()).empty() || !cpf_has_its_digits()) return;
+  reset_export_work();
+  auto ahead = std::make_unique<DocumentAhead>(taxpayer_cpf());
+  if (ahead->started()) document_ahead = std::move(ahead);
+}
+
+void drop_document_ahead() { document_ahead.reset(); }
+
+bool GERAR() {
+  settle_transfer();
+  if (document_ahead) {
+    const std::unique_ptr<DocumentAhead> ahead = std::move(document_ahead);
+    if (ahead->cpf() == taxpayer_cpf()) return ahead->take();
+  }
+  return assemble_document();
 }
 
 bool DISQUETE() {
@@ -867,15 +1147,21 @@ bool DISQUETE() {
   note_batch_folder(folder);
   note_batch_folder(native_path(authority_folder()));
   show_destination();
+  // In an overlap the copy is put in place and the tool runs while the batch goes on;
+  // their end comes at the next settle_transfer.
+  if (overlap_settled != nullptr) {
+    HashRun run = hash_tool_run(document, companion);
+    std::optional<std::future<CopyOutcome>> copying = copy_in_background(run);
+    if (!copying) return failed();
+    pending_transfer.emplace(
+        PendingTransfer{CopyInPlace{std::move(run), std::move(earlier), folder, created_folder,
+                                    in_folder(f.backup, ".BKP"), std::move(copying), f.document},
+                        std::nullopt});
+    return true;
+  }
   if (!copy_temporary_document(f.document)) return failed();
   CopyInPlace copy{start_hash_tool(document, companion), std::move(earlier), folder, created_folder,
                    in_folder(f.backup, ".BKP")};
-  // In an overlap the tool runs on while the batch goes on; its end comes at the next
-  // settle_transfer.
-  if (overlap_settled != nullptr) {
-    pending_transfer.emplace(PendingTransfer{std::move(copy), std::nullopt});
-    return true;
-  }
   return copy.finish();
 }
 
@@ -888,10 +1174,7 @@ bool PREPARA() {
       AVISOSN(box("Preencha em Env Receita o Local onde está o programa da receita"), AV_ERROR);
     return false;
   }
-  const Declaration* d = open_declaration();
-  auto number = [&](std::string_view name) { return d ? d->number(name) : number_value(name); };
-  auto text = [&](std::string_view name) { return d ? d->text(name) : text_value(name); };
-  if (number(var::SALDO) < 0) {
+  if (cash_below_zero()) {
     BEEP_ERRO();
     const Answer a = AVISOSN({box("ATENÇÃO! Essa declaração NÃO DEVE ser transferida "),
                               box("nessas condições. Ela está com PROBLEMAS de CAIXA."),
@@ -899,7 +1182,7 @@ bool PREPARA() {
                              AV_YESNO);
     if (a.code == "N") return false;
   }
-  if (!TRIM(text(var::RECIBOATU)).empty()) {
+  if (delivered_before()) {
     const Answer a =
         AVISOSN({box("ATENÇÃO! Essa declaração já") + "\xA0" + box(" foi entregue na receita.  "),
                  box("Se transferir novamente pode alterar dados já transmitidos"),
@@ -908,7 +1191,11 @@ bool PREPARA() {
     if (a.code == "N") return false;
   }
   if (!cpf_is_complete()) return false;
-  reset_export_work();
+  // A document assembled ahead for this declaration has its own export work.
+  if (!document_ahead || document_ahead->cpf() != taxpayer_cpf()) {
+    drop_document_ahead();
+    reset_export_work();
+  }
   if (!GERAR()) {
     AVISOSN(box("Os dados não foram transferidos para o programa da receita!"), AV_ERROR);
     return false;

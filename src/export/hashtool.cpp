@@ -106,7 +106,7 @@ std::vector<std::string> hash_tool_arguments(const HashToolCommand& command,
   return {command.java, "-jar", command.jar, file};
 }
 
-HashRun start_hash_tool(const std::string& file, const std::string& companion) {
+HashRun hash_tool_run(const std::string& file, const std::string& companion) {
   HashToolCommand command = hash_tool_command();
   std::vector<std::string> argv = hash_tool_arguments(command, file);
   sys::RunOptions options;
@@ -114,14 +114,19 @@ HashRun start_hash_tool(const std::string& file, const std::string& companion) {
   options.time_limit_seconds = command.seconds;
   std::error_code ec;
   if (fs::is_directory(command.working_folder, ec)) options.working_folder = command.working_folder;
-  sys::StartedProgram first = sys::start_program(argv, options);
-  return HashRun{std::move(command), std::move(argv), companion, std::move(options),
-                 std::move(first)};
+  return HashRun{std::move(command), std::move(argv), companion, std::move(options), std::nullopt};
+}
+
+HashRun start_hash_tool(const std::string& file, const std::string& companion) {
+  HashRun run = hash_tool_run(file, companion);
+  run.start_first_run();
+  return run;
 }
 
 bool finish_hash_tool(HashRun& run) {
+  if (!run.first) run.start_first_run();  // made and never started: it runs now
   // The tool sometimes leaves no companion on its first run: it gets a second one.
-  const sys::RunResult& first = run.first.wait();
+  const sys::RunResult& first = run.first->wait();
   const bool made = exists(run.companion);
   log_run(run.argv, first, run.command.seconds, made);
   if (made) return true;

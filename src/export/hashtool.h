@@ -4,6 +4,7 @@
 // folder and a time limit, never through a shell, and each run is recorded.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,13 +41,19 @@ std::string hash_log_file();
 // on: start_hash_tool starts it and returns at once; finish_hash_tool waits for it, logs
 // it, gives it its second run when needed (waited for there) and says whether the
 // companion is there. A run never finished is waited for when it goes.
+// hash_tool_run makes the run without starting it, for a caller that starts it on another
+// thread (start_first_run) once the file is in place: it reads the installation's
+// settings, which only the program's thread may.
 struct HashRun {
   HashToolCommand command;
   std::vector<std::string> argv;
   std::string companion;
   sys::RunOptions options;
-  sys::StartedProgram first;
+  std::optional<sys::StartedProgram> first;  // none before it is started
+
+  void start_first_run() { first.emplace(sys::start_program(argv, options)); }
 };
+[[nodiscard]] HashRun hash_tool_run(const std::string& file, const std::string& companion);
 [[nodiscard]] HashRun start_hash_tool(const std::string& file, const std::string& companion);
 [[nodiscard]] bool finish_hash_tool(HashRun& run);
 

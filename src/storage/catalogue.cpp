@@ -25,6 +25,7 @@
 #include "storage/tables.h"
 #include "sys/fs.h"
 #include "sys/path.h"
+#include "term/gate.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
 
@@ -886,6 +887,9 @@ bool seek_found(dbf::Table& table, const Value& key) {
 }
 
 bool write_row(dbf::Table& table, const dbf::RowWrite& row, dbf::Commit commit) {
+  // A thread run ahead of its turn (a batch's next document) changes no shared table
+  // before its turn: it waits at the gate before the screen (term/gate.h).
+  term::before_use();
   if (table.write(row, commit)) return true;
   show_failure(table.error());
   return false;

@@ -10,6 +10,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "term/gate.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/messages.h"
@@ -89,6 +90,7 @@ bool NETUSE(std::string_view file, bool exclusive, double seconds) {
 }
 
 bool REC_LOCK(double seconds) {
+  term::before_use();  // a lock is shared state too (see write_row)
   dbf::Table* t = current_table();
   if (t->lock_row()) return true;
   bool ok = false;

@@ -145,6 +145,12 @@ int output_error() { return output().error; }
 
 void discard_output() { output().file.reset(); }
 
+std::optional<sys::ReplacingFile> take_output() {
+  std::optional<sys::ReplacingFile> file = std::move(output().file);
+  output().file.reset();
+  return file;
+}
+
 bool output_is_open() { return output().file.has_value(); }
 
 }  // namespace kv

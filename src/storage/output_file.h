@@ -4,6 +4,7 @@
 // The document, the declaration index and the rural cash book are written through it.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "sys/fs.h"
@@ -45,6 +46,9 @@ int output_error();
 [[nodiscard]] bool force_output_data();
 // Gives up the file ABRE_DISCO opened: nothing of it reaches its name.
 void discard_output();
+// Hands the file ABRE_DISCO opened to the caller, who commits it (on a thread of its own
+// in a batch) or gives it up; none when no file is open. No file is open afterwards.
+std::optional<sys::ReplacingFile> take_output();
 // Shows the message of an operating-system error code (the codes of the system the
 // messages were written for: 2 file not found, 3 path not found, 4 too many open files,
 // 5 access denied, 112 disk full) for the file, with the file named; true when the code

@@ -61,6 +61,7 @@ void MemoryBackend::present(const Frame& frame) {
   inspect(frame);
   frame_ = frame;
   ++presents_;
+  if (recording_) frames_.push_back(frame);
 }
 
 std::optional<Input> MemoryBackend::poll(int wait_ms, bool endless) {

@@ -52,6 +52,10 @@ class MemoryBackend final : public Backend {
   bool script_done() const { return script_.empty(); }
 
   const Frame& last_frame() const { return frame_; }
+  // Every frame shown from record_frames() on, in order (a test reads in which order
+  // boxes came).
+  void record_frames() { recording_ = true; }
+  const std::vector<Frame>& frames() const { return frames_; }
   int presents() const { return presents_; }
   const std::vector<std::pair<int, int>>& beeps() const { return beeps_; }
   const std::vector<std::string_view>& handovers() const { return handovers_; }
@@ -68,6 +72,8 @@ class MemoryBackend final : public Backend {
   std::deque<Step> script_;
   Frame frame_{};
   int presents_ = 0;
+  bool recording_ = false;
+  std::vector<Frame> frames_;
   std::vector<std::pair<int, int>> beeps_;
   std::vector<std::string_view> handovers_;
   bool suspended_ = false;

@@ -125,6 +125,8 @@ Terminal::Terminal(Backend& backend, Clock& clock) : s_(std::make_unique<State>(
 }
 
 Terminal::~Terminal() = default;
+Terminal::GatedState::GatedState(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Terminal::GatedState::~GatedState() = default;
 
 // ---- Windows --------------------------------------------------------------------------
 
@@ -275,11 +277,19 @@ void Terminal::set_desktop(int width_px, int height_px) {
 
 // ---- Cells ---------------------------------------------------------------------------
 
+// A thread run ahead of its turn may have its plain writes kept for that turn (a
+// progress line), written then as they would have been.
 void Terminal::write(int row, int col, std::string_view text) {
+  if (use_gate_set() && defer_use([this, row, col, t = std::string(text)] { write(row, col, t); }))
+    return;
   write(row, col, text, s_->standard_attr());
 }
 
 void Terminal::write(int row, int col, std::string_view text, std::string_view colors) {
+  if (use_gate_set() && defer_use([this, row, col, t = std::string(text), c = std::string(colors)] {
+        write(row, col, t, c);
+      }))
+    return;
   int attr = color_attribute(colors, 0);
   write(row, col, text, attr < 0 ? s_->standard_attr() : attr);
 }
@@ -289,6 +299,9 @@ void Terminal::write_keep_colors(int row, int col, std::string_view text) {
 }
 
 void Terminal::write(int row, int col, std::string_view text, int attr) {
+  if (use_gate_set() &&
+      defer_use([this, row, col, t = std::string(text), attr] { write(row, col, t, attr); }))
+    return;
   int c = col;
   for (unsigned char ch : text) {
     if (Cell* cell = s_->target(row, c)) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "rt/clock.h"
+#include "term/gate.h"
 
 namespace kv::term {
 
@@ -363,7 +364,27 @@ class Terminal {
 
  private:
   struct State;
-  std::unique_ptr<State> s_;
+  // The state, reached only through the gate before the screen (term/gate.h): a thread
+  // run ahead of its turn waits there before it reads or changes anything of it.
+  class GatedState {
+   public:
+    explicit GatedState(std::unique_ptr<State> state);
+    ~GatedState();
+    GatedState(const GatedState&) = delete;
+    GatedState& operator=(const GatedState&) = delete;
+    State* operator->() const {
+      before_use();
+      return state_.get();
+    }
+    State& operator*() const {
+      before_use();
+      return *state_;
+    }
+
+   private:
+    std::unique_ptr<State> state_;
+  };
+  GatedState s_;
 };
 
 // The hot keys bound when it is made are unbound while it lives and bound again however

@@ -3,10 +3,12 @@
 // timeouts on the virtual clock, the after-key hook, hot keys, pushed keys, buttons, bars.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "rt/text.h"
+#include "term/gate.h"
 #include "term/keys.h"
 #include "term/memory.h"
 
@@ -99,6 +101,43 @@ TEST(Cells, WritesInColourKeepingColoursAndClipping) {
   EXPECT_EQ(t.term.cell(3, 78), (Cell{'a', 30}));
   t.term.write(3, 0, "q", 0x4F);
   EXPECT_EQ(t.term.dump_attributes(3, 0, 3, 1), "\n4F07");
+}
+
+// Every use of the terminal passes the gate before the screen; a plain write the gate
+// keeps is not made until the gate runs it, and then lands as it would have.
+TEST(Cells, EveryUsePassesTheGateAndAKeptWriteLandsWhenRun) {
+  struct Gate : UseGate {
+    int uses = 0;
+    bool keep = true;
+    std::vector<std::function<void()>> kept;
+    void before_use() override { ++uses; }
+    bool defer(std::function<void()> show) override {
+      if (keep) kept.push_back(std::move(show));
+      return keep;
+    }
+  } gate;
+  MemoryTerminal t;
+  t.term.write(2, 0, "antes");
+  set_use_gate(&gate);
+  t.term.write(2, 0, "mais", "GR+/B");
+  t.term.write(2, 10, "tarde");
+  t.term.write_keep_colors(2, 20, "x");
+  EXPECT_EQ(gate.uses, 0);
+  EXPECT_EQ(gate.kept.size(), 3u);
+  gate.keep = false;
+  EXPECT_EQ(t.term.cell(2, 0), (Cell{'a', 7}));  // nothing written yet
+  EXPECT_GT(gate.uses, 0);
+  for (const std::function<void()>& show : gate.kept) show();
+  for (int use : {0, 1}) {
+    const int before = gate.uses;
+    if (use == 0) static_cast<void>(t.term.open_window("", Rect{5, 5, 8, 20}));
+    if (use == 1) t.term.beep(440, 10);
+    EXPECT_GT(gate.uses, before) << use;
+  }
+  set_use_gate(nullptr);
+  EXPECT_EQ(t.term.cell(2, 0), (Cell{'m', 30}));
+  EXPECT_EQ(t.term.cell(2, 10), (Cell{'t', 7}));
+  EXPECT_EQ(t.term.cell(2, 20), (Cell{'x', 7}));
 }
 
 TEST(Cells, SaveAndRestoreRectangles) {

@@ -3,6 +3,7 @@
 #include "toolkit/tkstate.h"
 
 #include "rt/runtime.h"
+#include "term/gate.h"
 #include "toolkit/slots.h"
 
 namespace kv {
@@ -21,9 +22,15 @@ ToolkitState::ToolkitState() {
   }
 }
 
-ToolkitState& toolkit() { return RT().state<ToolkitState>(); }
+// The toolkit's state is part of the screen: a thread run ahead of its turn waits at the
+// gate before it reads or changes it (term/gate.h).
+ToolkitState& toolkit() {
+  term::before_use();
+  return RT().state<ToolkitState>();
+}
 
 term::Terminal& toolkit_terminal() {
+  term::before_use();
   term::Terminal* t = RT().terminal;
   if (t == nullptr) throw RtError("Terminal não instalado");
   return *t;
