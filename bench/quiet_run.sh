@@ -144,10 +144,12 @@ for name, rs in runs.items():
     if "load_s" in rs[0]:
         split = "; load / chain / write medians " + " / ".join(
             f"{statistics.median(r[k] for r in rs):.2f}" for k in ("load_s", "chain_s", "write_s")) + " s"
-        if "assembly_s" in rs[0]:
+        if "ahead_s" in rs[0]:
+            split += f" (of the writing, the document's assembly ahead {statistics.median(r['ahead_s'] for r in rs):.2f} s and in its place {statistics.median(r['assembly_s'] for r in rs):.2f} s)"
+        elif "assembly_s" in rs[0]:
             split += f" (of the writing, the document's assembly {statistics.median(r['assembly_s'] for r in rs):.2f} s)"
         if "settle_s" in rs[0]:
-            split += (f", the copy with the tool's start {statistics.median(r['copy_s'] for r in rs):.2f} s,"
+            split += (f", the copy handed over {statistics.median(r['copy_s'] for r in rs):.2f} s,"
                       f" the wait at the settles {statistics.median(r['settle_s'] for r in rs):.2f} s")
     print(f"  {name}: wall {' / '.join(f'{w:.2f}' for w in wall)} s, CPU median {statistics.median(cpu):.2f} s{split}")
 if "BM_ExportBatch" in runs and "BM_MenuBatchExport" in runs:
