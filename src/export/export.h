@@ -76,12 +76,13 @@ class TransferOverlap {
 void settle_transfer();
 // Whether the last DISQUETE left its transfer for settle_transfer.
 bool transfer_pending();
-// In an overlap with a transfer pending, once the next declaration is loaded: when
-// PREPARA would come to its document without a question, the document's assembly (GERAR)
-// starts now, on a thread of its own, and that PREPARA's GERAR takes it. Whatever the
-// assembly would show or ask waits until then, so it comes after the transfer before is
-// settled, in its place. drop_document_ahead gives up one not taken (the batch calls it
-// before the declaration is closed).
+// In an overlap with a transfer pending, once the next declaration is loaded: unless
+// PREPARA would stop before its document whatever is answered, the document's assembly
+// (GERAR) starts now, on a thread of its own, and that PREPARA's GERAR takes it, after
+// PREPARA's questions. Whatever the assembly would show or ask, or change in a shared
+// table, waits until then, so it comes after the transfer before is settled, in its
+// place. drop_document_ahead gives up one not taken (a question answered no); the batch
+// calls it before the declaration is closed.
 void assemble_ahead();
 void drop_document_ahead();
 

@@ -1,10 +1,11 @@
 // A gate before the screen for a thread run ahead of its turn. A batch may start the next
 // declaration's work on a thread of its own while the program's thread still has to show
-// how the declaration before ended; that work must not show or ask anything before then.
-// Every use of a terminal (and of the window toolkit's state) passes before_use(), where
-// such a thread waits until the screen is its own; a plain write of cells (a progress
-// line) may be kept instead (defer_use) and written when its turn comes. With no gate set
-// both do nothing.
+// how the declaration before ended; that work must not show or ask anything before then,
+// nor change what other stations share. Every use of a terminal (and of the window
+// toolkit's state, and each write of a shared table's row or lock of one) passes
+// before_use(), where such a thread waits until its turn; a plain write of cells (a
+// progress line) may be kept instead (defer_use) and written when its turn comes. With no
+// gate set both do nothing.
 #pragma once
 
 #include <functional>
