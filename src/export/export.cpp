@@ -82,12 +82,28 @@ std::shared_future<std::optional<std::string>> pending_check;
 std::shared_future<std::optional<std::string>> reading_check;  // the last check started
 bool refused_document = false;
 
+// Starts a thread of the export that takes none of the program's signals (their handlers
+// run on the program's thread) but the faults of its own code (a mapped table read past
+// the end of a file cut short); an empty one when no thread can be had.
+template <typename F>
+std::thread thread_without_signals(F&& body) {
+  sigset_t all, before;
+  sigfillset(&all);
+  for (int fault : {SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGTRAP, SIGABRT}) sigdelset(&all, fault);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  std::thread thread;
+  try {
+    thread = std::thread(std::forward<F>(body));
+  } catch (const std::system_error&) {}
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return thread;
+}
+
 // The thread the checks run on, and in a batch's overlap the forcing of each copy with
 // its rename and the hash tool's start: started at the first and kept, since a batch
 // checks a thousand documents and a thread started for each costs about what a check
 // does. It runs its work in the order given (a copy's forcing waits for the check before
-// it, given first); it takes none of the program's signals, whose handlers run on its
-// own thread, and ends, joined, with the program.
+// it, given first) and ends, joined, with the program.
 class WorkThread {
  public:
   using Work = std::packaged_task<void()>;
@@ -111,17 +127,8 @@ class WorkThread {
 
  private:
   bool start() {
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    bool started = true;
-    try {
-      thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
-      started = false;
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    return started;
+    thread_ = thread_without_signals([this] { run(); });
+    return thread_.joinable();
   }
   void run() {
     for (;;) {
@@ -297,13 +304,12 @@ class EarlierExport {
 
 // The taxpayer's folder and files are named by his CPF: without its eleven digits there
 // is no name to give them.
-bool cpf_has_its_digits() {
-  const std::string cpf = taxpayer_cpf();
+bool cpf_has_its_digits(const std::string& cpf) {
   return cpf.size() == 11 && cpf.find_first_not_of("0123456789") == std::string::npos;
 }
 bool cpf_is_complete() {
   const std::string cpf = taxpayer_cpf();
-  const bool digits = cpf_has_its_digits();
+  const bool digits = cpf_has_its_digits(cpf);
   if (!digits)
     AVISOSN({box("CPF do contribuinte incompleto: \"") + cp850_to_cp1252(cpf) + "\".",
              box("A declaração não pode ser transferida para o programa da Receita.")},
@@ -398,19 +404,25 @@ bool document_checked() {
   return false;
 }
 
+// The temporary document GERAR wrote, read only as a regular file: anything else at its
+// name is refused, named in a box (none then).
+std::optional<std::string> temporary_document_text() {
+  sys::Result<std::string> read = sys::read_file(native_path(temporary_document()));
+  if (!read) {
+    AVISOSN(read.message(), AV_ERROR);
+    return std::nullopt;
+  }
+  return std::move(read).value();
+}
+
 // Copies the temporary document into the open output file and puts it in place once its
 // check says it is well-formed; false after its message when it could not be read or
 // written, or was refused. In a batch its data is forced while the check still runs.
 bool copy_temporary_document(const std::string& destination) {
-  const std::string source = temporary_document();
-  // Read only as a regular file: anything else at its name is refused, named.
-  const sys::Result<std::string> read = sys::read_file(native_path(source));
-  if (!read) {
-    AVISOSN(read.message(), AV_ERROR);
-    return false;
-  }
+  const std::optional<std::string> text = temporary_document_text();
+  if (!text) return false;
   const sys::ReplacingFile::Flush flush = document_flush();
-  const bool written = write_output(read.value()) &&
+  const bool written = write_output(*text) &&
                        (flush != sys::ReplacingFile::Flush::data_first || force_output_data());
   if (!document_checked()) return false;
   if (!written || !close_output(flush)) {
@@ -433,14 +445,11 @@ struct CopyOutcome {
 // of a temporary document that could not be read. The hash tool's run is made here
 // (hash_tool_run) and started there.
 std::optional<std::future<CopyOutcome>> copy_in_background(const HashRun& run) {
-  const sys::Result<std::string> read = sys::read_file(native_path(temporary_document()));
-  if (!read) {
-    AVISOSN(read.message(), AV_ERROR);
-    return std::nullopt;
-  }
+  const std::optional<std::string> text = temporary_document_text();
+  if (!text) return std::nullopt;
   // A failed write is told by the commit, after the check (as copy_temporary_document
   // tells a refused document before a failed write).
-  static_cast<void>(write_output(read.value()));
+  static_cast<void>(write_output(*text));
   std::optional<sys::ReplacingFile> file = take_output();
   if (!file) return std::nullopt;
   const std::shared_future<std::optional<std::string>> check = std::exchange(pending_check, {});
@@ -680,6 +689,18 @@ void start_document_check() {
   reading_check = pending_check;
 }
 
+namespace {
+
+// The checks of earlier documents ended and forgotten: the temporary document can be
+// written again (or removed).
+void end_document_checks() {
+  if (reading_check.valid()) reading_check.wait();
+  reading_check = {};
+  pending_check = {};
+}
+
+}  // namespace
+
 std::string temporary_document() {
   return sys::join_program(text_value(var::LOCTRAB), "Decla" + text_value(var::NUSU) + ".xml");
 }
@@ -867,9 +888,7 @@ namespace {
 // GERAR's assembly of the document, on the thread that runs it (see DocumentAhead).
 bool assemble_document() {
   // A check of an earlier document still reading it ends before this one is written.
-  if (reading_check.valid()) reading_check.wait();
-  reading_check = {};
-  pending_check = {};
+  end_document_checks();
   if (!open_scratch_output(temporary_document())) return false;
   if (!term::defer_use([] { show_destination(); })) show_destination();
   prepare_export_lists();
@@ -939,16 +958,7 @@ class DocumentAhead final : public term::UseGate {
  public:
   explicit DocumentAhead(std::string cpf) : cpf_(std::move(cpf)) {
     term::set_use_gate(this);
-    // Only faults of its own reach it (a mapped table read past the end of a file cut
-    // short); the program's signal handlers run on the program's thread.
-    sigset_t all, before;
-    sigfillset(&all);
-    for (int fault : {SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGTRAP, SIGABRT}) sigdelset(&all, fault);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    try {
-      thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error&) {}
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    thread_ = thread_without_signals([this] { run(); });
     if (!thread_.joinable()) {
       term::set_use_gate(nullptr);
       return;
@@ -969,9 +979,7 @@ class DocumentAhead final : public term::UseGate {
     thread_.join();
     term::set_use_gate(nullptr);
     discard_output();
-    if (reading_check.valid()) reading_check.wait();
-    reading_check = {};
-    pending_check = {};
+    end_document_checks();
     remove_file(native_path(temporary_document()));
   }
   DocumentAhead(const DocumentAhead&) = delete;
@@ -1060,15 +1068,11 @@ class DocumentAhead final : public term::UseGate {
 };
 std::unique_ptr<DocumentAhead> document_ahead;
 
-// Two of PREPARA's questions before the document: the declaration's cash below zero, a
-// declaration delivered before.
-bool cash_below_zero() {
-  const Declaration* d = open_declaration();
-  return (d ? d->number(var::SALDO) : number_value(var::SALDO)) < 0;
-}
-bool delivered_before() {
-  const Declaration* d = open_declaration();
-  return !TRIM(d ? d->text(var::RECIBOATU) : text_value(var::RECIBOATU)).empty();
+// Whether the document assembled ahead is the open declaration's; one of another is given
+// up.
+bool ahead_for_open_declaration() {
+  if (document_ahead && document_ahead->cpf() != taxpayer_cpf()) document_ahead.reset();
+  return document_ahead != nullptr;
 }
 
 }  // namespace
@@ -1080,9 +1084,10 @@ void assemble_ahead() {
   // below zero, a declaration delivered before) come on the program's thread while the
   // assembly waits or has ended; answered no, the assembly is given up, having written
   // nothing a table or the screen holds.
-  if (TRIM(authority_folder()).empty() || !cpf_has_its_digits()) return;
+  const std::string cpf = taxpayer_cpf();
+  if (TRIM(authority_folder()).empty() || !cpf_has_its_digits(cpf)) return;
   reset_export_work();
-  auto ahead = std::make_unique<DocumentAhead>(taxpayer_cpf());
+  auto ahead = std::make_unique<DocumentAhead>(cpf);
   if (ahead->started()) document_ahead = std::move(ahead);
 }
 
@@ -1090,10 +1095,7 @@ void drop_document_ahead() { document_ahead.reset(); }
 
 bool GERAR() {
   settle_transfer();
-  if (document_ahead) {
-    const std::unique_ptr<DocumentAhead> ahead = std::move(document_ahead);
-    if (ahead->cpf() == taxpayer_cpf()) return ahead->take();
-  }
+  if (ahead_for_open_declaration()) return std::exchange(document_ahead, nullptr)->take();
   return assemble_document();
 }
 
@@ -1174,7 +1176,10 @@ bool PREPARA() {
       AVISOSN(box("Preencha em Env Receita o Local onde está o programa da receita"), AV_ERROR);
     return false;
   }
-  if (cash_below_zero()) {
+  const Declaration* d = open_declaration();
+  auto number = [&](std::string_view name) { return d ? d->number(name) : number_value(name); };
+  auto text = [&](std::string_view name) { return d ? d->text(name) : text_value(name); };
+  if (number(var::SALDO) < 0) {
     BEEP_ERRO();
     const Answer a = AVISOSN({box("ATENÇÃO! Essa declaração NÃO DEVE ser transferida "),
                               box("nessas condições. Ela está com PROBLEMAS de CAIXA."),
@@ -1182,7 +1187,7 @@ bool PREPARA() {
                              AV_YESNO);
     if (a.code == "N") return false;
   }
-  if (delivered_before()) {
+  if (!TRIM(text(var::RECIBOATU)).empty()) {
     const Answer a =
         AVISOSN({box("ATENÇÃO! Essa declaração já") + "\xA0" + box(" foi entregue na receita.  "),
                  box("Se transferir novamente pode alterar dados já transmitidos"),
@@ -1192,10 +1197,7 @@ bool PREPARA() {
   }
   if (!cpf_is_complete()) return false;
   // A document assembled ahead for this declaration has its own export work.
-  if (!document_ahead || document_ahead->cpf() != taxpayer_cpf()) {
-    drop_document_ahead();
-    reset_export_work();
-  }
+  if (!ahead_for_open_declaration()) reset_export_work();
   if (!GERAR()) {
     AVISOSN(box("Os dados não foram transferidos para o programa da receita!"), AV_ERROR);
     return false;
