@@ -20,6 +20,7 @@
 #include "grid/grid.h"
 #include "import/receipts.h"
 #include "lookups/lookups.h"
+#include "office/cpfchange.h"
 #include "pages/pages.h"
 #include "print/print.h"
 #include "rt/named.h"
@@ -482,6 +483,12 @@ bool GET_CODIGO(std::string_view /*variable*/, std::string_view /*picture*/, int
   const int code = menu_code();
   d.set_marker_remade(false);
   if (!read_selection_form(column_offset)) return false;
+  // A CPF change that did not finish holds both of its CPFs: his rows are split between
+  // them until it ends.
+  if (const std::vector<std::string> held = cpf_change_refusal(chosen_cpf()); !held.empty()) {
+    AVISOSN(held, AV_ERROR);
+    return false;
+  }
 
   const bool found = seek_master();
   if (found || d.recovering()) {

@@ -38,6 +38,12 @@ class ScreenWatch : public CopyWatch {
   void copying(const std::string& table) override {
     status_line(cp1252("Copiando para ") + path_text(destination_) + cp1252(" o arquivo ") + table);
   }
+  bool unmarked_copy(const std::string& folder) override {
+    return ask({cp1252("A pasta ") + path_text(folder) +
+                    cp1252(" não tem a marca de cópia completa deste programa:"),
+                cp1252("não se sabe se a cópia terminou nem se os arquivos são do mesmo momento."),
+                cp1252("Recupera assim mesmo?")});
+  }
 
  private:
   std::string destination_;
@@ -179,7 +185,14 @@ bool TRAZ_COPIA(int what) {
     return false;
   }
   office_forms::show_all(r.notices);
-  if (!r.failed) inform(cp1252("Arquivos copiados para a pasta ") + path_text(destination));
+  if (!r.failed) {
+    // What the restore left out is named in its closing box.
+    std::vector<std::string> lines{cp1252("Arquivos copiados para a pasta ") +
+                                   path_text(destination)};
+    if (!r.skipped.empty()) lines.push_back(cp1252("Não recuperados da cópia:"));
+    lines.insert(lines.end(), r.skipped.begin(), r.skipped.end());
+    inform(lines);
+  }
   return !r.failed;
 }
 

@@ -12,6 +12,7 @@
 #include "dbf/table.h"
 #include "rt/named.h"
 #include "rt/names.h"
+#include "rt/picture.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/tables.h"
@@ -144,6 +145,14 @@ sys::Status apply(FolderTables& tables, std::vector<std::unique_ptr<dbf::Table>>
   return {};
 }
 
+std::string cpf_text(const std::string& cpf) {
+  return TRANSFORM(Value(TRIM(cpf)), "@R 999.999.999-99");
+}
+
+std::string change_text(const CpfChange& c) {
+  return cp1252("A troca do CPF ") + cpf_text(c.old_cpf) + cp1252(" para ") + cpf_text(c.new_cpf);
+}
+
 sys::Status run(const CpfChange& c, bool journal_written) {
   FolderTables tables(c.folder);
   Notices notices;
@@ -210,7 +219,46 @@ sys::Status change_cpf(const CpfChange& change) {
   return run(change, false);
 }
 
-bool finish_interrupted_cpf_change(Notices& notices) {
+std::optional<CpfChange> unfinished_cpf_change() {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(journal_file(), ec))) return std::nullopt;
+  sys::Result<std::string> text = sys::read_file(journal_file(), 1u << 20, sys::Links::refuse);
+  CpfChange c;
+  if (!text || !parse(text.value(), c)) return std::nullopt;
+  return c;
+}
+
+sys::Status finish_cpf_change(const CpfChange& change) { return run(change, true); }
+
+std::vector<std::string> unfinished_cpf_change_box(const CpfChange& c, const std::string& cause) {
+  return {change_text(c) + cp1252(" não terminou:"), cause,
+          cp1252("Ela fica registrada e será terminada ao entrar de novo no programa"),
+          cp1252("neste terminal ou ao escolher Mudar CPF outra vez, resolvido o problema."),
+          cp1252("Até lá nenhum dos dois CPFs pode ser aberto.")};
+}
+
+std::vector<std::string> cpf_change_refusal(std::string_view cpf) {
+  const std::string wanted = TRIM(cpf);
+  if (wanted.empty()) return {};
+  const std::string folder = folder_native(text_value(var::ARQDEF));
+  sys::Result<std::vector<std::string>> names = sys::list_folder(folder, "MUDACPF*.JRN");
+  if (!names) return {};
+  for (const std::string& name : names.value()) {
+    sys::Result<std::string> text = sys::read_file(folder + name, 1u << 20, sys::Links::refuse);
+    CpfChange c;
+    if (!text || !parse(text.value(), c)) continue;
+    if (TRIM(c.old_cpf) != wanted && TRIM(c.new_cpf) != wanted) continue;
+    const std::string terminal = name.size() >= 13 ? name.substr(7, name.size() - 11) : name;
+    return {change_text(c) + cp1252(" não terminou"),
+            cp1252("(pasta ") + path_text(c.folder) + cp1252(", terminal ") + terminal + ").",
+            cp1252("Nenhum dos dois CPFs pode ser aberto até que ela termine: ela termina"),
+            cp1252("quando o terminal ") + terminal +
+                cp1252(" entrar de novo no programa ou escolher Mudar CPF.")};
+  }
+  return {};
+}
+
+bool finish_interrupted_cpf_change(Notices& notices, Finished& finished) {
   bool set_aside = false;
   const std::optional<std::string> text =
       stopped_run_journal(journal_file(), "da troca de CPF interrompida", set_aside, notices);
@@ -221,8 +269,16 @@ bool finish_interrupted_cpf_change(Notices& notices) {
     return false;
   }
   sys::Status done = run(c, true);
-  if (!done.ok()) notices.push_back(done.failure());
-  return done.ok();
+  if (!done.ok()) {
+    const std::vector<std::string> box = unfinished_cpf_change_box(c, done.message());
+    std::string joined;
+    for (const std::string& line : box) joined += (joined.empty() ? "" : " ") + line;
+    notices.push_back({joined});
+    return false;
+  }
+  finished.push_back({change_text(c) + cp1252(", interrompida, foi terminada:"),
+                      cp1252("todos os dados do contribuinte estão no CPF novo.")});
+  return true;
 }
 
 }  // namespace kv

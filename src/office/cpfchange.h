@@ -2,11 +2,14 @@
 // tables that keep it (the history of earlier years, the bank slips, the payroll
 // statements, the usage log, the corrections list). All of them are held before anything
 // changes: one in use stops the change with its name, and nothing is changed. The change
-// runs under a journal of this terminal, so a run cut short is finished at the next start.
+// runs under a journal of this terminal, so a run cut short (a stop, a full disk) is
+// finished at the next start or when the CPF change is chosen again; until then neither
+// of the two CPFs can be opened on any terminal (cpf_change_refusal).
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,12 +41,25 @@ struct CpfChange {
 std::string check_cpf_change(std::string_view folder, std::string_view old_cpf,
                              std::string_view new_cpf);
 
-// The change; a failure names why, and then nothing was changed.
+// The change; a failure names why. Then nothing was changed, unless the change was begun
+// (unfinished_cpf_change() names it): it stays to be finished.
 [[nodiscard]] sys::Status change_cpf(const CpfChange& change);
 
-// Finishes a change this terminal left cut short. False with notices when a table is in
-// use (the journal stays for the next start).
-[[nodiscard]] bool finish_interrupted_cpf_change(Notices& notices);
+// The change this terminal began and did not finish, if any.
+std::optional<CpfChange> unfinished_cpf_change();
+// Runs it again to its end (the rows still under the old CPF follow the new one).
+[[nodiscard]] sys::Status finish_cpf_change(const CpfChange& change);
+// The box of a change left unfinished by `cause` (Windows-1252 lines): what it was, why,
+// how it will be finished and that neither CPF opens until then.
+std::vector<std::string> unfinished_cpf_change_box(const CpfChange& change,
+                                                   const std::string& cause);
+// Why the CPF cannot be opened now: a CPF change of any terminal that names it (old or
+// new) has not finished. Empty when none does.
+std::vector<std::string> cpf_change_refusal(std::string_view cpf);
+
+// Finishes a change this terminal left cut short, telling it in `finished`. False with
+// notices when it could not (the journal stays for the next start).
+[[nodiscard]] bool finish_interrupted_cpf_change(Notices& notices, Finished& finished);
 
 // The program-folder tables that keep a taxpayer's CPF, with the field that holds it.
 struct CpfKeeper {

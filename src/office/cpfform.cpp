@@ -9,6 +9,7 @@
 #include "office/taxpayerkeys.h"
 #include "rt/named.h"
 #include "rt/names.h"
+#include "rt/picture.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/config.h"
@@ -43,9 +44,38 @@ std::map<std::int64_t, std::string> ask_gain_owners(const std::string& old_cpf) 
   return owners;
 }
 
+// The change run with the folder's tables of this terminal closed (the change holds
+// them); a change that stays unfinished is told as such.
+bool run_change(const CpfChange& change, bool again) {
+  FECHA_TODO();
+  work_areas().close(table::taxpayer_register);
+  const sys::Status done = again ? finish_cpf_change(change) : change_cpf(change);
+  static_cast<void>(MUDADIR(folder()));
+  if (done.ok()) {
+    inform(cp1252("Pronto. CPF Trocado!"));
+    return true;
+  }
+  if (const std::optional<CpfChange> left = unfinished_cpf_change())
+    AVISOSN(unfinished_cpf_change_box(*left, done.message()), AV_ERROR);
+  else
+    AVISOSN(done.message(), AV_ERROR);
+  return false;
+}
+
 }  // namespace
 
 void MUDA_CPF() {
+  // A change of this terminal left unfinished is offered first: until it ends neither
+  // of its CPFs opens.
+  if (const std::optional<CpfChange> left = unfinished_cpf_change()) {
+    const std::string from = TRANSFORM(Value(left->old_cpf), "@R 999.999.999-99");
+    const std::string to = TRANSFORM(Value(left->new_cpf), "@R 999.999.999-99");
+    if (ask({cp1252("A troca do CPF ") + from + cp1252(" para ") + to + cp1252(" não terminou."),
+             cp1252("Nenhum dos dois CPFs pode ser aberto até que ela termine."),
+             cp1252("Termina agora?")}) &&
+        !run_change(*left, true))
+      return;
+  }
   Value old_cpf(std::string(11, ' ')), new_cpf(std::string(11, ' '));
   for (;;) {
     auto dialog = LDLGSHOW(0, 0, 5, 20, cp1252("Muda CPF"));
@@ -66,16 +96,7 @@ void MUDA_CPF() {
     }
     const CpfChange change{
         .folder = folder(), .old_cpf = from, .new_cpf = to, .gain_owners = ask_gain_owners(from)};
-    // The folder's tables and register are held by the change: this terminal's are closed.
-    FECHA_TODO();
-    work_areas().close(table::taxpayer_register);
-    const sys::Status done = change_cpf(change);
-    static_cast<void>(MUDADIR(folder()));
-    if (!done.ok()) {
-      AVISOSN(done.message(), AV_ERROR);
-      continue;
-    }
-    inform(cp1252("Pronto. CPF Trocado!"));
+    if (!run_change(change, false)) continue;
     old_cpf = Value(std::string(11, ' '));
     new_cpf = Value(std::string(11, ' '));
   }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "storage/tables.h"
 #include "sys/path.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 
 namespace kv {
 namespace fs = std::filesystem;
@@ -113,6 +115,18 @@ bool mark_pending(dbf::Table& record, FolderTables& tables, Notices& notices) {
   return true;
 }
 
+// The batch in progress of this terminal (its CPFs), which only a stop leaves behind.
+std::string batch_file() {
+  return folder_native(text_value(var::ARQDEF)) + "EXCLUI" + text_value(var::NUSU) + ".LOT";
+}
+
+struct BatchRun {
+  ~BatchRun() {
+    std::error_code ec;
+    fs::remove(batch_file(), ec);
+  }
+};
+
 std::vector<int> deletion_tables(bool rural_only) {
   if (rural_only) return {15, 16, 17, 18, 19, 9};
   return all_year_tables();
@@ -167,6 +181,15 @@ DeletionResult delete_taxpayers(std::string_view folder, const std::vector<std::
   long lot = 0;
   for (const Entry& e : entries_of(*record)) lot = std::max(lot, e.lot);
   dbf::Table& master = *tables.at(table::taxpayer_register);
+  const BatchRun batch_run;
+  if (cpfs.size() > 1) {
+    const BatchNote batch{.folder = folder_native(folder), .flag = rural_only, .cpfs = cpfs};
+    if (sys::Status noted = write_batch_note(batch_file(), batch); !noted.ok()) {
+      result.notices.push_back(noted.failure());
+      result.failed = true;
+      return result;
+    }
+  }
   for (const std::string& cpf : cpfs) {
     if (!seek_taxpayer(master, cpf)) continue;
     if (std::string held = held_by_terminal(master); !held.empty()) {
@@ -218,7 +241,10 @@ DeletionResult delete_taxpayers(std::string_view folder, const std::vector<std::
   return result;
 }
 
-bool finish_interrupted_deletions(std::string_view folder, Notices& notices) {
+namespace {
+
+// The rows a deletion of the folder recorded and did not mark, marked now.
+bool mark_recorded(std::string_view folder, Notices& notices) {
   std::error_code ec;
   if (!fs::exists(deletion_record_path(folder), ec)) return true;
   auto record = open_record(folder, true, notices);
@@ -230,6 +256,43 @@ bool finish_interrupted_deletions(std::string_view folder, Notices& notices) {
   FolderTables tables(folder);
   if (!hold_for_deletion(tables, false, notices)) return false;
   return mark_pending(*record, tables, notices);
+}
+
+}  // namespace
+
+bool finish_interrupted_deletions(std::string_view folder, Notices& notices, Finished& finished) {
+  if (!mark_recorded(folder, notices)) return false;
+  const std::optional<BatchNote> batch = read_batch_note(batch_file());
+  if (!batch) return true;
+  // A batch of another folder is finished when that folder is the current one.
+  if (canonical_folder(batch->folder) != canonical_folder(folder) &&
+      !mark_recorded(batch->folder, notices))
+    return false;
+  std::vector<std::string> left;
+  {
+    FolderTables tables(batch->folder);
+    Notices ignored;
+    dbf::Table* master = tables.exists(9) ? tables.open(9, true, false, ignored) : nullptr;
+    for (const std::string& cpf : batch->cpfs) {
+      if (master == nullptr || !seek_taxpayer(*master, cpf)) continue;
+      if (!batch->flag || TRIM(master->get("TEMRURAL").as_text()) == "S") left.push_back(cpf);
+    }
+  }
+  std::error_code ec;
+  fs::remove(batch_file(), ec);
+  const std::size_t done = batch->cpfs.size() - left.size();
+  std::vector<std::string> box{
+      cp1252(batch->flag ? "A exclusão dos dados da Atividade Rural de " : "A exclusão de ") +
+          std::to_string(batch->cpfs.size()) + cp1252(" contribuintes da pasta ") +
+          path_text(batch->folder) + cp1252(" foi interrompida:"),
+      std::to_string(done) + cp1252(done == 1 ? " foi excluído" : " foram excluídos") +
+          (left.empty()
+               ? cp1252(".")
+               : cp1252(", e estes não foram (continuam na pasta, para excluir de novo):"))};
+  const std::vector<std::string> lines = taxpayer_lines(batch->folder, left, 8);
+  box.insert(box.end(), lines.begin(), lines.end());
+  finished.push_back(box);
+  return true;
 }
 
 std::vector<std::string> recoverable_taxpayers(std::string_view folder) {

@@ -35,9 +35,12 @@ using DeletionProgress = std::function<void(const std::string& cpf, const std::s
 DeletionResult delete_taxpayers(std::string_view folder, const std::vector<std::string>& cpfs,
                                 bool rural_only, const DeletionProgress& progress = {});
 
-// Marks the rows a deletion recorded and did not mark yet (a run cut short). False with
-// notices when the record or a table is in use.
-[[nodiscard]] bool finish_interrupted_deletions(std::string_view folder, Notices& notices);
+// Marks the rows a deletion recorded and did not mark yet (a run cut short), and tells in
+// `finished` the taxpayers of a batch of this terminal that the stop kept from being
+// deleted (they stay in the folder). False with notices when the record or a table is in
+// use.
+[[nodiscard]] bool finish_interrupted_deletions(std::string_view folder, Notices& notices,
+                                                Finished& finished);
 
 // The deleted taxpayers that can be brought back: their register row was deleted by a
 // deletion, the register not packed since, and no live register row has their CPF.

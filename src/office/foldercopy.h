@@ -4,6 +4,12 @@
 // a restore first checks that every backup table opens as a sound table of its structure,
 // then puts each one in place under a temporary name renamed over the old file. Only
 // regular files whose names match the exact masks are taken; links are never followed.
+// A copy is complete or known to be incomplete: before its first table it marks the
+// backup folder as unfinished ("COPIA" + year + ".INC") and drops the mark of the copy
+// it replaces, and only after its last table does it write the mark of a whole copy
+// ("COPIA" + year + ".OK": each table with its size and time). The restore takes only a
+// copy whose mark matches its tables, asks before taking a copy without any mark (one
+// made by hand or by an older program), and names what it left out.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +32,17 @@ class CopyWatch {
   virtual bool medium_full() = 0;
   // The table is being copied now.
   virtual void copying(const std::string& table) = 0;
+  // The backup folder holds tables without the mark of a whole copy nor that of an
+  // unfinished one: true restores them anyway.
+  virtual bool unmarked_copy(const std::string& folder) = 0;
 };
+
+// The marks of a copy in its folder (Linux paths).
+std::string copy_done_mark(std::string_view folder);
+std::string copy_unfinished_mark(std::string_view folder);
+// Removes the hidden temporary files a copy or restore stopped midway left in a folder
+// (".IMP0424.DBF.kv..."): regular files only, a link of that name is left alone.
+void remove_stale_temporaries(std::string_view folder);
 
 // The bytes free at a folder; a test gives its own.
 using FreeSpace = std::function<std::uint64_t(const std::string& folder)>;
@@ -37,15 +53,28 @@ FreeSpace disk_free_space();
 [[nodiscard]] bool COPI_DRAVENCO(std::string_view origin, std::string_view destination,
                                  CopyWatch& watch, const FreeSpace& free_space, Notices& notices);
 
+// A copy this terminal left cut short (its note in the program folder): the hidden
+// temporary files it left in the backup folder are removed, and `finished` tells that
+// the copy there is incomplete.
+void finish_interrupted_folder_copy(Finished& finished);
+
 struct RestoreResult {
   int restored = 0;
   bool found = false;  // the origin has tables of this year
   bool failed = false;
   Notices notices;
+  // The backup files of a table's name left out (links, files that are not the copy's),
+  // one line each for the closing box.
+  std::vector<std::string> skipped;
 };
 // TRAZ_COPIA's tables: the backup's "IMP??" + year + ".DBF" over the destination's.
 RestoreResult restore_tables(std::string_view origin, std::string_view destination,
                              CopyWatch& watch);
+
+// Called after each table a copy has put in the backup folder; only the test build sets
+// one (to stop the process there), the program has none.
+using CopyStopHook = void (*)(int table_copied);
+void set_copy_stop_hook(CopyStopHook hook);
 
 struct AuthorityCopy {
   int files = 0, declarations = 0, receipts = 0, backups = 0;

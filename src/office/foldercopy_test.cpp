@@ -18,7 +18,13 @@ namespace fs = std::filesystem;
 struct Watch : CopyWatch {
   std::vector<std::string> copied;
   int media = 0;
+  bool restore_unmarked = false;
+  int unmarked_asked = 0;
   bool wait_busy(const std::string&) override { return false; }
+  bool unmarked_copy(const std::string&) override {
+    ++unmarked_asked;
+    return restore_unmarked;
+  }
   bool medium_full() override {
     ++media;
     return true;

@@ -3,6 +3,7 @@
 // are found by every other terminal's orders), a save's journal finished before use.
 #include "office/foldertables.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -10,6 +11,7 @@
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
+#include "rt/picture.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/holds.h"
@@ -71,6 +73,58 @@ std::optional<std::string> stopped_run_journal(const std::string& path, std::str
     return std::nullopt;
   }
   return std::move(text).value();
+}
+
+sys::Status write_batch_note(const std::string& path, const BatchNote& note) {
+  std::string text = "pasta=" + note.folder + "\ndestino=" + note.to +
+                     "\nescolha=" + (note.flag ? "1" : "0") + "\nem=" + std::to_string(note.at) +
+                     "\n";
+  for (const std::string& cpf : note.cpfs) text += "cpf=" + cpf + "\n";
+  return sys::write_file_atomic(path, text + "fim\n");
+}
+
+std::optional<BatchNote> read_batch_note(const std::string& path) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) return std::nullopt;
+  sys::Result<std::string> text = sys::read_file(path, 1u << 24, sys::Links::refuse);
+  if (!text) return std::nullopt;
+  BatchNote note;
+  bool ended = false;
+  std::size_t from = 0;
+  const std::string& all = text.value();
+  while (from < all.size()) {
+    std::size_t end = all.find('\n', from);
+    if (end == std::string::npos) end = all.size();
+    const std::string line = all.substr(from, end - from);
+    from = end + 1;
+    const auto eq = line.find('=');
+    if (line == "fim") ended = true;
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "pasta") note.folder = value;
+    if (key == "destino") note.to = value;
+    if (key == "escolha") note.flag = value == "1";
+    if (key == "em") note.at = static_cast<std::size_t>(std::strtoull(value.c_str(), nullptr, 10));
+    if (key == "cpf") note.cpfs.push_back(value);
+  }
+  if (!ended || note.folder.empty()) return std::nullopt;
+  return note;
+}
+
+std::vector<std::string> taxpayer_lines(std::string_view folder,
+                                        const std::vector<std::string>& cpfs, std::size_t most) {
+  FolderTables tables(folder);
+  Notices ignored;
+  dbf::Table* master = tables.exists(9) ? tables.open(9, true, false, ignored) : nullptr;
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < cpfs.size() && i < most; ++i) {
+    std::string line = TRANSFORM(Value(cpfs[i]), "@R 999.999.999-99");
+    if (master != nullptr && seek_taxpayer(*master, cpfs[i]))
+      line += " " + cp850_to_cp1252(TRIM(master->get("NOMECONTR").as_text()));
+    lines.push_back(line);
+  }
+  if (cpfs.size() > most) lines.push_back(cp1252("e mais ") + std::to_string(cpfs.size() - most));
+  return lines;
 }
 
 std::vector<int> all_year_tables() {

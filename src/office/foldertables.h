@@ -19,6 +19,9 @@ class Table;
 }
 
 using Notices = std::vector<sys::Failure>;
+// What the start-up finished of a stopped office run, for the boxes that tell it: the
+// lines of one box per item, Windows-1252.
+using Finished = std::vector<std::vector<std::string>>;
 
 // A folder text of the program (or a Linux path) as a Linux folder ending in "/".
 std::string folder_native(std::string_view folder);
@@ -37,6 +40,24 @@ std::optional<std::string> stopped_run_journal(const std::string& path, std::str
                                                bool& set_aside, Notices& notices);
 // Sets a journal aside the same way (one whose text does not parse).
 void set_journal_aside(const std::string& path, std::string_view work, Notices& notices);
+
+// The taxpayers a batch of this terminal works through (a move, a deletion), kept in the
+// program folder while it runs, so that the start after a stop can name the ones it did
+// not reach. `at` is the position in `cpfs` of the taxpayer in progress.
+struct BatchNote {
+  std::string folder;  // Linux folders
+  std::string to;
+  bool flag = false;  // the batch's own choice (moving, only the rural data)
+  std::size_t at = 0;
+  std::vector<std::string> cpfs;
+};
+[[nodiscard]] sys::Status write_batch_note(const std::string& path, const BatchNote& note);
+// The note at `path`; nullopt when there is none or it does not read whole.
+std::optional<BatchNote> read_batch_note(const std::string& path);
+// "111.444.777-35 ANA AMARAL" for the taxpayers of the list, as the master of `folder`
+// names them, at most `most` lines and then "e mais N".
+std::vector<std::string> taxpayer_lines(std::string_view folder,
+                                        const std::vector<std::string>& cpfs, std::size_t most);
 
 // The year tables of one folder, each opened at most once, closed with the object.
 class FolderTables {

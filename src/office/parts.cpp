@@ -445,7 +445,7 @@ PartOutcome copy_part(const PartRequest& q) {
   return out;
 }
 
-bool finish_interrupted_part_copy(Notices& notices) {
+bool finish_interrupted_part_copy(Notices& notices, Finished* finished) {
   bool set_aside = false;
   const std::optional<std::string> text =
       stopped_run_journal(journal_file(), "da cópia de parte interrompida", set_aside, notices);
@@ -459,7 +459,14 @@ bool finish_interrupted_part_copy(Notices& notices) {
   std::vector<int> held = j.tables;
   held.push_back(9);
   if (!hold_tables(tables, held, notices)) return false;
-  return apply_journal(tables, j, notices);
+  if (!apply_journal(tables, j, notices)) return false;
+  if (finished != nullptr) {
+    tables.close_all();
+    const std::vector<std::string> who = taxpayer_lines(j.folder, {j.cpf}, 1);
+    finished->push_back({cp1252("A cópia de parte da declaração para ") + who.front() +
+                         cp1252(", interrompida, foi terminada.")});
+  }
+  return true;
 }
 
 // ---- the estate

@@ -47,8 +47,9 @@ PartOutcome copy_part(const PartRequest& request);
 // Finishes the part copy (or the estate sharing to one heir) that a stop of this terminal
 // cut short: its journal in the program folder names every table's new rows, written
 // again. True when there was none or it was finished; false with notices when a table is
-// in use (the journal stays for the next start, and no other copy runs meanwhile).
-[[nodiscard]] bool finish_interrupted_part_copy(Notices& notices);
+// in use (the journal stays for the next start, and no other copy runs meanwhile). What
+// it finished is told in `finished` when given.
+[[nodiscard]] bool finish_interrupted_part_copy(Notices& notices, Finished* finished = nullptr);
 
 // ---- the estate
 struct Heir {

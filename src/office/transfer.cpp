@@ -26,6 +26,7 @@
 #include "storage/journal.h"
 #include "sys/fs.h"
 #include "toolkit/messages.h"
+#include "toolkit/paths.h"
 
 namespace kv {
 namespace fs = std::filesystem;
@@ -48,6 +49,18 @@ std::string journal_folder() {
   return folder_native(text_value(var::ARQDEF)) + "TRANSF" + text_value(var::NUSU) + "/";
 }
 std::string journal_file() { return journal_folder() + "TRANSF.JRN"; }
+// The batch in progress, beside the journal folder (which each taxpayer clears).
+std::string batch_file() {
+  return folder_native(text_value(var::ARQDEF)) + "TRANSF" + text_value(var::NUSU) + ".LOT";
+}
+
+// The batch's note goes when the run ends, however it ends; only a stop leaves it.
+struct BatchRun {
+  ~BatchRun() {
+    std::error_code ec;
+    fs::remove(batch_file(), ec);
+  }
+};
 std::string kept_rows(int number) { return journal_folder() + "D" + STRZERO(number, 2) + ".DBF"; }
 
 std::string text_of(const Journal& j) {
@@ -301,7 +314,10 @@ TransferResult transfer_taxpayers(const TransferJob& job, const TransferProgress
     result.failed = true;
     return result;
   }
-  for (const std::string& cpf : job.cpfs) {
+  const BatchRun batch_run;
+  BatchNote batch{.folder = from.folder(), .to = to.folder(), .flag = job.move, .cpfs = job.cpfs};
+  for (std::size_t at = 0; at < job.cpfs.size(); ++at) {
+    const std::string& cpf = job.cpfs[at];
     dbf::Table& origin = *from.at(9);
     dbf::Table& dest = *to.at(9);
     if (!seek_taxpayer(origin, cpf)) continue;
@@ -325,6 +341,12 @@ TransferResult transfer_taxpayers(const TransferJob& job, const TransferProgress
       result.stopped = true;
       break;
     }
+    batch.at = at;
+    if (sys::Status noted = write_batch_note(batch_file(), batch); !noted.ok()) {
+      result.notices.push_back(noted.failure());
+      result.failed = true;
+      break;
+    }
     Journal j{.from = from.folder(),
               .to = to.folder(),
               .cpf = TRIM(cpf),
@@ -343,21 +365,73 @@ TransferResult transfer_taxpayers(const TransferJob& job, const TransferProgress
   return result;
 }
 
-bool finish_interrupted_transfer(Notices& notices) {
+namespace {
+
+// The taxpayers of a stopped batch that did not go: those after the one in progress,
+// and that one too when the destination has no register row of his.
+std::vector<std::string> not_reached(const BatchNote& batch, bool current_done) {
+  std::vector<std::string> left;
+  for (std::size_t i = batch.at + (current_done ? 1 : 0); i < batch.cpfs.size(); ++i)
+    left.push_back(batch.cpfs[i]);
+  return left;
+}
+
+bool in_register(const std::string& folder, const std::string& cpf) {
+  FolderTables tables(folder);
+  Notices ignored;
+  dbf::Table* master = tables.exists(9) ? tables.open(9, true, false, ignored) : nullptr;
+  return master != nullptr && seek_taxpayer(*master, cpf);
+}
+
+}  // namespace
+
+bool finish_interrupted_transfer(Notices& notices, Finished& finished) {
+  const std::optional<BatchNote> batch = read_batch_note(batch_file());
   bool set_aside = false;
   const std::optional<std::string> text =
       stopped_run_journal(journal_file(), "da transferência interrompida", set_aside, notices);
-  if (!text) return !set_aside;
-  Journal j;
-  if (!parse(*text, j)) {
-    set_journal_aside(journal_file(), "da transferência interrompida", notices);
-    return false;
+  if (!text && set_aside) return false;
+  std::vector<std::string> box;
+  if (text) {
+    Journal j;
+    if (!parse(*text, j)) {
+      set_journal_aside(journal_file(), "da transferência interrompida", notices);
+      return false;
+    }
+    {
+      FolderTables from(j.from), to(j.to);
+      if (!hold_tables(from, with_register(j.tables), notices) ||
+          !hold_tables(to, with_register(j.tables), notices) || !run_phases(from, to, j, notices))
+        return false;
+    }
+    const std::vector<std::string> who = taxpayer_lines(j.to, {j.cpf}, 1);
+    box.push_back(cp1252(j.move ? "A transferência interrompida de " : "A cópia interrompida de ") +
+                  who.front() + cp1252(" foi terminada:"));
+    box.push_back(cp1252("a declaração está inteira na pasta ") + path_text(j.to));
   }
-  FolderTables from(j.from), to(j.to);
-  if (!hold_tables(from, with_register(j.tables), notices) ||
-      !hold_tables(to, with_register(j.tables), notices))
-    return false;
-  return run_phases(from, to, j, notices);
+  if (batch) {
+    const bool current_done =
+        text.has_value() || (!batch->cpfs.empty() && batch->at < batch->cpfs.size() &&
+                             in_register(batch->to, batch->cpfs[batch->at]) &&
+                             (!batch->flag || !in_register(batch->folder, batch->cpfs[batch->at])));
+    const std::vector<std::string> left = not_reached(*batch, current_done);
+    if (!left.empty()) {
+      if (box.empty())
+        box.push_back(cp1252("A transferência para a pasta ") + path_text(batch->to) +
+                      cp1252(" foi interrompida."));
+      box.push_back(std::to_string(left.size()) +
+                    cp1252(left.size() == 1 ? " contribuinte marcado não foi transferido"
+                                            : " contribuintes marcados não foram transferidos") +
+                    cp1252(" e continua") + (left.size() == 1 ? "" : "m") + cp1252(" na pasta ") +
+                    path_text(batch->folder) + ":");
+      const std::vector<std::string> lines = taxpayer_lines(batch->folder, left, 8);
+      box.insert(box.end(), lines.begin(), lines.end());
+    }
+    std::error_code ec;
+    fs::remove(batch_file(), ec);
+  }
+  if (!box.empty()) finished.push_back(box);
+  return true;
 }
 
 int mark_by_status(dbf::Table& master, int status) {

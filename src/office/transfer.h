@@ -53,9 +53,11 @@ using TransferProgress = std::function<bool(const std::string& cpf, const std::s
 TransferResult transfer_taxpayers(const TransferJob& job, const TransferProgress& progress = {});
 
 // Finishes the transfer of a taxpayer that a stop of this terminal cut short (its
-// journal in the program folder). True when there was none or it was finished; false
-// with notices when a table is still in use (the journal stays for the next start).
-[[nodiscard]] bool finish_interrupted_transfer(Notices& notices);
+// journal in the program folder), and tells in `finished` what it finished and which
+// taxpayers of the batch the stop kept from going (they stay in the origin). True when
+// there was none or it was finished; false with notices when a table is still in use
+// (the journal stays for the next start).
+[[nodiscard]] bool finish_interrupted_transfer(Notices& notices, Finished& finished);
 
 // Marks (IMPRE "S") the register rows of the folder's master whose status is `status`,
 // or that were closed on `date` (yyyymmdd) at or after `hhmm` ("14:30"); every other row

@@ -193,15 +193,26 @@ TEST_F(Transfers, AMoveKilledBetweenTablesIsFinishedAtTheNextStart) {
   EXPECT_NE(live(other, ANA), kAnaOrigin);
 
   Notices notices;
-  ASSERT_TRUE(finish_interrupted_transfer(notices))
+  Finished finished;
+  ASSERT_TRUE(finish_interrupted_transfer(notices, finished))
       << (notices.empty() ? "" : notices.front().message);
   EXPECT_EQ(live(taxpayer, ANA), Rows{});
   EXPECT_EQ(live(other, ANA), kAnaOrigin);
   // Bruno had not begun: he is wholly in the origin still.
   EXPECT_EQ(live(taxpayer, BRUNO), (Rows{"9|" + BRUNO + "|BRUNO", "4|" + BRUNO + "|10"}));
   EXPECT_EQ(live(other, BRUNO), Rows{});
-  // Nothing is left to finish.
-  EXPECT_TRUE(finish_interrupted_transfer(notices));
+  // The start tells both: Ana's move finished, Bruno's not made.
+  ASSERT_EQ(finished.size(), 1u);
+  std::string told;
+  for (const std::string& line : finished.front()) told += line + "\n";
+  EXPECT_NE(told.find(cp1252("A transferência interrompida de ")), std::string::npos) << told;
+  EXPECT_NE(told.find(cp1252("1 contribuinte marcado não foi transferido")), std::string::npos)
+      << told;
+  EXPECT_NE(told.find("BRUNO"), std::string::npos) << told;
+  // Nothing is left to finish, nor to tell.
+  finished.clear();
+  EXPECT_TRUE(finish_interrupted_transfer(notices, finished));
+  EXPECT_TRUE(finished.empty());
   EXPECT_EQ(live(other, ANA), kAnaOrigin);
 }
 
@@ -237,8 +248,10 @@ void killed_inside_a_set(Transfers& t, int at, bool bruno_moved) {
   EXPECT_TRUE(journal_left(t.other)) << "the set was stopped before its journals went";
 
   Notices notices;
-  ASSERT_TRUE(finish_interrupted_transfer(notices))
+  Finished finished;
+  ASSERT_TRUE(finish_interrupted_transfer(notices, finished))
       << (notices.empty() ? "" : notices.front().message);
+  EXPECT_FALSE(finished.empty()) << "the finished move was not told";
   EXPECT_EQ(t.live(t.taxpayer, ANA), Rows{});
   EXPECT_EQ(t.live(t.other, ANA), kAnaOrigin);
   EXPECT_EQ(t.live(t.taxpayer, BRUNO), bruno_moved ? Rows{} : bruno);

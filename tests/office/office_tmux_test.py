@@ -207,6 +207,13 @@ def scenario_move_killed_and_finished(tmux, data):
     if code == 0:
         raise Failure("the move was not stopped")
     status = tmux.start("kv", data)
+    # The start says what it finished, and which of the marked taxpayers did not go.
+    tmux.wait_for("kv", "A transferência interrompida de 111.444.777-35 ANA AMARAL foi")
+    expect(tmux, f"a declaração está inteira na pasta {other}",
+           "2 contribuintes marcados não foram transferidos e continuam na pasta",
+           "529.982.247-25 BRUNO BARROS", "862.883.667-57 DANIEL DIAS")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "A transferência interrompida")
     main_menu_shown(tmux, "kv")
     check_folders(data, other, {"11144477735"})
     leave(tmux, "kv", status)
@@ -449,6 +456,10 @@ def scenario_part_killed_and_finished(tmux, data):
     if rows_by_cpf(data).get("11144477735") == expected_rows("86288366757"):
         raise Failure("the copy was not cut short")
     status = tmux.start("kv", data)
+    tmux.wait_for("kv", "A cópia de parte da declaração para 111.444.777-35 ANA AMARAL,")
+    expect(tmux, "interrompida, foi terminada.")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "A cópia de parte da declaração")
     main_menu_shown(tmux, "kv")
     leave(tmux, "kv", status)
     rows = rows_by_cpf(data)
