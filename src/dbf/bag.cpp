@@ -1018,10 +1018,13 @@ BagStatus Bag::build(File& file, const BagInfo& in, const EntrySource& source, i
   std::vector<std::uint8_t> entry(e);
   std::uint32_t prev_leaf = 0;
   int count = 0;
+  // A page that cannot be written says why (a full disk above all), for the message.
   auto write_page = [&](std::uint32_t number) {
     put32(&pg[4], number);
-    return file.write_at(pg.data(), kBagPageSize,
-                         static_cast<std::uint64_t>(number) * kBagPageSize);
+    if (file.write_at(pg.data(), kBagPageSize, static_cast<std::uint64_t>(number) * kBagPageSize))
+      return true;
+    errno_out = file.last_error();
+    return false;
   };
   auto start_leaf = [&]() {
     std::fill(pg.begin(), pg.end(), 0);

@@ -158,7 +158,7 @@ bool TableImpl::refresh_bag(Order& order) {
   if (!order.broken) {
     bool changed = false;
     BagStatus s = order.bag->refresh(changed);
-    if (s == BagStatus::io) return io_fail(file_part(order.bag_path));
+    if (s == BagStatus::io) return bag_result(s, order);
     if (s == BagStatus::ok && !order.bag->info().dirty) {
       if (changed && order.bag->info().expression != order.key->text() &&
           !compile(order.bag->info().expression, order.key))
@@ -433,7 +433,7 @@ bool TableImpl::bring_up_to_date(Order& order) {
   };
   bool changed = false;
   BagStatus s = order.bag->refresh(changed);
-  if (s == BagStatus::io) return done(io_fail(file_part(order.bag_path)));
+  if (s == BagStatus::io) return done(bag_result(s, order));
   std::string expression = order.key->text();
   refresh_count();
   bool rebuild = s != BagStatus::ok;
@@ -669,7 +669,7 @@ bool TableImpl::check_order(Order& order, OrderCheck& out) {
   out.bag = file_part(order.bag_path);
   bool changed = false;
   BagStatus s = order.bag->refresh(changed);
-  if (s == BagStatus::io) return io_fail(out.bag);
+  if (s == BagStatus::io) return bag_result(s, order);
   std::unordered_map<std::int64_t, std::vector<std::uint8_t>> by_row;
   if (s == BagStatus::ok && order.bag->info().dirty) s = BagStatus::damaged;
   Cursor cursor;
@@ -684,7 +684,7 @@ bool TableImpl::check_order(Order& order, OrderCheck& out) {
     }
     s = order.bag->next(cursor);
   }
-  if (s == BagStatus::io) return io_fail(out.bag);
+  if (s == BagStatus::io) return bag_result(s, order);
   if (s != BagStatus::ok) {
     out.unreadable = true;
     order.broken = true;

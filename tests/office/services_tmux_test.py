@@ -31,6 +31,11 @@ fee_form: Opções > Valores a Cobrar is the fee frame filling its dialog, the r
 it go to the office record.
 transfer_folder_lookup: in Opções > Transfere declaração, F1 on the destination lists the
 terminal's folders; the folder picked fills the destination, and the move goes there.
+cpf_change_on_full_disk: Opções > Mudar CPF on a disk (a tmpfs of the test's own) that fills
+in the middle of the change: the box says the change did not finish, why (the full disk)
+and how it will be finished; neither CPF opens meanwhile (the old one is not loaded, the
+new one is not offered for inclusion); once room is freed, the next start finishes it and
+says so, and every row of the taxpayer is under the new CPF once.
 deletion_progress, rural_deletion_progress: Declaração > eXclusão of many marked taxpayers
 (all their data, or only their rural data) shows each one in the progress frame with
 "Excluindo os dados..." (or "... da Atividade Rural...") while his rows go, and closes it.
@@ -227,6 +232,138 @@ def scenario_cpf_change_held(tmux, data):
     after = rows_by_cpf(data)
     if "11144477735" in after or after.get("07068093868") != free["11144477735"]:
         raise Failure(f"ANA's rows did not follow her new CPF: {after}")
+
+
+def fill_to_last_byte(path):
+    """Writes a filler file until the disk refuses even one byte more."""
+    with open(path, "wb", buffering=0) as f:
+        for size in (1 << 16, 512, 1):
+            try:
+                while True:
+                    f.write(b"\0" * size)
+            except OSError:
+                pass
+
+
+def unmount(folder):
+    """Unmounts the test's tmpfs once the programs killed with the tmux server let go."""
+    import time
+    for _ in range(50):
+        if subprocess.run(["umount", folder], capture_output=True).returncode == 0:
+            return
+        time.sleep(0.1)
+
+
+def income_rows(data):
+    """{cpf: count} of the live rows of the income from companies, read by dbfread."""
+    import dbfread
+    counts = {}
+    for r in dbfread.DBF(os.path.join(data, "IMP0224.DBF"), encoding="cp1252"):
+        counts[r["CPF"].strip()] = counts.get(r["CPF"].strip(), 0) + 1
+    return counts
+
+
+def selection_refused(tmux, cpf):
+    """Alt+I and the CPF typed: the box of the unfinished change, not his declaration."""
+    import time
+    time.sleep(1)  # the main screen empties the keyboard once it is drawn
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
+    time.sleep(1)  # the selection empties the keyboard before it reads the CPF
+    tmux.run("send-keys", "-t", "kv", "-l", cpf)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "A troca do CPF 111.444.777-35 para 070.680.938-68 não terminou")
+    screen = expect(tmux, "Nenhum dos dois CPFs pode ser aberto até que ela termine")
+    if "Inclui?" in screen:
+        raise Failure(f"the new CPF was offered for inclusion:\n{screen}")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Nenhum dos dois CPFs")
+    main_menu_shown(tmux, "kv")
+
+
+def scenario_cpf_change_on_full_disk(tmux, data):
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=24m", "tmpfs", data],
+                      capture_output=True).returncode != 0:
+        print("no tmpfs could be mounted: skipped")
+        sys.exit(77)
+    ana, new = "11144477735", "07068093868"
+    try:
+        folder_with_taxpayers(tmux, data)
+        # Enough income rows under Ana (and Bruno) that their new keys need new index pages.
+        subprocess.run([FIXTURE, os.path.join(data, "IMP0224.DBF"), "2"] +
+                       sum((["--", f"CPF={cpf}", f"I1_2=EMPRESA {i:04d}"] for i in range(1500)
+                            for cpf in (ana, "52998224725")), [])[1:], check=True)
+        before = rows_by_cpf(data)
+        counts = income_rows(data)
+        reserve = os.path.join(data, "reserva")
+        filler = os.path.join(data, "filler")
+        status = tmux.start("kv", data)
+        main_menu_shown(tmux, "kv")
+        # The income's index is built by the first change that opens the table: on a full
+        # disk it cannot be, and the change says so before it changes anything.
+        fill_to_last_byte(filler)
+        change_cpf(tmux, ana, new)
+        tmux.wait_for("kv", "IMP0224.cdx (disco cheio)", timeout=30)
+        screen = expect(tmux, "Nada foi trocado.")
+        if "erro de leitura" in screen:
+            raise Failure(f"the full disk is told as a read error:\n{screen}")
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", "CPF atual")
+        if rows_by_cpf(data) != before:
+            raise Failure("the refused change changed rows")
+        # With room again, Carla's change builds the indexes.
+        os.remove(filler)
+        tmux.send("kv", "Up")
+        tmux.run("send-keys", "-t", "kv", "-l", "39053344705")
+        tmux.send("kv", "Enter")
+        tmux.run("send-keys", "-t", "kv", "-l", "52418357503")
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", "Pronto. CPF Trocado!", timeout=30)
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", "CPF atual")
+        # Ana's change meets a disk full but for a few pages.
+        tmux.run("send-keys", "-t", "kv", "-l", ana)
+        tmux.send("kv", "Enter")
+        tmux.run("send-keys", "-t", "kv", "-l", new)
+        with open(reserve, "wb") as f:
+            f.write(b"\0" * 8192)
+        fill_to_last_byte(filler)
+        os.remove(reserve)
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", "A troca do CPF 111.444.777-35 para 070.680.938-68 não terminou:",
+                      timeout=30)
+        screen = expect(tmux, "disco cheio", "será terminada ao entrar de novo no programa",
+                        "Até lá nenhum dos dois CPFs pode ser aberto.")
+        if "erro de leitura" in screen:
+            raise Failure(f"the full disk is told as a read error:\n{screen}")
+        # Cut midway: his rows are split between the two CPFs until the change ends.
+        split = rows_by_cpf(data)
+        if ana not in split or new not in split:
+            raise Failure(f"the change was not cut midway: {sorted(split)}")
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", "CPF atual")
+        tmux.send("kv", "Escape")
+        tmux.wait_gone("kv", "CPF atual")
+        main_menu_shown(tmux, "kv")
+        for cpf in (ana, new):
+            selection_refused(tmux, cpf)
+        leave(tmux, "kv", status)
+        os.remove(filler)
+        status = tmux.start("kv", data)
+        tmux.wait_for("kv", "A troca do CPF 111.444.777-35 para 070.680.938-68, interrompida,")
+        expect(tmux, "todos os dados do contribuinte estão no CPF novo.")
+        tmux.send("kv", "Enter")
+        tmux.wait_gone("kv", "interrompida")
+        main_menu_shown(tmux, "kv")
+        leave(tmux, "kv", status)
+        after = rows_by_cpf(data)
+        if ana in after or after.get(new) != before[ana]:
+            raise Failure(f"Ana's rows did not all follow her new CPF once: {after.get(new)}")
+        if income_rows(data) != {new: counts[ana], "52998224725": counts["52998224725"]}:
+            raise Failure(f"the income rows are {income_rows(data)}")
+    finally:
+        tmux.kill()
+        unmount(data)
 
 
 def scenario_backup_every_folder(tmux, data):
@@ -549,6 +686,7 @@ if __name__ == "__main__":
                            "part_lookups": scenario_part_lookups,
                            "estate_heir_elsewhere": scenario_estate_heir_elsewhere,
                            "cpf_change_held": scenario_cpf_change_held,
+                           "cpf_change_on_full_disk": scenario_cpf_change_on_full_disk,
                            "backup_every_folder": scenario_backup_every_folder,
                            "authority_copies": scenario_authority_copies,
                            "status_grids": scenario_status_grids,
