@@ -5,7 +5,9 @@
 // ("dd/mm/yyyy": the program's clock is the machine's moved to that day, so the end-to-end
 // tests can work inside the filing season), KV_TEST_STOP_AFTER_TABLE (the process is
 // killed after a save has written that table, so a test can cut a save short) and
-// KV_TEST_STOP_IN_REPLACEMENT (killed in the middle of that table file's replacement).
+// KV_TEST_STOP_IN_REPLACEMENT (killed in the middle of that table file's replacement) and
+// KV_TEST_STOP_AFTER_COPIED_TABLE (killed once a folder copy has put that table in the
+// backup folder).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,7 @@
 #include "toolkit/errorlog.h"
 #include "toolkit/startui.h"
 #ifdef KV_TEST_HOOKS
+#include "office/foldercopy.h"
 #include "storage/journal.h"
 #include "workspace/copies.h"
 #endif
@@ -58,6 +61,13 @@ void stop_in_named_replacement(const std::string& table_file) {
   if (name && table_file == name) std::raise(SIGKILL);
 }
 
+// The table named by KV_TEST_STOP_AFTER_COPIED_TABLE, read once at start.
+int stop_after_copied = 0;
+
+void stop_after_copied_table(int table_copied) {
+  if (table_copied == stop_after_copied) std::raise(SIGKILL);
+}
+
 void install_test_hooks() {
   if (const char* stop = std::getenv("KV_TEST_STOP_AFTER_TABLE"); stop && std::atoi(stop) > 0) {
     stop_after_table = std::atoi(stop);
@@ -65,6 +75,11 @@ void install_test_hooks() {
   }
   if (std::getenv("KV_TEST_STOP_IN_REPLACEMENT"))
     kv::set_replacement_stop_hook(stop_in_named_replacement);
+  if (const char* stop = std::getenv("KV_TEST_STOP_AFTER_COPIED_TABLE");
+      stop && std::atoi(stop) > 0) {
+    stop_after_copied = std::atoi(stop);
+    kv::set_copy_stop_hook(stop_after_copied_table);
+  }
 }
 #endif
 

@@ -255,9 +255,8 @@ void finish_interrupted_folder_copy(Finished& finished) {
   remove_stale_temporaries(destination);
   finished.push_back(
       {cp1252("A cópia da pasta ") + path_text(origin) + cp1252(" foi interrompida."),
-       cp1252("A cópia em ") + path_text(destination) +
-           cp1252(" está incompleta e não será recuperada:"),
-       cp1252("faça a cópia de novo.")});
+       cp1252("A cópia em ") + path_text(destination) + cp1252(" está incompleta:"),
+       cp1252("ela não será recuperada; faça a cópia de novo.")});
 }
 
 void set_copy_stop_hook(CopyStopHook hook) { copy_stop_hook = hook; }

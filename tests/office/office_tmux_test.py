@@ -12,6 +12,11 @@ the destination's assets) and the program started again: every taxpayer is wholl
 folder, the one cut short in the destination, the others in the origin.
 part_killed_and_finished: a copy of a whole declaration to another taxpayer killed
 between two tables is whole after the program starts again.
+backup_killed_midway: Fazer a cópia over an earlier copy, killed between two tables (the
+test build's stop after the assets): the next start says the copy is incomplete and
+removes the hidden temporary a kill leaves in the copy's folder; Recuperar a cópia refuses
+it and the folder stays as it is; a whole copy made again is restored, and its closing box
+names the link planted among its tables.
 
 Usage: office_tmux_test.py <kv2024_test> <shipped tables folder> <scenario> <office_fixture>
 Exit 77 (skip) without tmux.
@@ -359,6 +364,101 @@ def copy_menu(tmux, downs):
     tmux.wait_for("kv", "Do Dravenco 2024")
 
 
+def make_copy(tmux, backup):
+    """Cópia de Segurança > Fazer a cópia > Do Dravenco > Só uma pasta into `backup`, up to
+    the Enter that starts it."""
+    copy_menu(tmux, 0)
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "Só uma pasta")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Essa opção faz uma cópia direta dos dados")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Faz o Backup")
+    tmux.send("kv", "Down")
+    tmux.run("send-keys", "-t", "kv", "-l", backup)
+    tmux.send("kv", "Enter")
+
+
+def copy_made(tmux):
+    """After make_copy: the folder may be created, and the copy's closing box goes."""
+    if tmux.wait_for("kv", "Arquivos copiados para a pasta", "Cria") != "Arquivos copiados para a pasta":
+        tmux.send("kv", "s")
+        tmux.wait_for("kv", "Arquivos copiados para a pasta")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Arquivos copiados")
+    main_menu_shown(tmux, "kv")
+
+
+def restore_copy(tmux):
+    """Cópia de Segurança > Recuperar a cópia > Do Dravenco from the dialog's defaults."""
+    copy_menu(tmux, 3)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Recupera o Backup")
+    tmux.send("kv", "Enter", "Enter")
+
+
+def scenario_backup_killed_midway(tmux, data):
+    folder_with_taxpayers(tmux, data)
+    backup = os.path.join(os.path.dirname(data), "copia")
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    make_copy(tmux, backup)
+    copy_made(tmux)
+    leave(tmux, "kv", status)
+    fixture(data, "IMP0924", 9, [{"CPF": "07068093868", "NOMECONTR": "EVA ELIAS"}])
+    fixture(data, "IMP0424", 4, [{"CPF": "07068093868", "I7_0": 10}])
+    changed = rows_by_cpf(data)
+    # The copy over the first one stops once the new assets are in the copy's folder.
+    status = tmux.start("kv", data, env=["KV_TEST_STOP_AFTER_COPIED_TABLE=4"])
+    main_menu_shown(tmux, "kv")
+    make_copy(tmux, backup)
+    if wait_status(status) == 0:
+        raise Failure("the copy was not stopped")
+    mixed = rows_by_cpf(backup)
+    if "07068093868" not in mixed or any(n == 9 for n, _ in mixed["07068093868"]):
+        raise Failure(f"the copy was not cut between the assets and the register: {mixed}")
+    # What a kill inside a table's copy leaves: its hidden temporary, as large as a table.
+    stale = os.path.join(backup, ".IMP0924.DBF.kv0badc0de")
+    with open(stale, "wb") as f:
+        f.write(b"\0" * 65536)
+    status = tmux.start("kv", data)
+    tmux.wait_for("kv", "A cópia da pasta")
+    expect(tmux, "foi interrompida.", f"A cópia em {backup} está incompleta:",
+           "ela não será recuperada; faça a cópia de novo.")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "foi interrompida.")
+    main_menu_shown(tmux, "kv")
+    if os.path.exists(stale):
+        raise Failure("the hidden temporary stayed in the copy's folder")
+    restore_copy(tmux)
+    tmux.wait_for("kv", f"A cópia em {backup} não terminou: ela foi interrompida")
+    screen = expect(tmux, "Nada foi recuperado")
+    if "Arquivos copiados" in screen:
+        raise Failure(f"the cut copy was restored:\n{screen}")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Nada foi recuperado")
+    main_menu_shown(tmux, "kv")
+    if rows_by_cpf(data) != changed:
+        raise Failure(f"the refused restore changed the folder: {rows_by_cpf(data)}")
+    # A whole copy again, a link planted among its tables, and the restore.
+    make_copy(tmux, backup)
+    copy_made(tmux)
+    leave(tmux, "kv", status)
+    os.symlink(table_file(data, "IMP0124"), os.path.join(backup, "IMP0524.DBF"))
+    fixture(data, "IMP0924", 9, [{"CPF": "52418357503", "NOMECONTR": "FABIO FARIAS"}])
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    restore_copy(tmux)
+    tmux.wait_for("kv", "Arquivos copiados para a pasta")
+    expect(tmux, "Não recuperados da cópia:", "IMP0524.DBF: não é um arquivo comum (link ou pasta)")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Arquivos copiados")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    if rows_by_cpf(data) != changed:
+        raise Failure(f"the restored folder holds {rows_by_cpf(data)}, the copy {changed}")
+
+
 def scenario_backup_and_restore(tmux, data):
     """Cópia de Segurança > Fazer a cópia > Do Dravenco > Só uma pasta copies the folder's
     tables into the backup folder; a taxpayer written afterwards goes away when Recuperar a
@@ -479,5 +579,6 @@ if __name__ == "__main__":
                            "delete_one_chosen": scenario_delete_one_chosen,
                            "backup_and_restore": scenario_backup_and_restore,
                            "assets_part_added": scenario_assets_part_added,
-                           "part_killed_and_finished": scenario_part_killed_and_finished},
+                           "part_killed_and_finished": scenario_part_killed_and_finished,
+                           "backup_killed_midway": scenario_backup_killed_midway},
                           "office"))
