@@ -283,12 +283,10 @@ bool finish_interrupted_deletions(std::string_view folder, Notices& notices, Fin
   const std::size_t done = batch->cpfs.size() - left.size();
   std::vector<std::string> box{
       cp1252(batch->flag ? "A exclusão dos dados da Atividade Rural de " : "A exclusão de ") +
-          std::to_string(batch->cpfs.size()) + cp1252(" contribuintes da pasta ") +
-          path_text(batch->folder) + cp1252(" foi interrompida:"),
+          std::to_string(batch->cpfs.size()) + cp1252(" contribuintes foi interrompida"),
+      cp1252("na pasta ") + path_text(batch->folder) + ":",
       std::to_string(done) + cp1252(done == 1 ? " foi excluído" : " foram excluídos") +
-          (left.empty()
-               ? cp1252(".")
-               : cp1252(", e estes não foram (continuam na pasta, para excluir de novo):"))};
+          (left.empty() ? cp1252(".") : cp1252("; estes não foram e continuam na pasta:"))};
   const std::vector<std::string> lines = taxpayer_lines(batch->folder, left, 8);
   box.insert(box.end(), lines.begin(), lines.end());
   finished.push_back(box);

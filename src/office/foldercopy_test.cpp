@@ -4,6 +4,7 @@
 #include "office/foldercopy.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "office/office_test_support.h"
@@ -117,9 +118,69 @@ TEST_F(FolderCopies, ARestoreChecksEveryBackupTableFirstAndFollowsNoLink) {
   const RestoreResult r = restore_tables(text(backup), text(taxpayer), watch);
   ASSERT_FALSE(r.failed) << (r.notices.empty() ? "" : r.notices.front().message);
   EXPECT_EQ(r.restored, 4);
+  // The link left out is named for the closing box.
+  ASSERT_EQ(r.skipped.size(), 1u);
+  EXPECT_EQ(r.skipped[0].rfind("IMP0524.DBF", 0), 0u) << r.skipped[0];
   EXPECT_EQ(live(taxpayer), saved);
   EXPECT_FALSE(fs::exists(taxpayer / "IMP0524.DBF"));
   EXPECT_FALSE(fs::exists(taxpayer / "IMP0424.cdx")) << "the restored table's order was kept";
+}
+
+TEST_F(FolderCopies, OnlyAWholeCopyIsRestoredAndACopyWithoutMarksIsAskedFor) {
+  Watch watch;
+  Notices notices;
+  ASSERT_TRUE(COPI_DRAVENCO(text(taxpayer), text(backup), watch, disk_free_space(), notices));
+  EXPECT_TRUE(fs::exists(copy_done_mark(text(backup))));
+  EXPECT_FALSE(fs::exists(copy_unfinished_mark(text(backup))));
+  add(taxpayer, 4, {{{"CPF", Value("11111111111")}, {"I7_0", Value(30)}}});
+  const Rows changed = live(taxpayer);
+  const std::string assets = bytes(backup / "IMP0424.DBF");
+
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"a table of the copy replaced by another moment's",
+       [&] {
+         fs::copy_file(taxpayer / "IMP0424.DBF", backup / "IMP0424.DBF",
+                       fs::copy_options::overwrite_existing);
+       },
+       "IMP0424.DBF"},
+      {"a table of the copy missing", [&] { fs::remove(backup / "IMP0224.DBF"); }, "IMP0224.DBF"},
+      {"a copy begun and not ended",
+       [&] { std::ofstream(copy_unfinished_mark(text(backup))) << "x"; }, "não terminou"},
+  };
+  const std::string register_bytes = bytes(backup / "IMP0224.DBF");
+  for (const Case& c : cases) {
+    c.spoil();
+    const RestoreResult r = restore_tables(text(backup), text(taxpayer), watch);
+    EXPECT_TRUE(r.failed) << c.what;
+    ASSERT_FALSE(r.notices.empty()) << c.what;
+    EXPECT_NE(r.notices[0].message.find(cp1252(c.named)), std::string::npos) << c.what;
+    EXPECT_EQ(live(taxpayer), changed) << c.what;
+    // Put back as the copy wrote it.
+    std::ofstream(backup / "IMP0424.DBF", std::ios::binary | std::ios::trunc) << assets;
+    std::ofstream(backup / "IMP0224.DBF", std::ios::binary | std::ios::trunc) << register_bytes;
+    fs::remove(copy_unfinished_mark(text(backup)));
+  }
+  // Without any mark (a copy made by hand) the user decides.
+  fs::remove(copy_done_mark(text(backup)));
+  const RestoreResult declined = restore_tables(text(backup), text(taxpayer), watch);
+  EXPECT_TRUE(declined.failed);
+  EXPECT_EQ(watch.unmarked_asked, 1);
+  EXPECT_EQ(live(taxpayer), changed);
+  watch.restore_unmarked = true;
+  const RestoreResult taken = restore_tables(text(backup), text(taxpayer), watch);
+  EXPECT_FALSE(taken.failed) << (taken.notices.empty() ? "" : taken.notices.front().message);
+  EXPECT_NE(live(taxpayer), changed);
+  // A copy over it first removes what a copy killed midway left hidden there.
+  std::ofstream(backup / ".IMP0424.DBF.kv0badc0de") << std::string(4096, '\0');
+  std::ofstream(backup / ".outro.kv0badc0de") << "not ours";
+  ASSERT_TRUE(COPI_DRAVENCO(text(taxpayer), text(backup), watch, disk_free_space(), notices));
+  EXPECT_FALSE(fs::exists(backup / ".IMP0424.DBF.kv0badc0de"));
+  EXPECT_TRUE(fs::exists(backup / ".outro.kv0badc0de"));
 }
 
 TEST_F(FolderCopies, TheAuthorityFilesAreCountedByKindAndLinksLeftAlone) {

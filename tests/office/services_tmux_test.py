@@ -36,6 +36,9 @@ in the middle of the change: the box says the change did not finish, why (the fu
 and how it will be finished; neither CPF opens meanwhile (the old one is not loaded, the
 new one is not offered for inclusion); once room is freed, the next start finishes it and
 says so, and every row of the taxpayer is under the new CPF once.
+deletion_killed_midway: the deletion of many marked taxpayers killed (kill -9) while its
+progress shows: the next start says how many were deleted and names those that were not;
+each taxpayer is wholly deleted or wholly there.
 deletion_progress, rural_deletion_progress: Declaração > eXclusão of many marked taxpayers
 (all their data, or only their rural data) shows each one in the progress frame with
 "Excluindo os dados..." (or "... da Atividade Rural...") while his rows go, and closes it.
@@ -50,7 +53,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kvtmux import (Failure, expect, leave, main_menu_shown, open_declaration,  # noqa: E402
-                    run_scenario)
+                    run_scenario, wait_status)
 from office_tmux_test import (FIXTURE, assets_added_to_ana, check_cpf_followed, copy_menu,  # noqa: E402
                               cpf_changed_and_left, expected_rows, fixture,
                               folder_with_taxpayers, menu_deletion, rows_by_cpf, transfer_dialog,
@@ -641,6 +644,56 @@ def deletion_progress(tmux, data, rural):
             raise Failure(f"the rural marks are {set(marks.values())}")
 
 
+def scenario_deletion_killed_midway(tmux, data):
+    import signal
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    fixture(data, "IMP0924", 9, [{"CPF": c, "NOMECONTR": n} for c, n in MANY])
+    fixture(data, "IMP0424", 4, [{"CPF": c, "I7_0": line} for c, _ in MANY
+                                 for line in range(10, 200, 10)])
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    menu_deletion(tmux, "d", "Enter")
+    tmux.wait_for("kv", "Excluir declaração")
+    tmux.run("send-keys", "-t", "kv", *(["S", "Enter"] * len(MANY)))
+    c = MANY[-1][0]
+    tmux.wait_for("kv", f"│{c[:3]}.{c[3:6]}.{c[6:9]}-{c[9:]}│{MANY[-1][1]}")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", f"Confirma a Exclusão de {len(MANY)} contribuintes?")
+    shell = int(tmux.run("display-message", "-p", "-t", "kv", "#{pane_pid}").stdout)
+    program = int(subprocess.run(["pgrep", "-P", str(shell)], capture_output=True,
+                                 text=True).stdout.split()[0])
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "│ Excluindo os dados...")
+    os.kill(program, signal.SIGKILL)
+    if wait_status(status) == 0:
+        raise Failure("the deletion was not stopped")
+    assets = sorted((4, str(line)) for line in range(10, 200, 10))
+    # The start finishes the taxpayer in progress and tells the batch's end.
+    status = tmux.start("kv", data)
+    tmux.wait_for("kv", f"A exclusão de {len(MANY)} contribuintes foi interrompida")
+    rows = rows_by_cpf(data)
+    left = [(cpf, name) for cpf, name in MANY if cpf in rows]
+    deleted = len(MANY) - len(left)
+    screen = expect(tmux, f"na pasta {data}", f"{deleted} foram excluídos" if deleted != 1
+                    else "1 foi excluído")
+    if left:
+        cpf, name = left[0]
+        expect(tmux, "; estes não foram e continuam na pasta:",
+               f"{cpf[:3]}.{cpf[3:6]}.{cpf[6:9]}-{cpf[9:]} {name}")
+        if len(left) > 8:
+            expect(tmux, f"e mais {len(left) - 8}")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "foi interrompida")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    rows = rows_by_cpf(data)
+    for cpf, name in MANY:
+        if cpf in rows and rows[cpf] != sorted(assets + [(9, name)]):
+            raise Failure(f"{cpf} is half deleted after the start: {rows[cpf]}\n{screen}")
+
+
 def scenario_deletion_progress(tmux, data):
     deletion_progress(tmux, data, False)
 
@@ -693,5 +746,6 @@ if __name__ == "__main__":
                            "fee_form": scenario_fee_form,
                            "transfer_folder_lookup": scenario_transfer_folder_lookup,
                            "deletion_progress": scenario_deletion_progress,
+                           "deletion_killed_midway": scenario_deletion_killed_midway,
                            "rural_deletion_progress": scenario_rural_deletion_progress},
                           "office services"))
