@@ -271,13 +271,15 @@ def scenario_delete_and_recover(tmux, data):
     tmux.send("kv", "s")
     tmux.wait_gone("kv", "Confirma a Exclusão")
     main_menu_shown(tmux, "kv")
+    # The main screen shows behind the deletion's progress: the rows are read once the
+    # program, which ends only after the deletion, has ended.
+    leave(tmux, "kv", status)
     rows = rows_by_cpf(data)
     if "11144477735" in rows or "52998224725" in rows:
         raise Failure(f"ANA and BRUNO are still there: {rows}")
     for cpf in ("39053344705", "86288366757"):
         if rows.get(cpf) != expected_rows(cpf):
             raise Failure(f"{cpf} was touched: {rows.get(cpf)}")
-    leave(tmux, "kv", status)
     # DANIEL is saved again: one of his asset rows superseded by a new one.
     fixture(data, "IMP0424", 4, [{"CPF": "86288366757", "I7_0": 40}])
     supersede(table_file(data, "IMP0424"), "86288366757", 30)
