@@ -24,6 +24,12 @@ namespace fs = std::filesystem;
 
 using Fields = std::map<std::string, std::string>;
 
+// The kinds written as texts (left-aligned, blank when not given).
+inline bool text_like(FieldKind k) {
+  return k == FieldKind::text || k == FieldKind::dos_text || k == FieldKind::digits ||
+         k == FieldKind::cpf || k == FieldKind::document;
+}
+
 // A line of the record type written from its layout: each field given goes into its
 // columns (numbers right-aligned with zeros, texts left-aligned); the numbers not given
 // are zeros and the texts blanks, as the authority's program writes them.
@@ -37,7 +43,7 @@ inline std::string line_of(const RecordLayout* layout, const Fields& fields) {
   std::string line =
       PADR(type == kHeaderType ? std::string() : std::string(type.substr(0, 2)), width);
   for (const FieldLayout& f : layout->fields)
-    if (f.kind != FieldKind::text && f.kind != FieldKind::dos_text)
+    if (!text_like(f.kind))
       line.replace(static_cast<std::size_t>(f.first - 1),
                    static_cast<std::size_t>(f.last - f.first + 1),
                    std::string(static_cast<std::size_t>(f.last - f.first + 1), '0'));
@@ -48,7 +54,7 @@ inline std::string line_of(const RecordLayout* layout, const Fields& fields) {
     EXPECT_NE(field, nullptr) << type << " " << name;
     if (!field) continue;
     const int w = (field->last < 0 ? width + field->last : field->last) - field->first + 1;
-    const bool number = field->kind != FieldKind::text && field->kind != FieldKind::dos_text;
+    const bool number = !text_like(field->kind);
     line.replace(static_cast<std::size_t>(field->first - 1), static_cast<std::size_t>(w),
                  number ? PADL(value, w, '0') : PADR(value, w));
   }

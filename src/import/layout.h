@@ -6,14 +6,16 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace kv {
 
 // How a field's columns are read.
 enum class FieldKind : char {
-  text,                // kept as it is (control bytes dropped; cut short by the line: blanks)
-  dos_text,            // the same, then from the Windows to the screen's code page (AJUS_CAR)
+  text,                // kept as it is (cut short by the line: blanks); a control byte is a fault
+  dos_text,            // the same, then from the Windows to the screen's code page (AJUS_CAR);
+                       // a byte Windows-1252 leaves undefined is a fault
   amount,              // digits in hundredths (cents, percentages): the number divided by 100
   tenths,              // digits in tenths: divided by 10
   count,               // digits: the number itself
@@ -22,20 +24,36 @@ enum class FieldKind : char {
   millionths,          // digits divided by 1,000,000 (percentages, weighted costs)
   hundred_millionths,  // digits divided by 100,000,000 (reduction factors)
   day_month,           // ddmm of the base year (the year before the exercise); zeros: empty
+  digits,              // a text of digits (receipt numbers); blanks: empty
+  cpf,                 // a CPF: 11 digits with their check digits; blanks: empty
+  document,            // a CPF or a CNPJ (11 or 14 digits) with its check digits; blanks: empty
 };
 
-// A field's columns; last < 0 reads up to the line's length less -last columns.
+// A field's columns; last < 0 reads up to the line's length less -last columns. A field
+// the records hold for some of their codes or types only is read, and checked, only for
+// those: `when` names the record's field that decides (a field of the same layout) and
+// `values` its values that have the field, separated by "|" (digits compare by their
+// number, "!" before the list: every value but those). An unread field is absent from the
+// record (nil).
 struct FieldLayout {
   std::string_view name;
   int first;
   int last;
   FieldKind kind;
+  std::string_view when = {};
+  std::string_view values = {};
 };
 
 struct RecordLayout {
   std::string_view type;  // "16", "27", "RC"; "HD" is the header, the file's first line
   std::span<const FieldLayout> fields;
 };
+
+// The field's name in a message to the user: the year table's field it goes to, or a
+// Portuguese description where the layout's own name is only the reader's.
+std::string field_label(const FieldLayout& field);
+// Whether the line's record has the field (its condition, when it has one, holds).
+bool field_present(const RecordLayout& layout, const FieldLayout& field, std::string_view line);
 
 // The header (first line of a declaration file): its "type" is not in its columns.
 inline constexpr std::string_view kHeaderType = "HD";

@@ -8,6 +8,7 @@
 #include "rt/names.h"
 #include "rt/number.h"
 #include "rt/text.h"
+#include "storage/docnum.h"
 #include "sys/fs.h"
 #include "toolkit/textutil.h"
 
@@ -20,7 +21,7 @@ std::string columns_text(const FieldLayout& f) {
 }
 
 sys::Failure field_fault(const FieldLayout& f, std::string_view why) {
-  return {cp1252("campo ") + std::string(f.name) + cp1252(" (colunas ") + columns_text(f) +
+  return {cp1252("campo ") + cp1252(field_label(f)) + cp1252(" (colunas ") + columns_text(f) +
           "): " + std::string(why)};
 }
 
@@ -36,14 +37,6 @@ bool all_digits(std::string_view s) {
   return !s.empty();
 }
 
-// A text field's bytes without the control bytes a broken editor or transfer leaves.
-std::string clean_text(std::string_view s) {
-  std::string out;
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x20) out += c;
-  return out;
-}
-
 // A text field as its columns hold it, padded to its width when the line ends before.
 std::string text_columns(std::string_view line, int first, int last) {
   const int width = last - first + 1;
@@ -51,8 +44,44 @@ std::string text_columns(std::string_view line, int first, int last) {
                          ? std::string(line.substr(static_cast<std::size_t>(first - 1),
                                                    static_cast<std::size_t>(width)))
                          : std::string();
-  part = clean_text(part);
   return PADR(part, width);
+}
+
+// What is wrong with a text the authority's program wrote, or "": a control byte (a NUL
+// of a broken transfer) or, in a Windows text, a byte that code page leaves undefined.
+std::string text_fault(std::string_view s, bool windows) {
+  for (char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+    if (b < 0x20 || b == 0x7F || (windows && undefined)) {
+      static const char* hex = "0123456789ABCDEF";
+      return cp1252("texto com o byte 0x") + hex[b >> 4] + hex[b & 15] +
+             cp1252(", que não é um caractere");
+    }
+  }
+  return {};
+}
+
+// What is wrong with a document number's digits (blank is no number), or "".
+std::string document_fault(std::string_view columns, FieldKind kind) {
+  const std::string digits = ALLTRIM(std::string(columns));
+  if (digits.empty()) return {};
+  for (char c : digits)
+    if (!is_digit(static_cast<unsigned char>(c)))
+      return cp1252("número com caracteres que não são dígitos");
+  if (kind == FieldKind::digits) return {};
+  const auto cpf_ok = [](std::string_view d) {
+    return d.size() == 11 && cpf_check_digits(d.substr(0, 9)) == d.substr(9);
+  };
+  const auto cnpj_ok = [](std::string_view d) {
+    return d.size() == 14 && cnpj_check_digits(d.substr(0, 12)) == d.substr(12);
+  };
+  if (kind == FieldKind::cpf)
+    return cpf_ok(digits) ? std::string() : cp1252("CPF com dígitos verificadores errados");
+  // A CPF in a CNPJ's columns may carry the three leading zeros of the wider number.
+  const bool ok = cpf_ok(digits) || cnpj_ok(digits) ||
+                  (digits.size() == 14 && digits.substr(0, 3) == "000" && cpf_ok(digits.substr(3)));
+  return ok ? std::string() : cp1252("CPF/CNPJ com dígitos verificadores errados");
 }
 
 }  // namespace
@@ -80,11 +109,22 @@ sys::Result<AuthorityRecord> read_record(std::string_view line, const RecordLayo
   record.type = std::string(layout.type);
   const int length = static_cast<int>(line.size());
   for (const FieldLayout& f : layout.fields) {
+    // A field of other codes or types than the record's is neither read nor checked.
+    if (!field_present(layout, f, line)) continue;
     if (f.kind == FieldKind::text || f.kind == FieldKind::dos_text) {
       const int last = f.last < 0 ? length + f.last : f.last;
       std::string value = last >= f.first ? text_columns(line, f.first, last) : std::string();
+      if (const std::string why = text_fault(value, f.kind == FieldKind::dos_text); !why.empty())
+        return field_fault(f, why);
       if (f.kind == FieldKind::dos_text)
         value = PADR(AJUS_CAR(value), static_cast<int>(value.size()));
+      record.fields.emplace_back(f.name, Value(value));
+      continue;
+    }
+    if (f.kind == FieldKind::digits || f.kind == FieldKind::cpf || f.kind == FieldKind::document) {
+      const std::string value = text_columns(line, f.first, f.last);
+      if (const std::string why = document_fault(value, f.kind); !why.empty())
+        return field_fault(f, why);
       record.fields.emplace_back(f.name, Value(value));
       continue;
     }

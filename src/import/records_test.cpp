@@ -42,6 +42,16 @@ std::pair<std::string, Value> sample(const FieldLayout& f, int width, bool as_di
           as_digits ? PADL(std::to_string(base), w, '0') : LEFT(std::string(f.name), w);
       return {text, Value(PADR(text, w))};
     }
+    case FieldKind::digits: {
+      const std::string text = PADL(std::to_string(base), w, '0');
+      return {text, Value(text)};
+    }
+    case FieldKind::cpf:
+    case FieldKind::document: {
+      // A valid number of the field's width: a CNPJ in 14 columns, else a CPF.
+      const std::string text = w >= 14 ? "12345678000195" : "52998224725";
+      return {text, Value(PADR(text, w))};
+    }
     case FieldKind::date: return {"28022023", Value(make_date(2023, 2, 28))};
     case FieldKind::day_month:
       return {"1506",
@@ -98,10 +108,22 @@ TEST(AuthorityLayouts, EveryFieldOfEveryRecordReadsBackFromItsColumns) {
           shown.push_back(&other);
           written[std::string(other.name)] = sample(other, width).first;
         }
+        // A field read only for some codes or types is written with the first of them.
+        if (!f.when.empty() && f.values.front() != '!') {
+          const std::string_view values = f.values;
+          written[std::string(f.when)] = std::string(values.substr(0, values.find('|')));
+        }
         const std::string line = line_of(&layout, written);
         auto record = read_record(line, layout);
         ASSERT_TRUE(record) << layout.type << " " << f.name << ": " << record.message();
+        EXPECT_TRUE(field_present(layout, f, line)) << layout.type << " " << f.name;
         for (const FieldLayout* s : shown) {
+          // The deciding field written above, and the fields another value leaves unread.
+          if ((!f.when.empty() && s->name == f.when) || !field_present(layout, *s, line)) {
+            if (!field_present(layout, *s, line))
+              EXPECT_TRUE(record->get(s->name).is_nil()) << layout.type << " " << s->name;
+            continue;
+          }
           const Value want = s == &f ? expected : sample(*s, width).second;
           const Value got = record->get(s->name);
           if (want.is_number())
@@ -570,11 +592,11 @@ TEST_F(AuthorityFiles, DamagedFilesOfEachFormNameTheirFaultAndWriteNothing) {
        book,
        {"IRARURAL  2024", line_of(cash_book_layout("01"), {{"CPF", kAna}}),
         line_of(cash_book_layout("03"), {{"DATE", "30022023"}, {"TYPE", "1"}})},
-       "linha 3, registro 03, campo DATE (colunas 4-11): data impossível"},
+       "linha 3, registro 03, campo data (colunas 4-11): data impossível"},
       {11,
        book,
        {"IRARURAL  2024", line_of(cash_book_layout("01"), {{"CPF", kAna}}), "04B12"},
-       "linha 3, registro 04, campo REVENUE (colunas 4-16): cortado"},
+       "linha 3, registro 04, campo receitas (colunas 4-16): cortado"},
   };
   const auto before = folder_files();
   for (const Case& c : cases) {
