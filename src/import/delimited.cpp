@@ -15,8 +15,10 @@ namespace kv {
 namespace {
 
 sys::Failure column_fault(const ColumnLayout& c, std::string_view why) {
-  return {cp1252("campo ") + std::string(c.name) + cp1252(" (coluna ") + std::to_string(c.column) +
-          "): " + std::string(why)};
+  // The fields of a delimited line are counted, not its characters: "campo 8" is the
+  // eighth field.
+  return {cp1252("campo ") + std::to_string(c.column) + " (" +
+          cp1252(c.label.empty() ? c.name : c.label) + "): " + std::string(why)};
 }
 
 bool all_digits(std::string_view s) {

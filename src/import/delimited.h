@@ -30,10 +30,15 @@ enum class ColumnKind : char {
   slashed,  // dd/mm/yyyy; empty is the empty date
 };
 
+// A field of a line: its name (the year table's field it goes to, where it goes to one),
+// its place among the line's fields counting from 1 (the record type, when the file has
+// one, is field 1), its kind, and the name a message gives it where the layout's name is
+// only the reader's.
 struct ColumnLayout {
   std::string_view name;
-  int column;  // counting from 1 (the record type, when the file has one, is column 1)
+  int column;
   ColumnKind kind;
+  std::string_view label = {};
 };
 
 struct DelimitedLayout {
@@ -57,14 +62,14 @@ struct DelimitedRecord {
 // The pieces of a line between its separators.
 std::vector<std::string> split_columns(std::string_view line, char separator);
 
-// One line through its layout; the failure's message names the field and its column (the
+// One line through its layout; the failure's message names the field and its place (the
 // caller puts the file, the line and the record type before it, see delimited_fault).
 sys::Result<DelimitedRecord> read_delimited(std::string_view line, const DelimitedLayout& layout);
 // The same for a line already split into its columns.
 sys::Result<DelimitedRecord> read_columns(const std::vector<std::string>& columns,
                                           const DelimitedLayout& layout);
 
-// One value through its column's kind (a fault names the field and its column).
+// One value through its column's kind (a fault names the field and its place).
 sys::Result<Value> read_value(const ColumnLayout& column, std::string_view raw);
 
 // "Arquivo NAME, linha N, registro TYPE, " + why.

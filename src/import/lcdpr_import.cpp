@@ -45,13 +45,19 @@ constexpr ColumnLayout k0050[] = {{"COD_CONTA", 2, K::number},
                                   {"NOM_BANCO", 5, K::plain},
                                   {"NRO_AGENC", 6, K::number},
                                   {"NRO_CONTA", 7, K::number}};
-constexpr ColumnLayout kQ100[] = {{"DT_LC", 2, K::date},       {"NROIMO", 3, K::number},
-                                  {"COD_CONTA", 4, K::number}, {"NUM_DOC", 5, K::text},
-                                  {"TIPODOC", 6, K::number},   {"DESCR", 7, K::text},
-                                  {"ID_PARTIC", 8, K::text},   {"TIPO", 9, K::number},
-                                  {"ENTRADA", 10, K::cents},   {"SAIDA", 11, K::cents}};
-constexpr ColumnLayout kQ200[] = {
-    {"MES", 2, K::text}, {"ENTRADA", 3, K::cents}, {"SAIDA", 4, K::cents}};
+constexpr ColumnLayout kQ100[] = {{"DT_LC", 2, K::date},
+                                  {"NROIMO", 3, K::number},
+                                  {"COD_CONTA", 4, K::number},
+                                  {"NUM_DOC", 5, K::text},
+                                  {"TIPODOC", 6, K::number},
+                                  {"DESCR", 7, K::text},
+                                  {"ID_PARTIC", 8, K::text},
+                                  {"TIPO", 9, K::number},
+                                  {"ENTRADA", 10, K::cents, "valor da entrada"},
+                                  {"SAIDA", 11, K::cents, "valor da saída"}};
+constexpr ColumnLayout kQ200[] = {{"MES", 2, K::text, "mês"},
+                                  {"ENTRADA", 3, K::cents, "total das entradas"},
+                                  {"SAIDA", 4, K::cents, "total das saídas"}};
 constexpr ColumnLayout k9999[] = {{"NOME_CONT", 2, K::text},
                                   {"CPFCNPJ_CO", 3, K::text},
                                   {"CRC_CONT", 4, K::text},
@@ -73,7 +79,7 @@ int rank(std::string_view type) {
   return at == ranks.end() ? -1 : at->second;
 }
 
-const sys::Failure kTypeField{cp1252("campo tipo (coluna 1): ")};
+const sys::Failure kTypeField{cp1252("campo 1 (tipo do registro): ")};
 
 // The whole file read through the layouts, or the one fault that stops it.
 sys::Result<std::vector<DelimitedRecord>> read_lcdpr(const std::string& path,
@@ -110,7 +116,7 @@ sys::Result<std::vector<DelimitedRecord>> read_lcdpr(const std::string& path,
     if (type == "Q200") {
       const std::string month = LEFT(record.text("MES"), 2);
       if (month.size() != 2 || VAL(month) < 1 || VAL(month) > 12)
-        return delimited_fault(name, number, type, cp1252("campo MES (coluna 2): mês impossível"));
+        return delimited_fault(name, number, type, cp1252("campo 2 (mês): mês impossível"));
     }
     records.push_back(std::move(record));
   }
@@ -277,7 +283,7 @@ bool post_records(Declaration& d, const std::vector<DelimitedRecord>& records,
   d.put("TIPO_LANCA", Value(2));
   for (dbf::Table* t : {properties, book, accounts})
     if (!t->commit()) {
-      notes.push_back(t->error().message);
+      notes.push_back(cp850_to_cp1252(t->error().message));
       return false;
     }
   return true;

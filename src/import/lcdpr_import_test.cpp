@@ -108,10 +108,11 @@ TEST(LcdprLayout, EveryRecordTypeReadsBackWhatItsLayoutWrote) {
   // A line cut short names the first field it lacks; a letter in an amount its field.
   auto cut = read_delimited("Q100|15012023|001|001", *lcdpr_layout("Q100"));
   ASSERT_FALSE(cut);
-  EXPECT_NE(cut.message().find("campo NUM_DOC (coluna 5)"), std::string::npos) << cut.message();
+  EXPECT_NE(cut.message().find("campo 5 (NUM_DOC)"), std::string::npos) << cut.message();
   auto letter = read_delimited(lcdpr_line("Q200", {{"SAIDA", "12X4"}}), *lcdpr_layout("Q200"));
   ASSERT_FALSE(letter);
-  EXPECT_NE(letter.message().find("campo SAIDA (coluna 4)"), std::string::npos);
+  EXPECT_NE(utf8_from_cp1252(letter.message()).find("campo 4 (total das saídas)"),
+            std::string::npos);
 }
 
 class LcdprImport : public test::DeclarationFolderTest {
@@ -312,12 +313,14 @@ TEST_F(LcdprImport, ADamagedFileNamesItsFaultAndWritesNothing) {
   start.erase(start.begin() + 1);
   const Case cases[] = {
       {"cut mid-line", cut_mid,
-       "linha 9, registro Q100, campo ID_PARTIC (coluna 8): a linha termina antes dele"},
+       "linha 9, registro Q100, campo 8 (ID_PARTIC): a linha termina antes dele"},
       {"no 9999", no_end, "linha 25, registro 9999"},
-      {"letter", letter, "linha 13, registro Q200, campo ENTRADA (coluna 3): valor com caracteres"},
-      {"bad date", bad_date, "linha 8, registro Q100, campo DT_LC (coluna 2): data impossível"},
-      {"order", order, "linha 8, registro 0050, campo tipo (coluna 1): fora da ordem"},
-      {"start", start, "linha 2, registro 0030, campo tipo (coluna 1): no lugar do registro 0010"},
+      {"letter", letter,
+       "linha 13, registro Q200, campo 3 (total das entradas): valor com caracteres"},
+      {"bad date", bad_date, "linha 8, registro Q100, campo 2 (DT_LC): data impossível"},
+      {"order", order, "linha 8, registro 0050, campo 1 (tipo do registro): fora da ordem"},
+      {"start", start,
+       "linha 2, registro 0030, campo 1 (tipo do registro): no lugar do registro 0010"},
   };
   const auto before = folder_files();
   for (const Case& c : cases) {

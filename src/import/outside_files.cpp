@@ -62,7 +62,7 @@ sys::Result<std::vector<LeaoLine>> read_leao(const std::string& path, const std:
     if (!read) return delimited_fault(name, number, "LEAO", read.message());
     const int month = static_cast<int>(read->number("MES"));
     if (month < 1 || month > 12)
-      return delimited_fault(name, number, "LEAO", cp1252("campo MES (coluna 1): mês impossível"));
+      return delimited_fault(name, number, "LEAO", cp1252("campo 1 (mês): mês impossível"));
     out.push_back(
         {month, read->text("I1_2"), LEFT(ALLTRIM(read->text("I1_3")), 11), read->number("VALOR")});
   }
@@ -93,7 +93,7 @@ bool drop_posted_months(dbf::Table& income, const std::vector<LeaoLine>& lines,
         !posted.contains({month, ALLTRIM(income.get("I1_3").as_text())}))
       continue;
     if (!income.delete_row()) {
-      notes.push_back(income.error().message);
+      notes.push_back(cp850_to_cp1252(income.error().message));
       return false;
     }
   }
@@ -188,7 +188,8 @@ bool post_statement(Declaration& d, const StatementHeader& h, std::vector<std::s
     if (!ok) return false;
   }
   if (!income->commit() || !payments->commit()) {
-    notes.push_back(income->error().message + payments->error().message);
+    notes.push_back(cp850_to_cp1252(income->error().message) +
+                    cp850_to_cp1252(payments->error().message));
     return false;
   }
   return true;
@@ -302,7 +303,7 @@ ImportOutcome import_monthly_tax_files(const std::string& folder,
                                  n))
               return false;
           if (!income->commit()) {
-            n.push_back(income->error().message);
+            n.push_back(cp850_to_cp1252(income->error().message));
             return false;
           }
           return true;

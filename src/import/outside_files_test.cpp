@@ -146,12 +146,12 @@ TEST_F(OutsideFiles, MonthlyTaxLinesBecomeIncomeFromIndividualsInTheirMonths) {
       leao_line({{"MES", "01"}, {"I1_2", "A"}, {"I1_3", "52998224725"}, {"VALOR", "100,00"}});
   const Case cases[] = {
       {"letter", good + "\r\n" + leao_line({{"MES", "02"}, {"VALOR", "1O0,00"}}) + "\r\n",
-       "Arquivo 11144477735Leao.txt, linha 2, registro LEAO, campo VALOR (coluna 4): valor com"},
+       "Arquivo 11144477735Leao.txt, linha 2, registro LEAO, campo 4 (VALOR): valor com"},
       {"cut", good + "\r\n02;B;529\r\n",
-       "Arquivo 11144477735Leao.txt, linha 2, registro LEAO, campo VALOR (coluna 4): a linha "
+       "Arquivo 11144477735Leao.txt, linha 2, registro LEAO, campo 4 (VALOR): a linha "
        "termina antes dele"},
       {"month", good + "\r\n" + leao_line({{"MES", "13"}, {"VALOR", "1"}}) + "\r\n",
-       "linha 2, registro LEAO, campo MES (coluna 1): mês impossível"},
+       "linha 2, registro LEAO, campo 1 (mês): mês impossível"},
       {"empty", "", "Arquivo vazio!"},
       {"no months", "ABC\r\n", "Arquivo com conteúdo fora do padrão"},
   };
@@ -245,8 +245,9 @@ TEST_F(OutsideFiles, ACloudIncomeStatementIsPostedIntoThePayersRow) {
   write("informe.xml", statement("2024", "50X0"));
   areas.close_all();
   refused = import_income_statements(origin.string(), marked("informe.xml"));
-  EXPECT_NE(notes(refused).find("Arquivo informe.xml, linha 2, registro Valor, par 1, campo Valor"),
-            std::string::npos)
+  EXPECT_NE(
+      notes(refused).find("Arquivo informe.xml, linha 2, registro Valor, par 1, campo 1 (Valor)"),
+      std::string::npos)
       << notes(refused);
   EXPECT_EQ(folder_files(), before);
 }

@@ -139,9 +139,9 @@ TEST_F(Payroll, FolhaTxtFillsTheTableAndADamagedCopyLeavesItAsItWas) {
   cut = cut.substr(0, cut.find(",\"\""));
   const Case cases[] = {
       {"letter", folha_line({{"CPF", kAna}, {"RENDIMENT", "5O0"}}),
-       "Arquivo FOLHA.TXT, linha 2, registro FOLHA, campo RENDIMENT (coluna 5): valor com"},
+       "Arquivo FOLHA.TXT, linha 2, registro FOLHA, campo 5 (RENDIMENT): valor com"},
       {"cut", cut,
-       "Arquivo FOLHA.TXT, linha 2, registro FOLHA, campo COMPLENTA (coluna 17): a "
+       "Arquivo FOLHA.TXT, linha 2, registro FOLHA, campo 17 (COMPLENTA): a "
        "linha termina antes dele"},
   };
   for (const Case& c : cases) {
