@@ -23,8 +23,12 @@ struct PickRow {
 };
 
 // The rows for the import kind (1 to 11 as the import menu numbers them); a failure
-// carries the message for a folder with none of them.
-sys::Result<std::vector<PickRow>> authority_pick_list(const std::string& folder, int kind);
+// carries the message for a folder with none of them, naming the files passed over. Each
+// file with a declaration's name that is not listed is named in `passed_over` with why
+// (Windows-1252): not a plain file (a folder, a FIFO, a link), empty, of another
+// exercise, or with a damaged header or identification line.
+sys::Result<std::vector<PickRow>> authority_pick_list(const std::string& folder, int kind,
+                                                      std::vector<std::string>* passed_over = {});
 
 // The pick list table (table 70, LISNOME) the user marks the rows of: emptied and
 // written anew for each import; and its rows as the user left them.
