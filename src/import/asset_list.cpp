@@ -167,11 +167,12 @@ bool post_items(Declaration& d, const std::vector<AssetItem>& items, int sub_cod
       continue;
     }
     dbf::RowWrite fresh = row;
-    fresh.set("I7_0", Value(10 * (sub_code == 1 ? ++count : item.position)));
+    fresh.set("I7_0", Value(imp::line_number(static_cast<std::size_t>(
+                          sub_code == 1 ? ++count : static_cast<double>(item.position)))));
     if (!append_copy_row(*assets, d.cpf(), fresh, notes)) return false;
   }
   if (!assets->commit()) {
-    notes.push_back(assets->error().message);
+    notes.push_back(cp850_to_cp1252(assets->error().message));
     return false;
   }
   return true;
@@ -204,6 +205,34 @@ sys::Result<std::vector<AssetItem>> read_text(const std::string& path, const std
   return items;
 }
 
+// The first attribute of an item whose name is damaged (a byte that no attribute name
+// holds), shown with its bad bytes as "?"; "" when every name is whole. A damaged name
+// would leave its field blank without a word.
+std::string damaged_attribute(std::string_view body) {
+  for (std::size_t at = body.find("=\""); at != std::string_view::npos;
+       at = body.find("=\"", at + 2)) {
+    std::size_t start = at;
+    while (start > 0 && body[start - 1] != ' ' && body[start - 1] != '\t' &&
+           body[start - 1] != '\n' && body[start - 1] != '\r' && body[start - 1] != '"')
+      --start;
+    const std::string_view attribute = body.substr(start, at - start);
+    bool whole = !attribute.empty();
+    std::string shown;
+    for (char c : attribute) {
+      const bool ok =
+          (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+      whole = whole && ok;
+      shown += ok ? c : '?';
+    }
+    if (!whole) return shown.empty() ? std::string("(sem nome)") : shown;
+    // The value is passed over: a name is looked for after its closing quote.
+    const std::size_t close = body.find('"', at + 2);
+    if (close == std::string_view::npos) break;
+    at = close - 1;
+  }
+  return {};
+}
+
 sys::Result<std::vector<AssetItem>> read_xml(const std::string& path, const std::string& name) {
   // Only a regular file is read: a folder or FIFO at the name is refused by name.
   const sys::Result<std::string> read = sys::read_file(path);
@@ -223,6 +252,8 @@ sys::Result<std::vector<AssetItem>> read_xml(const std::string& path, const std:
     item.line = line;
     item.position = static_cast<int>(items.size()) + 1;
     std::string_view rest = e.body;
+    if (const std::string bad = damaged_attribute(rest); !bad.empty())
+      return delimited_fault(name, line, "item", cp1252("atributo com o nome danificado: ") + bad);
     for (const AssetAttribute& a : kXml) {
       std::string raw = PEGAINFO(a.attribute, rest);
       const bool absent = raw == "0" && a.field.kind == K::text;

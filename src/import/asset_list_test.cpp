@@ -199,13 +199,13 @@ TEST_F(AssetList, TheTextListOverwritesHisRowsAndReportsAnotherCpfsLines) {
         asset_line({{"CPF", kAna}, {"I7_2", "A"}}) + "\r\n" + "11144477735\t1\tCORTADA\r\n");
   ImportOutcome damaged = run("Bens11144477735.TXT", false);
   EXPECT_EQ(damaged.not_converted, 1);
-  EXPECT_NE(notes(damaged).find("Arquivo Bens11144477735.TXT, linha 2, registro BEM, campo I7_3 "
-                                "(coluna 4): a linha termina antes dele"),
+  EXPECT_NE(notes(damaged).find("Arquivo Bens11144477735.TXT, linha 2, registro BEM, campo 4 (I7_3)"
+                                ": a linha termina antes dele"),
             std::string::npos)
       << notes(damaged);
   write("Bens11144477735.TXT", asset_line({{"CPF", kAna}, {"I7_4", "12x"}}) + "\r\n");
   damaged = run("Bens11144477735.TXT", false);
-  EXPECT_NE(notes(damaged).find("linha 1, registro BEM, campo I7_4 (coluna 5): valor com"),
+  EXPECT_NE(notes(damaged).find("linha 1, registro BEM, campo 5 (I7_4): valor com"),
             std::string::npos)
       << notes(damaged);
   EXPECT_EQ(folder_files(), before);

@@ -392,7 +392,7 @@ TEST_F(ConversionTest, PreviousYearCarriesEachStep) {
   EXPECT_EQ(assets[0].at("I7_4").as_number(), 30000);
   EXPECT_EQ(assets[0].at("CODMIMO").as_text(), "0157");  // from the municipality table
   EXPECT_EQ(assets[1].at("I7_1").as_number(), 2);
-  EXPECT_EQ(assets[1].at("I7_0").as_number(), 11);
+  EXPECT_EQ(assets[1].at("I7_0").as_number(), 20);  // lines of ten, as the save numbers them
   EXPECT_EQ(assets[1].at("I7_2").as_text(), "POUPANCA BANCOCONTA 1");
   EXPECT_EQ(assets[1].at("I7_3").as_number(), 800);
   EXPECT_EQ(assets[1].at("I7_9").as_number(), 800);

@@ -9,6 +9,7 @@
 #include "dbf/table.h"
 #include "import/age.h"
 #include "import/convert_parts.h"
+#include "import/posting.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -273,7 +274,7 @@ std::vector<Fields> TRANS_BLO(Run& run, const std::string& cpf, char kind, const
     for (std::size_t i = from; i <= to; ++i) {
       s->at(rows[i]);
       Fields f{{"CPF", Value(cpf)}};
-      f.emplace_back(F("0"), Value(static_cast<double>(1 + 10 * out.size())));
+      f.emplace_back(F("0"), Value(imp::line_number(out.size() + 1)));
       int item = static_cast<int>(s->num(F("1")));
       if (item != 0 && item > last_written) {
         item -= left_out;
@@ -348,7 +349,9 @@ void assets_and_debts(Run& run, const std::string& cpf, const Estate& e) {
   std::vector<Fields> assets = TRANS_BLO(run, cpf, '7', e);
   join_split_rows(assets);
   for (std::size_t i = 0; i < assets.size(); ++i) {
-    assets[i].emplace_back("I7_0", Value(static_cast<double>(1 + 10 * i)));
+    // The rows joined above are numbered again: lines 10, 20, 30 ... as every importer
+    // and the save write them.
+    assets[i].emplace_back("I7_0", Value(imp::line_number(i + 1)));
     run.append(4, assets[i]);
   }
   run.written(4);

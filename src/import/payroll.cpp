@@ -124,7 +124,7 @@ bool post_statement(Declaration& d, const Statement& s, bool fresh,
     income->go_to(r);
     if (r != company && (of_payer(*income, "J") || of_payer(*income, "A")) &&
         !income->delete_row()) {
-      notes.push_back(income->error().message);
+      notes.push_back(cp850_to_cp1252(income->error().message));
       return false;
     }
   }
@@ -204,7 +204,8 @@ bool post_statement(Declaration& d, const Statement& s, bool fresh,
     }
   }
   if (!income->commit() || !payments->commit()) {
-    notes.push_back(income->error().message + payments->error().message);
+    notes.push_back(cp850_to_cp1252(income->error().message) +
+                    cp850_to_cp1252(payments->error().message));
     return false;
   }
   return true;
@@ -272,7 +273,7 @@ sys::Result<int> import_payroll_file(const std::string& folder) {
         cp1252("A tabela dos comprovantes (FOLHAPG) não pôde ser aberta só para "
                "esta importação")};
   dbf::Table& t = *table;
-  if (!t.zap()) return sys::Failure{t.error().message};
+  if (!t.zap()) return sys::Failure{cp850_to_cp1252(t.error().message)};
   for (const DelimitedRecord& r : records) {
     dbf::RowWrite row;
     for (const auto& [name, value] : r.fields) row.set(name, value);
@@ -281,9 +282,10 @@ sys::Result<int> import_payroll_file(const std::string& folder) {
     row.set("CPF", Value(ALLTRIM(TIRA_PONTO(r.text("CPF")))));
     if (const std::string payer = ALLTRIM(r.text("CNPJFONTE")); !payer.empty())
       row.set("CNPJFONTE", Value(ALLTRIM(contaponto(payer).text)));
-    if (!t.append([&] { return t.write(row); })) return sys::Failure{t.error().message};
+    if (!t.append([&] { return t.write(row); }))
+      return sys::Failure{cp850_to_cp1252(t.error().message)};
   }
-  if (!t.commit()) return sys::Failure{t.error().message};
+  if (!t.commit()) return sys::Failure{cp850_to_cp1252(t.error().message)};
   return static_cast<int>(records.size());
 }
 
@@ -311,7 +313,7 @@ sys::Status write_statement(const dbf::RowWrite& statement, bool other_payer) {
     if (sys::Status locked = lock_row_quietly(5); !locked) return locked;
     const bool written = t.write(statement, dbf::Commit::now);
     t.unlock();
-    if (!written) return sys::Failure{t.error().message};
+    if (!written) return sys::Failure{cp850_to_cp1252(t.error().message)};
     return {};
   }
   return append_row_quietly(5, statement);
@@ -357,7 +359,8 @@ TransferCounts transfer_payroll(const ImportQuestion& skip_registered,
     const auto drop = [&] {
       table.select();
       t.go_to(r);
-      if (!t.delete_row() || !t.commit()) counts.notes.push_back(t.error().message);
+      if (!t.delete_row() || !t.commit())
+        counts.notes.push_back(cp850_to_cp1252(t.error().message));
     };
     if (cpf.empty() || !check_cpf(cpf, true).accepted) {
       ++counts.invalid;

@@ -35,7 +35,8 @@ dbf::Table* copy_or_note(Post& p, int table) {
 }
 
 bool fail_copy(dbf::Table& t, std::vector<std::string>& notes) {
-  notes.push_back(t.error().message);
+  // The engine words its messages in code page 850; the notes are Windows-1252.
+  notes.push_back(cp850_to_cp1252(t.error().message));
   return false;
 }
 

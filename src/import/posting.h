@@ -55,6 +55,15 @@ bool append_row(dbf::Table& t, const std::string& cpf, const dbf::RowWrite& row,
 bool write_row(dbf::Table& t, const dbf::RowWrite& row, std::vector<std::string>& notes);
 Value item_of(const dbf::RowWrite& row, std::string_view field);
 
+// The line number (I7_0, I8_0) of the row at `position` (from 1) of a taxpayer's assets or
+// debts, as every importer writes it and as the save numbers them again: 10, 20, 30 ...;
+// from the row whose tenfold would pass 9999 on, the plain position, so that the
+// four-digit field never overflows.
+inline double line_number(std::size_t position) {
+  const double n = static_cast<double>(position);
+  return n * 10 < 9999 ? n * 10 : n;
+}
+
 // The base year's first day of a month (the base year is the year before the exercise).
 Date first_of_month(int month);
 
