@@ -93,14 +93,15 @@ bool write_register(std::string_view cpf, const dbf::RowWrite& row) {
     return false;
   }
   const bool written = master->write(row, dbf::Commit::now);
-  if (!written) inform(master->error().message);
+  if (!written) inform(cp850_to_cp1252(master->error().message));
   master->unlock();
   return written;
 }
 
 // The notes of the companion: into the declaration's working copy (store 1) or the
-// folder's notes table (store 2). A note the taxpayer has already is not added again, so
-// a second search adds nothing.
+// folder's notes table (store 2), as personal notes (NOTAS, the field the notes grid and
+// the e-mail of pending items read; CODERR 0). A note the taxpayer has already is not
+// added again, so a second search adds nothing.
 class NoteSink {
  public:
   NoteSink(std::string cpf, int store) : cpf_(std::move(cpf)), store_(store) {}
@@ -121,10 +122,10 @@ class NoteSink {
     if (!table_) return;
     const std::string note = PADR(LEFT(text, 75), 75);
     if (has(note)) return;
-    const dbf::RowWrite row{{"CPF", Value(cpf_)}, {"OBSERV", Value(note)}, {"CODERR", Value(0)}};
+    const dbf::RowWrite row{{"CPF", Value(cpf_)}, {"NOTAS", Value(note)}, {"CODERR", Value(0)}};
     if (store_ == 1) {
       if (!table_->append_blank() || !table_->write(row) || !table_->commit())
-        inform(table_->error().message);
+        inform(cp850_to_cp1252(table_->error().message));
       return;
     }
     work_areas().select(area_);
@@ -143,14 +144,14 @@ class NoteSink {
     if (store_ == 1) {
       for (std::int64_t r = 1; r <= table_->record_count(); ++r) {
         table_->go_to(r);
-        if (!table_->deleted()) existing_.insert(table_->get("OBSERV").as_text());
+        if (!table_->deleted()) existing_.insert(table_->get("NOTAS").as_text());
       }
       return;
     }
     table_->set_order(1);
     if (!seek_found(*table_, Value(cpf_))) return;
     for (; !table_->eof() && TRIM(table_->get("CPF").as_text()) == cpf_; table_->skip(1))
-      existing_.insert(table_->get("OBSERV").as_text());
+      if (!table_->deleted()) existing_.insert(table_->get("NOTAS").as_text());
   }
   bool has(const std::string& note) const { return existing_.count(note) != 0; }
 
@@ -371,7 +372,7 @@ std::optional<int> BUSCAESTA(std::string_view year) {
       sys::Status ready =
           seek_found(*table, Value(key)) ? lock_row_quietly(5) : append_row_quietly(5);
       if (ready && !table->write(*row, dbf::Commit::now))
-        ready = sys::Failure{table->error().message};
+        ready = sys::Failure{cp850_to_cp1252(table->error().message)};
       table->unlock();
       if (!ready) {
         passed_over.push_back(it->filename().string() + ": " + ready.message());

@@ -75,7 +75,7 @@ class Receipts : public test::DeclarationFolderTest {
     dbf::Table& t = *areas.current();
     t.set_order(0);
     for (t.go_top(); !t.eof(); t.skip(1))
-      if (t.get("CPF").as_text() == cpf) out.push_back(TRIM(t.get("OBSERV").as_text()));
+      if (t.get("CPF").as_text() == cpf) out.push_back(TRIM(t.get("NOTAS").as_text()));
     areas.close_all();
     return out;
   }
@@ -99,7 +99,7 @@ TEST_F(Receipts, TheNewestTransmittedFileGivesTheReceiptsAndTheNotices) {
   const char* kBruno = "52998224725";
   add(9, {{"CPF", Value(kAna)}, {"NOMECONTR", Value("ANA")}});
   add(9, {{"CPF", Value(kBruno)}, {"NOMECONTR", Value("BRUNO")}});
-  add(11, {{"CPF", Value(kAna)}, {"OBSERV", Value("nota antiga")}, {"CODERR", Value(0)}});
+  add(11, {{"CPF", Value(kAna)}, {"NOTAS", Value("nota antiga")}, {"CODERR", Value(0)}});
   write(sent / "11144477735-IRPF-A-2024-2023-ORIGI.DEC",
         {columns({{1, "IRPF    2024"}, {165, "9999999999"}}), "T9"});
   const fs::path newest = sent / "11144477735-IRPF-A-2024-2023-RETIF.DEC";

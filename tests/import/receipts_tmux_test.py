@@ -77,7 +77,7 @@ def scenario_taxpayer_list_takes_the_receipts(tmux, data):
     if row["NRORECIBO"].strip():
         raise Failure(f"a declaration that rectifies nothing has NRORECIBO {row['NRORECIBO']!r}")
     # The folder's notes table takes the authority's notice, though he had no notes yet.
-    notes = [r["OBSERV"].strip() for r in table_rows(data, "IMP1124") if r["CPF"] == CPF]
+    notes = [r["NOTAS"].strip() for r in table_rows(data, "IMP1124") if r["CPF"] == CPF]
     if notes != ["Existe multa de R$ 123,45 datado de 10/06/2024 com 02 meses de atraso"]:
         raise Failure(f"the notes are {notes}")
 
