@@ -39,8 +39,8 @@ TEST(DependantAge, ByCodeAndBirthYear) {
 TEST(DependantAge, FirstLineNamesTheDependantCutToTheBox) {
   const std::string name(50, 'X');
   EXPECT_EQ(dependant_age(21, 1990, 2023, name).lines[0], "Dependente:  " + std::string(41, 'X'));
-  EXPECT_EQ(dependant_age(41, 1990, 2023, name).lines[0], "Dependente:" + std::string(37, 'X'));
-  EXPECT_EQ(dependant_age(22, 1990, 2023, name).lines[0], "Dependente:" + std::string(36, 'X'));
+  EXPECT_EQ(dependant_age(41, 1990, 2023, name).lines[0], "Dependente: " + std::string(36, 'X'));
+  EXPECT_EQ(dependant_age(22, 1990, 2023, name).lines[0], "Dependente: " + std::string(35, 'X'));
 }
 
 TEST(DependantAge, TheAnswerDecidesOnlyForAChild) {

@@ -304,7 +304,8 @@ std::optional<dbf::RowWrite> debt_row(const Post& p, const AuthorityRecord& r, d
   return row;
 }
 
-// The item numbers of assets and debts: I7_0 (I8_0) 1, 11, 21 ...; the item 1, 2, 3 ...,
+// The item numbers of assets and debts: I7_0 (I8_0) 10, 20, 30 ... (the lines the save
+// numbers them with, as every importer writes them); the item 1, 2, 3 ...,
 // except that a row after a row without values continues it (item 0), and for assets the
 // codes are written only on rows with an item number.
 void number_items(std::vector<dbf::RowWrite>& rows, bool assets) {
@@ -329,7 +330,7 @@ void number_items(std::vector<dbf::RowWrite>& rows, bool assets) {
           kept.set(it.field, it.value);
       rows[i] = kept;
     }
-    rows[i].set(order, Value(static_cast<int>(i) * 10 + 1)).set(item, Value(number));
+    rows[i].set(order, Value(imp::line_number(i + 1))).set(item, Value(number));
     previous_has_values = a != 0 || b != 0;
   }
 }
@@ -418,8 +419,10 @@ void exclusive_income(Declaration& d, const AuthorityRecord& r) {
     d.put(f->second, Value(r.number("AMOUNT")));
 }
 
-// The register fields of record 16 into the values.
-void identification(const Post& p, const AuthorityRecord& r) {
+// The register fields of record 16 into the values. `had_status`: the register record
+// the taxpayer had in a folder, whose status is kept in this year's import; a taxpayer new
+// to the folders starts at status 1 (the workspace's initial values are not his).
+void identification(const Post& p, const AuthorityRecord& r, bool had_status) {
   Declaration& d = p.d;
   for (const char* f :
        {"TIPOEND",   "ENDERECO", "NUMERO", "COMPLEM", "BAIRRO",    "CEP",     "CODMUNI",
@@ -457,7 +460,7 @@ void identification(const Post& p, const AuthorityRecord& r) {
   d.put("TEMRURAL", Value("N"));
   d.put("IMPRE", Value(" "));
   d.put("ORDEM", Value(0));
-  if (d.number("ESTATUS") == 0 || p.mode == 1) d.put("ESTATUS", Value(1));
+  if (!had_status || d.number("ESTATUS") == 0 || p.mode == 1) d.put("ESTATUS", Value(1));
   if (p.mode == 1) {
     for (const char* f : {"TAM_USO", "I9_2", "I9_3"}) d.put(f, Value(0));
     d.put("I9_4", Value("N"));
@@ -821,8 +824,10 @@ bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, s
       const int number = static_cast<int>(r.number("NUMBER"));
       const auto answer = [&p](const std::vector<std::string>& lines, bool question) {
         if (question) return p.ask && p.ask(lines);
+        // The name's line, then the text of the box as one sentence.
         std::string note;
-        for (const std::string& l : lines) note += (note.empty() ? "" : " ") + ALLTRIM(l);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+          note += (i == 0 ? "" : i == 1 ? " - " : " ") + ALLTRIM(lines[i]);
         p.notes.push_back(p.file + ": " + note);
         return true;
       };
@@ -948,8 +953,19 @@ bool companion_records(Post& p, const std::vector<AuthorityRecord>& records) {
     p.notes.push_back(cp1252("As cópias de trabalho não estão abertas"));
     return false;
   }
+  // The notices become personal notes (NOTAS, as the receipt search writes them); one the
+  // taxpayer had before this import is not added again, so a second import adds none,
+  // while the pieces of one long message are all written.
+  std::set<std::string> existing;
+  notes->clear_filter();
+  for (std::int64_t r = 1; r <= notes->record_count(); ++r) {
+    notes->go_to(r);
+    if (!notes->deleted()) existing.insert(notes->get("NOTAS").as_text());
+  }
   const auto note = [&](const std::string& text) {
-    dbf::RowWrite row{{"CODERR", Value(0)}, {"NOTAS", Value(fit(*notes, "NOTAS", text))}};
+    const std::string held = fit(*notes, "NOTAS", LEFT(text, 75));
+    if (existing.count(held)) return true;
+    dbf::RowWrite row{{"CODERR", Value(0)}, {"NOTAS", Value(held)}};
     return append_row(*notes, d.cpf(), row, p.notes);
   };
   const int exercise = static_cast<int>(VAL(text_value(var::CANOATUAL))) + 2000;
@@ -1193,7 +1209,7 @@ Conversion post_file(int kind, const std::string& folder, const std::string& nam
     const std::string declaration_kind = header.text("KIND");
     if (declaration_kind == "ESPL") d.put("DECFINAL", Value("S"));
     if (declaration_kind == "SAID") d.put("DECSAIDA", Value("S"));
-    identification(p, ident);
+    identification(p, ident, registered);
     built = declaration_records(p, records, at + 1) && check_assets(p);
   } else if (kind == 2) {
     built = imp::CONV_GANHO(p, of_types(records, "60", "75"));

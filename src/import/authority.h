@@ -33,8 +33,9 @@ struct ImportOutcome {
 // A yes/no question of the import (its lines, Windows-1252): true is yes.
 using ImportQuestion = std::function<bool(const std::vector<std::string>& lines)>;
 
-// The importer's one entry while the import window is not built: the origin folder, the
-// import kind and the pick list's rows, of which those marked (IMPRE "S") are imported.
+// The importer's one entry, called by the import window after its pick (and by the tests):
+// the origin folder, the import kind and the pick list's rows, of which those marked
+// (IMPRE "S") are imported.
 // A departure or final-estate declaration is imported only when `ask` says yes to its
 // conversion into a rectification. NOMEARQ is a name inside the folder, never a path.
 ImportOutcome import_authority_files(const std::string& folder, int kind,

@@ -6,6 +6,7 @@
 #include "import/authority.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -659,7 +660,9 @@ TEST_F(AuthorityImport, ThePickListShowsTheFilesOfBothExercisesAndTheRectifierRe
   list = authority_pick_list(origin.string(), 1);
   ASSERT_FALSE(list);
   EXPECT_EQ(utf8_from_cp1252(list.message()),
-            "Na pasta existem 1 declarações, mas não da seleção pedida");
+            "Na pasta existem 1 declarações, mas não da seleção pedida\r\n"
+            "39053344705-IRPF-A-2022-2021-ORIGI.DEC: declaração do exercício 2022, nem de 2023 "
+            "nem de 2024");
 }
 
 void kill_after_income_table(int table_written) {
@@ -769,6 +772,179 @@ TEST_F(AuthorityImport, AnImportKilledInsideATaxpayersSetIsRecoveredWhole) {
   ASSERT_EQ(assets.size(), 1u);
   EXPECT_EQ(TRIM(assets[0].at("I7_2").as_text()), "APARTAMENTO");
   EXPECT_EQ(rows_of(4, "39053344705").size(), 1u) << "another taxpayer's row changed";
+}
+
+// A field the records hold for some codes or types only is read and checked for those
+// alone: the payment's unrefunded part (code 37), the exempt income's second amount (type
+// 10), the months' carried and December losses. Other columns of another code may hold
+// anything; the refusal of a field that is read names it in Portuguese.
+TEST(AuthorityLayout, AFieldIsCheckedOnlyForTheCodesThatReadIt) {
+  struct Case {
+    const char* type;
+    Fields fields;
+    int first, last;      // the columns damaged
+    const char* refusal;  // "" when the line reads
+  };
+  const Case cases[] = {
+      {"26", {{"CODE", "1"}, {"I6_4", "100"}}, 132, 144, ""},
+      {"26",
+       {{"CODE", "37"}},
+       132,
+       144,
+       "campo parcela não reembolsada (colunas 132-144): valor com caracteres"},
+      {"26", {{"CODE", "37"}}, 119, 131, ""},
+      {"84", {{"WHO", "T"}, {"TYPE", "1"}}, 117, 129, ""},
+      {"84",
+       {{"WHO", "T"}, {"TYPE", "10"}},
+       117,
+       129,
+       "campo segundo valor (colunas 117-129): valor com caracteres"},
+      {"84", {{"WHO", "T"}, {"TYPE", "3"}}, 104, 116, ""},
+      {"84",
+       {{"WHO", "D"}, {"TYPE", "1"}},
+       15,
+       25,
+       "campo CPF do dependente (colunas 15-25): número com caracteres"},
+      {"84", {{"WHO", "T"}, {"TYPE", "1"}}, 15, 25, ""},
+      {"40", {{"MONTH", "5"}}, 432, 444, ""},
+      {"40",
+       {{"MONTH", "12"}},
+       432,
+       444,
+       "campo prejuízo de dezembro das operações comuns (colunas 432-444)"},
+      {"40", {{"MONTH", "5"}}, 29, 41, "campo valor 2 das operações comuns (colunas 29-41)"},
+      {"23", {{"CODE", "99"}}, 18, 30, ""},
+      {"23", {{"CODE", "03"}}, 18, 30, "campo valor (colunas 18-30)"},
+  };
+  for (const Case& c : cases) {
+    std::string line = line_of(c.type, c.fields);
+    line.replace(static_cast<std::size_t>(c.first - 1),
+                 static_cast<std::size_t>(c.last - c.first + 1), PADR("1X", c.last - c.first + 1));
+    const auto read = read_record(line, *declaration_layout(c.type));
+    const std::string what = std::string(c.type) + " " + std::to_string(c.first);
+    if (!*c.refusal) {
+      EXPECT_TRUE(read) << what << ": " << utf8_from_cp1252(read.message());
+      continue;
+    }
+    ASSERT_FALSE(read) << what;
+    EXPECT_NE(utf8_from_cp1252(read.message()).find(c.refusal), std::string::npos)
+        << what << ": " << utf8_from_cp1252(read.message());
+  }
+}
+
+// A taxpayer new to the folders starts at status 1; one registered keeps his. The lines of
+// his assets and debts are those the save numbers them with: 10, 20, 30 ...
+TEST_F(AuthorityImport, ANewTaxpayerStartsAtStatusOneWithLinesOfTen) {
+  write_file("ANA.DEC", declaration("2024"));
+  ASSERT_EQ(run(1, {"ANA.DEC"}).converted, 1);
+  EXPECT_EQ(rows_of(9, kAna).at(0).at("ESTATUS").as_number(), 1);
+  std::vector<double> lines;
+  for (const auto& r : rows_of(4, kAna)) lines.push_back(r.at("I7_0").as_number());
+  EXPECT_EQ(lines, (std::vector<double>{10, 20, 30}));
+  lines.clear();
+  for (const auto& r : rows_of(5, kAna)) lines.push_back(r.at("I8_0").as_number());
+  EXPECT_EQ(lines, (std::vector<double>{10, 20}));
+  // Registered with status 3: the import of this year keeps it.
+  const char* kBruno = "52998224725";
+  add(9, {{"CPF", Value(kBruno)}, {"NOMECONTR", Value("BRUNO")}, {"ESTATUS", Value(3)}});
+  std::vector<std::string> bruno = declaration("2024");
+  bruno[1] = ident(kBruno, "BRUNO");
+  write_file("BRUNO.DEC", bruno);
+  ASSERT_EQ(run(1, {"BRUNO.DEC"}).converted, 1);
+  EXPECT_EQ(rows_of(9, kBruno).at(0).at("ESTATUS").as_number(), 3);
+}
+
+// Damaged data the import reads is refused by the field's kind, named by file, line and
+// field, and nothing is written: a receipt number with a letter, a name with a NUL or a
+// byte Windows leaves undefined, document numbers whose check digits are wrong.
+TEST_F(AuthorityImport, DamagedDataIsRefusedByTheKindOfItsField) {
+  const std::vector<std::string> whole = declaration("2024");
+  struct Case {
+    const char* what;
+    std::size_t line;    // from 0
+    std::size_t column;  // from 1
+    std::string bytes;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"receipt", 0, 105, "X",
+       "linha 1, registro HD, campo número do recibo (colunas 102-111): "
+       "número com caracteres que não são dígitos"},
+      {"NUL", 1, 16, std::string(1, '\0'),
+       "linha 2, registro 16, campo NOMECONTR (colunas 14-66): "
+       "texto com o byte 0x00"},
+      {"undefined", 1, 16, "\x81",
+       "linha 2, registro 16, campo NOMECONTR (colunas 14-66): "
+       "texto com o byte 0x81"},
+      {"CPF", 1, 13, "9", "linha 2, registro 16, campo CPF (colunas 3-13): CPF com dígitos"},
+      {"payer", 3, 27, "4",
+       "linha 4, registro 21, campo CPF/CNPJ da fonte pagadora "
+       "(colunas 14-27): CPF/CNPJ com dígitos verificadores errados"},
+      {"dependant", 6, 99, "6", "linha 7, registro 25, campo CPFDEPEN (colunas 89-99)"},
+  };
+  const auto before = folder_files();
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = whole;
+    lines[c.line].replace(c.column - 1, c.bytes.size(), c.bytes);
+    write_file("DANIFICADO.DEC", lines);
+    const ImportOutcome o = run(1, {"DANIFICADO.DEC"});
+    EXPECT_EQ(o.converted, 0) << c.what;
+    EXPECT_NE(notes(o).find(std::string("Arquivo DANIFICADO.DEC, ") + c.expected),
+              std::string::npos)
+        << c.what << "\n"
+        << notes(o);
+    EXPECT_EQ(folder_files(), before) << c.what;
+  }
+}
+
+// The receipts' notices are personal notes (NOTAS, as the receipt search writes them);
+// imported again, none is added twice.
+TEST_F(AuthorityImport, ReceiptNoticesAreNotesAddedOnce) {
+  add(9, {{"CPF", Value(kAna)}, {"NOMECONTR", Value("ANA")}});
+  write_file("ANA.DEC", {header("2024"), ident(kAna, "ANA"), "T9"});
+  write_file("ANA.REC", {line_of("VC", {{"PENDING", "11000"}, {"NRETIF", "0"}}, true),
+                         "MC" + std::string("Mensagem da Receita") + std::string(14, '0'), "TC"});
+  ASSERT_EQ(run(3, {"ANA.DEC"}).converted, 1);
+  ASSERT_EQ(run(3, {"ANA.DEC"}).converted, 1);
+  std::vector<std::string> texts;
+  for (const auto& r : rows_of(11, kAna)) {
+    EXPECT_EQ(TRIM(r.at("OBSERV").as_text()), "");
+    texts.push_back(TRIM(r.at("NOTAS").as_text()));
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Existe pendencia na declaracao de       2023",
+                                             "Existe pendencia na declaracao de       2022",
+                                             "Mensagem da Receita"}));
+}
+
+// The pick list names every file of a declaration's name it does not list, and why.
+TEST_F(AuthorityImport, ThePickListNamesTheFilesItPassesOver) {
+  write_file("BOM.DEC", {header("2024"), ident(kAna, "ANA"), "T9"});
+  fs::create_directories(origin / "PASTA.DEC");
+  ASSERT_EQ(mkfifo((origin / "FILA.DEC").c_str(), 0600), 0);
+  fs::create_symlink(origin / "BOM.DEC", origin / "LINK.DEC");
+  write_file("VAZIO.DEC", {});
+  write_file("LONGA.DEC", {std::string(4u << 20, '9'), ident(kAna, "ANA"), "T9"});
+  write_file("CPF.DEC", {header("2024"), ident("11144477736", "ANA"), "T9"});
+  write_file("SEMID.DEC", {header("2024"), line_of("21", {}), "T9"});
+  std::vector<std::string> passed;
+  const auto list = authority_pick_list(origin.string(), 1, &passed);
+  ASSERT_TRUE(list) << utf8_from_cp1252(list.message());
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ(list->at(0).NOMEARQ, "BOM.DEC");
+  std::string all;
+  for (const std::string& p : passed) all += utf8_from_cp1252(p) + "\n";
+  for (const char* expected :
+       {"PASTA.DEC: é uma pasta", "FILA.DEC: é um FIFO", "LINK.DEC: é um link",
+        "VAZIO.DEC: arquivo vazio", "LONGA.DEC: linha 1 com mais de",
+        "CPF.DEC: linha 2, CPF do contribuinte inválido: 11144477736",
+        "SEMID.DEC: linha 2: esperada a identificação do contribuinte, encontrado o registro 21"})
+    EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
+  // None listable: the refusal names them.
+  fs::remove(origin / "BOM.DEC");
+  const auto none = authority_pick_list(origin.string(), 1);
+  ASSERT_FALSE(none);
+  EXPECT_NE(utf8_from_cp1252(none.message()).find("FILA.DEC: é um FIFO"), std::string::npos)
+      << utf8_from_cp1252(none.message());
 }
 
 }  // namespace
