@@ -60,6 +60,24 @@ sys::Failure refused_table(const std::string& name, const std::string& why) {
           cp1252(". Nada foi convertido.")};
 }
 
+// What the look at an origin table found wrong with it, told as found: the origin is
+// only read, so nothing of it was cut or taken in.
+std::string found_in(const dbf::RepairReport& report) {
+  std::vector<std::string> parts;
+  if (report.rows_lost > 0)
+    parts.push_back(std::to_string(report.rows_lost) +
+                    cp1252(" registro(s) contados no cabeçalho não estão no arquivo"));
+  if (report.rows_taken > 0)
+    parts.push_back(std::to_string(report.rows_taken) +
+                    cp1252(" registro(s) depois do último contado no cabeçalho"));
+  if (report.bytes_dropped > 0)
+    parts.push_back(cp1252("há ") + std::to_string(report.bytes_dropped) +
+                    cp1252(" byte(s) depois do último registro"));
+  std::string out;
+  for (const std::string& part : parts) out += (out.empty() ? "" : "; ") + part;
+  return out;
+}
+
 Value fitted(const dbf::Field& f, const Value& v) {
   switch (f.type) {
     case 'C':
@@ -380,8 +398,7 @@ sys::Result<std::unique_ptr<YearConversion>> YearConversion::open(int option,
     const bool looked = dbf::repair(file, error, &report, dbf::RepairMode::look);
     if (!looked && error.fault != dbf::Fault::busy)
       return refused_table(shown, as_failure(error).message);
-    if (looked && report.changed())
-      return refused_table(shown, cp850_to_cp1252(ALLTRIM(report.describe(shown))));
+    if (looked && report.changed()) return refused_table(shown, found_in(report));
     auto table = dbf::Table::open(file, dbf::Mode::shared, error);
     if (!table) return refused_table(shown, as_failure(error).message);
     run.sources[n] = std::make_unique<conversion::Source>(std::move(table), shown);
