@@ -376,6 +376,27 @@ int Terminal::State::run_box() {
     if (!in) continue;
     BoxView& v = *box;
     int count = int(v.answers.size());
+    // A text longer than the box scrolls: Up and Down by a line, PgUp and PgDn by a box,
+    // Home and End to its ends (Left, Right and Tab still move between the buttons).
+    const int rows = box_text_rows(box_layout(v));
+    const int last_first = std::max(0, int(v.lines.size()) - rows);
+    if (in->kind == Input::Kind::Key && last_first > 0) {
+      int first = v.first;
+      bool scrolled = true;
+      switch (in->key) {
+        case K_UP: first -= 1; break;
+        case K_DOWN: first += 1; break;
+        case K_PGUP: first -= rows; break;
+        case K_PGDN: first += rows; break;
+        case K_HOME: first = 0; break;
+        case K_END: first = last_first; break;
+        default: scrolled = false; break;
+      }
+      if (scrolled) {
+        v.first = std::clamp(first, 0, last_first);
+        continue;
+      }
+    }
     if (in->kind == Input::Kind::Key) {
       switch (in->key) {
         case K_LEFT:

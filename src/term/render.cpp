@@ -193,6 +193,8 @@ BoxLayout box_layout(const BoxView& v) {
   return l;
 }
 
+int box_text_rows(const BoxLayout& l) { return std::max(0, l.button_row - 1 - l.text_row); }
+
 // ---- The frame ------------------------------------------------------------------------
 
 // Composes one frame: the bars of the main window, then every window from the bottom up
@@ -450,8 +452,15 @@ class Terminal::State::FrameComposer {
       p_.put(l.rect.top, end, U' ', kBar);
     }
     if (box.icon) box_icon(box.icon, l);
-    for (std::size_t i = 0; i < box.lines.size() && l.text_row + int(i) < l.button_row - 1; ++i)
-      p_.native(l.text_row + int(i), l.text_col, box.lines[i], kBar, l.rect.right - 2);
+    const int rows = box_text_rows(l);
+    const int lines = int(box.lines.size());
+    const int first = std::clamp(box.first, 0, std::max(0, lines - rows));
+    for (int i = 0; i < rows && first + i < lines; ++i)
+      p_.native(l.text_row + i, l.text_col, box.lines[std::size_t(first + i)], kBar,
+                l.rect.right - 2);
+    // A text longer than the box shows arrows on its right border where more of it lies.
+    if (first > 0) p_.put(l.text_row, l.rect.right, U'▲', kBar);
+    if (first + rows < lines) p_.put(l.text_row + rows - 1, l.rect.right, U'▼', kBar);
     for (std::size_t i = 0; i < l.buttons.size(); ++i) {
       auto [col, width] = l.buttons[i];
       unsigned char attr = int(i) == box.focus ? kButtonFocus : kButton;

@@ -107,6 +107,7 @@ struct BoxView {
   int icon = 0;
   std::vector<int> answers;
   int focus = 0;
+  int first = 0;  // the first line shown: a text longer than the screen scrolls
 };
 
 // Where the parts of a message box are (cell coordinates): the box, the first text row and
@@ -119,6 +120,9 @@ struct BoxLayout {
   std::vector<std::pair<int, int>> buttons;
 };
 BoxLayout box_layout(const BoxView& box);
+// The text rows of a message box: fewer than its lines when the text is longer than the
+// screen holds (the rest is reached by scrolling).
+int box_text_rows(const BoxLayout& layout);
 // The widest text line a message box holds beside its icon (or without one): the lines of
 // a message are wrapped at this width.
 int box_text_width(int icon);

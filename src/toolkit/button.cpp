@@ -4,6 +4,7 @@
 #include "toolkit/button.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "rt/number.h"
 #include "rt/text.h"
@@ -36,6 +37,10 @@ std::shared_ptr<LButton> LButton::New(ButtonSpec def) {
   const std::size_t amp = b->cCaption.find('&');
   if (amp != std::string::npos && amp + 1 < b->cCaption.size()) {
     b->shortcut_ = std::string(1, b->cCaption[amp + 1]);
+  } else if (const std::string bare = ALLTRIM(b->cCaption);
+             bare.size() == 1 && std::isalnum(static_cast<unsigned char>(bare[0]))) {
+    // A caption of one letter or digit ("1", "2", "3") is its own shortcut.
+    b->shortcut_ = bare;
   }
   b->top_ = def.top.value_or(t.cursor_row());
   if (b->top_ < 0 && window) b->top_ = window->nBottom + b->top_ + 1;
@@ -146,6 +151,16 @@ bool LButton::before_rule() {
   return true;
 }
 
+std::shared_ptr<LButton> LButton::shortcut_button(int key) const {
+  auto window = parent_.lock();
+  if (!window) return nullptr;
+  const std::string typed = UPPER(std::string(1, static_cast<char>(key)));
+  for (const auto& other : window->aControls())
+    if (other->enabled_ && !other->shortcut_.empty() && UPPER(other->shortcut_) == typed)
+      return other;
+  return nullptr;
+}
+
 void LButton::read(Get& get) {
   if (!GETPREVALIDATE(get)) return;
   term::Terminal& t = toolkit_terminal();
@@ -159,8 +174,13 @@ void LButton::read(Get& get) {
       if (auto window = parent_.lock()) window->take_pushed_key();
       if (get.exit_state == GE_NOEXIT) get.exit_state = GE_ENTER;
     } else if (key < 32 || key > 255) {
-      // Moving keys, Esc and hot keys act as in any input; typed characters do nothing.
+      // Moving keys, Esc and hot keys act as in any input.
       GETAPPLYKEY(get, key);
+    } else if (auto pressed = shortcut_button(key)) {
+      // The shortcut of a button of the window presses it; other characters do nothing.
+      pressed->action();
+      if (auto window = parent_.lock()) window->take_pushed_key();
+      if (get.exit_state == GE_NOEXIT) get.exit_state = GE_ENTER;
     }
   }
   killFocus();

@@ -82,6 +82,8 @@ class LButton : public std::enable_shared_from_this<LButton> {
   // The input's before-rule: the when-rule holds and the button is enabled.
   bool before_rule();
   void read(Get& get);
+  // The enabled button of the same window whose shortcut is the typed key, or none.
+  std::shared_ptr<LButton> shortcut_button(int key) const;
 
   std::string class_type_ = "BUTTON";
   std::string shortcut_;
