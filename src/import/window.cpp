@@ -554,7 +554,12 @@ bool fill_pick_list(const std::vector<PickRow>& rows) {
   return true;
 }
 
+// The item's frames and its dialog, closed in the order they were opened: each frame puts
+// back what it covered of the dialog, so a frame closed after the dialog would leave the
+// dialog's cells (pieces of the folder frame) on the import window.
 void close_dialog(std::shared_ptr<LDialog>& dialog) {
+  FECHAJAN(kCountersSlot);
+  FECHAJAN(kFolderSlot);
   if (dialog) dialog->close();
   dialog.reset();
 }
@@ -569,9 +574,28 @@ bool notes_shown(const std::vector<std::string>& notes) {
   return true;
 }
 
-// The end of an import of files, over the counters box: its notes, or that it is over.
+// The counters of the last run as the closing box tells them (Windows-1252): the box
+// stands over the counters box, so it says them itself.
+std::string counts_line() {
+  std::string line = cp1252("Convertidos: ") + std::to_string(whole("NCONV")) +
+                     cp1252("   Já existente: ") + std::to_string(whole("NJACONV")) +
+                     cp1252("   Não converter: ") + std::to_string(whole("NNAOCONV"));
+  if (whole("QTFALTA") > 0) line += cp1252("   Faltam: ") + std::to_string(whole("QTFALTA"));
+  return line;
+}
+
+// The end of an import or a conversion, over the counters box: its counts, then its
+// notes or that it is over. Every run ends here, so its counts are read before the
+// counters box closes with the item.
+void finished(const std::vector<std::string>& notes, const std::string& done) {
+  // A box longer than the screen scrolls: every note is shown.
+  std::vector<std::string> lines{counts_line(), ""};
+  if (notes.empty()) lines.push_back(done);
+  lines.insert(lines.end(), notes.begin(), notes.end());
+  AVISOSN(MessageText(lines), AV_INFO);
+}
 void finished(const std::vector<std::string>& notes) {
-  if (!notes_shown(notes)) AVISOSN(cp1252("Importação concluída."), AV_INFO);
+  finished(notes, cp1252("Importação concluída."));
 }
 
 }  // namespace
@@ -596,14 +620,12 @@ bool CONVIRDRAVENCO(int option) {
   }
   auto opened = YearConversion::open(option, text_value("ARQORIG"), text_value("ARQDEST"));
   if (!opened) {
-    FECHAJAN(kFolderSlot);
     close_dialog(dialog);
     error_box(opened.message());
     return false;
   }
   YearConversion& conversion = *opened.value();
   if (!fill_pick_list(conversion.pick_rows()) || !SELEC_LISTA()) {
-    FECHAJAN(kFolderSlot);
     close_dialog(dialog);
     return false;
   }
@@ -637,11 +659,14 @@ bool CONVIRDRAVENCO(int option) {
                             cp1252("Não = Mantenha os imóveis convertidos.")},
                 AV_YESNO) == "S";
   }
-  WindowWatch watch;
-  conversion.run(pick_list_rows(), answers, watch);
+  {
+    // The taxpayer's frame closes before the counters box and the dialog.
+    WindowWatch watch;
+    const ConversionCounters n = conversion.run(pick_list_rows(), answers, watch);
+    watch.counted(n);
+  }
   const bool started = conversion.started();
-  notes_shown(conversion.notes());
-  FECHAJAN(kFolderSlot);
+  finished(conversion.notes(), cp1252("Conversão concluída."));
   close_dialog(dialog);
   return started;
 }
@@ -657,15 +682,21 @@ bool authority_files(int kind) {
     return false;
   }
   const std::string origin = text_value("ARQORIG");
-  auto rows = authority_pick_list(sys::to_native_path(without_separator(origin)), kind);
+  std::vector<std::string> passed_over;
+  auto rows =
+      authority_pick_list(sys::to_native_path(without_separator(origin)), kind, &passed_over);
+  // The files of the folder passed over are named before the pick, each with why.
+  if (rows && !passed_over.empty()) {
+    std::vector<std::string> lines{cp1252("Arquivos da pasta que não entram na lista:")};
+    lines.insert(lines.end(), passed_over.begin(), passed_over.end());
+    AVISOSN(MessageText(lines), AV_INFO);
+  }
   if (!rows) {
-    FECHAJAN(kFolderSlot);
     close_dialog(dialog);
     error_box(rows.message());
     return false;
   }
   if (!fill_pick_list(rows.value()) || !SELEC_LISTA()) {
-    FECHAJAN(kFolderSlot);
     close_dialog(dialog);
     return false;
   }
@@ -680,7 +711,6 @@ bool authority_files(int kind) {
   put_value("QTFALTA", Value(0));
   MOSTRA_CONTAGEM(2);
   finished(outcome.notes);
-  FECHAJAN(kFolderSlot);
   close_dialog(dialog);
   return outcome.converted > 0;
 }
@@ -843,7 +873,6 @@ bool outside_files(int code, int sub) {
         },
         question);
   }
-  FECHAJAN(kFolderSlot);
   close_dialog(dialog);
   return started;
 }
@@ -854,7 +883,6 @@ void auxiliary_files() {
   if (!item_folders("Copia dos arquivos auxiliares usado no ano anterior.", dialog)) return;
   const sys::Status copied = copy_auxiliary_tables(
       origin_folder(), sys::to_native_path(without_separator(text_value("ARQDEST"))));
-  FECHAJAN(kFolderSlot);
   close_dialog(dialog);
   if (!copied) error_box(copied.failure().message);
 }
@@ -1108,7 +1136,6 @@ void cloud_clients() {
     FECHAJAN(kFolderSlot);
     cloud_items(26, 5);
   }
-  FECHAJAN(kFolderSlot);
   close_dialog(dialog);
 }
 }  // namespace
