@@ -45,7 +45,11 @@ def previous_edition(data, folder):
             shutil.copyfile(memo, target[:-4] + ".DBT")
     # Tables the program had not made yet get an older, shorter structure of their own.
     import dbf
+    # The assets' table, too wide for python3-dbf, gets the few fields the test writes.
+    os.remove(os.path.join(folder, "IMP0423.DBF"))
     for n, fields in ((2, "cpf C(11); i1_1 C(1); i1_2 C(60); i1_4 N(15,2)"),
+                      (4, "cpf C(11); i7_0 N(4,0); i7_1 N(3,0); i7_2 C(60); i7_3 N(15,2); "
+                          "i7_4 N(15,2)"),
                       (5, "cpf C(11); i8_0 N(4,0); i8_1 N(3,0); i8_3 N(15,2); i8_4 N(15,2)"),
                       (6, "cpf C(11); i6_1 C(50); i6_3 N(2,0); i6_4 N(15,2); i6_6 N(2,0)")):
         target = os.path.join(folder, f"IMP{n:02d}23.DBF")
@@ -62,6 +66,9 @@ def previous_edition(data, folder):
                                      "datadepen": datetime.date(1990, 1, 1)}])
     append_rows(folder, "IMP0623", [{"cpf": TAXPAYERS[2][0], "i6_1": "FACULDADE", "i6_3": 1,
                                      "i6_4": 9000, "i6_6": 1}])
+    append_rows(folder, "IMP0423", [{"cpf": TAXPAYERS[0][0], "i7_0": n, "i7_1": n,
+                                     "i7_2": f"BEM {n}", "i7_3": 100.0 * n, "i7_4": 100.0 * n}
+                                    for n in (1, 2, 3)])
 
 
 def replace_field(tmux, text, name="kv"):
@@ -118,19 +125,36 @@ def scenario_window_converts_three(tmux, data):
     tmux.wait_for("kv", "caso encontre um bem vendido qual")
     tmux.send("kv", "n")
     tmux.wait_for("kv", "caso encontre lancamentos na P. Fisica qual")
-    tmux.send("kv", "Right", "Right", "Enter")
+    # The question's buttons are 1, 2 and 3: typing the digit answers it.
+    tmux.send("kv", "3")
+    tmux.wait_for("kv", "Dependente: FILHO ESTUDANTE")
     tmux.wait_for("kv", "O dependente completou 25 anos")
     tmux.send("kv", "Enter")
-    # The three converted: the counters box tells so behind the note of the payment left
-    # out with the student.
+    # The three converted: the closing box tells the counts with the note of the payment
+    # left out with the student.
     tmux.wait_for("kv", "Pagamento a FACULDADE nao convertido: FILHO ESTUDANTE")
+    tmux.wait_for("kv", "Convertidos: 3   Já existente: 0   Não converter: 0")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Buscar de programas da Dravenco")
     screen = tmux.screen("kv")
-    for label, count in (("A converter", 3), ("Convertidos", 3), ("Já existente", 0),
-                         ("Não converter", 0)):
-        line = next((l for l in screen.splitlines() if label in l), "")
-        shown = line[line.index(label):][:21] if label in line else ""
-        if shown != label.ljust(19) + f"{count}│":
-            raise Failure(f"the counters box does not show {label} {count}:\n{screen}")
+    # Nothing of the item's frames stays on the window once it is closed.
+    for piece in ("KV/ZUT2024", "alou o KV2023", "A converter", "CPF's"):
+        if piece in screen:
+            raise Failure(f"{piece!r} stays on the import window:\n{screen}")
+
+    # Run again over the same destination: each is there already, and the counts say so.
+    kv2023_item(tmux)
+    to_pick(tmux, origin, dest)
+    tmux.wait_for("kv", "Seleção para a importação")
+    tmux.wait_for("kv", TAXPAYERS[2][1])
+    tmux.send("kv", "M-+")
+    tmux.wait_for("kv", "│CARLA CASTRO                  │KV 2023     │S     │")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "caso encontre um bem vendido qual")
+    tmux.send("kv", "n")
+    tmux.wait_for("kv", "caso encontre lancamentos na P. Fisica qual")
+    tmux.send("kv", "1")
+    tmux.wait_for("kv", "Convertidos: 0   Já existente: 3   Não converter: 0")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Buscar de programas da Dravenco")
     tmux.send("kv", "Escape")
@@ -148,6 +172,10 @@ def scenario_window_converts_three(tmux, data):
     if sorted(r["CPF"] for r in income) != sorted(c for c, _ in TAXPAYERS) or \
             any(r["I1_4"] != 0.01 for r in income):
         raise Failure(f"the income rows are {income}")
+    # The assets' lines are those the save numbers them with, as every importer writes.
+    lines = [(r["I7_2"].strip(), r["I7_0"]) for r in table_rows(dest, "IMP0424")]
+    if lines != [("BEM 1", 10), ("BEM 2", 20), ("BEM 3", 30)]:
+        raise Failure(f"the converted assets are {lines}")
     if table_rows(dest, "IMP0324") or table_rows(dest, "IMP0624"):
         raise Failure("the student past the age or his payment was carried")
     if not os.path.exists(os.path.join(dest, "IMP2124.DBF")) or \
@@ -313,6 +341,26 @@ def scenario_window_refusals(tmux, data):
     tmux.wait_gone("kv", "Nenhum contribuinte foi marcado")
     tmux.wait_for("kv", "Buscar de programas da Dravenco")
 
+    # An origin table with bytes past its last row: what was found is told (the origin is
+    # only read, nothing of it was cut), and nothing is converted.
+    damaged = os.path.join(tmux.tmp, "KV2023danificado")
+    shutil.copytree(origin, damaged)
+    with open(os.path.join(damaged, "IMP0923.DBF"), "ab") as f:
+        f.write(b"XYZ")
+    kv2023_item(tmux)
+    replace_field(tmux, damaged)
+    replace_field(tmux, dest)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Local onde instalou o KV2023")
+    time.sleep(0.3)
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "A tabela IMP0923.DBF da pasta de origem não pode ser lida")
+    screen = tmux.screen("kv")
+    if "byte(s) depois do último registro" not in screen or "descartados" in screen:
+        raise Failure(f"the damaged origin table is not told as found:\n{screen}")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+
     # The authority's declarations: a folder without any says so.
     empty = os.path.join(tmux.tmp, "vazia")
     os.makedirs(empty)
@@ -387,7 +435,7 @@ def sibling_program(folder):
         table.close()
 
 
-def sibling_run(tmux, qmr, dest):
+def sibling_run(tmux, qmr, dest, told):
     tmux.send("kv", "M-F10")
     tmux.wait_for("kv", "Quillmar - QMR2")
     tmux.send("kv", "q")
@@ -413,6 +461,10 @@ def sibling_run(tmux, qmr, dest):
     tmux.wait_for("kv", "Encontrando Imóveis Rurais já convertido anteriormente?")
     tmux.send("kv", "s")
     tmux.wait_gone("kv", "Encontrando Imóveis Rurais")
+    # The run ends with its counts readable in its closing box.
+    tmux.wait_for("kv", told)
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", told)
     tmux.wait_for("kv", "Buscar de programas da Dravenco")
 
 
@@ -426,9 +478,10 @@ def scenario_sibling_twice(tmux, data):
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
     open_window(tmux)
-    sibling_run(tmux, qmr, dest)
+    sibling_run(tmux, qmr, dest, "Convertidos: 2   Já existente: 0   Não converter: 0")
     first = {t: table_rows(dest, t) for t in ("IMP0924", "IMP0224", "IMP1624", "IMP1924", "IMP2124")}
-    sibling_run(tmux, qmr, dest)
+    # Replacing what the first run wrote, each is converted again.
+    sibling_run(tmux, qmr, dest, "Convertidos: 2   Já existente: 0   Não converter: 0")
     tmux.send("kv", "Escape")
     main_menu_shown(tmux, "kv")
     leave(tmux, "kv", status)

@@ -26,7 +26,7 @@ from kvtmux import (Failure, append_rows, leave, main_menu_shown, run_scenario, 
                     table_rows)
 
 FIXTURE = sys.argv.pop(4) if len(sys.argv) > 4 else ""
-TAXPAYERS = [("11144477735", "ANA AMARAL"), ("22255588810", "BRUNO BARROS")]
+TAXPAYERS = [("11144477735", "ANA AMARAL"), ("52998224725", "BRUNO BARROS")]
 
 
 def replace_field(tmux, text, name="kv"):
@@ -51,8 +51,19 @@ def folders(tmux, origin, dest):
 
 
 def counters(tmux, expected):
+    """The run's counts as its closing box tells them (the box stands over the lower half
+    of the counters box), and the count to convert on the counters box above it."""
+    counts = dict(expected)
+    told = (f"Convertidos: {counts['Convertidos']}   Já existente: {counts['Já existente']}"
+            f"   Não converter: {counts['Não converter']}")
+    if counts.get("Faltam ......", 0):
+        told += f"   Faltam: {counts['Faltam ......']}"
+    tmux.wait_for("kv", told)
     screen = tmux.screen("kv")
-    for label, count in expected:
+    if told + "   Faltam" in screen and not counts.get("Faltam ......", 0):
+        raise Failure(f"the closing box tells taxpayers still to convert:\n{screen}")
+    if "A converter" in counts:
+        label, count = "A converter", counts["A converter"]
         line = next((l for l in screen.splitlines() if label in l), "")
         shown = line[line.index(label):][:21] if label in line else ""
         if shown != label.ljust(19) + f"{count}│":
