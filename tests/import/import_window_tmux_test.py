@@ -12,6 +12,10 @@ and the taxpayers' tables). The main menu's Importação opens the import window
   the import shows the counters and the asset rows hold the file's lines.
 - payroll_typed: a payroll income statement typed on its form, then corrected, and
   listed in the statements' group grid.
+- authority_refusals: the files passed over named before the pick, a damaged declaration
+  refused by its field's Portuguese name, the fields of other codes left unread, and the
+  closing box's counts; nothing of the item's frames stays behind.
+- payroll_layout: the FOLHA.TXT layout's box scrolls to its last field.
 
 Usage: import_window_tmux_test.py <kv2024> <shipped tables folder> <scenario> <declaration_fixture>
 Exit 77 (skip) without tmux.
@@ -246,7 +250,125 @@ def scenario_payroll_typed(tmux, data):
         raise Failure(f"the statements are {rows}")
 
 
+def box_text(screen):
+    """The words of the screen with the boxes' borders taken out, one blank between them:
+    a message wrapped over several lines of its box reads as one text."""
+    return " ".join(screen.replace("│", " ").replace("║", " ").split())
+
+
+def scenario_authority_refusals(tmux, data):
+    """The authority's folder holds a declaration whose payment and exempt income leave
+    blank the columns their codes do not have, a declaration with a letter in its receipt
+    number, and at declaration names a folder, a FIFO, a link and a file whose first line
+    is 4 MB. The files passed over are named before the pick; the first declaration is
+    imported (its taxpayer, new to the folder, at status 1, his assets on lines 10 and 20,
+    his student past the age left out with a note that keeps the name apart), the second
+    refused by the receipt number's Portuguese name; the closing box tells the counts and
+    nothing of the item's frames stays on the window."""
+    origin = os.path.join(tmux.tmp, "gravadas")
+    os.makedirs(origin)
+    (ana, ana_name), (bruno, bruno_name) = TAXPAYERS
+    subprocess.run([FIXTURE, "--full", origin, ana, ana_name], check=True)
+    subprocess.run([FIXTURE, "--damaged", origin, bruno, bruno_name], check=True)
+    os.makedirs(os.path.join(origin, "PASTA.DEC"))
+    os.mkfifo(os.path.join(origin, "FILA.DEC"))
+    os.symlink(os.path.join(origin, f"{ana}-IRPF-A-2024-2023-ORIGI.DEC"),
+               os.path.join(origin, "LINK.DEC"))
+    with open(os.path.join(origin, "LONGA.DEC"), "wb") as f:
+        f.write(b"9" * (4 << 20) + b"\r\nT9\r\n")
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    open_window(tmux)
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "Receita 2023 ou 2024")
+    tmux.send("kv", "r")
+    tmux.wait_for("kv", "Drive e a Pasta  Receita")
+    folders(tmux, origin, data)
+    tmux.wait_for("kv", "Arquivos da pasta que não entram na lista:")
+    told = box_text(tmux.screen("kv"))
+    for passed in ("FILA.DEC: é um FIFO (pipe), não um arquivo", "PASTA.DEC: é uma pasta",
+                   "LINK.DEC: é um link, que não é seguido", "LONGA.DEC: linha 1 com mais de"):
+        if passed not in told:
+            raise Failure(f"{passed!r} is not told:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Seleção para a importação")
+    tmux.wait_for("kv", ana_name)
+    tmux.wait_for("kv", bruno_name)
+    tmux.send("kv", "M-+")
+    tmux.wait_for("kv", "│BRUNO BARROS")
+    time.sleep(0.3)
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Convertidos: 1   Já existente: 0   Não converter: 1")
+    told = box_text(tmux.screen("kv"))
+    for note in (f"Arquivo {bruno}-IRPF-A-2024-2023-ORIGI.DEC, linha 1, registro HD, campo "
+                 "número do recibo (colunas 102-111): número com caracteres que não são dígitos",
+                 "Dependente: MARCOS PEREIRA - O dependente completou 25 anos"):
+        if note not in told:
+            raise Failure(f"the closing box does not tell {note!r}:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Convertidos: 1")
+    tmux.wait_for("kv", "Escolha no menu o que importar")
+    screen = tmux.screen("kv")
+    for piece in ("KV/ZUT2024", "Drive e a Pasta", "CPF's", "A converter", "─" * 30):
+        if piece in screen:
+            raise Failure(f"{piece!r} stays on the import window:\n{screen}")
+    tmux.send("kv", "Escape")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    register = {r["CPF"]: r for r in table_rows(data, "IMP0924")}
+    if sorted(register) != [ana] or register[ana]["ESTATUS"] != 1:
+        raise Failure(f"the register holds {register}")
+    lines = [(r["I7_2"].strip(), r["I7_0"]) for r in table_rows(data, "IMP0424")]
+    if lines != [("CASA", 10), ("CARRO", 20)]:
+        raise Failure(f"the assets are {lines}")
+    payments = [(r["I6_1"].strip(), r["I6_4"]) for r in table_rows(data, "IMP0624")]
+    if payments != [("CLINICA", 300.0)]:
+        raise Failure(f"the payments are {payments}")
+    exempt = [r["I1_29"] for r in table_rows(data, "IMP0224") if r["I1_29"]]
+    if exempt != [200.0] or table_rows(data, "IMP0324"):
+        raise Failure(f"the exempt income is {exempt}, the dependants "
+                      f"{table_rows(data, 'IMP0324')}")
+
+
+def scenario_payroll_layout(tmux, data):
+    """FOLHA.TXT missing: asked for the layout, the box of its 29 fields scrolls to the
+    last one."""
+    folder = os.path.join(tmux.tmp, "semfolha")
+    os.makedirs(folder)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    open_window(tmux)
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "Comprovante")
+    tmux.send("kv", "c")
+    tmux.wait_for("kv", "Importar dados")
+    tmux.send("kv", "i")
+    tmux.wait_for("kv", "Drive e pasta do Arquivo FOLHA.TXT")
+    replace_field(tmux, folder)
+    tmux.wait_for("kv", "Arquivo para a importação FOLHA.TXT não localizado!")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Deseja saber o Leiaute dos campos para gerar o arquivo?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Cpf do contribuinte")
+    if "Quant.de meses RRA" in tmux.screen("kv"):
+        raise Failure(f"the whole layout fits the screen:\n{tmux.screen('kv')}")
+    tmux.send("kv", "End")
+    tmux.wait_for("kv", "Quant.de meses RRA")
+    tmux.wait_for("kv", "Desc. outros isento")
+    tmux.send("kv", "Home")
+    tmux.wait_for("kv", "Cpf do contribuinte")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Cpf do contribuinte")
+    tmux.send("kv", "Escape")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+
+
 SCENARIOS = {"authority_two_taxpayers": scenario_authority_two_taxpayers,
+             "authority_refusals": scenario_authority_refusals,
+             "payroll_layout": scenario_payroll_layout,
              "asset_list_text": scenario_asset_list_text,
              "payroll_typed": scenario_payroll_typed}
 
