@@ -294,7 +294,9 @@ std::optional<std::string> email_body(const std::string& cpf, bool pending, bool
       return std::nullopt;
     }
     if (PEGA_CARTA()) {
-      const auto read = read_letter(native_path(text_value(var::ARQDEF) + text_value("NOMCART")));
+      // The letter is named by its file name alone: read_letter finds it in the program
+      // folder.
+      const auto read = read_letter(ALLTRIM(text_value("NOMCART")));
       if (!read) {
         error_box(read.message());
         return std::nullopt;

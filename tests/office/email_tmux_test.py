@@ -17,11 +17,14 @@ stops with the two-line error, the first send of a run asks the password once, a
 attachment-only message without subject carries nothing of the one before.
 Scenario remembered: remembering on keeps the password protected in the office record
 and the next run sends without asking it.
+Scenario letter_body: "Texto Editado" S sends the letter of the program folder named at
+"Nome da Carta:", merged with the taxpayer's register row.
 
 Usage: email_tmux_test.py <kv2024> <shipped tables folder> [scenario]. Exit 77 (skip) without tmux.
 """
 import email
 import email.policy
+import glob
 import os
 import subprocess
 import sys
@@ -170,11 +173,11 @@ def table_rows_anywhere(root, base):
 BOB = "52998224725"
 
 
-def prepare(tmux, cpf, subject, attachment, pending):
+def prepare(tmux, cpf, subject, attachment, pending, letter="N"):
     """Fills "Prepara o Email" (the values typed over what the form keeps) and confirms."""
     email_item(tmux, 1)
     tmux.wait_for("kv", "Assunto:")
-    for text in (cpf, None, subject, attachment, pending, "N"):
+    for text in (cpf, None, subject, attachment, pending, letter):
         if text is not None:
             tmux.run("send-keys", "-t", "kv", "-l", text)
         tmux.send("kv", "Enter")
@@ -346,6 +349,62 @@ def remembered_run(tmux, data, sink_dir, port):
         raise Failure("the message did not reach the sink")
 
 
+def letter_body(tmux, data):
+    sink_dir = os.path.join(tmux.tmp, "sink")
+    os.makedirs(sink_dir)
+    sink = subprocess.Popen(["/usr/bin/python3", SINK, sink_dir, "starttls", "conta", "segredo-1"],
+                            stdout=subprocess.PIPE, text=True)
+    try:
+        port = int(sink.stdout.readline().split()[0])
+        letter_run(tmux, data, sink_dir, port)
+    finally:
+        sink.terminate()
+        sink.wait()
+
+
+def letter_run(tmux, data, sink_dir, port):
+    """"Texto Editado" S: the letter named at "Nome da Carta:", a file of the program
+    folder, is merged with the taxpayer's register row and sent as the body."""
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    append_rows(data, "IMP0924", [{"cpf": ANA, "nomecontr": "ANA AMARAL", "estatus": 1,
+                                   "email": "ana@example.org", "bairro": "CENTRO"}])
+    programs = glob.glob(os.path.join(tmux.tmp, "**", "*.DBF"), recursive=True)
+    folder = os.path.dirname(next(p for p in programs
+                                  if os.path.basename(p).upper() == "LISTAIMP.DBF"))
+    with open(os.path.join(folder, "FEES.TXT"), "wb") as f:
+        # The format header, then the text in code page 850 with its merge markers.
+        f.write(b"\xb2\xb3  5 70 7066 3 3\xb3\xb2Prezada \xaeNome\xaf, do bairro \xaeBairro\xaf: "
+                + "seguem os honorários.".encode("cp850"))
+    status = tmux.start("kv", data, settings=[f"KV_EMAIL_CA={sink_dir}/cert.pem"])
+    main_menu_shown(tmux, "kv")
+    email_item(tmux, 0)
+    tmux.wait_for("kv", "Servidor de saída (SMTP):")
+    for text in (f"127.0.0.1:{port}", "conta", "escritorio@example.com", "N", "segredo-1"):
+        tmux.run("send-keys", "-t", "kv", "-l", text)
+        tmux.send("kv", "Enter")
+        time.sleep(0.2)
+    tmux.wait_for("kv", "Confirma os dados ?")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Servidor de saída (SMTP):")
+    prepare(tmux, ANA, "Honorarios", "", "N", letter="S")
+    tmux.wait_for("kv", "Nome da Carta:")
+    tmux.run("send-keys", "-t", "kv", "-l", "FEES")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Email enviado", "Não foi possível ler a carta", timeout=30)
+    expect_screen(tmux, "Email enviado")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Envia Email para outro contribuinte?")
+    tmux.send("kv", "n")
+    tmux.wait_gone("kv", "Assunto:")
+    leave(tmux, "kv", status)
+    body = message(sink_dir, 1).get_body(("plain",)).get_content()
+    want = "Prezada ANA AMARAL, do bairro CENTRO: seguem os honorários."
+    if body.strip() != want:
+        raise Failure(f"the body is {body!r}, not the merged letter {want!r}")
+
+
 def expect_screen(tmux, text):
     if text not in tmux.screen("kv"):
         raise Failure(f"the screen lacks {text!r}:\n{tmux.screen('kv')}")
@@ -353,5 +412,5 @@ def expect_screen(tmux, text):
 
 if __name__ == "__main__":
     sys.exit(scenario_main({"prepare_and_send": prepare_and_send, "edge_cases": edge_cases,
-                            "remembered": remembered},
+                            "remembered": remembered, "letter_body": letter_body},
                            "prepare_and_send", "e-mail"))
