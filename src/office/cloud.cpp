@@ -1,5 +1,6 @@
 // The cloud service's REST client (see cloud.h). Replies are judged by their status:
-// 200 with a body is an answer, 204 and 404 say that no such record exists, anything
+// 200 with a body is an answer, 204 and 404 say that no such record exists, and so does
+// a 200 whose body is the text "204" (the service's own way of saying it); anything
 // else is a failure told in a box. Records sent and read keep their keys' order.
 #include "office/cloud.h"
 
@@ -174,6 +175,7 @@ std::string CloudClient::MANDANUVEM(const std::string& method, const std::string
          true);
     return "NOK";
   }
+  if (ALLTRIM(reply->body) == "204") return "204";
   if (method == "GET" && fill) {
     const json j = json::parse(reply->body, nullptr, false);
     if (!j.is_object()) {

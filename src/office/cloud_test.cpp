@@ -160,6 +160,28 @@ TEST(Cloud, TokenLookUpsAndRegistrationsAsTheServiceReceivesThem) {
   EXPECT_EQ(cupd["ccPass"], "XX");
 }
 
+// The service says "not found" in three ways: a 200 whose body is "204" (its own way),
+// the status 204 and the status 404. Each is a "204" to the callers, with nothing told
+// and the record left as it was.
+TEST(Cloud, EveryFormOfNotFoundIsNotFound) {
+  test::TestScreen screen;
+  sys::testing::TempFolder tmp;
+  Standin s(tmp.path());
+  ASSERT_GT(s.port, 0);
+  Told told;
+  CloudClient c = client_of(s, told);
+  OfficeRegistration o = office();
+  for (const char* cpf : {"52998224725", "41234567822", "12345678909"}) {
+    c.client[6].second = "antes";
+    EXPECT_EQ(c.BUSCAID(2, o, cpf), "204") << cpf;
+    EXPECT_EQ(c.client[6].second, "antes") << cpf;
+  }
+  // The account of a document the service does not know: a 200 with "204" as well.
+  o.cnpj = "11222333000181";
+  EXPECT_EQ(c.BUSCAID(1, o), "204");
+  EXPECT_TRUE(told.lines.empty()) << told.lines.front();
+}
+
 TEST(Cloud, RefusalsFailuresAndTheTimeLimit) {
   test::TestScreen screen;
   sys::testing::TempFolder tmp;

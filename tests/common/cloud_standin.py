@@ -6,9 +6,11 @@ Writes FOLDER/cert.pem (the certificate to trust), prints "PORT PID", and append
 request it receives to FOLDER/requests.jsonl (method, path, the three headers, body).
 Routes: the token (anonymous, login with USER and PASSWORD gives the token "tok-42"), the
 account look-up (CNPJ 12345678000195 found as id 77, an account created here found by its
-CNPJ, else CPF, as id 500 on, any other 404; an update changes what the look-up gives), the client look-up (CPF
-11144477735 found with a null e-mail, 52998224725 gives 204, 41234567822 gives 204 after
-two seconds, any other 500), the four
+CNPJ, else CPF, as id 500 on, any other not found: status 200 with the body "204", as the
+service answers; an update changes what the look-up gives), the client look-up (CPF
+11144477735 found with a null e-mail, 52998224725 not found as the service says it (200
+and "204"), 41234567822 status 204 after two seconds, 12345678909 status 404, any other
+500), the four
 registrations (reply "1"; a name holding "RECUSA" gets "0") and /api/lento (never answers
 in time). Every route but the token's needs "Bearer tok-42".
 """
@@ -70,11 +72,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.command == "GET" and self.path.startswith("/api/Home/"):
             with lock:
                 known = accounts.get(self.path[len("/api/Home/"):])
-            return self.reply(200, json.dumps(known)) if known else self.reply(404, "")
+            return self.reply(200, json.dumps(known)) if known else self.reply(200, "204")
         if route == ("GET", "/api/Contbl/Cliente/11144477735"):
             return self.reply(200, json.dumps({"IdCli": 9, "ccNome": "ANA", "ccEmail": None}))
         if route == ("GET", "/api/Contbl/Cliente/52998224725"):
-            return self.reply(204)
+            return self.reply(200, "204")
+        if route == ("GET", "/api/Contbl/Cliente/12345678909"):
+            return self.reply(404, "")
         if route == ("GET", "/api/Contbl/Cliente/41234567822"):
             time.sleep(2)
             return self.reply(204)
