@@ -1141,12 +1141,11 @@ bool VE_LETRAN(std::string_view field) {
     dbf::Table* costs = costs_table();
     const int count = costs ? static_cast<int>(cost_rows(*costs, iv("BEM_NRO")).size()) : 0;
     if (count > 1) {
-      // "Já" with a no-break space (byte 160) after it, as the question always read.
-      const bool yes =
-          ask({std::string("J\xE1\xA0 existem ") + STR(count, 2) +
-                   box(" lançamentos de aquisição parcelada"),
-               box("ao mudar para aquisição à vista esses lançamentos serão excluidos. "),
-               box("         Confirma ? ")});
+      // "Já" with a no-break space after it, as the question always read.
+      const bool yes = ask(
+          {box("Já\u00a0 existem ") + STR(count, 2) + box(" lançamentos de aquisição parcelada"),
+           box("ao mudar para aquisição à vista esses lançamentos serão excluidos. "),
+           box("         Confirma ? ")});
       if (!yes) return false;
       if (!delete_cost_rows(iv("BEM_NRO"), true)) return false;
     }

@@ -143,7 +143,7 @@ bool SALVATUDO(int mode) {
     } else {
       MensOptions box;
       box.title = "Salvando";
-      MENS(3, "      Salvando as informa\x87oes", box);
+      MENS(3, cp850("      Salvando as informaçoes"), box);
     }
     // The counters read the quotas the recomputation above has left.
     compute_summary_counters();

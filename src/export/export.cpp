@@ -1188,11 +1188,10 @@ bool PREPARA() {
     if (a.code == "N") return false;
   }
   if (!TRIM(text(var::RECIBOATU)).empty()) {
-    const Answer a =
-        AVISOSN({box("ATENÇÃO! Essa declaração já") + "\xA0" + box(" foi entregue na receita.  "),
-                 box("Se transferir novamente pode alterar dados já transmitidos"),
-                 box("             Continua assim mesmo ?                ")},
-                AV_YESNO);
+    const Answer a = AVISOSN({box("ATENÇÃO! Essa declaração já\u00a0 foi entregue na receita.  "),
+                              box("Se transferir novamente pode alterar dados já transmitidos"),
+                              box("             Continua assim mesmo ?                ")},
+                             AV_YESNO);
     if (a.code == "N") return false;
   }
   if (!cpf_is_complete()) return false;

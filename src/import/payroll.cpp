@@ -383,7 +383,7 @@ TransferCounts transfer_payroll(const ImportQuestion& skip_registered,
         choice = *for_all;
       } else {
         choice = missing({cp1252("O CPF ") + cpf + " - " + LEFT(name, 25),
-                          cp1252("não está\xA0 cadastrado nas pastas indicadas! ")});
+                          cp1252("não está\u00a0 cadastrado nas pastas indicadas! ")});
         if (choice == MissingChoice::include_all || choice == MissingChoice::skip_all)
           for_all = choice;
       }

@@ -207,7 +207,7 @@ std::string check_cpf_change(std::string_view folder, std::string_view old_cpf,
   dbf::Table* master = tables.open(9, true, false, notices);
   if (master == nullptr) return notices.empty() ? std::string() : notices.front().message;
   if (seek_taxpayer(*master, new_cpf))
-    return cp1252("CPF novo já") + "\xA0" + cp1252(" existente. Não é possível a troca");
+    return cp1252("CPF novo já\u00a0 existente. Não é possível a troca");
   if (!seek_taxpayer(*master, old_cpf))
     return cp1252("CPF original não encontrado. Confira o número digitado");
   return {};

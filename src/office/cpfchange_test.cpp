@@ -113,8 +113,9 @@ TEST_F(CpfChanges, ATableHeldByAnotherProcessStopsTheChangeBeforeIt) {
   waitpid(child, nullptr, 0);
   for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
   ASSERT_FALSE(changed.ok());
-  EXPECT_NE(changed.message().find("IMP0724.DBF"), std::string::npos) << changed.message();
-  EXPECT_NE(changed.message().find(cp1252("Nada foi trocado")), std::string::npos);
+  // The whole message, its accents included, as the box shows it.
+  EXPECT_EQ(changed.message(),
+            cp1252("O arquivo IMP0724.DBF está sendo usado em outro terminal. Nada foi trocado."));
   EXPECT_EQ(live(taxpayer), before);
   EXPECT_EQ(history_cpfs(), OLD);
 }

@@ -160,7 +160,7 @@ dbf::Table* FolderTables::open(int number, bool shared, bool create, Notices& no
   std::error_code ec;
   const auto status = fs::symlink_status(file, ec);
   if (fs::is_symlink(status)) {
-    notices.push_back(named(number, cp1252(" é um link simbólico, recusado")));
+    notices.push_back(named(number, " é um link simbólico, recusado"));
     return nullptr;
   }
   if (!fs::exists(status)) {
@@ -176,7 +176,7 @@ dbf::Table* FolderTables::open(int number, bool shared, bool create, Notices& no
   if (!table) {
     if (error.fault == dbf::Fault::busy) {
       if (busy) *busy = true;
-      notices.push_back(named(number, cp1252(" está sendo usado em outro terminal.")));
+      notices.push_back(named(number, " está sendo usado em outro terminal."));
     } else {
       notices.push_back(as_failure(error));
     }

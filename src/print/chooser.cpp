@@ -162,7 +162,7 @@ std::string two_digits(int n) { return TRANSFORM(Value(n), "@z 99"); }
 void draw_month_choices(term::Terminal& t, const term::Rect& c, int current) {
   const int width = c.right - c.left + 1;
   const auto [normal, bar] = list_colours();
-  t.write(c.top, c.left, PADR("\xC4Imprimir", width, '\xC4'), normal);
+  t.write(c.top, c.left, PADR(cp850("─Imprimir"), width, '\xC4'), normal);
   const std::string lines[] = {
       "Todos os meses",
       cp850("Somente o Mês ") + two_digits(int_value("MES_INIC")),

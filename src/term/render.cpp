@@ -152,7 +152,7 @@ std::string answer_caption(int answer) {
     case IDRETRY: return "Repetir";
     case IDIGNORE: return "Ignorar";
     case IDYES: return "Sim";
-    case IDNO: return "N\xE3o";
+    case IDNO: return cp1252("Não");
     default: return "?";
   }
 }
