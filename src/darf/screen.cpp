@@ -77,20 +77,35 @@ void labels(int kind) {
   toolkit_terminal().write(kTop + 6, 2, cp850("Data pagamento .......:"));
 }
 
+// A run over several taxpayers names no one on the screen: the marked ones (marked by
+// hand or by group) or every taxpayer of the register; each slip takes its own name.
+bool every_taxpayer_run() {
+  const int who = int_value("QUECON");
+  return who == 3 || who == 4;
+}
+
 void paint(const Job& j) {
   term::Terminal& t = toolkit_terminal();
   t.write(kTop + 1, 65, DTOC(j.period));
   const std::string payer = digits_of(j.payer);
-  t.write(kTop + 3, 60,
-          PADR(payer.size() == 14   ? TRANSFORM(Value(payer), "@r 99.999.999/9999-99")
-               : payer.size() == 11 ? TRANSFORM(Value(payer), "@r 999.999.999-99")
-                                    : j.payer,
-               18));
+  if (j.several_taxpayers) {
+    const bool all = every_taxpayer_run();
+    t.write(kTop + 3, 60, PADR(all ? std::string() : cp850("  Todos Marcados  "), 18));
+    t.write(
+        kTop + 8, 1,
+        PADR(cp850(all ? "Todos nomes Cadastrados " : "Nomes marcados com S conforme lista"), 35));
+  } else {
+    t.write(kTop + 3, 60,
+            PADR(payer.size() == 14   ? TRANSFORM(Value(payer), "@r 99.999.999/9999-99")
+                 : payer.size() == 11 ? TRANSFORM(Value(payer), "@r 999.999.999-99")
+                                      : j.payer,
+                 18));
+    t.write(kTop + 8, 1, PADR(cp850(j.name), 35));
+  }
   t.write(kTop + 5, 26, DTOC(j.next_business));
   t.write(kTop + 6, 26, DTOC(j.payment));
   t.write(kTop + 5, 65, PADR(j.code, 4));
   t.write(kTop + 7, 60, PADR(j.reference, 17));
-  t.write(kTop + 8, 1, PADR(cp850(j.name), 35));
   t.write(kTop + 9, 1, PADR(j.phone, 12));
   t.write(kTop + 9, 65, DTOC(j.due));
   for (int i = 0; i < 5; ++i) t.write(kTop + 10 + i, 1, PADR(cp850(j.lines[std::size_t(i)]), 36));

@@ -63,6 +63,16 @@ constexpr int kNameColumn = kFrameLeft + 18;
 constexpr std::string_view kCpfPicture = "@R 999.999.999-99";
 constexpr std::string_view kSelectionKeys =
     "F1=Nome F2=CPF F3=Stat F4=Rec F5=Corr F6=Det F7=Pasta F8=ZUT F11=Pen";
+// The print selection of one taxpayer has the three look-up lists for its keys.
+constexpr std::string_view kPrintSelectionKeys =
+    "ESC Sai - Ordenado por (F1=Nome F2=CPF F3=Status)";
+
+// The key line under the taxpayer frame of the selections that have one (the declaration's
+// and the print's), drawn with the frame and again after a look-up repainted it.
+void write_key_line(int code) {
+  if (code == 11) toolkit_terminal().write(20, 2, std::string(kSelectionKeys));
+  if (code == 51) toolkit_terminal().write(20, 2, std::string(kPrintSelectionKeys));
+}
 
 dbf::Workspace& areas() { return work_areas(); }
 Declaration& decl() { return declaration(); }
@@ -228,7 +238,7 @@ bool read_selection_form(int column_offset) {
   };
   // Neither a CPF nor a name given: the form starts again at the CPF; only Esc leaves.
   for (;;) {
-    if (menu_code() == 11) toolkit_terminal().write(20, 2, std::string(kSelectionKeys));
+    write_key_line(menu_code());
     READMODAL(gets);
     if (d.recovering()) return true;
     if (LASTKEY() == K_ESC) return false;
@@ -454,7 +464,7 @@ void bind_selection_keys(int code) {
   auto with_key_line = [code](void (*action)()) {
     return [code, action](int) {
       action();
-      if (code == 11) toolkit_terminal().write(20, 2, std::string(kSelectionKeys));
+      write_key_line(code);
     };
   };
   keys.bind(K_F1, with_key_line([] { GERAL5(); }));

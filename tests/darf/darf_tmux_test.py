@@ -89,6 +89,14 @@ def late_month(tmux, data):
     tmux.wait_for("kv", "Imprime os itens selecionados")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Pasta atual")
+    # The selection's key line, there again after a look-up list was left.
+    keys = "ESC Sai - Ordenado por (F1=Nome F2=CPF F3=Status)"
+    tmux.wait_for("kv", keys)
+    tmux.send("kv", "F1")
+    tmux.wait_for("kv", "Nome do Contribuinte F1")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Nome do Contribuinte F1")
+    tmux.wait_for("kv", keys)
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "DARF CALCULADO")
     tmux.send("kv", "M-F10", "Down", "Right")
@@ -172,8 +180,9 @@ def two_taxpayers(tmux, data, quecon):
     return printed, status
 
 
-def carne_leao_of_may(tmux, total, cpf):
-    """The first taxpayer's DARF: the carnê-leão of May, paid on the proposed date."""
+def carne_leao_of_may(tmux, total, shown, hidden):
+    """The first taxpayer's DARF: the carnê-leão of May, paid on the proposed date. The
+    form names the run's taxpayers as `shown` says, and no one taxpayer (`hidden`)."""
     tmux.wait_for("kv", "DARF CALCULADO")
     tmux.send("kv", "M-F10", "Down", "Right")
     tmux.wait_for("kv", "Só um Mês")
@@ -184,7 +193,9 @@ def carne_leao_of_may(tmux, total, cpf):
     tmux.run("send-keys", "-t", "kv", "-l", "5")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", total)
-    amounts(tmux, cpf)
+    amounts(tmux, *shown)
+    if hidden in tmux.screen("kv"):
+        raise Failure(f"the DARF form of several names {hidden}:\n{tmux.screen('kv')}")
     tmux.send("kv", "Enter", "Enter")
     tmux.wait_for("kv", "Confirma a alteração ?")
     tmux.send("kv", "Enter")
@@ -203,12 +214,12 @@ def printed_copies(printed, copies):
 
 def several(tmux, data):
     """The DARFs of every taxpayer of the folder: the first one's DARF (by CPF) is asked
-    on the screen (the carnê-leão of May), the second gets the same kind and month without
+    on the screen (the carnê-leão of May; the form says "Todos nomes Cadastrados"), the second gets the same kind and month without
     it; each one's slips are a print job of their own."""
     printed, status = two_taxpayers(tmux, data, 3)
     # The first of the folder by CPF: 150.40 due on May's 4,000.00, paid on the proposed
     # 31/07/2023 with 9.57 % of fine (14.39) and 1 % of interest (1.50).
-    carne_leao_of_may(tmux, "166,29", "111.444.777-35")
+    carne_leao_of_may(tmux, "166,29", ["Todos nomes Cadastrados"], "111.444.777-35")
     slips = printed_copies(printed, 4)
     main_menu_shown(tmux, "kv")
     first, second = slips.find("111.444.777-35"), slips.find("529.982.247-25")
@@ -224,13 +235,15 @@ def several(tmux, data):
 
 def marked(tmux, data):
     """The DARFs of the taxpayers marked in the grid "Impressão de Darf de vários
-    contribuintes": only the one marked with S is printed."""
+    contribuintes": only the one marked with S is printed; the form says "Todos Marcados"
+    and "Nomes marcados com S conforme lista"."""
     printed, status = two_taxpayers(tmux, data, 2)
     tmux.wait_for("kv", "Impressão de Darf de vários contribuintes")
     tmux.send("kv", "Down")
     tmux.run("send-keys", "-t", "kv", "-l", "S")
     tmux.send("kv", "Enter", "Escape")
-    carne_leao_of_may(tmux, "281,36", "529.982.247-25")
+    carne_leao_of_may(tmux, "281,36", ["Todos Marcados", "Nomes marcados com S conforme lista"],
+                      "529.982.247-25")
     slips = printed_copies(printed, 2)
     main_menu_shown(tmux, "kv")
     if "111.444.777-35" in slips or "|07-Valor do principal |            254,47|" not in slips:
