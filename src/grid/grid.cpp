@@ -482,13 +482,16 @@ void follow_end_inside_form() {
 }
 }  // namespace
 
-void EDITA(int screen, int variant) {
+void EDITA(int screen, int variant) { edit_titled_grid(screen, variant, {}); }
+
+void edit_titled_grid(int screen, int variant, std::string_view title) {
   put_value("M_CPFDEPEN", Value(std::string(11, ' ')));
   put_value(var::LASTECLA, Value(0));
   term::Terminal& t = toolkit_terminal();
   // The monthly-values converter is not bound while a grid is open.
   const term::HotKey alt_u = t.set_key(K_ALT_U, {});
-  const std::optional<grid::GridScreen> s = grid::grid_screen(screen, variant, context());
+  std::optional<grid::GridScreen> s = grid::grid_screen(screen, variant, context());
+  if (s && !title.empty()) s->dialog_title = std::string(title);
   if (s) {
     run_screen(*s);
     follow_end_inside_form();

@@ -170,6 +170,14 @@ bool TRAZ_COPIA(int what) {
     if (TRANOME(5)) COPI_RECEITA(text_value("ORIG"), text_value("DEST"));
     return true;
   }
+  // The restore writes every taxpayer of the copy over the destination: said first, and
+  // "N" leaves the folders as they are.
+  if (AVISOSN({cp1252("Atenção! Recuperar uma cópia significa copiar TODOS os CPF"),
+               cp1252("contidos na pasta de origem sobre a pasta destino. "),
+               cp1252("Se a intenção é copiar apenas alguns CPFs feito em outro local"),
+               cp1252("deve ser usada em Opção / Transfere declaração. Continua?")},
+              AV_YESNO) != "S")
+    return false;
   if (!TRANOME(3)) return false;
   const std::string origin = text_value("ORIG"), destination = text_value("DEST");
   ScreenWatch watch(destination);

@@ -51,7 +51,7 @@ void run_deletion(const std::vector<std::string>& cpfs, bool rural_only) {
   reopen_register();
 }
 
-void delete_one() {
+void delete_one(const std::string& title) {
   if (taxpayer_chooser == nullptr) return;
   const std::string cpf = taxpayer_chooser();
   if (cpf.empty()) return;
@@ -61,7 +61,8 @@ void delete_one() {
   if (master != nullptr && master->set_order(1) && seek_found(*master, Value(PADR(cpf, 11))))
     name = LEFT(TRIM(master->get("NOMECONTR").as_text()), 20);
   if (!ask({cp1252("Confirma exclusao do CPF ") + TRANSFORM(Value(cpf), "@R 999.999.999-99"),
-            cp1252("Nome:") + cp850_to_cp1252(name), cp1252("Na pasta ") + path_text(folder())}))
+            cp1252("Nome:") + cp850_to_cp1252(name), cp1252("Na pasta ") + path_text(folder())},
+           title))
     return;
   FECHA_TODO();
   work_areas().close(table::taxpayer_register);
@@ -71,7 +72,7 @@ void delete_one() {
   reopen_register();
 }
 
-void delete_marked(bool rural_only) {
+void delete_marked(bool rural_only, std::string_view title) {
   dbf::Table* master = work_areas().at(table::taxpayer_register);
   if (master == nullptr) return;
   master->clear_filter();
@@ -96,7 +97,7 @@ void delete_marked(bool rural_only) {
   put_value(var::OPCAO_1, Value(16));
   master->go_top();
   work_areas().select(table::taxpayer_register);
-  EDITA(51);
+  edit_titled_grid(51, 0, title);
   std::vector<std::string> cpfs;
   static_cast<void>(master->each([&] {
     if (TRIM(master->get("IMPRE").as_text()) == "S")
@@ -107,19 +108,21 @@ void delete_marked(bool rural_only) {
   if (cpfs.empty()) return;
   if (!ask({cp1252("Confirma a Exclusão de ") + std::to_string(cpfs.size()) +
                 cp1252(" contribuinte") + plural(cpfs.size(), "s") + "?",
-            cp1252("da pasta ") + path_text(folder())}))
+            cp1252("da pasta ") + path_text(folder())},
+           cp1252(title)))
     return;
   run_deletion(cpfs, rural_only);
 }
 
-void offer_recovery() {
+void offer_recovery(const std::string& title) {
   const std::size_t n = recoverable_taxpayers(folder()).size();
   if (n == 0) {
-    inform(cp1252("Não há contribuinte para ser recuperado."));
+    inform(cp1252("Não há contribuinte para ser recuperado."), title);
     return;
   }
   if (ask(cp1252("Confirme! ") + std::to_string(n) + cp1252(" contribuinte") + plural(n, "s") +
-          cp1252(" pode") + plural(n, "m") + cp1252(" ser recuperado") + plural(n, "s")))
+              cp1252(" pode") + plural(n, "m") + cp1252(" ser recuperado") + plural(n, "s"),
+          title))
     DES_DELETA();
 }
 
@@ -127,13 +130,15 @@ void offer_recovery() {
 
 void set_taxpayer_chooser(TaxpayerChooser chooser) { taxpayer_chooser = chooser; }
 
-void EXCLUI(int mode, std::string_view /*title*/, int kind) {
+void EXCLUI(int mode, std::string_view title, int kind) {
+  // The boxes take native text; the grid its title as written.
+  const std::string native = cp1252(title);
   if (mode == 3) {
-    offer_recovery();
+    offer_recovery(native);
   } else if (mode == 1 && kind == 2) {
-    delete_one();
+    delete_one(native);
   } else {
-    delete_marked(mode == 2);
+    delete_marked(mode == 2, title);
   }
 }
 

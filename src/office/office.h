@@ -22,7 +22,8 @@ bool TRANF_PARTE(int part);
 void SAI_FORA(int failed);
 
 // Deletion (mode 1 taxpayers, 2 only their rural data, 3 bringing deleted ones back);
-// kind 2 deletes one taxpayer chosen through the taxpayer selection.
+// kind 2 deletes one taxpayer chosen through the taxpayer selection. The title (UTF-8)
+// heads the selection grid and the questions.
 void EXCLUI(int mode, std::string_view title, int kind);
 // Brings back every deleted taxpayer that can be, as EXCLUI mode 3 after its question.
 bool DES_DELETA();

@@ -263,6 +263,10 @@ void archiver_processor() {
                (bits32 ? "64" : "32") + " bits?"}))
     put_value("PROCESSA", Value(bits32 ? "N" : "S"));
   store_office_settings({"PROCESSA", "PROGCOMP"});
+  // The setting is kept for the files that share it, but the compressed copies are made
+  // by the program's own zip writer, the same on every processor: the user is told so.
+  inform({cp1252("As cópias compactadas são feitas pelo próprio programa,"),
+          cp1252("do mesmo modo em qualquer processador: essa escolha não as muda.")});
 }
 
 // The office record (43) and this terminal's configuration row (42), open for the
@@ -323,6 +327,16 @@ void print_selection(int code, int sub) {
 
 // ---- the dispatch table -------------------------------------------------------------------
 
+// The title of each deletion of menu code 16, heading its selection and its questions.
+std::string_view deletion_title(int mode) {
+  switch (mode) {
+    case 1: return "Exclusão de toda a declaração";
+    case 2: return "Exclusão apenas da Atividade Rural";
+    case 3: return "Recupera uma Exclusão recente";
+    default: return {};
+  }
+}
+
 struct Dispatch {
   int code;
   void (*run)(int code, int sub1, int sub2);
@@ -334,7 +348,7 @@ constexpr Dispatch kDispatch[] = {
     {13, [](int, int, int) { ENTRADA("Conferência", 1); }},
     {14, [](int, int, int) { AGENDE(); }},
     {15, [](int, int, int) { folders_dialog(); }},
-    {16, [](int, int s1, int s2) { EXCLUI(s1, "", s2 == 2 ? 2 : 1); }},
+    {16, [](int, int s1, int s2) { EXCLUI(s1, deletion_title(s1), s2 == 2 ? 2 : 1); }},
     {17, [](int, int, int) { CONVERT(); }},
     {18, [](int, int, int) { ROTSAIDA(18); }},
     {19, [](int, int, int) { update_data_base(); }},

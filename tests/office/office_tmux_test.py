@@ -262,7 +262,7 @@ def scenario_delete_and_recover(tmux, data):
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
     menu_deletion(tmux, "d", "Enter")
-    tmux.wait_for("kv", "Excluir declaração")
+    tmux.wait_for("kv", "Exclusão de toda a declaração")
     for key in ["S", "Enter", "S", "Enter"]:
         tmux.run("send-keys", "-t", "kv", "-l", key) if key == "S" else tmux.send("kv", key)
     tmux.wait_for("kv", "│529.982.247-25│BRUNO BARROS                  │            │S")
@@ -287,6 +287,7 @@ def scenario_delete_and_recover(tmux, data):
     main_menu_shown(tmux, "kv")
     menu_deletion(tmux, "r")
     tmux.wait_for("kv", "Confirme! 2 contribuintes podem ser recuperados")
+    expect(tmux, "Recupera uma Exclusão recente")
     tmux.send("kv", "s")
     tmux.wait_gone("kv", "Confirme! 2")
     main_menu_shown(tmux, "kv")
@@ -464,7 +465,9 @@ def scenario_backup_killed_midway(tmux, data):
 def scenario_backup_and_restore(tmux, data):
     """Cópia de Segurança > Fazer a cópia > Do Dravenco > Só uma pasta copies the folder's
     tables into the backup folder; a taxpayer written afterwards goes away when Recuperar a
-    cópia > Do Dravenco puts the copies back, and the folder reads as it was."""
+    cópia > Do Dravenco puts the copies back, and the folder reads as it was. The restore
+    warns first that every CPF of the copy is written over the folder: "N" changes
+    nothing."""
     folder_with_taxpayers(tmux, data)
     backup = os.path.join(os.path.dirname(data), "copia")
     status = tmux.start("kv", data)
@@ -492,10 +495,30 @@ def scenario_backup_and_restore(tmux, data):
     fixture(data, "IMP0924", 9, [{"CPF": "07068093868", "NOMECONTR": "EVA ELIAS"}])
     fixture(data, "IMP0424", 4, [{"CPF": "07068093868", "I7_0": 10}])
 
+    with_eva = rows_by_cpf(data)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    # The warning comes first; "N" leaves the folder as it is and asks no folders.
+    copy_menu(tmux, 3)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Atenção! Recuperar uma cópia significa copiar TODOS os CPF")
+    expect(tmux, "contidos na pasta de origem sobre a pasta destino.",
+           "deve ser usada em Opção / Transfere declaração. Continua?")
+    tmux.send("kv", "n")
+    tmux.wait_gone("kv", "Recuperar uma cópia")
+    main_menu_shown(tmux, "kv")
+    if "Recupera o Backup" in tmux.screen("kv"):
+        raise Failure("the folders were asked after the warning was declined")
+    leave(tmux, "kv", status)
+    if rows_by_cpf(data) != with_eva:
+        raise Failure(f"a declined restore changed the folder: {rows_by_cpf(data)}")
+
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
     copy_menu(tmux, 3)
     tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Atenção! Recuperar uma cópia significa copiar TODOS os CPF")
+    tmux.send("kv", "s")
     tmux.wait_for("kv", "Recupera o Backup")
     tmux.send("kv", "Enter", "Enter")
     tmux.wait_for("kv", "Arquivos copiados para a pasta")
@@ -505,6 +528,34 @@ def scenario_backup_and_restore(tmux, data):
     leave(tmux, "kv", status)
     if rows_by_cpf(data) != before:
         raise Failure(f"the restored folder holds {rows_by_cpf(data)}, the copy {before}")
+
+
+def scenario_processor_question(tmux, data):
+    """Cópia de Segurança > Informa o processador: the question switches the stored
+    setting, and the box after it says that the compressed copies do not change with it
+    (they are made by the program itself)."""
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Left")
+    tmux.wait_gone("kv", "│ Declaração (Alt I)")
+    tmux.send("kv", "Left")
+    tmux.wait_for("kv", "Informa o processador")
+    tmux.send("kv", *["Down"] * 6, "Enter")
+    tmux.wait_for("kv", "O programa para compactar esta configurado para ser")
+    expect(tmux, "usado em processador de 64 bits. Troca para 32 bits?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "As cópias compactadas são feitas pelo próprio programa,")
+    expect(tmux, "do mesmo modo em qualquer processador: essa escolha não as muda.")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "As cópias compactadas")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    import dbfread
+    office = list(dbfread.DBF(table_file(data, "DEFINE"), encoding="cp1252"))[0]
+    if office["PROCESSA"] != "S":
+        raise Failure(f"the setting was not switched: {office['PROCESSA']!r}")
 
 
 def scenario_assets_part_added(tmux, data):
@@ -580,6 +631,7 @@ if __name__ == "__main__":
                            "cpf_change": scenario_cpf_change,
                            "delete_one_chosen": scenario_delete_one_chosen,
                            "backup_and_restore": scenario_backup_and_restore,
+                           "processor_question": scenario_processor_question,
                            "assets_part_added": scenario_assets_part_added,
                            "part_killed_and_finished": scenario_part_killed_and_finished,
                            "backup_killed_midway": scenario_backup_killed_midway},

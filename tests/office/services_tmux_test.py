@@ -27,8 +27,10 @@ status_grids: Opções > status da Declaração: a status added in the status li
 given to a taxpayer in the taxpayers' grid (which then shows its description), and made
 the locking status; each goes to its table and the locking status is there at the next
 start.
-fee_form: Opções > Valores a Cobrar is the fee frame filling its dialog, the rates typed in
+fee_form: Opções > Valores a Cobrar > Valores a Cobrar is the fee frame filling its dialog, the rates typed in
 it go to the office record.
+bank_slips: Opções > Valores a Cobrar reaches the five bank-slip options: the collection account,
+a typed boleto, its grid, the boletos of the agreed fees and the remittance file.
 transfer_folder_lookup: in Opções > Transfere declaração, F1 on the destination lists the
 terminal's folders; the folder picked fills the destination, and the move goes there.
 cpf_change_on_full_disk: Opções > Mudar CPF on a disk (a tmpfs of the test's own) that fills
@@ -557,6 +559,8 @@ def scenario_fee_form(tmux, data):
     main_menu_shown(tmux, "kv")
     options_menu(tmux, "│ Valores a Cobrar")
     tmux.send("kv", "v")
+    tmux.wait_for("kv", "Arquivo de Remessa dos boletos")
+    tmux.send("kv", "v")
     tmux.wait_for("kv", "├ Contador do tempo ─────┤")
     tmux.wait_for("kv", "Informe o valor a cobrar por minuto")
     for typed in ("2.5", "0.4", "150"):
@@ -580,6 +584,89 @@ def scenario_fee_form(tmux, data):
     stored = [office[f] for f in ("VAL_SEG", "VAL_BYTE", "VAL_MIN", "TEMP_DES")]
     if stored != [2.5, 0.4, 150, 10]:
         raise Failure(f"the office record holds {stored}")
+
+
+def boleto_item(tmux, letter, shown):
+    """Opções > Valores a Cobrar > the item of that hot letter; waits for what it shows."""
+    options_menu(tmux, "│ Valores a Cobrar")
+    tmux.send("kv", "v")
+    tmux.wait_for("kv", "Arquivo de Remessa dos boletos")
+    tmux.send("kv", letter)
+    tmux.wait_for("kv", shown)
+
+
+def scenario_bank_slips(tmux, data):
+    """The five bank-slip options from Opções > Valores a Cobrar, beside the fee rates: the
+    collection account typed and kept, a typed boleto for a taxpayer of the folder, its
+    row in the boletos' grid, the boletos of the agreed fees asked, and the remittance
+    file written with the boleto and the list emptied."""
+    import datetime
+    import glob
+    import dbfread
+    folder_with_taxpayers(tmux, data)
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    boleto_item(tmux, "c", "Configura o Boleto para o Itaú")
+    for typed in ("1234", "123456", "ESCRITORIO AURORA", "12345678000195", "109"):
+        tmux.run("send-keys", "-t", "kv", "-l", typed)
+        tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Confirma os dados ?")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Configura o Boleto")
+    main_menu_shown(tmux, "kv")
+
+    boleto_item(tmux, "d", "Prepara Boleto")
+    tmux.wait_for("kv", "CPF do Sacado")
+    tmux.run("send-keys", "-t", "kv", "-l", "11144477735")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "ANA AMARAL")
+    tmux.send("kv", "Enter")  # the due date: today
+    for typed in ("150", "7", "4321"):
+        tmux.run("send-keys", "-t", "kv", "-l", typed)
+        tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Confirma os dados ?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Outro boleto ?")
+    tmux.send("kv", "n")
+    tmux.wait_gone("kv", "Prepara Boleto")
+    main_menu_shown(tmux, "kv")
+
+    boleto_item(tmux, "e", "ANA AMARAL")
+    expect(tmux, "Nome do Sacado", "4321")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "ANA AMARAL")
+    main_menu_shown(tmux, "kv")
+
+    # The boletos of the agreed fees start with their numbers; Esc there makes none.
+    boleto_item(tmux, "h", "Prepara Boleto")
+    expect(tmux, "Documento", "Nro Banco")
+    tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", "Prepara Boleto")
+    main_menu_shown(tmux, "kv")
+
+    boleto_item(tmux, "r", "gerado com sucesso.")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "gerado com sucesso.")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+
+    office = [r for r in dbfread.DBF(
+        [os.path.join(data, n) for n in os.listdir(data) if n.upper() == "DEFINE.DBF"][0],
+        encoding="cp1252")][0]
+    if (office["BOL_AGENCI"], office["BOL_CONTA"], office["BOL_CARTEI"]) != ("1234", "123456", "109"):
+        raise Failure(f"the collection account kept is {office['BOL_AGENCI']!r} "
+                      f"{office['BOL_CONTA']!r} {office['BOL_CARTEI']!r}")
+    name = "C" + datetime.date.today().strftime("%y%m%d") + "A.txt"
+    found = [p for p in glob.glob(os.path.join(tmux.tmp, "**", "*"), recursive=True)
+             if os.path.basename(p).upper() == name.upper()]
+    if len(found) != 1:
+        raise Failure(f"no single remittance file {name}: {found}")
+    with open(found[0], "rb") as f:
+        records = f.read().decode("cp850").split("\r\n")
+    detail = [r for r in records if r.startswith("1")]
+    if len(detail) != 1 or detail[0][62:70] != "00004321" or detail[0][220:234] != "00011144477735" \
+            or detail[0][126:139] != "0000000015000":
+        raise Failure(f"the remittance file holds {records!r}")
 
 
 def valid_cpf(n):
@@ -607,11 +694,13 @@ def deletion_progress(tmux, data, rural):
                    sum((["--", f"CPF={c}", "ATV_BRASIL=S"] for c, _ in MANY), [])[1:], check=True)
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
+    # Each deletion's grid is headed by what it deletes.
     if rural:
         menu_deletion(tmux, "z")
+        tmux.wait_for("kv", "Exclusão apenas da Atividade Rural")
     else:
         menu_deletion(tmux, "d", "Enter")
-    tmux.wait_for("kv", "Excluir declaração")
+        tmux.wait_for("kv", "Exclusão de toda a declaração")
     tmux.run("send-keys", "-t", "kv", *(["S", "Enter"] * len(MANY)))
     last = MANY[-1][1]
     tmux.wait_for("kv", f"│{MANY[-1][0][:3]}.{MANY[-1][0][3:6]}.{MANY[-1][0][6:9]}-"
@@ -744,6 +833,7 @@ if __name__ == "__main__":
                            "authority_copies": scenario_authority_copies,
                            "status_grids": scenario_status_grids,
                            "fee_form": scenario_fee_form,
+                           "bank_slips": scenario_bank_slips,
                            "transfer_folder_lookup": scenario_transfer_folder_lookup,
                            "deletion_progress": scenario_deletion_progress,
                            "deletion_killed_midway": scenario_deletion_killed_midway,
