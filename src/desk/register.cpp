@@ -49,8 +49,9 @@ void register_desk() {
   // ^ import/window.h <- office/cloud.h
   set_cloud_token_step([](CloudClient& c) { return TEM_INTER(c); });
   // ^ office/cloud.h <- shell/update.h
-  // print/report.h's report, section and gain-statement printers have no provider: the
-  // reports-and-letters subsystem is not built, and the print run says so.
+  // print/report.h's report, section and gain-statement printers need no hook here: with
+  // none registered (only tests register their own) the print run prints the reports,
+  // statements and letters of src/print itself.
   set_desk_hooks({
       .autosave = SAL_DEC,            // workspace/deskhooks.h <- desk/cycle.h
       .leave = SAI_DA_DEC,            // workspace/deskhooks.h <- desk/leave.h

@@ -11,7 +11,8 @@ namespace kv {
 
 // ---- dispatcher, header and page break (folha.cpp)
 // Prints report kind n (1 to 18) for the loaded taxpayer; false when nothing could be
-// printed (the job was abandoned, or the kind belongs to a report that is not built).
+// printed (the job was abandoned, the kind is not one of 1 to 18, or its report printed
+// nothing).
 bool FOLHA(int kind);
 // The page header of kind 0 to 8: kinds 1 to 7 first close the current page with their
 // subtotals, then the common header and the continuation header of the kind.
