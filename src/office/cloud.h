@@ -109,8 +109,11 @@ bool register_office(CloudClient& client);
 // The register's (area 9, current) taxpayers marked "S" sent as clients: the confirm,
 // each one checked, looked up and created or updated; the count sent.
 int send_marked_clients(CloudClient& client, dbf::Table& reg);
+// A client's first password on the service, kept when the sending created him: asked by
+// CPF in the current folder and shown.
+void show_first_password();
 // The cloud items: 2 the service's site, 3 the office's registration, 5 the sending of
-// the clients of the folder `origin`.
+// the clients of the folder `origin`, 6 a client's first password shown again.
 void cloud_item(int sub, const std::string& origin);
 
 }  // namespace kv

@@ -10,6 +10,8 @@
 #include "fields/identification.h"
 #include "grid/grid.h"
 #include "office/cloud.h"
+#include "office/forms.h"
+#include "office/payer.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -29,6 +31,8 @@
 #include "toolkit/slots.h"
 #include "toolkit/tkstate.h"
 #include "toolkit/transliteration.h"
+#include "toolkit/uistate.h"
+#include "toolkit/window.h"
 
 namespace kv {
 namespace {
@@ -372,6 +376,39 @@ bool register_office(CloudClient& client) {
   return send_registration(client, password);
 }
 
+namespace {
+
+// The first password a new client got on the service, kept protected in his register row
+// (the current row of `reg`) so that the office can tell it again; false after the box
+// when it could not be kept.
+bool keep_first_password(dbf::Table& reg, const std::string& password) {
+  const auto stored = store_secret(40, password, TRIM(reg.get("SENNUV").as_text()));
+  const bool kept = stored && reg.lock_row() && reg.put("SENNUV", Value(*stored)) && reg.commit();
+  reg.unlock();
+  if (!kept)
+    error_box({cp1252("A senha inicial do cliente não foi guardada:"),
+               stored ? cp850_to_cp1252(reg.error().message) : stored.message()});
+  return kept;
+}
+
+// The first passwords of the clients a sending created, told to the office once at its
+// end (a box in the middle would take the keys typed ahead, Esc among them). A long list
+// shows its first ones; every one can be seen again by its CPF.
+void tell_first_passwords(const std::vector<std::string>& created) {
+  if (created.empty()) return;
+  constexpr std::size_t kShown = 12;
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < created.size() && i < kShown; ++i) lines.push_back(created[i]);
+  if (created.size() > kShown)
+    lines.push_back(cp1252("... e mais ") + std::to_string(created.size() - kShown) +
+                    cp1252(" cliente(s)"));
+  lines.push_back(cp1252("Informe a cada cliente a sua. Elas ficam guardadas e podem ser"));
+  lines.push_back(cp1252("vistas em Nimbora > Cadastros na Nuvem > Senha inicial do Cliente."));
+  inform(MessageText(lines), cp1252("Senhas iniciais na Nimbora"));
+}
+
+}  // namespace
+
 int send_marked_clients(CloudClient& client, dbf::Table& reg) {
   const std::vector<Marked> chosen = marked(reg);
   if (chosen.empty()) {
@@ -393,7 +430,8 @@ int send_marked_clients(CloudClient& client, dbf::Table& reg) {
   client.client = client_record();
   SendingFrame frame;
   int sent = 0;
-  bool handled = false;  // a taxpayer was gone through: Esc asks with the other article
+  bool handled = false;              // a taxpayer was gone through: Esc asks with the other article
+  std::vector<std::string> created;  // "CPF name: password" of each new client
   for (const Marked& m : chosen) {
     if (stop_asked(handled ? kAbandonAfter : kAbandonBefore)) break;
     handled = true;
@@ -423,6 +461,10 @@ int send_marked_clients(CloudClient& client, dbf::Table& reg) {
         continue;
       }
       frame.result(cp850("Cliente Criado na nuvem"));
+      const std::string password = field(client.client, "ccPass");
+      if (keep_first_password(reg, password))
+        created.push_back(TRANSFORM(Value(m.cpf), "@R 999.999.999-99") + " " +
+                          cp850_to_cp1252(LEFT(TRIM(m.name), 30)) + ": " + password);
     } else {
       client.client_id = std::atol(field(client.client, "IdCli").c_str());
       if (!client.ENVCAD(6, office, &data)) {
@@ -436,12 +478,46 @@ int send_marked_clients(CloudClient& client, dbf::Table& reg) {
   }
   frame.close();
   inform(STR(double(sent), 4) + cp1252(" Cadastro(s) feito(s)"));
+  tell_first_passwords(created);
   return sent;
+}
+
+void show_first_password() {
+  Value cpf(std::string(11, ' '));
+  {
+    // The dialog's cells are the screen's: the label and the input stand inside its frame.
+    auto dialog = LDLGSHOW(2, 10, 5, 60, cp1252("Senha inicial do Cliente na Nimbora"));
+    ui_terminal().write(4, 12, cp850("CPF do cliente"));
+    GetList gets{office_forms::cpf_input(4, 28, "M->CPFNUVCLI", cpf)};
+    dialog->readmodal(gets);
+    dialog->close();
+  }
+  if (LASTKEY() == K_ESC || TRIM(cpf.as_text()).empty()) return;
+  // The client is looked for in this folder, then in the other folders of the list.
+  const std::optional<PayerRow> found = BUSCACPF(TRIM(cpf.as_text()));
+  if (!found) return;
+  const std::string name = cp850_to_cp1252(found->name);
+  if (found->cloud_password.empty()) {
+    inform({name, cp1252("Não há senha inicial guardada: o cliente não foi criado"),
+            cp1252("na Nimbora por este programa.")});
+    return;
+  }
+  const auto password = load_secret(found->cloud_password);
+  if (!password) {
+    error_box({name, password.message()});
+    return;
+  }
+  inform({name, cp1252("Senha inicial na Nimbora: ") + *password},
+         cp1252("Senha inicial do Cliente"));
 }
 
 void cloud_item(int sub, const std::string& origin) {
   if (sub == 5) {
     send_folder_clients(origin);
+    return;
+  }
+  if (sub == 6) {
+    show_first_password();
     return;
   }
   if (sub == 2) SITEZEKT();

@@ -251,12 +251,12 @@ TEST_F(Registration, MarkedClientsAreCheckedThenCreatedOrUpdated) {
   CatalogueTable reg(9);
   ASSERT_TRUE(reg);
   CloudClient client(standin->settings());
-  // The confirm, the portal passwords declined, the missing birth date's box, the count.
+  // The confirm, the portal passwords declined, the missing birth date's box, the count,
+  // the new client's first password.
   device.type("S");
   device.type("N");
-  device.keys({K_ENTER, K_ENTER});
+  device.keys({K_ENTER, K_ENTER, K_ENTER});
   EXPECT_EQ(send_marked_clients(client, *reg), 2);
-  EXPECT_EQ(last(), "   2 Cadastro(s) feito(s)");
 
   std::vector<std::string> asked;
   json created, updated;
@@ -279,6 +279,16 @@ TEST_F(Registration, MarkedClientsAreCheckedThenCreatedOrUpdated) {
   EXPECT_EQ(created["ccCpf"], "52998224725");
   EXPECT_EQ(created["ccdatain"], "1970-03-15");
   EXPECT_EQ(created["ccdgose"], "");
+  // The first password told once, and kept protected with the new client alone.
+  const std::string password = created["ccPass"].get<std::string>();
+  EXPECT_EQ(password.size(), 12u);
+  EXPECT_NE(last().find(cp1252("529.982.247-25 BRUNO: ") + password), std::string::npos) << last();
+  ASSERT_TRUE(seek_found(*reg, Value(std::string("52998224725"))));
+  const std::string kept = TRIM(reg->get("SENNUV").as_text());
+  EXPECT_EQ(kept.find(password), std::string::npos);
+  EXPECT_EQ(load_secret(kept).value(), password);
+  ASSERT_TRUE(seek_found(*reg, Value(std::string("11144477735"))));
+  EXPECT_EQ(TRIM(reg->get("SENNUV").as_text()), "");
 }
 
 // An office record still in the layout before the cloud flag (its upgrade refused while

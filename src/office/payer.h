@@ -14,7 +14,8 @@ struct PayerRow {
   std::string folder;
   std::string name, email;
   std::string street_type, street, number, district, postal_code, municipality, state;
-  double agreed_fee = 0;  // VALOREC
+  double agreed_fee = 0;       // VALOREC
+  std::string cloud_password;  // SENNUV: the first password on the cloud, protected
 };
 
 // BUSCACPF: the taxpayer's register row in this folder or, when missing, in the other

@@ -34,8 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The newest field of each table whose layout changed: present with this type means the
-// current layout.
+// The newest fields of each table whose layout changed (one per change): all present
+// with their types means the current layout.
 struct Marker {
   int number;
   std::string_view field;
@@ -47,6 +47,7 @@ constexpr Marker kMarkers[] = {
     {table::assets, "AUTOCUSTO", 'C'},
     {table::gains, "MAISUM", 'C'},
     {table::taxpayer_register, "DATARETOR", 'D'},
+    {table::taxpayer_register, "SENNUV", 'C'},
     {table::office_settings, "NUVEMOK", 'C'},
 };
 
@@ -61,9 +62,15 @@ std::string year_table(int number) {
                            "IMP" + STRZERO(number, 2) + text_value(var::CANOATUAL));
 }
 
+// A table whose layout grew more than once has a marker for each growth: it is current
+// when it has them all.
 bool marker_present(const dbf::Table& table, const Marker& m) {
-  const int index = table.field_index(m.field);
-  return index >= 0 && table.field_info(index).type == m.type;
+  for (const Marker& k : kMarkers) {
+    if (k.number != m.number) continue;
+    const int index = table.field_index(k.field);
+    if (index < 0 || table.field_info(index).type != k.type) return false;
+  }
+  return true;
 }
 
 // The bags a catalogue opening of this table uses; removed with the old layout, so the

@@ -117,6 +117,18 @@ TEST_F(Upgrade, CheckWarnsOnceForAnOlderRegister) {
   EXPECT_TRUE(device.script_done());
 }
 
+// The register grew twice (the return date, then the client's cloud password): a table
+// that has the first field but not the second is still of an older layout, and the
+// rewrite gives it the second with the rows it had.
+TEST_F(Upgrade, ARegisterWithoutItsNewestFieldIsUpgraded) {
+  old_table(taxpayer / "IMP0924.DBF", 9, {"SENNUV"}, {{{"CPF", Value("12345678901")}}});
+  EXPECT_FALSE(has_current_layout(9, text_value(var::LOCARQ) + "IMP0924.DBF"));
+  device.key(K_ENTER);  // "... Atualizado"
+  ASSERT_TRUE(CORRIGE("09"));
+  EXPECT_TRUE(has_current_layout(9, text_value(var::LOCARQ) + "IMP0924.DBF"));
+  EXPECT_EQ(live_values(9, "CPF"), std::vector<std::string>{"12345678901"});
+}
+
 TEST_F(Upgrade, RewritingKeepsEveryLiveRowAndItsValues) {
   old_table(taxpayer / "IMP0424.DBF", 4, {"AUTOCUSTO", "ART_11"},
             {{{"CPF", Value("11111111111")}, {"I7_0", Value(1)}, {"I7_4", Value(1500.25)}},

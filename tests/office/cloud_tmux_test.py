@@ -12,7 +12,9 @@ the id, the cloud flag ("S", then "N") in its own field, and the e-mail's rememb
 MEMORIZ as it was. After a restart "Cadastro de Clientes": F1 in its dialog lists the
 terminal's folders, the one chosen becomes current and is proposed; its two taxpayers are
 marked in the grid and sent: the known one updated with its id, the new one created, both
-under the account id read back from the office record.
+under the account id read back from the office record. The new client's first password is
+told once after the count, kept protected in his register row, and told again by
+"Senha inicial do Cliente".
 
 sending_stops_between_taxpayers: three clients marked; Esc typed before the first asks
 "Abandona o Envio para Nuvem?" (no), Esc typed while the second is being sent (the
@@ -248,9 +250,28 @@ def send(tmux, data, service):
     tmux.send("kv", "n")
     tmux.wait_for("kv", "   2 Cadastro(s) feito(s)")
     tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Cadastro(s) feito(s)")
+    # The new client's first password, told once after the count.
+    tmux.wait_for("kv", "Senhas iniciais na Nimbora")
+    told = [line for line in tmux.screen("kv").splitlines() if "529.982.247-25 BRUNO BARROS: " in line]
+    if len(told) != 1:
+        raise Failure(f"the first password is not told:\n{tmux.screen('kv')}")
+    told = told[0].split("BRUNO BARROS: ", 1)[1].split()[0]
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Senhas iniciais na Nimbora")
+    main_menu_shown(tmux, "kv")
+    # Told again by the client's CPF, found in the folder he was sent from.
+    cloud_item(tmux, 2)
+    tmux.wait_for("kv", "Senha inicial do Cliente na Nimbora")
+    typed(tmux, BRUNO)
+    tmux.wait_for("kv", "Senha inicial na Nimbora: ")
+    expect(tmux, "BRUNO BARROS", f"Senha inicial na Nimbora: {told}")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Senha inicial na Nimbora")
     main_menu_shown(tmux, "kv")
     leave(tmux, "kv", status)
+    kept = {r["CPF"]: r["SENNUV"].strip() for r in table_rows(folder, "IMP0924")}
+    if not kept.get(BRUNO) or told in kept[BRUNO] or kept.get(ANA):
+        raise Failure(f"the first password is not kept protected with BRUNO only: {kept}")
 
     asked = service.asked()[before:]
     want = ["GET /api/Home/anonymous", "POST /api/Home/login", f"GET /api/Contbl/Cliente/{ANA}",
@@ -268,8 +289,8 @@ def send(tmux, data, service):
     for body, key, value in checks:
         if body.get(key) != value:
             raise Failure(f"{key} went as {body.get(key)!r}, not {value!r}: {body}")
-    if created["ccPass"] in ("", "XX", "15/03/1970"):
-        raise Failure(f"the new client's first password is {created['ccPass']!r}")
+    if created["ccPass"] in ("", "XX", "15/03/1970") or created["ccPass"] != told:
+        raise Failure(f"the new client's first password is {created['ccPass']!r}, told {told!r}")
 
 
 def scenario_register_then_send(tmux, data):
@@ -319,7 +340,9 @@ def scenario_sending_stops_between_taxpayers(tmux, data):
         tmux.send("kv", "s")
         tmux.wait_for("kv", "   2 Cadastro(s) feito(s)")
         tmux.send("kv", "Enter")
-        tmux.wait_gone("kv", "Cadastro(s) feito(s)")
+        tmux.wait_for("kv", "412.345.678-22 CARLA COSTA: ")
+        tmux.send("kv", "Enter")
+        tmux.wait_gone("kv", "Senhas iniciais na Nimbora")
         main_menu_shown(tmux, "kv")
         leave(tmux, "kv", status)
     finally:
