@@ -393,9 +393,12 @@ def copy_made(tmux):
 
 
 def restore_copy(tmux):
-    """Cópia de Segurança > Recuperar a cópia > Do Dravenco from the dialog's defaults."""
+    """Cópia de Segurança > Recuperar a cópia > Do Dravenco, its warning answered "Sim",
+    from the dialog's defaults."""
     copy_menu(tmux, 3)
     tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Atenção! Recuperar uma cópia significa copiar TODOS os CPF")
+    tmux.send("kv", "s")
     tmux.wait_for("kv", "Recupera o Backup")
     tmux.send("kv", "Enter", "Enter")
 

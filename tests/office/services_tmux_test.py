@@ -744,7 +744,7 @@ def scenario_deletion_killed_midway(tmux, data):
     status = tmux.start("kv", data)
     main_menu_shown(tmux, "kv")
     menu_deletion(tmux, "d", "Enter")
-    tmux.wait_for("kv", "Excluir declaração")
+    tmux.wait_for("kv", "Exclusão de toda a declaração")
     tmux.run("send-keys", "-t", "kv", *(["S", "Enter"] * len(MANY)))
     c = MANY[-1][0]
     tmux.wait_for("kv", f"│{c[:3]}.{c[3:6]}.{c[6:9]}-{c[9:]}│{MANY[-1][1]}")
