@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "dbf/endian.h"
 #include "dbf/sorter.h"
 #include "dbf/table_impl.h"
 #include "rt/text.h"
@@ -539,11 +540,34 @@ bool TableImpl::pending_replacement() {
 }
 
 bool TableImpl::set_pending_replacement(bool pending, bool forced) {
+  return set_pending_stage(pending ? 1 : 0, -1, forced);
+}
+
+// The row count of the mark, count + 1 in the header's reserved bytes 20-23 (0: none).
+constexpr std::uint64_t kPendingCount = 20;
+
+bool TableImpl::set_pending_stage(std::uint8_t stage, std::int64_t rows_before, bool forced) {
   if (read_only_) return fail(Fault::read_only, cp850("Arquivo somente para leitura: ") + name());
-  const std::uint8_t mark = pending ? 1 : 0;
-  if (!flush() || !dbf_.write_at(&mark, 1, kPendingByte) || (forced && !dbf_.sync()))
+  const std::uint32_t kept =
+      stage == 0 || rows_before < 0 ? 0 : static_cast<std::uint32_t>(rows_before + 1);
+  std::uint8_t count[4];
+  put32(count, kept);
+  // The count goes first: a mark is never read with the count of an earlier one.
+  if (!flush() || !dbf_.write_at(count, 4, kPendingCount) ||
+      !dbf_.write_at(&stage, 1, kPendingByte) || (forced && !dbf_.sync()))
     return io_fail(name());
   return ok();
+}
+
+bool TableImpl::pending_mark(std::uint8_t& stage, std::int64_t& rows_before) {
+  std::uint8_t count[4];
+  stage = 1;
+  rows_before = -1;
+  if (dbf_.read_at(&stage, 1, kPendingByte) != 1) stage = 1;
+  if (stage == 0) return true;
+  if (dbf_.read_at(count, 4, kPendingCount) == 4 && get32(count) > 0)
+    rows_before = static_cast<std::int64_t>(get32(count)) - 1;
+  return true;
 }
 
 // Pack and zap: the new file is written beside the table, forced to disk, locked as

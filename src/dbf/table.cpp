@@ -1335,6 +1335,17 @@ bool Table::pending_replacement() { return impl_->pending_replacement(); }
 bool Table::set_pending_replacement(bool pending, Commit commit) {
   return impl_->set_pending_replacement(pending, commit == Commit::now);
 }
+bool Table::set_pending_stage(Stage stage, std::int64_t rows_before, Commit commit) {
+  return impl_->set_pending_stage(static_cast<std::uint8_t>(stage), rows_before,
+                                  commit == Commit::now);
+}
+Table::PendingMark Table::pending_mark() {
+  std::uint8_t stage = 0;
+  PendingMark mark;
+  impl_->pending_mark(stage, mark.rows_before);
+  mark.stage = stage == 0 ? Stage::none : stage == 2 ? Stage::committed : Stage::appending;
+  return mark;
+}
 
 bool Table::lock_row() { return impl_->lock_row(); }
 bool Table::lock_file() { return impl_->lock_file(); }

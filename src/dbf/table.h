@@ -248,6 +248,21 @@ class Table final : public Row, public FieldBinder {
   // itself before anything depends on the mark.
   [[nodiscard]] bool pending_replacement();
   [[nodiscard]] bool set_pending_replacement(bool pending, Commit commit = Commit::now);
+  // The mark with what the table itself must know to undo or finish the replacement when
+  // its journal is lost or not its own: the stage (the byte's value: 1 the new rows are
+  // being appended, 2 they are all on the disk and the old ones are being marked) and the
+  // row count before the first new row (bytes 20-23, as count + 1, reserved by the format
+  // and ignored by other readers). Clearing the mark clears the count.
+  enum class Stage : std::uint8_t { none = 0, appending = 1, committed = 2 };
+  [[nodiscard]] bool set_pending_stage(Stage stage, std::int64_t rows_before,
+                                       Commit commit = Commit::now);
+  // The stage and count the mark carries; the count is -1 when the mark has none (set
+  // without one, or by an earlier edition), and the stage appending for any other value.
+  struct PendingMark {
+    Stage stage = Stage::none;
+    std::int64_t rows_before = -1;
+  };
+  PendingMark pending_mark();
 
   // ---- locks between stations (no-ops that succeed in exclusive mode)
   [[nodiscard]] bool lock_row();  // locks the current row, releasing this table's previous row lock

@@ -280,6 +280,8 @@ class TableImpl final : public FieldBinder, public LockGate {
   bool rewrite(bool keep_rows);  // pack (true) or zap (false)
   bool pending_replacement();
   bool set_pending_replacement(bool pending, bool forced);
+  bool set_pending_stage(std::uint8_t stage, std::int64_t rows_before, bool forced);
+  bool pending_mark(std::uint8_t& stage, std::int64_t& rows_before);
 };
 
 // A read made from the cached pages without the index byte is checked by the row it

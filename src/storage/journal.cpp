@@ -20,6 +20,10 @@
 // or zap changes the stamp), the old rows still the taxpayer's (and before the commit still
 // live, and no new row of his in a table not marked pending), and after the commit all
 // the new rows where the journal put them. A journal ends with a checksum of its text, so damage is seen.
+// The table's pending mark carries the stage (appending, committed) and the row count
+// before the new rows: a journal that does not fit is set aside, and the mark alone
+// undoes a replacement still appending or finishes a committed one, so a journal from
+// another moment never leaves the new rows of a cut save live beside the old ones.
 #include "storage/journal.h"
 
 #include <fcntl.h>
@@ -48,6 +52,7 @@ constexpr std::string_view kMagic = "KVJ2";
 constexpr std::string_view kEnd = "FIM ";
 
 ReplacementStopHook replacement_stop_hook = nullptr;
+AppendStopHook append_stop_hook = nullptr;
 
 using Journal = SaveJournal;
 
@@ -165,6 +170,18 @@ bool fits(dbf::Table& table, const Journal& j, int cpf_field) {
     return false;
   const std::int64_t count = table.record_count();
   if (count < j.rows_before || (j.committed && count < j.rows_before + j.new_rows)) return false;
+  // The table's own mark names the count and the stage of its cut replacement: a journal
+  // of another count, one committed over a table still appending, or one whose taxpayer
+  // is not the one whose rows follow the count, is from another moment.
+  if (const dbf::Table::PendingMark mark = table.pending_mark();
+      mark.stage != dbf::Table::Stage::none && mark.rows_before >= 0) {
+    if (mark.rows_before != j.rows_before ||
+        (j.committed && mark.stage == dbf::Table::Stage::appending))
+      return false;
+    if (j.new_rows > 0 && count > j.rows_before &&
+        !row_of(table, j.rows_before + 1, cpf_field, j.cpf))
+      return false;
+  }
   // Before the commit the save has not marked any old row yet: each one is still live.
   // A journal whose old rows are gone (deleted by a later save, or a table put back from
   // another moment) would otherwise take away the rows that are the taxpayer's now.
@@ -246,6 +263,7 @@ sys::Failure unsure_notice(const dbf::Table& table, const std::string& journal, 
 }  // namespace
 
 void set_replacement_stop_hook(ReplacementStopHook hook) { replacement_stop_hook = hook; }
+void set_append_stop_hook(AppendStopHook hook) { append_stop_hook = hook; }
 
 std::string journal_path(const std::string& table_path) {
   fs::path p(table_path);
@@ -254,6 +272,56 @@ std::string journal_path(const std::string& table_path) {
 }
 
 namespace {
+
+// A table whose journal was set aside: the replacement the table's own mark describes is
+// undone (its new rows were still being appended) or finished (they were all on the
+// disk), so the taxpayer is left as a whole save left him. The new rows are the run of
+// one taxpayer's rows right after the count the mark kept (the save held the table alone
+// while it appended). A mark without a count (an earlier edition's) leaves the rows as
+// they are; a finished stage with no new row names nobody, and the table stays unsure.
+JournalEnd settle_by_mark(dbf::Table& table, std::vector<sys::Failure>& notices) {
+  const dbf::Table::PendingMark mark = table.pending_mark();
+  const int field = table.field_index("CPF");
+  const std::int64_t before = mark.rows_before;
+  bool ok = true;
+  std::string cpf;
+  bool undone = false;
+  if (mark.stage != dbf::Table::Stage::none && before >= 0 && field >= 0) {
+    if (table.record_count() > before && table.go_to(before + 1) && !table.eof()) {
+      const Value v = table.field(field);
+      cpf = v.is_text() ? v.as_text() : std::string();
+    }
+    if (cpf.empty() || TRIM(cpf).empty()) {
+      if (mark.stage == dbf::Table::Stage::committed) {
+        notices.push_back(unsure_notice(table, journal_path(table.path()), false));
+        return JournalEnd::unsure;
+      }
+    } else if (mark.stage == dbf::Table::Stage::appending) {
+      undone = true;
+      for (std::int64_t r = before + 1; r <= table.record_count() && row_of(table, r, field, cpf);
+           ++r)
+        ok = mark_deleted(table, r) && ok;
+    } else {
+      for (std::int64_t r = 1; r <= before; ++r)
+        if (row_of(table, r, field, cpf)) ok = mark_deleted(table, r) && ok;
+    }
+    ok = ok && table.commit();
+  }
+  table.go_top();
+  if (!ok || !table.set_pending_replacement(false)) {
+    notices.push_back(as_failure(table.error()));
+    return JournalEnd::failed;
+  }
+  if (!cpf.empty() && !TRIM(cpf).empty())
+    notices.push_back(sys::Failure{
+        cp1252("A gravação interrompida do CPF ") + TRIM(cpf) + cp1252(" na tabela ") +
+        file_name(table.path()) +
+        (undone ? cp1252(" foi desfeita pela marca da própria tabela: ficam as linhas do último "
+                         "salvamento completo dele.")
+                : cp1252(" foi completada pela marca da própria tabela: ficam as linhas que "
+                         "esse salvamento gravou por inteiro."))});
+  return JournalEnd::set_aside;
+}
 
 // finish_journal with the journal at `path`.
 JournalEnd finish_at(dbf::Table& table, const std::string& path,
@@ -286,12 +354,7 @@ JournalEnd finish_at(dbf::Table& table, const std::string& path,
                                    cp1252(" não corresponde à tabela ") + file_name(table.path()) +
                                    cp1252(" como ela está e não foi aplicado; foi guardado como ") +
                                    file_name(kept) + "."});
-    table.go_top();
-    if (!table.set_pending_replacement(false)) {
-      notices.push_back(as_failure(table.error()));
-      return JournalEnd::failed;
-    }
-    return JournalEnd::set_aside;
+    return settle_by_mark(table, notices);
   }
   bool ok = true;
   if (j.committed) {
@@ -520,10 +583,12 @@ bool ReplacementSet::run(std::vector<sys::Failure>& notices) {
 
   // 1. The journals, with the tables that must be on the disk first.
   if (!place_journals(journals(), first_, placed, notices)) return undo();
-  // 2. Each table marked pending, the marks forced before any new row goes in.
-  for (dbf::Table* t : tables)
-    if (!t->set_pending_replacement(true, dbf::Commit::later)) {
-      notices.push_back(as_failure(t->error()));
+  // 2. Each table marked pending with its row count, the marks forced before any new row
+  // goes in: a table whose journal is lost or not its own still knows its new rows.
+  for (const Work& w : work)
+    if (!w.item->table->set_pending_stage(dbf::Table::Stage::appending, w.j.rows_before,
+                                          dbf::Commit::later)) {
+      notices.push_back(as_failure(w.item->table->error()));
       return undo();
     }
   if (!force_tables(tables, notices)) return undo();
@@ -539,6 +604,8 @@ bool ReplacementSet::run(std::vector<sys::Failure>& notices) {
           if (!table.put(i, copy.field(i))) return false;
         return true;
       });
+      if (written && append_stop_hook)
+        append_stop_hook(file_name(table.path()), static_cast<std::int64_t>(k + 1));
     }
     copy.go_to(here);
     if (!written) {
@@ -547,10 +614,17 @@ bool ReplacementSet::run(std::vector<sys::Failure>& notices) {
     }
   }
   if (!force_tables(tables, notices)) return undo();
-  // 4. The journals say committed.
-  for (Work& w : work) w.j.committed = true;
+  // 4. The journals say committed, and so do the tables' marks, forced together.
+  for (Work& w : work) {
+    w.j.committed = true;
+    if (!w.item->table->set_pending_stage(dbf::Table::Stage::committed, w.j.rows_before,
+                                          dbf::Commit::later)) {
+      notices.push_back(as_failure(w.item->table->error()));
+      return undo();
+    }
+  }
   std::vector<bool> recommitted(work.size(), false);
-  if (!place_journals(journals(), {}, recommitted, notices)) return undo();
+  if (!place_journals(journals(), tables, recommitted, notices)) return undo();
   if (replacement_stop_hook)
     for (dbf::Table* t : tables) replacement_stop_hook(file_name(t->path()));
   // 5. The old rows marked deleted and the pending marks cleared, forced, then the

@@ -86,12 +86,17 @@ class ReplacementSet {
 // stop the process there), the program has none.
 using ReplacementStopHook = void (*)(const std::string& table_file);
 void set_replacement_stop_hook(ReplacementStopHook hook);
+// Called after each new row a replacement appends (before any is forced), with the table's
+// file name and the rows appended so far; only the test build sets one.
+using AppendStopHook = void (*)(const std::string& table_file, std::int64_t rows_appended);
+void set_append_stop_hook(AppendStopHook hook);
 
 // What finishing the journal of a table came to.
 enum class JournalEnd {
   none,       // no journal and no replacement pending
   finished,   // the replacement was completed or undone, the journal removed
-  set_aside,  // the journal was not written for this table: kept under another name
+  set_aside,  // the journal was not written for this table: kept under another name, and
+              // the cut replacement undone or finished by the table's own mark
   unsure,     // the journal cannot be read, or the table is marked pending without one
   failed,     // a row could not be marked; the journal stays for the next opening
 };

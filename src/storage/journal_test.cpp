@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -270,6 +272,113 @@ TEST_F(Journals, AnUnreadableOrMissingJournalStopsTheTableUntilAccepted) {
     EXPECT_EQ(finish_journal(*t, notices), JournalEnd::none);
     EXPECT_TRUE(t->pack()) << t->error().message;
     EXPECT_EQ(visible(*t), before);
+  }
+}
+
+// The append of a cut save stops the process after its 25th new row.
+void stop_at_25th_row(const std::string& table, std::int64_t rows) {
+  if (table == "IMP0224.DBF" && rows == 25) ::_exit(0);
+}
+void stop_after_commit(const std::string& table) {
+  if (table == "IMP0224.DBF") ::_exit(0);
+}
+
+// A save of Ana's 40 new rows over her 60 (beside Bruno's 5) killed in a child process,
+// in its append or after its commit, whose journal is then replaced by one from another
+// moment (its state flipped, or another taxpayer's, checksum valid): the journal is set
+// aside, and the table's own mark leaves Ana as a whole save left her (her 60 old rows
+// while the append was cut, her 40 new ones once it was committed), never both.
+TEST_F(Journals, AJournalOfAnotherMomentLeavesTheTaxpayerAsAWholeSave) {
+  struct Case {
+    const char* name;
+    bool after_commit;
+    void (*plant)(SaveJournal& j);
+    double first, last;  // Ana's visible values afterwards: first..last, each once
+  };
+  const Case cases[] = {
+      {"cut in the append, its journal's state flipped", false,
+       [](SaveJournal& j) { j.committed = true; }, 1, 60},
+      {"cut in the append, another taxpayer's journal", false,
+       [](SaveJournal& j) {
+         j.cpf = kBruno;
+         j.old_rows = {61, 62};
+       },
+       1, 60},
+      {"cut after the commit, another taxpayer's journal", true,
+       [](SaveJournal& j) {
+         j.cpf = kBruno;
+         j.old_rows = {61, 62};
+         j.committed = false;
+       },
+       101, 140},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    areas.close_all();
+    for (const auto& e : fs::directory_iterator(taxpayer)) fs::remove_all(e.path());
+    std::vector<std::pair<const char*, double>> rows;
+    for (int i = 1; i <= 60; ++i) rows.emplace_back(kAna, i);
+    for (int i = 1; i <= 5; ++i) rows.emplace_back(kBruno, 1000 + i);
+    auto t = table_with(rows);
+    ASSERT_TRUE(t->create_order((taxpayer / "ORDEM.cdx").string(), "CPF"));
+    t.reset();
+    dbf::Error error;
+    const std::string copy_path = (taxpayer / "COPIA.DBF").string();
+    ASSERT_TRUE(dbf::Table::create(copy_path, table_structure(2)->fields, error));
+    {
+      auto copy = dbf::Table::open(copy_path, dbf::Mode::exclusive, error);
+      for (int i = 1; i <= 40; ++i) {
+        ASSERT_TRUE(copy->append_blank());
+        ASSERT_TRUE(copy->write({{"CPF", Value(kAna)}, {"I1_4", Value(100.0 + i)}}));
+      }
+      ASSERT_TRUE(copy->commit());
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(60);
+      dbf::Error e;
+      auto table = dbf::Table::open(table_file().string(), dbf::Mode::exclusive, e);
+      auto copy = dbf::Table::open(copy_path, dbf::Mode::exclusive, e);
+      if (!table || !copy || !table->open_order((taxpayer / "ORDEM.cdx").string(), "CPF"))
+        ::_exit(2);
+      if (c.after_commit)
+        set_replacement_stop_hook(stop_after_commit);
+      else
+        set_append_stop_hook(stop_at_25th_row);
+      std::vector<sys::Failure> notices;
+      static_cast<void>(replace_rows(*table, kAna, *copy, journal_path(table->path()), notices));
+      ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // The journal the cut save left, as another moment would have it.
+    SaveJournal j{
+        .table = "IMP0224.DBF", .cpf = kAna, .rows_before = 65, .new_rows = 40, .old_rows = {}};
+    for (std::int64_t r = 1; r <= 60; ++r) j.old_rows.push_back(r);
+    t = reopen();
+    j.stamp = t->rewrite_stamp();
+    c.plant(j);
+    ASSERT_TRUE(write_journal(journal_file().string(), j).ok());
+    std::vector<sys::Failure> notices;
+    EXPECT_EQ(finish_journal(*t, notices), JournalEnd::set_aside) << joined(notices);
+    EXPECT_NE(joined(notices).find("não foi aplicado"), std::string::npos) << joined(notices);
+    EXPECT_NE(joined(notices).find(kAna), std::string::npos) << joined(notices);
+    EXPECT_FALSE(t->pending_replacement());
+    EXPECT_EQ(set_aside_count(), 1);
+    std::vector<std::pair<std::string, double>> expected;
+    for (int i = 1; i <= 5; ++i) expected.emplace_back(kBruno, 1000 + i);
+    std::vector<std::pair<std::string, double>> ana, bruno;
+    for (const auto& row : visible(*t)) (row.first == kAna ? ana : bruno).push_back(row);
+    EXPECT_EQ(bruno, expected);
+    ASSERT_EQ(ana.size(), static_cast<std::size_t>(c.last - c.first + 1));
+    for (std::size_t i = 0; i < ana.size(); ++i) EXPECT_EQ(ana[i].second, c.first + i);
+    // Nothing is left for the next opening to change.
+    t.reset();
+    t = reopen();
+    notices.clear();
+    EXPECT_EQ(finish_journal(*t, notices), JournalEnd::none) << joined(notices);
   }
 }
 
