@@ -3,12 +3,16 @@
 // back; an error nobody caught goes to "error.log" in the work folder first.
 // Its test build (kv2024_test, compiled with KV_TEST_HOOKS) also reads KV_TEST_TODAY
 // ("dd/mm/yyyy": the program's clock is the machine's moved to that day, so the end-to-end
-// tests can work inside the filing season), KV_TEST_STOP_AFTER_TABLE (the process is
-// killed after a save has written that table, so a test can cut a save short) and
-// KV_TEST_STOP_IN_REPLACEMENT (killed in the middle of that table file's replacement) and
-// KV_TEST_STOP_AFTER_COPIED_TABLE (killed once a folder copy has put that table in the
-// backup folder).
+// tests can work inside the filing season) and the stops that cut work short with a kill:
+// KV_TEST_STOP_AFTER_TABLE (after a save has written that table),
+// KV_TEST_STOP_IN_REPLACEMENT (in the middle of that table file's replacement),
+// KV_TEST_STOP_AFTER_COPIED_TABLE (once a folder copy has put that table in the backup
+// folder), KV_TEST_STOP_IN_APPEND ("IMP0224.DBF:25": once a replacement has appended that
+// many new rows to that table file, before any is on the disk for sure) and
+// KV_TEST_STOP_IN_CONVERSION ("2:55": when the year conversion has written that table for
+// the 55th time, i.e. in the middle of its 55th taxpayer).
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -26,6 +30,7 @@
 #include "toolkit/errorlog.h"
 #include "toolkit/startui.h"
 #ifdef KV_TEST_HOOKS
+#include "import/convert.h"
 #include "office/foldercopy.h"
 #include "storage/journal.h"
 #include "workspace/copies.h"
@@ -68,6 +73,24 @@ void stop_after_copied_table(int table_copied) {
   if (table_copied == stop_after_copied) std::raise(SIGKILL);
 }
 
+// The table file and row count of KV_TEST_STOP_IN_APPEND.
+std::string stop_in_append_table;
+long stop_in_append_rows = 0;
+
+void stop_in_named_append(const std::string& table_file, std::int64_t rows_appended) {
+  if (table_file == stop_in_append_table && rows_appended >= stop_in_append_rows)
+    std::raise(SIGKILL);
+}
+
+// The table and the count of KV_TEST_STOP_IN_CONVERSION.
+int stop_in_conversion_table = 0;
+int stop_in_conversion_count = 0;
+
+void stop_in_named_conversion(int table_written) {
+  if (table_written == stop_in_conversion_table && --stop_in_conversion_count == 0)
+    std::raise(SIGKILL);
+}
+
 void install_test_hooks() {
   if (const char* stop = std::getenv("KV_TEST_STOP_AFTER_TABLE"); stop && std::atoi(stop) > 0) {
     stop_after_table = std::atoi(stop);
@@ -79,6 +102,25 @@ void install_test_hooks() {
       stop && std::atoi(stop) > 0) {
     stop_after_copied = std::atoi(stop);
     kv::set_copy_stop_hook(stop_after_copied_table);
+  }
+  if (const char* at = std::getenv("KV_TEST_STOP_IN_CONVERSION")) {
+    const std::string text = at;
+    const std::size_t colon = text.find(':');
+    if (colon != std::string::npos && std::atoi(text.c_str()) > 0 &&
+        std::atoi(text.c_str() + colon + 1) > 0) {
+      stop_in_conversion_table = std::atoi(text.c_str());
+      stop_in_conversion_count = std::atoi(text.c_str() + colon + 1);
+      kv::set_conversion_stop_hook(stop_in_named_conversion);
+    }
+  }
+  if (const char* at = std::getenv("KV_TEST_STOP_IN_APPEND")) {
+    const std::string text = at;
+    const std::size_t colon = text.rfind(':');
+    if (colon != std::string::npos && std::atol(text.c_str() + colon + 1) > 0) {
+      stop_in_append_table = text.substr(0, colon);
+      stop_in_append_rows = std::atol(text.c_str() + colon + 1);
+      kv::set_append_stop_hook(stop_in_named_append);
+    }
   }
 }
 #endif
