@@ -79,6 +79,9 @@ class YearConversion {
   const std::vector<std::string>& notes() const;
   // Whether the run converted anyone (the destination becomes the terminal's folder).
   bool started() const;
+  // What the destination's mark says a run cut short left undone, for a box before the
+  // pick (Windows-1252 lines); none when the last run ended.
+  std::vector<std::string> last_run_left() const;
 
   struct State;
 
@@ -86,6 +89,11 @@ class YearConversion {
   explicit YearConversion(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };
+
+// The start's note of a conversion this terminal left cut short: its destination and how
+// many of the taxpayers marked remain (Windows-1252 lines); none when there is nothing to
+// tell (the note of a run that was finished since is dropped).
+std::vector<std::string> unfinished_conversion_note();
 
 // Called after each table the conversion has written for a taxpayer; only the test build
 // sets one (to stop the process there), the program has none.

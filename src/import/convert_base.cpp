@@ -14,6 +14,7 @@
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
+#include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
@@ -122,13 +123,17 @@ dbf::RowWrite row_of(dbf::Table& t, const conversion::Fields& fields) {
 
 // One line per taxpayer in work and his CPF: 1 new to the folder (what a stopped run
 // wrote for him is removed), 2 replaced keeping his rural properties, 3 replaced with them
-// (a stopped replacement is done again as it was asked).
+// (a stopped replacement is done again as it was asked). Lines "0" + CPF name the
+// taxpayers the run still has to reach, so that a run cut short is told with how many
+// remain; the run leaves none behind when it ends.
 struct Mark {
   std::string path;  // native
   std::map<std::string, int> entries;
+  std::vector<std::string> queue;
 
   bool read() {
     entries.clear();
+    queue.clear();
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec))) return true;
     // The mark is ours alone: a link, folder or FIFO at its name is refused.
@@ -140,13 +145,19 @@ struct Mark {
       std::istringstream words(line);
       int option = 0;
       std::string cpf;
-      if (words >> option >> cpf && option >= 1 && option <= 3) entries[cpf] = option;
+      if (!(words >> option >> cpf)) continue;
+      if (option >= 1 && option <= 3)
+        entries[cpf] = option;
+      else if (option == 0)
+        queue.push_back(cpf);
     }
     return true;
   }
   sys::Status write() const {
     std::string text;
     for (const auto& [cpf, option] : entries) text += std::to_string(option) + " " + cpf + "\r\n";
+    for (const std::string& cpf : queue)
+      if (!entries.count(cpf)) text += "0 " + cpf + "\r\n";
     if (text.empty()) {
       std::error_code ec;
       fs::remove(path, ec);
@@ -329,6 +340,9 @@ void Run::written(int table) const {
 struct YearConversion::State {
   conversion::Run run;
   Mark mark;
+  // What the mark says a run cut short left: the taxpayers still to convert, those it was
+  // converting (not yet forced to the disk) among them.
+  int left_remaining = 0;
   // Taxpayers a stopped run had not finished, with their entries in the mark.
   std::map<std::string, int> forced;
   bool started = false;
@@ -441,7 +455,93 @@ sys::Result<std::unique_ptr<YearConversion>> YearConversion::open(int option,
     return sys::Failure{cp1252("A marca da conversão não é um arquivo: ") + state->mark.path};
   }
   state->forced = state->mark.entries;
+  std::set<std::string> left(state->mark.queue.begin(), state->mark.queue.end());
+  for (const auto& [cpf, entry] : state->mark.entries) left.insert(cpf);
+  try {
+    for (const std::string& cpf : left)
+      if (state->mark.entries.count(cpf) || !run.seek_register(cpf)) ++state->left_remaining;
+  } catch (const WriteRefused& refused) {
+    run.notes.push_back(refused.message);
+  }
   return std::unique_ptr<YearConversion>(new YearConversion(std::move(state)));
+}
+
+namespace {
+
+// "1 contribuinte", "1.050 contribuintes".
+std::string taxpayers_text(int n) {
+  return ALLTRIM(TRANSFORM(Value(static_cast<double>(n)), "@E 999,999")) +
+         (n == 1 ? cp1252(" contribuinte") : cp1252(" contribuintes"));
+}
+
+// This terminal's note, in the program folder, of the run it has under way: the
+// destination folder and how many taxpayers were marked. It stays when the run is cut
+// short, so the next start can tell.
+std::string run_note_path() {
+  return sys::resolve_case(sys::to_native_path(sys::join_program(
+      text_value(var::ARQDEF),
+      "CONVERSAO" + text_value(var::CANOATUAL) + "_" + text_value(var::NUSU) + ".RUN")));
+}
+
+}  // namespace
+
+std::vector<std::string> YearConversion::last_run_left() const {
+  const State& s = *state_;
+  if (s.left_remaining == 0) return {};
+  std::vector<std::string> lines{cp1252("A última conversão para esta pasta não terminou:"),
+                                 cp1252("faltam ") + taxpayers_text(s.left_remaining) +
+                                     cp1252(" (os que ela não chegou a gravar por inteiro)."),
+                                 cp1252("Marque-os na lista para terminar a conversão.")};
+  return lines;
+}
+
+std::vector<std::string> unfinished_conversion_note() {
+  const std::string note = run_note_path();
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(note, ec))) return {};
+  const sys::Result<std::string> text = sys::read_file(note, 1u << 16, sys::Links::refuse);
+  if (!text) return {};
+  std::istringstream in(text.value());
+  std::string folder;
+  int marked = 0;
+  std::getline(in, folder);
+  if (!folder.empty() && folder.back() == '\r') folder.pop_back();
+  in >> marked;
+  Mark mark;
+  mark.path = sys::to_native_path(
+      sys::join_program(folder, "CONVERSAO" + text_value(var::CANOATUAL) + ".PND"));
+  std::set<std::string> left;
+  if (!folder.empty() && mark.read()) {
+    left.insert(mark.queue.begin(), mark.queue.end());
+    for (const auto& [cpf, entry] : mark.entries) left.insert(cpf);
+  }
+  // Those converted since the mark was last written are in the destination's register.
+  if (!left.empty()) {
+    const std::string register_file = sys::resolve_case(sys::to_native_path(
+        sys::join_program(folder, "IMP09" + text_value(var::CANOATUAL) + ".DBF")));
+    dbf::Error error;
+    if (auto t = dbf::Table::open(register_file, dbf::Mode::shared, error);
+        t && t->field_index("CPF") >= 0) {
+      for (std::int64_t r = 1; r <= t->record_count(); ++r)
+        if (t->go_to(r) && !t->deleted()) {
+          const std::string cpf = TRIM(t->get("CPF").as_text());
+          if (!mark.entries.count(cpf)) left.erase(cpf);
+        }
+    }
+  }
+  if (left.empty()) {
+    fs::remove(note, ec);
+    return {};
+  }
+  const int remaining = static_cast<int>(left.size());
+  std::vector<std::string> lines{
+      cp1252("A conversão do ano anterior para a pasta ") + sys::shown_path(folder),
+      cp1252("foi interrompida e não terminou: faltam ") + taxpayers_text(remaining) +
+          (marked >= remaining ? cp1252(" dos ") + std::to_string(marked) + cp1252(" marcados")
+                               : std::string()) +
+          ".",
+      cp1252("Abra a conversão de novo e marque-os para terminá-la.")};
+  return lines;
 }
 
 std::vector<PickRow> YearConversion::pick_rows() const {
@@ -500,6 +600,20 @@ ConversionCounters YearConversion::run(const std::vector<PickRow>& rows,
     return reg->text("NOMECONTR");
   };
 
+  // The mark names the taxpayers from `next` on as still to be reached; the note of the
+  // run under way is written before the first mark of the run.
+  bool queued = false;
+  const auto queue_from = [&](std::size_t next) {
+    s.mark.queue.assign(marked.begin() + static_cast<std::ptrdiff_t>(std::min(next, marked.size())),
+                        marked.end());
+  };
+  const auto note_run = [&] {
+    if (queued) return;
+    queued = true;
+    const std::string text = s.destination + "\r\n" + std::to_string(marked.size()) + "\r\n";
+    if (const sys::Status st = sys::write_file_atomic(run_note_path(), text); !st)
+      run.notes.push_back(st.message());
+  };
   std::set<std::string> stretch;   // in the mark, not yet forced to the disk
   std::set<std::string> touched;   // of the stretch, begun
   std::set<std::string> finished;  // of the stretch, whole (or nothing of him written)
@@ -557,6 +671,8 @@ ConversionCounters YearConversion::run(const std::vector<PickRow>& rows,
         continue;
       }
       if (!stretch.count(cpf)) {
+        note_run();
+        queue_from(i);
         if (!close_stretch() || !open_stretch(i)) break;
       }
       watch.converting(cpf, register_name(cpf));
@@ -583,12 +699,25 @@ ConversionCounters YearConversion::run(const std::vector<PickRow>& rows,
       ++(converted ? c.converted : c.not_converted);
       --c.remaining;
       watch.counted(c);
-      if (++in_stretch >= kStretch) close_stretch();
+      if (++in_stretch >= kStretch) {
+        queue_from(i + 1);
+        close_stretch();
+      }
     }
   } catch (const WriteRefused& refused) {
     run.notes.push_back(refused.message);
   }
+  // The run ends here (stopped by the user or not): nobody is left to be reached.
+  s.mark.queue.clear();
   close_stretch();
+  if (queued) {
+    if (const sys::Status st = s.mark.write(); !st) {
+      run.notes.push_back(st.message());
+    } else {
+      std::error_code ec;
+      fs::remove(run_note_path(), ec);
+    }
+  }
   for (const auto& [cpf, entry] : s.mark.entries)
     run.notes.push_back(cpf + cp1252(": a conversão dele foi interrompida antes; marque-o para "
                                      "convertê-lo de novo"));

@@ -625,6 +625,9 @@ bool CONVIRDRAVENCO(int option) {
     return false;
   }
   YearConversion& conversion = *opened.value();
+  // A run cut short is told before the pick, with how many it left.
+  if (const std::vector<std::string> left = conversion.last_run_left(); !left.empty())
+    AVISOSN(MessageText(left), AV_INFO);
   if (!fill_pick_list(conversion.pick_rows()) || !SELEC_LISTA()) {
     close_dialog(dialog);
     return false;
