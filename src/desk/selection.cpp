@@ -18,6 +18,7 @@
 #include "export/batch.h"
 #include "fields/postings.h"
 #include "grid/grid.h"
+#include "import/cut_import.h"
 #include "import/receipts.h"
 #include "lookups/lookups.h"
 #include "office/cpfchange.h"
@@ -684,6 +685,9 @@ bool end_cycle(Declaration& d) {
 
 bool DECLARA() {
   const int code = static_cast<int>(number_value(var::OPCAO_1));
+  // An import this terminal left cut inside a taxpayer is settled before anyone is
+  // chosen (and before this cycle's declaration exists: running it again loads its own).
+  if (code == 11) settle_cut_import();
   Declaration d(code);
   KeyBindings menu_keys;
   menu_keys.bind(K_ALT_I, {});

@@ -1,6 +1,7 @@
 // The authority declaration import: the files marked in the origin folder read whole,
 // then each taxpayer's rows rebuilt in his working copies and written by the copy-out.
 #include "import/authority.h"
+#include "import/cut_import.h"
 #include "import/outside_post.h"
 
 #include <algorithm>
@@ -1232,8 +1233,14 @@ Conversion post_file(int kind, const std::string& folder, const std::string& nam
   } else if (kind == 11) {
     built = imp::LCXRURAL(p, records);
   }
-  if (built && !save_tables(1, nullptr, notices, CopyOut::together)) built = false;
+  // The save runs under this terminal's import note, so that a stop in it is settled at
+  // the next start (import/cut_import.h).
+  const ImportNote note{text_value(var::LOCARQ), cpf, registered, kind, folder, name, taxpayer};
+  const bool noted = built && begin_import_note(note, notes);
+  if (noted && !save_tables(1, nullptr, notices, CopyOut::together)) built = false;
+  if (!noted) built = false;
   take(notes, notices);
+  if (noted) end_import_note(note, built, notes);
   if (!built) {
     // Nothing of his reached a table unless the save had begun; one that began and
     // failed leaves him held for the recovery.

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "dbf/workspace.h"
+#include "import/convert.h"
+#include "import/cut_import.h"
 #include "lookups/lookups.h"
 #include "office/office.h"
 #include "rt/named.h"
@@ -299,6 +301,15 @@ void ask_password_when_required() {
   toolkit_terminal().set_colors(text_value(var::CORNORM));
 }
 
+// Work of the imports that a stop cut short: an authority import cut inside a taxpayer
+// is finished or undone and named, and a year conversion this terminal left unfinished
+// is named with how many taxpayers remain.
+void tell_unfinished_imports() {
+  settle_cut_import();
+  if (const std::vector<std::string> note = unfinished_conversion_note(); !note.empty())
+    AVISOSN(MessageText(note), AV_INFO);
+}
+
 // The year tables of the folder in an older layout are reported once, at the
 // first that needs the upgrade; the upgrade itself runs from the menu (code 19).
 void check_year_tables() {
@@ -478,6 +489,7 @@ int MAIN(std::string_view terminal) {
     }
     register_folder();
     finish_interrupted_office_work();
+    tell_unfinished_imports();
     if (text_value(var::VER_ATUAL) != "N") INTER(0);
     put_value(var::OPCAO_1, Value(1));
     MONTA_ITENS();

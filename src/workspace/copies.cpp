@@ -549,6 +549,33 @@ dbf::Table* open_master() {
   return ABERTURA(table::taxpayer_register) ? ws.current() : nullptr;
 }
 
+bool remove_taxpayer_rows(const std::string& cpf, Notices& notices) {
+  dbf::Workspace& ws = areas();
+  const int previous = ws.selected();
+  const std::string his = PADR(cpf, 11);
+  bool ok = true;
+  for (int n = table::first_year_table; ok && n <= table::last_year_table; ++n) {
+    if (!has_working_copy(n) || n == table::taxpayer_register) continue;
+    if (!file_there(linux_file(catalogue_file(folder_area(n)), ".DBF"))) continue;
+    if (!open_folder_table(n, BusyWait::notice, kCopyOutArea, nullptr, notices, Missing::refuse)) {
+      ok = false;
+      break;
+    }
+    dbf::Table& t = *ws.at(kCopyOutArea);
+    std::vector<std::int64_t> rows;
+    const int field = t.field_index("CPF");
+    if (field >= 0 && t.set_order(1) && t.seek(Value(his), false))
+      for (; !t.eof() && t.field(field).is_text() && t.field(field).as_text() == his; t.skip(1))
+        rows.push_back(t.recno());
+    for (std::int64_t r : rows) ok = t.go_to(r) && t.delete_row() && ok;
+    ok = ok && t.commit();
+    if (!ok) notices.push_back(as_failure(t.error()));
+    ws.close(kCopyOutArea);
+  }
+  ws.select(previous);
+  return ok;
+}
+
 // ---- the stop hook of the test build
 
 namespace {

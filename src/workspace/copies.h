@@ -176,6 +176,13 @@ class PlaceKeeper {
 // has open is left for its next opening.
 void finish_interrupted_saves(Notices& notices);
 
+// Removes every row of the taxpayer `cpf` from the current folder's year tables (his
+// register row aside), each table held exclusively as a save holds it, a journal left
+// there finished first: for a taxpayer new to the folder whose import was cut before his
+// register row, nothing of whom was there before. False after the notice of a table that
+// could not be held or written (the tables before it have lost his rows).
+[[nodiscard]] bool remove_taxpayer_rows(const std::string& cpf, Notices& notices);
+
 // The folder's master table (work area 9), current afterwards; opened shared only when
 // it is not open already (every opening rebuilds its name and status orders). nullptr
 // when it cannot be opened.

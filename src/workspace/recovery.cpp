@@ -50,6 +50,23 @@ bool copies_are_of(const std::string& cpf) {
   return !TRIM(cpf).empty() && copies_taxpayer(year_copy_paths()) == TRIM(cpf);
 }
 
+bool forget_copies_of(const std::string& cpf) {
+  const std::string marker = dbf_file(copy_file(table::taxpayer_register));
+  if (TRIM(cpf).empty() || (!check_recovery_marker(marker, cpf) && !copies_are_of(cpf)))
+    return true;
+  std::vector<std::string> paths = year_copy_paths();
+  paths.push_back(marker);
+  bool ok = true;
+  for (const std::string& path : paths) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) continue;
+    dbf::Error error;
+    auto copy = dbf::Table::open(path, dbf::Mode::exclusive, error);
+    ok = copy && copy->zap() && ok;
+  }
+  return ok;
+}
+
 CutSave cut_save_of(const std::string& cpf) {
   CutSave cut;
   const std::string his = PADR(cpf, 11);

@@ -14,6 +14,12 @@ std::vector<std::string> year_copy_paths();
 // Whether the working copies hold rows of the taxpayer `cpf` and of nobody else.
 bool copies_are_of(const std::string& cpf);
 
+// Empties this terminal's working copies and recovery marker when they hold the taxpayer
+// `cpf` (an import cut short whose rows were taken out of the folder again), so that no
+// recovery of work the folder no longer has is offered. False when a copy could not be
+// emptied.
+bool forget_copies_of(const std::string& cpf);
+
 // A save of the taxpayer cut short: the year tables it wrote into the folder (their rows
 // there are now the copies' and no longer those kept at the copy-in or last save), and
 // those whose rows in the folder still differ from the copies. A table another terminal
