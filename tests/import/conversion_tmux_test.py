@@ -10,10 +10,12 @@ all are marked, and the counters box tells three converted. The destination's ta
 read back with dbfread, hold the three taxpayers; the folder became this terminal's.
 Further scenarios: the refusals (a missing origin, nobody marked, folders without the
 files an importer asks for, the cloud service not built),
-two terminals picking at once, and the sibling program's taxpayers converted twice.
+two terminals picking at once, the sibling program's taxpayers converted twice, and a
+conversion of 60 killed in the middle of a taxpayer, told at the next start and at the
+next opening of the conversion, which finishes it.
 
 Usage: conversion_tmux_test.py <kv2024> <shipped tables folder> <scenario>
-Scenarios: window_converts_three, window_refusals, two_terminals, sibling_twice. Exit 77 (skip) without tmux.
+Scenarios: window_converts_three, window_refusals, two_terminals, sibling_twice, cut_conversion. Exit 77 (skip) without tmux.
 """
 import datetime
 import os
@@ -23,7 +25,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, append_rows, leave, main_menu_shown, run_scenario,  # noqa: E402
-                    table_file, table_rows)
+                    table_file, table_rows, wait_status)
 
 TAXPAYERS = [("11144477735", "ANA AMARAL"), ("22255588810", "BRUNO BARROS"),
              ("33366699920", "CARLA CASTRO")]
@@ -215,6 +217,104 @@ def to_pick(tmux, origin, dest, name="kv"):
         tmux.wait_gone(name, "Cria a nova pasta?")
     time.sleep(0.3)
     tmux.send(name, "Escape")
+
+
+def valid_cpf(n):
+    """A CPF with its check digits for the nine digits of n."""
+    digits = [int(c) for c in f"{n:09d}"]
+    for size in (9, 10):
+        total = sum(d * w for d, w in zip(digits, range(size + 1, 1, -1)))
+        digits.append(0 if total % 11 < 2 else 11 - total % 11)
+    return "".join(map(str, digits))
+
+
+def first_run_questions(tmux, name="kv"):
+    tmux.wait_for(name, "caso encontre um bem vendido qual")
+    tmux.send(name, "n")
+    tmux.wait_for(name, "caso encontre lancamentos na P. Fisica qual")
+    tmux.send(name, "Right", "Right", "Enter")
+
+
+def scenario_cut_conversion(tmux, data):
+    """A conversion of 60 taxpayers killed in the middle of the 55th (the test build's stop
+    after his income table): the next start says that it did not finish and how many of
+    the 60 remain, and so does the next opening of the conversion before its pick; that
+    run finishes the remaining ones, each taxpayer once in every table."""
+    base = os.path.join(tmux.tmp, "KV20")
+    origin = base + "23"
+    dest = os.path.join(tmux.tmp, "novo2024")
+    env = [f"KV_INSTALL_BASE={base}"]
+    status = tmux.start("kv", data, settings=env)
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    previous_edition(data, origin)
+    more = [(valid_cpf(400000000 + i), f"CONTRIBUINTE {i:02d}") for i in range(57)]
+    append_rows(origin, "IMP0923", [{"cpf": c, "nomecontr": n} for c, n in more])
+    append_rows(origin, "IMP0223", [{"cpf": c, "i1_1": "J", "i1_2": "EMPRESA", "i1_4": 500}
+                                    for c, _ in more])
+    everyone = sorted(c for c, _ in TAXPAYERS + more)
+
+    status = tmux.start("kv", data, settings=env + ["KV_TEST_STOP_IN_CONVERSION=2:55"])
+    main_menu_shown(tmux, "kv")
+    open_window(tmux)
+    kv2023_item(tmux)
+    to_pick(tmux, origin, dest)
+    tmux.wait_for("kv", "Seleção para a importação")
+    tmux.send("kv", "M-+")
+    time.sleep(0.5)
+    tmux.send("kv", "Escape")
+    first_run_questions(tmux)
+    tmux.wait_for("kv", "O dependente completou 25 anos")
+    tmux.send("kv", "Enter")
+    if wait_status(status, timeout=120) == 0:
+        raise Failure("the conversion was not cut short")
+    converted = {r["CPF"] for r in table_rows(dest, "IMP0924")}
+    if not 50 <= len(converted) <= 55:
+        raise Failure(f"the cut conversion left {len(converted)} taxpayers")
+
+    status = tmux.start("kv", data, settings=env)
+    tmux.wait_for("kv", "foi interrompida e não terminou", timeout=30)
+    screen = tmux.screen("kv")
+    if "faltam 10 contribuintes dos 60 marcados" not in screen or dest not in screen:
+        raise Failure(f"the start does not tell what remains:\n{screen}")
+    tmux.send("kv", "Enter")
+    main_menu_shown(tmux, "kv")
+    open_window(tmux)
+    kv2023_item(tmux)
+    to_pick(tmux, origin, dest)
+    tmux.wait_for("kv", "A última conversão para esta pasta não terminou:")
+    if "faltam 10 contribuintes" not in tmux.screen("kv"):
+        raise Failure(f"the conversion's opening does not tell what remains:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Seleção para a importação")
+    tmux.send("kv", "M-+")
+    time.sleep(0.5)
+    tmux.send("kv", "Escape")
+    first_run_questions(tmux)
+    tmux.wait_for("kv", "Faltam ......     0│", timeout=60)
+    screen = tmux.screen("kv")
+    for label, count in (("A converter", 60), ("Convertidos", 10), ("Já existente", 50)):
+        line = next((l for l in screen.splitlines() if label in l), "")
+        if not line[line.index(label):][:21].rstrip("│").endswith(f" {count}") if label in line \
+                else True:
+            raise Failure(f"the counters box does not show {label} {count}:\n{screen}")
+    for _ in range(10):
+        if "Buscar de programas da Dravenco" in tmux.screen("kv") and \
+                "[ OK ]" not in tmux.screen("kv"):
+            break
+        if "[ OK ]" in tmux.screen("kv"):
+            tmux.send("kv", "Enter")
+        time.sleep(0.5)
+    tmux.send("kv", "Escape")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    for table in ("IMP0924", "IMP0124", "IMP0224"):
+        cpfs = sorted(r["CPF"] for r in table_rows(dest, table))
+        if cpfs != everyone:
+            raise Failure(f"{table} holds {len(cpfs)} rows for {len(set(cpfs))} taxpayers")
+    left = [n for n in os.listdir(dest) + os.listdir(data) if n.upper().startswith("CONVERSAO")]
+    if left:
+        raise Failure(f"the run's marks stayed: {left}")
 
 
 def scenario_two_terminals(tmux, data):
@@ -504,7 +604,8 @@ def scenario_sibling_twice(tmux, data):
 SCENARIOS = {"sibling_twice": scenario_sibling_twice,
              "window_converts_three": scenario_window_converts_three,
              "window_refusals": scenario_window_refusals,
-             "two_terminals": scenario_two_terminals}
+             "two_terminals": scenario_two_terminals,
+             "cut_conversion": scenario_cut_conversion}
 
 if __name__ == "__main__":
     sys.exit(run_scenario(SCENARIOS, "conversion"))

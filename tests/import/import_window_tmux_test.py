@@ -16,6 +16,9 @@ and the taxpayers' tables). The main menu's Importação opens the import window
   refused by its field's Portuguese name, the fields of other codes left unread, and the
   closing box's counts; nothing of the item's frames stays behind.
 - payroll_layout: the FOLHA.TXT layout's box scrolls to its last field.
+- authority_cut_in_taxpayer: the same import killed inside the first taxpayer's save
+  (the test build's stop in the income table's replacement); the next start names him,
+  undoes what was written of him and runs his file again.
 
 Usage: import_window_tmux_test.py <kv2024> <shipped tables folder> <scenario> <declaration_fixture>
 Exit 77 (skip) without tmux.
@@ -27,7 +30,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, append_rows, leave, main_menu_shown, run_scenario,  # noqa: E402
-                    table_rows)
+                    table_rows, wait_status)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "workspace"))
 
 FIXTURE = sys.argv.pop(4) if len(sys.argv) > 4 else ""
 TAXPAYERS = [("11144477735", "ANA AMARAL"), ("52998224725", "BRUNO BARROS")]
@@ -123,6 +127,90 @@ def scenario_authority_two_taxpayers(tmux, data):
     income = sorted((r["CPF"], r["I1_2"].strip()) for r in table_rows(data, "IMP0224"))
     if income != sorted((c, "EMPRESA UM") for c, _ in TAXPAYERS):
         raise Failure(f"the income rows are {income}")
+
+
+def authority_import_of_both(tmux, data, origin, env=()):
+    """Starts the program and runs the "Receita" item over the origin with both taxpayers
+    marked. Returns the program's status file."""
+    status = tmux.start("kv", data, extra_env=list(env))
+    main_menu_shown(tmux, "kv")
+    open_window(tmux)
+    tmux.send("kv", "M-F10")
+    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+    tmux.send("kv", "Right")
+    tmux.wait_for("kv", "Receita 2023 ou 2024")
+    tmux.send("kv", "r")
+    tmux.wait_for("kv", "Drive e a Pasta  Receita")
+    folders(tmux, origin, data)
+    tmux.wait_for("kv", "Seleção para a importação")
+    tmux.send("kv", "M-+")
+    tmux.wait_for("kv", "│BRUNO BARROS")
+    time.sleep(0.3)
+    tmux.send("kv", "Escape")
+    return status
+
+
+def scenario_authority_cut_in_taxpayer(tmux, data):
+    """An import killed inside Ana's save (her income table's new rows committed, her
+    register row not yet written): the next start names her, says that what was written
+    of her was undone, and runs her file again on "Sim"; she is then in the register once,
+    with her income row once, and opens without a recovery question; her save shows no
+    box about another terminal."""
+    import workspace_tmux_test as ws
+    origin = os.path.join(tmux.tmp, "gravadas")
+    os.makedirs(origin)
+    args = [FIXTURE, origin]
+    for cpf, name in TAXPAYERS:
+        args += [cpf, name]
+    subprocess.run(args, check=True)
+    ana = TAXPAYERS[0][0]
+    status = authority_import_of_both(tmux, data, origin,
+                                      ["KV_TEST_STOP_IN_REPLACEMENT=IMP0224.DBF"])
+    if wait_status(status, timeout=60) == 0:
+        raise Failure("the import was not cut short")
+    if any(r["CPF"] == ana for r in table_rows(data, "IMP0924")):
+        raise Failure("the cut import wrote Ana's register row")
+
+    status = tmux.start("kv", data)
+    tmux.wait_for("kv", "foi interrompida no contribuinte", timeout=30)
+    screen = tmux.screen("kv")
+    for text in ("ANA AMARAL (CPF 111.444.777-35)", "o que já tinha sido gravado dele foi desfeito",
+                 "Importa esse arquivo de novo agora?"):
+        if text not in screen:
+            raise Failure(f"the start's box lacks {text!r}:\n{screen}")
+    if "Outro terminal" in screen:
+        raise Failure(f"the start's box names another terminal:\n{screen}")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Importação concluída.", timeout=30)
+    tmux.send("kv", "Enter")
+    main_menu_shown(tmux, "kv")
+    register = [r["CPF"] for r in table_rows(data, "IMP0924")]
+    if register != [ana]:
+        raise Failure(f"after the import run again the register holds {register}")
+    for table, count in (("IMP0124", 1), ("IMP0224", 1)):
+        mine = [r for r in table_rows(data, table) if r["CPF"] == ana]
+        if len(mine) != count:
+            raise Failure(f"{table} holds {len(mine)} rows of Ana")
+    # Her declaration opens straight away: no recovery question, no inclusion.
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", ws.SELECTION_KEYS)
+    ws.choose(tmux, "kv", ana)
+    seen = tmux.wait_for("kv", ws.DECLARATION_BAR, ws.RECOVERY, "Inclui?")
+    if seen != ws.DECLARATION_BAR:
+        raise Failure(f"Ana's declaration asked first:\n{tmux.screen('kv')}")
+    ws.ask_to_end(tmux, "kv")
+    tmux.send("kv", "s")
+    seen = tmux.wait_for("kv", ws.SELECTION_KEYS, "Outro terminal salvou")
+    if seen != ws.SELECTION_KEYS:
+        raise Failure(f"the save named another terminal:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Escape")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+    income = [r for r in table_rows(data, "IMP0224") if r["CPF"] == ana]
+    if len(income) != 1:
+        raise Failure(f"after her save Ana has {len(income)} income rows")
+    if os.path.exists(os.path.join(data, "IMPORTA24_00.PND")):
+        raise Failure("the import's note stayed")
 
 
 def asset_line(cpf, item, description, before, after):
@@ -369,6 +457,7 @@ def scenario_payroll_layout(tmux, data):
 SCENARIOS = {"authority_two_taxpayers": scenario_authority_two_taxpayers,
              "authority_refusals": scenario_authority_refusals,
              "payroll_layout": scenario_payroll_layout,
+             "authority_cut_in_taxpayer": scenario_authority_cut_in_taxpayer,
              "asset_list_text": scenario_asset_list_text,
              "payroll_typed": scenario_payroll_typed}
 
