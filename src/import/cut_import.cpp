@@ -150,9 +150,8 @@ void settle_cut_import() {
     remove_note();
     return;
   }
-  std::vector<std::string> lines{cp1252("A importação do arquivo ") + n.file +
-                                 cp1252(" foi interrompida no contribuinte")};
-  lines.push_back(who + ".");
+  std::vector<std::string> lines{cp1252("A importação foi interrompida no contribuinte"), who + ",",
+                                 cp1252("do arquivo ") + n.file + "."};
   if (!n.registered) {
     std::vector<std::string> notes;
     if (!undo(n, notes)) {

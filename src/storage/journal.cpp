@@ -279,7 +279,11 @@ namespace {
 // one taxpayer's rows right after the count the mark kept (the save held the table alone
 // while it appended). A mark without a count (an earlier edition's) leaves the rows as
 // they are; a finished stage with no new row names nobody, and the table stays unsure.
-JournalEnd settle_by_mark(dbf::Table& table, std::vector<sys::Failure>& notices) {
+JournalEnd settle_by_mark(dbf::Table& table, const std::string& aside,
+                          std::vector<sys::Failure>& notices) {
+  // The notice of the journal set aside, with what the mark did after it.
+  const std::size_t told = notices.size();
+  notices.push_back(sys::Failure{aside});
   const dbf::Table::PendingMark mark = table.pending_mark();
   const int field = table.field_index("CPF");
   const std::int64_t before = mark.rows_before;
@@ -313,13 +317,12 @@ JournalEnd settle_by_mark(dbf::Table& table, std::vector<sys::Failure>& notices)
     return JournalEnd::failed;
   }
   if (!cpf.empty() && !TRIM(cpf).empty())
-    notices.push_back(sys::Failure{
-        cp1252("A gravação interrompida do CPF ") + TRIM(cpf) + cp1252(" na tabela ") +
-        file_name(table.path()) +
-        (undone ? cp1252(" foi desfeita pela marca da própria tabela: ficam as linhas do último "
-                         "salvamento completo dele.")
+    notices[told].message +=
+        cp1252(" A gravação interrompida do CPF ") + TRIM(cpf) +
+        (undone ? cp1252(" foi desfeita pela marca da própria tabela: ficam as linhas do "
+                         "último salvamento completo dele.")
                 : cp1252(" foi completada pela marca da própria tabela: ficam as linhas que "
-                         "esse salvamento gravou por inteiro."))});
+                         "esse salvamento gravou por inteiro."));
   return JournalEnd::set_aside;
 }
 
@@ -350,11 +353,12 @@ JournalEnd finish_at(dbf::Table& table, const std::string& path,
                                      cp1252(" e não pôde ser posto de lado.")});
       return JournalEnd::unsure;
     }
-    notices.push_back(sys::Failure{cp1252("O diário ") + file_name(path) +
-                                   cp1252(" não corresponde à tabela ") + file_name(table.path()) +
-                                   cp1252(" como ela está e não foi aplicado; foi guardado como ") +
-                                   file_name(kept) + "."});
-    return settle_by_mark(table, notices);
+    return settle_by_mark(table,
+                          cp1252("O diário ") + file_name(path) +
+                              cp1252(" não corresponde à tabela ") + file_name(table.path()) +
+                              cp1252(" como ela está e não foi aplicado; foi guardado como ") +
+                              file_name(kept) + ".",
+                          notices);
   }
   bool ok = true;
   if (j.committed) {

@@ -37,6 +37,13 @@ FIXTURE = sys.argv.pop(4) if len(sys.argv) > 4 else ""
 TAXPAYERS = [("11144477735", "ANA AMARAL"), ("52998224725", "BRUNO BARROS")]
 
 
+def box_text(screen):
+    """The screen's text with the box borders taken out and every run of blanks and line
+    breaks made one blank, so that a message reads whole wherever the box wraps it."""
+    text = " ".join(line.replace("│", " ") for line in screen.splitlines())
+    return " ".join(text.split())
+
+
 def replace_field(tmux, text, name="kv"):
     tmux.send(name, "C-y")
     tmux.run("send-keys", "-t", name, "-l", text)
@@ -172,10 +179,10 @@ def scenario_authority_cut_in_taxpayer(tmux, data):
         raise Failure("the cut import wrote Ana's register row")
 
     status = tmux.start("kv", data)
-    tmux.wait_for("kv", "foi interrompida no contribuinte", timeout=30)
-    screen = tmux.screen("kv")
-    for text in ("ANA AMARAL (CPF 111.444.777-35)", "o que já tinha sido gravado dele foi desfeito",
-                 "Importa esse arquivo de novo agora?"):
+    tmux.wait_for("kv", "Importa esse arquivo de novo agora?", timeout=30)
+    screen = box_text(tmux.screen("kv"))
+    for text in ("A importação foi interrompida no contribuinte ANA AMARAL (CPF 111.444.777-35)",
+                 "o que já tinha sido gravado dele foi desfeito"):
         if text not in screen:
             raise Failure(f"the start's box lacks {text!r}:\n{screen}")
     if "Outro terminal" in screen:

@@ -10,14 +10,17 @@ the taxpayer whose unfinished declaration they hold; "Não" keeps them.
 
 A save journal from another moment, written before its commit (put back with a copy of
 the folder's files), whose old rows are no longer live: it is set aside with a box, never
-applied, and each taxpayer keeps his totals row (dbfread reads the table back).
+applied, and each taxpayer keeps his totals row (dbfread reads the table back). One
+with its state flipped over a save killed in its append is set aside too, and the
+table's own mark takes the cut save's new rows out again: 600 income rows, not 625.
 
 FIFOs planted at the names of the notes read as a taxpayer opens hold nothing up, and one
 at a journal's name is told like a folder there. A link to itself at an index's name is
 refused by name at the reindexing, never thrown on.
 
 Usage: faults_tmux_test.py <kv2024 or its test build> <shipped tables folder> <scenario>
-       journal_folder|reindex_names_recovery|foreign_journal_before_commit|fifos_at_notes|
+       journal_folder|reindex_names_recovery|foreign_journal_before_commit|
+       journal_of_another_moment_in_append|fifos_at_notes|
        link_loop_at_index
 """
 import glob
@@ -174,6 +177,69 @@ def scenario_foreign_journal_before_commit(tmux, data):
     ws.no_error_log(data)
 
 
+def scenario_journal_of_another_moment_in_append(tmux, data):
+    """Ana's save of her 600 income rows killed after the 25th new row of the income table
+    (the test build's stop in the append), its journal then replaced by the same journal
+    with its state flipped to committed (checksum valid): the selection sets it aside with
+    a box saying that the cut save was undone, Ana keeps her 600 rows (none twice), and
+    her recovered save says nothing of another terminal and leaves them 600."""
+    ws.saved_taxpayers(tmux, data)
+    ws.plant(data, "02", [{"CPF": ws.ANA, "I1_4": 1000 + i} for i in range(597)])
+    before = sorted(r["I1_4"] for r in ws.rows(data, "02", ws.ANA))
+    if len(before) != 600:
+        raise Failure(f"Ana has {len(before)} income rows to begin with")
+    status = tmux.start("kv", data, extra_env=["KV_TEST_STOP_IN_APPEND=IMP0224.DBF:25"])
+    ws.main_menu_shown(tmux, "kv")
+    ws.open_existing(tmux, "kv", ws.ANA)
+    ws.ask_to_end(tmux, "kv")
+    tmux.send("kv", "s")
+    if kvtmux.wait_status(status, timeout=60) == 0:
+        raise Failure("the save was not cut short")
+    cut = sorted(r["I1_4"] for r in ws.rows(data, "02", ws.ANA))
+    if len(cut) != 625:
+        raise Failure(f"the cut append left {len(cut)} of Ana's income rows")
+    journal = os.path.join(data, "IMP0224.JNL")
+    lines = open(journal, "rb").read().decode().splitlines()
+    if lines[6] != "A":
+        raise Failure(f"the cut save's journal reads {lines[:8]}")
+    with open(journal, "wb") as f:
+        f.write(journal_text(lines[:6] + ["C"] + lines[7:-1]))
+
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", "não foi aplicado", timeout=30)
+    screen = tmux.screen("kv")
+    told = " ".join(" ".join(l.replace("│", " ") for l in screen.splitlines()).split())
+    for text in ("IMP0224.DBF", f"A gravação interrompida do CPF {ws.ANA} foi desfeita",
+                 "último salvamento completo dele"):
+        if text not in told:
+            raise Failure(f"the box lacks {text!r}:\n{screen}")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", ws.SELECTION_KEYS)
+    after = sorted(r["I1_4"] for r in ws.rows(data, "02", ws.ANA))
+    if after != before:
+        raise Failure(f"after the journal was set aside Ana has {len(after)} income rows")
+    if os.path.exists(journal) or not glob.glob(os.path.join(data, "IMP0224-*.JNX")):
+        raise Failure("the journal of another moment was not set aside")
+    # She is still held by this terminal: her recovery is offered, accepted and saved.
+    ws.choose(tmux, "kv", ws.ANA)
+    tmux.wait_for("kv", ws.RECOVERY)
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", ws.DECLARATION_BAR)
+    ws.ask_to_end(tmux, "kv")
+    tmux.send("kv", "s")
+    if tmux.wait_for("kv", ws.SELECTION_KEYS, "Outro terminal salvou") != ws.SELECTION_KEYS:
+        raise Failure(f"the save named another terminal:\n{tmux.screen('kv')}")
+    tmux.send("kv", "Escape")
+    ws.main_menu_shown(tmux, "kv")
+    kvtmux.leave(tmux, "kv", status)
+    saved = sorted(r["I1_4"] for r in ws.rows(data, "02", ws.ANA))
+    if saved != before:
+        raise Failure(f"after her save Ana has {len(saved)} income rows")
+    ws.no_error_log(data)
+
+
 def scenario_fifos_at_notes(tmux, data):
     """FIFOs another user made at the names of the notes the program reads as it opens a
     taxpayer (the note of the last terminal that saved him, the note of the terminals
@@ -258,6 +324,7 @@ SCENARIOS = {
     "journal_folder": scenario_journal_folder,
     "reindex_names_recovery": scenario_reindex_names_recovery,
     "foreign_journal_before_commit": scenario_foreign_journal_before_commit,
+    "journal_of_another_moment_in_append": scenario_journal_of_another_moment_in_append,
     "fifos_at_notes": scenario_fifos_at_notes,
     "link_loop_at_index": scenario_link_loop_at_index,
 }
