@@ -11,8 +11,6 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -55,6 +53,7 @@
 #include "storage/value_writers.h"
 #include "sys/fs.h"
 #include "sys/path.h"
+#include "sys/thread.h"
 #include "term/gate.h"
 #include "toolkit/datetime.h"
 #include "toolkit/messages.h"
@@ -72,38 +71,9 @@ constexpr std::string_view kReceiptZeros = "-0000000000";
 constexpr std::string_view kSetAside = ".anterior";  // suffix of an earlier export set aside
 constexpr double kLockSeconds = 5;
 
-bool last_export_succeeded = false;
-
-// The well-formedness check of the temporary document GERAR wrote, running on a thread of
-// its own while DISQUETE writes and forces the copy, and waited for before that copy is
-// put in place (and before the temporary document is written again). refused_document:
-// the last DISQUETE stopped on its fault.
-std::shared_future<std::optional<std::string>> pending_check;
-std::shared_future<std::optional<std::string>> reading_check;  // the last check started
-bool refused_document = false;
-
-// Starts a thread of the export that takes none of the program's signals (their handlers
-// run on the program's thread) but the faults of its own code (a mapped table read past
-// the end of a file cut short); an empty one when no thread can be had.
-template <typename F>
-std::thread thread_without_signals(F&& body) {
-  sigset_t all, before;
-  sigfillset(&all);
-  for (int fault : {SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGTRAP, SIGABRT}) sigdelset(&all, fault);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  std::thread thread;
-  try {
-    thread = std::thread(std::forward<F>(body));
-  } catch (const std::system_error&) {}
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  return thread;
-}
-
 // The thread the checks run on, and in a batch's overlap the forcing of each copy with
-// its rename and the hash tool's start: started at the first and kept, since a batch
-// checks a thousand documents and a thread started for each costs about what a check
-// does. It runs its work in the order given (a copy's forcing waits for the check before
-// it, given first) and ends, joined, with the program.
+// its rename and the hash tool's start. It runs its work in the order given (a copy's
+// forcing waits for the check before it, given first) and ends, joined, when it goes.
 class WorkThread {
  public:
   using Work = std::packaged_task<void()>;
@@ -127,7 +97,7 @@ class WorkThread {
 
  private:
   bool start() {
-    thread_ = thread_without_signals([this] { run(); });
+    thread_ = sys::start_thread_without_signals([this] { run(); });
     return thread_.joinable();
   }
   void run() {
@@ -150,7 +120,23 @@ class WorkThread {
   bool stop_ = false;
   std::thread thread_;
 };
-WorkThread work_thread;
+
+// The terminal's temporary document as its checks see it: the well-formedness check of
+// the one GERAR wrote, running on the work thread while DISQUETE writes and forces the
+// copy and waited for before that copy is put in place, and the last check started, which
+// ends before the file is written again or removed.
+struct DocumentChecks {
+  WorkThread thread;
+  std::shared_future<std::optional<std::string>> pending;
+  std::shared_future<std::optional<std::string>> reading;
+};
+// One for the process: GERAR and DISQUETE are separate calls over the terminal's one file,
+// and its thread is started at the first check and kept (a batch checks a thousand
+// documents, and a thread started for each costs about what a check does).
+DocumentChecks& checks() {
+  static DocumentChecks the_checks;
+  return the_checks;
+}
 
 // Runs the work on the work thread, or here and now when no thread can be had; its
 // result comes from the future.
@@ -158,49 +144,32 @@ template <typename R>
 std::future<R> run_on_work_thread(std::packaged_task<R()> task) {
   std::future<R> result = task.get_future();
   WorkThread::Work work([t = std::move(task)]() mutable { t(); });
-  if (!work_thread.post(work)) work();
+  if (!checks().thread.post(work)) work();
   return result;
 }
 
-// The open batch of hand-overs (ExportBatch): how deep, and the folders (Linux paths)
-// whose entries its end flushes: each taxpayer's folder written into and the authority's
-// folder, which holds the taxpayers' folders created. Only these: a flush of the whole
-// file system would wait for everything other programs wrote to the shared disk.
-int batch_depth = 0;
-std::set<std::string> batch_folders;
+// The open batch of hand-overs (the outermost ExportBatch), none outside one: PREPARA,
+// GERAR and DISQUETE take no arguments (the menu, the save and the batch call them alike),
+// so they find here the batch they are part of.
+ExportBatch* open_batch = nullptr;
 
 // What the copy into the authority's folder forces: its data before the rename in a
 // batch (the folder is flushed at the batch's end), file and folder otherwise.
 sys::ReplacingFile::Flush document_flush() {
-  return batch_depth > 0 ? sys::ReplacingFile::Flush::data_first
-                         : sys::ReplacingFile::Flush::forced;
+  return open_batch ? sys::ReplacingFile::Flush::data_first : sys::ReplacingFile::Flush::forced;
 }
 
 void note_batch_folder(const std::string& linux_folder) {
-  if (batch_depth > 0) batch_folders.insert(linux_folder);
-}
-
-// Forces the entries of the folders the batch wrote into (the first one commits the
-// file system's journal with all of them on ext4, the others find nothing left to do);
-// the first failure is returned with the folder's program path in `failed`.
-bool flush_batch_folders(std::string& failed) {
-  bool good = true;
-  for (const std::string& folder : batch_folders) {
-    const sys::Status flushed = sys::flush_folder(folder);
-    // A taxpayer's folder removed since (its export failed) holds nothing to flush.
-    if (!flushed && flushed.failure().code != ENOENT && good) {
-      good = false;
-      failed = sys::to_program_path(folder);
-    }
-  }
-  batch_folders.clear();
-  return good;
+  if (open_batch) open_batch->wrote_into(linux_folder);
 }
 
 std::string box(std::string_view utf8) { return cp1252(utf8); }
 
 // A file or folder of the program as the user reads it in a box.
 std::string shown(std::string_view program_path) { return path_text(program_path); }
+
+// A Linux path as a box shows it (Windows-1252).
+std::string utf8_free(const fs::path& path) { return shown(sys::to_program_path(path.string())); }
 
 // ---- the taxpayer's files in the authority's folder
 
@@ -361,8 +330,9 @@ bool flushed() {
 
 // The temporary document written through the end; false after its message. It is read
 // back at once by its check and its copy into the authority's folder, the file that is
-// forced to the disk, so it is not forced itself; it is written over the earlier one in
-// place (open_scratch_output), so exporting creates and frees no file in the work folder.
+// forced to the disk, so it is not forced itself; in a batch it is written over the one
+// before in place (open_scratch_output), so the batch creates and frees no file in the
+// work folder for each declaration. It is readable by its owner only.
 bool closed_document() {
   if (close_output(false)) return true;
   AVISOSN({box("Problemas na gravação da Declaração."), shown(temporary_document())}, AV_ERROR);
@@ -381,9 +351,13 @@ void show_destination() { MENS(0, "Pasta " + shown(authority_folder())); }
 
 // ---- the copy into the authority's folder
 
+// How a copy into the authority's folder ended: in place with its companion (in an
+// overlap: left running, its end to come at the settle), refused by the document's check
+// (told as a document never transferred, as when GERAR stops), or failed.
+enum class Handover { done, refused, failed };
+
 // A document its check refused: the fault told (unless `tell` is false).
 void document_refused(const std::string& fault, bool tell = true) {
-  refused_document = true;
   if (!tell) return;
   AVISOSN({box("O documento da declaração gerado não é um XML válido:"), fault,
            shown(temporary_document())},
@@ -396,9 +370,10 @@ void copy_unwritten(const std::string& destination) {
 
 // The check GERAR started, waited for; false after the box that names the fault.
 bool document_checked() {
-  if (!pending_check.valid()) return true;
-  const std::optional<std::string> fault = pending_check.get();
-  pending_check = {};
+  DocumentChecks& c = checks();
+  if (!c.pending.valid()) return true;
+  const std::optional<std::string> fault = c.pending.get();
+  c.pending = {};
   if (!fault) return true;
   document_refused(*fault);
   return false;
@@ -416,20 +391,21 @@ std::optional<std::string> temporary_document_text() {
 }
 
 // Copies the temporary document into the open output file and puts it in place once its
-// check says it is well-formed; false after its message when it could not be read or
-// written, or was refused. In a batch its data is forced while the check still runs.
-bool copy_temporary_document(const std::string& destination) {
+// check says it is well-formed; refused or failed after its message when it could not be
+// read or written, or was refused. In a batch its data is forced while the check still
+// runs.
+Handover copy_temporary_document(const std::string& destination) {
   const std::optional<std::string> text = temporary_document_text();
-  if (!text) return false;
+  if (!text) return Handover::failed;
   const sys::ReplacingFile::Flush flush = document_flush();
   const bool written = write_output(*text) &&
                        (flush != sys::ReplacingFile::Flush::data_first || force_output_data());
-  if (!document_checked()) return false;
+  if (!document_checked()) return Handover::refused;
   if (!written || !close_output(flush)) {
     copy_unwritten(destination);
-    return false;
+    return Handover::failed;
   }
-  return true;
+  return Handover::done;
 }
 
 // In a batch's overlap the copy's forcing, its check's end, its rename into place and the
@@ -452,7 +428,7 @@ std::optional<std::future<CopyOutcome>> copy_in_background(const HashRun& run) {
   static_cast<void>(write_output(*text));
   std::optional<sys::ReplacingFile> file = take_output();
   if (!file) return std::nullopt;
-  const std::shared_future<std::optional<std::string>> check = std::exchange(pending_check, {});
+  const std::shared_future<std::optional<std::string>> check = std::exchange(checks().pending, {});
   return run_on_work_thread(
       std::packaged_task<CopyOutcome()>([file = std::move(*file), check, flush = document_flush(),
                                          argv = run.argv, options = run.options]() mutable {
@@ -492,7 +468,25 @@ std::vector<std::string> changed_fields_notice() {
   return lines;
 }
 
-void transfer_failed_message() {
+// The lines that say the authority's hash tool is not where it was looked for: its jar
+// named, with the folder it was looked for in and how to give it.
+std::vector<std::string> missing_jar_lines(const HashToolCommand& command) {
+  const fs::path jar(command.jar);
+  return {box("Não foi encontrado o arquivo ") + utf8_free(jar.filename()) +
+              box(" (a ferramenta de hash da Receita),"),
+          box("procurado na pasta:"), utf8_free(jar.parent_path()),
+          box("Copie o arquivo para essa pasta ou indique-o em KV_IHASH_JAR.")};
+}
+
+// A transfer whose hash tool made no companion: with the tool's jar missing, the jar and
+// where it was looked for; otherwise the installation's folder and Java to be checked.
+void transfer_failed_message(const HashToolCommand& command) {
+  if (!hash_tool_jar_present(command)) {
+    std::vector<std::string> lines{box("A declaração não foi transferida")};
+    for (std::string& line : missing_jar_lines(command)) lines.push_back(std::move(line));
+    AVISOSN(MessageText(lines), AV_ERROR);
+    return;
+  }
   AVISOSN(
       {box("A declaração não foi transferida"), box("Confira se a pasta de instalação do IRPF é: "),
        shown(authority_folder()), box("Corrija o local no envia para a receita") + "\t ",
@@ -610,9 +604,6 @@ struct IndexCounts {
   int transmitted = 0;
 };
 
-// A Linux path as a box shows it (Windows-1252).
-std::string utf8_free(const fs::path& path) { return shown(sys::to_program_path(path.string())); }
-
 std::string count_text(int n) { return std::to_string(n); }
 
 void index_summary(const IndexCounts& c) {
@@ -683,10 +674,11 @@ void start_document_check() {
   static const bool parser_ready = (xmlInitParser(), true);  // once, before any thread parses
   static_cast<void>(parser_ready);
   const std::string path = native_path(temporary_document());
-  pending_check = run_on_work_thread(std::packaged_task<std::optional<std::string>()>([path] {
-                    return document_fault(path);
-                  })).share();
-  reading_check = pending_check;
+  DocumentChecks& c = checks();
+  c.pending = run_on_work_thread(std::packaged_task<std::optional<std::string>()>([path] {
+                return document_fault(path);
+              })).share();
+  c.reading = c.pending;
 }
 
 namespace {
@@ -694,9 +686,19 @@ namespace {
 // The checks of earlier documents ended and forgotten: the temporary document can be
 // written again (or removed).
 void end_document_checks() {
-  if (reading_check.valid()) reading_check.wait();
-  reading_check = {};
-  pending_check = {};
+  DocumentChecks& c = checks();
+  if (c.reading.valid()) c.reading.wait();
+  c.reading = {};
+  c.pending = {};
+}
+
+// The temporary document holds the whole declaration: it goes once its copy is in place
+// or the export has given up, its check ended first. A batch writes the one file over for
+// each of its declarations and removes it at its end (a file made and freed for each
+// would cost a batch of a thousand a quarter of a second).
+void remove_temporary_document() {
+  end_document_checks();
+  remove_file(native_path(temporary_document()));
 }
 
 }  // namespace
@@ -704,8 +706,6 @@ void end_document_checks() {
 std::string temporary_document() {
   return sys::join_program(text_value(var::LOCTRAB), "Decla" + text_value(var::NUSU) + ".xml");
 }
-
-bool export_succeeded() { return last_export_succeeded; }
 
 // ---- a transfer whose hash tool still runs
 
@@ -732,17 +732,16 @@ Delivery delivery_of_open() {
 // PREPARA's end: the boxes and messages of a transfer that happened (or its refusal), the
 // delivery date and the office status. True when it happened. Without `tell` (the batch is
 // ending by a failure) only the date and the status are stored.
-bool deliver(bool copied, const Delivery& d, bool tell = true) {
-  if (!copied) {
+bool deliver(Handover copied, const Delivery& d, bool tell = true) {
+  if (copied != Handover::done) {
     // A document its check refused was never transferred, as when GERAR stops.
     if (tell)
-      AVISOSN(refused_document
+      AVISOSN(copied == Handover::refused
                   ? box("Os dados não foram transferidos para o programa da receita!")
                   : box("A declaração NÃO foi transferida para o programa da receita!"),
               AV_ERROR);
     return false;
   }
-  last_export_succeeded = true;
   // The delivery date is the date of a transfer that happened, never of one that failed.
   store_delivery_date(d.cpf);
   if (tell && (d.menu == 64 || d.menu == 65)) {
@@ -782,101 +781,94 @@ struct CopyInPlace {
   }
   // The copy's end waited for, and told when it failed, as copy_temporary_document tells
   // it; the file it left beside the document's name is gone already.
-  bool copy_in_place(bool tell) {
+  Handover copy_in_place(bool tell) {
     CopyOutcome outcome = copying->get();
     copying.reset();
     switch (outcome.result) {
-      case CopyOutcome::Result::in_place: run.first = std::move(outcome.tool); return true;
-      case CopyOutcome::Result::refused: document_refused(outcome.fault, tell); return false;
+      case CopyOutcome::Result::in_place:
+        run.first = std::move(outcome.tool);
+        return Handover::done;
+      case CopyOutcome::Result::refused:
+        document_refused(outcome.fault, tell);
+        return Handover::refused;
       case CopyOutcome::Result::unwritten:
         if (tell) copy_unwritten(destination);
-        return false;
+        return Handover::failed;
     }
-    return false;
+    return Handover::failed;
   }
-  bool finish(bool tell = true) {
-    if (copying && !copy_in_place(tell)) {
-      earlier.put_back();
-      remove_new_folder();
-      return false;
+  Handover finish(bool tell = true) {
+    if (copying) {
+      if (const Handover copied = copy_in_place(tell); copied != Handover::done) {
+        earlier.put_back();
+        remove_new_folder();
+        return copied;
+      }
     }
     if (!finish_hash_tool(run)) {
       earlier.put_back();
       remove_new_folder();
-      if (tell) transfer_failed_message();
-      return false;
+      if (tell) transfer_failed_message(run.command);
+      return Handover::failed;
     }
     earlier.forget();
     remove_file(backup);
-    return true;
+    return Handover::done;
   }
 };
 
 // The transfer whose tool runs while a batch loads the next declaration (TransferOverlap
-// open), with PREPARA's end when PREPARA started it; and the open overlap's receiver of
-// each transfer's outcome.
+// open), with PREPARA's end when PREPARA started it.
 struct PendingTransfer {
   CopyInPlace copy;
   std::optional<Delivery> delivery;
 };
-std::optional<PendingTransfer> pending_transfer;
-std::function<void(bool)>* overlap_settled = nullptr;
 
-// Ends the pending transfer; without `tell` (on the way out of a failure) it shows nothing.
-void settle(bool tell) {
-  if (!pending_transfer) return;
-  PendingTransfer pending = std::move(*pending_transfer);
-  pending_transfer.reset();
-  bool sent = pending.copy.finish(tell);
-  if (pending.delivery) sent = deliver(sent, *pending.delivery, tell);
-  if (overlap_settled != nullptr && *overlap_settled) (*overlap_settled)(sent);
-}
-
-// A transfer still pending when an overlap or a batch ends: settled, quietly when the end
-// comes from a failure on its way out (an exception), whose handler has the screen next.
-void settle_at_end() {
-  try {
-    settle(std::uncaught_exceptions() == 0);
-  } catch (...) {
-    pending_transfer.reset();  // the tool was waited for; nothing more is shown
-  }
-}
+// The end of a transfer still pending, for an overlap or a batch that ends (below).
+void settle_at_end();
 
 }  // namespace
 
-void settle_transfer() { settle(true); }
-
-bool transfer_pending() { return pending_transfer.has_value(); }
-
-TransferOverlap::TransferOverlap(std::function<void(bool sent)> settled)
-    : settled_(std::move(settled)), outermost_(overlap_settled == nullptr) {
-  if (outermost_) overlap_settled = &settled_;
+ExportBatch::ExportBatch() : outermost_(open_batch == nullptr) {
+  if (outermost_) open_batch = this;
 }
-
-TransferOverlap::~TransferOverlap() {
-  if (!outermost_) return;
-  settle_at_end();
-  overlap_settled = nullptr;
-}
-
-ExportBatch::ExportBatch() : outermost_(batch_depth == 0) { ++batch_depth; }
 
 ExportBatch::~ExportBatch() {
   if (finished_) return;
   settle_at_end();
-  --batch_depth;
+  if (!outermost_) return;
+  open_batch = nullptr;
+  remove_temporary_document();
   std::string failed;
-  if (outermost_) static_cast<void>(flush_batch_folders(failed));  // shown by finish() only
+  static_cast<void>(flush_folders(failed));  // shown by finish() only
+}
+
+// Forces the entries of the folders the batch wrote into (the first one commits the
+// file system's journal with all of them on ext4, the others find nothing left to do);
+// the first failure is returned with the folder's program path in `failed`.
+bool ExportBatch::flush_folders(std::string& failed) {
+  bool good = true;
+  for (const std::string& folder : folders_) {
+    const sys::Status flushed = sys::flush_folder(folder);
+    // A taxpayer's folder removed since (its export failed) holds nothing to flush.
+    if (!flushed && flushed.failure().code != ENOENT && good) {
+      good = false;
+      failed = sys::to_program_path(folder);
+    }
+  }
+  folders_.clear();
+  return good;
 }
 
 bool ExportBatch::finish() {
   settle_transfer();  // its files are among those flushed
   if (finished_) return true;
   finished_ = true;
-  --batch_depth;
   if (!outermost_) return true;
+  open_batch = nullptr;
+  remove_temporary_document();
   std::string failed;
-  if (flush_batch_folders(failed)) return true;
+  if (flush_folders(failed)) return true;
   AVISOSN({box("Problemas na gravação da Declaração."), shown(failed)}, AV_ERROR);
   return false;
 }
@@ -958,7 +950,7 @@ class DocumentAhead final : public term::UseGate {
  public:
   explicit DocumentAhead(std::string cpf) : cpf_(std::move(cpf)) {
     term::set_use_gate(this);
-    thread_ = thread_without_signals([this] { run(); });
+    thread_ = sys::start_thread_without_signals([this] { run(); });
     if (!thread_.joinable()) {
       term::set_use_gate(nullptr);
       return;
@@ -1066,20 +1058,75 @@ class DocumentAhead final : public term::UseGate {
   std::exception_ptr error_;
   std::thread thread_;
 };
-std::unique_ptr<DocumentAhead> document_ahead;
+}  // namespace
+
+// The outermost open overlap's work: the receiver of each settled transfer's outcome, the
+// transfer left running, and the next declaration's document assembled ahead.
+struct TransferOverlap::Work {
+  std::function<void(bool sent)> settled;
+  std::optional<PendingTransfer> pending;
+  std::unique_ptr<DocumentAhead> ahead;
+};
+
+namespace {
+
+// The open overlap (the outermost TransferOverlap's work), none outside one: DISQUETE and
+// PREPARA take no arguments, as every caller calls them, so they find their overlap here.
+TransferOverlap::Work* open_overlap = nullptr;
+
+// Ends the pending transfer; without `tell` (on the way out of a failure) it shows nothing.
+void settle(bool tell) {
+  if (open_overlap == nullptr || !open_overlap->pending) return;
+  PendingTransfer pending = std::move(*open_overlap->pending);
+  open_overlap->pending.reset();
+  const Handover copied = pending.copy.finish(tell);
+  const bool sent =
+      pending.delivery ? deliver(copied, *pending.delivery, tell) : copied == Handover::done;
+  if (open_overlap->settled) open_overlap->settled(sent);
+}
+
+// A transfer still pending when an overlap or a batch ends: settled, quietly when the end
+// comes from a failure on its way out (an exception), whose handler has the screen next.
+void settle_at_end() {
+  try {
+    settle(std::uncaught_exceptions() == 0);
+  } catch (...) {
+    // The tool was waited for; nothing more is shown.
+    if (open_overlap != nullptr) open_overlap->pending.reset();
+  }
+}
 
 // Whether the document assembled ahead is the open declaration's; one of another is given
 // up.
 bool ahead_for_open_declaration() {
-  if (document_ahead && document_ahead->cpf() != taxpayer_cpf()) document_ahead.reset();
-  return document_ahead != nullptr;
+  if (open_overlap == nullptr || !open_overlap->ahead) return false;
+  if (open_overlap->ahead->cpf() != taxpayer_cpf()) open_overlap->ahead.reset();
+  return open_overlap->ahead != nullptr;
 }
 
 }  // namespace
 
+void settle_transfer() { settle(true); }
+
+bool transfer_pending() { return open_overlap != nullptr && open_overlap->pending.has_value(); }
+
+TransferOverlap::TransferOverlap(std::function<void(bool sent)> settled) {
+  if (open_overlap != nullptr) return;  // part of the one open
+  work_ = std::make_unique<Work>();
+  work_->settled = std::move(settled);
+  open_overlap = work_.get();
+}
+
+TransferOverlap::~TransferOverlap() {
+  if (!work_) return;
+  settle_at_end();
+  work_->ahead.reset();
+  open_overlap = nullptr;
+}
+
 void assemble_ahead() {
   drop_document_ahead();
-  if (!pending_transfer || overlap_settled == nullptr) return;
+  if (open_overlap == nullptr || !open_overlap->pending) return;
   // Not where PREPARA stops before GERAR whatever is answered. Its questions (the cash
   // below zero, a declaration delivered before) come on the program's thread while the
   // assembly waits or has ended; answered no, the assembly is given up, having written
@@ -1088,20 +1135,31 @@ void assemble_ahead() {
   if (TRIM(authority_folder()).empty() || !cpf_has_its_digits(cpf)) return;
   reset_export_work();
   auto ahead = std::make_unique<DocumentAhead>(cpf);
-  if (ahead->started()) document_ahead = std::move(ahead);
+  if (ahead->started()) open_overlap->ahead = std::move(ahead);
 }
 
-void drop_document_ahead() { document_ahead.reset(); }
+void drop_document_ahead() {
+  if (open_overlap != nullptr) open_overlap->ahead.reset();
+}
 
 bool GERAR() {
   settle_transfer();
-  if (ahead_for_open_declaration()) return std::exchange(document_ahead, nullptr)->take();
+  if (ahead_for_open_declaration()) return std::exchange(open_overlap->ahead, nullptr)->take();
   return assemble_document();
 }
 
-bool DISQUETE() {
+namespace {
+
+// DISQUETE, saying how its copy ended (refused by its check, told apart).
+Handover copy_into_authority_folder() {
   settle_transfer();
-  if (!cpf_is_complete()) return false;
+  // Outside a batch the temporary document goes when the copy is made, whatever came of it.
+  struct RemoveTemporary {
+    ~RemoveTemporary() {
+      if (open_batch == nullptr) remove_temporary_document();
+    }
+  } remove_temporary;
+  if (!cpf_is_complete()) return Handover::failed;
   const TaxpayerFiles f = taxpayer_files();
   const std::string folder = native_path(f.folder);
   std::error_code ec;
@@ -1114,7 +1172,7 @@ bool DISQUETE() {
                box(" Não sendo igual, corrija esse endereço no menu Env. Receita        "),
                shown(f.folder)},
               AV_ERROR);
-      return false;
+      return Handover::failed;
     }
   }
   auto remove_new_folder = [&] {
@@ -1131,19 +1189,19 @@ bool DISQUETE() {
   const std::string companion = in_folder(f.companion, ".conf");
   if (!no_link_at({{f.document, document}, {f.companion, companion}})) {
     remove_new_folder();
-    return false;
+    return Handover::failed;
   }
   EarlierExport earlier(document, companion);
   int code = 0;
   if (!earlier.set_aside(&code)) {
     VEJAERRO(code, f.document);
-    return false;
+    return Handover::failed;
   }
-  auto failed = [&] {
+  auto failed = [&](Handover how = Handover::failed) {
     discard_output();
     earlier.put_back();
     remove_new_folder();
-    return false;
+    return how;
   };
   if (!ABRE_DISCO(f.document, document)) return failed();
   note_batch_folder(folder);
@@ -1151,26 +1209,30 @@ bool DISQUETE() {
   show_destination();
   // In an overlap the copy is put in place and the tool runs while the batch goes on;
   // their end comes at the next settle_transfer.
-  if (overlap_settled != nullptr) {
+  if (open_overlap != nullptr) {
     HashRun run = hash_tool_run(document, companion);
     std::optional<std::future<CopyOutcome>> copying = copy_in_background(run);
     if (!copying) return failed();
-    pending_transfer.emplace(
+    open_overlap->pending.emplace(
         PendingTransfer{CopyInPlace{std::move(run), std::move(earlier), folder, created_folder,
                                     in_folder(f.backup, ".BKP"), std::move(copying), f.document},
                         std::nullopt});
-    return true;
+    return Handover::done;
   }
-  if (!copy_temporary_document(f.document)) return failed();
-  CopyInPlace copy{start_hash_tool(document, companion), std::move(earlier), folder, created_folder,
-                   in_folder(f.backup, ".BKP")};
+  if (const Handover copied = copy_temporary_document(f.document); copied != Handover::done)
+    return failed(copied);
+  CopyInPlace copy{
+      start_hash_tool(document, companion), std::move(earlier), folder,    created_folder,
+      in_folder(f.backup, ".BKP"),          std::nullopt,       f.document};
   return copy.finish();
 }
 
+}  // namespace
+
+bool DISQUETE() { return copy_into_authority_folder() == Handover::done; }
+
 bool PREPARA() {
   settle_transfer();
-  last_export_succeeded = false;
-  refused_document = false;
   if (TRIM(authority_folder()).empty()) {
     if (int_value(var::OPCAO_1) > 60)
       AVISOSN(box("Preencha em Env Receita o Local onde está o programa da receita"), AV_ERROR);
@@ -1201,10 +1263,10 @@ bool PREPARA() {
     AVISOSN(box("Os dados não foram transferidos para o programa da receita!"), AV_ERROR);
     return false;
   }
-  const bool copied = DISQUETE();
+  const Handover copied = copy_into_authority_folder();
   // A transfer left running: PREPARA's end comes with the tool's.
-  if (copied && pending_transfer && !pending_transfer->delivery) {
-    pending_transfer->delivery = delivery_of_open();
+  if (copied == Handover::done && transfer_pending() && !open_overlap->pending->delivery) {
+    open_overlap->pending->delivery = delivery_of_open();
     return true;
   }
   return deliver(copied, delivery_of_open());
@@ -1303,9 +1365,13 @@ bool RECUP_INDICE(int mode) {
   }
   if (!run_hash_tool(index_path, index_companion_path)) {
     earlier.put_back();
-    AVISOSN({box("Confira a versão do Java! "), box("Confira se a pasta de instalação do IRPF é: "),
-             shown(base)},
-            AV_ERROR);
+    const HashToolCommand command = hash_tool_command();
+    if (!hash_tool_jar_present(command))
+      AVISOSN(MessageText(missing_jar_lines(command)), AV_ERROR);
+    else
+      AVISOSN({box("Confira a versão do Java! "),
+               box("Confira se a pasta de instalação do IRPF é: "), shown(base)},
+              AV_ERROR);
     return false;
   }
   earlier.forget();

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -46,10 +48,19 @@ class ExportBatch {
   // The one flush of what the batch wrote (the outermost batch only); false after its
   // message when the system could not force it.
   bool finish();
+  // A folder (Linux path) a document of the batch was written into, or whose entries
+  // changed (the authority's folder, a taxpayer's folder made in it): flushed at the end.
+  void wrote_into(const std::string& linux_folder) { folders_.insert(linux_folder); }
 
  private:
+  // Forces the folders' entries; false with the first that failed (its program path).
+  bool flush_folders(std::string& failed);
+
   bool outermost_;
   bool finished_ = false;
+  // Only these: a flush of the whole file system would wait for everything other
+  // programs wrote to the shared disk.
+  std::set<std::string> folders_;
   KeepMunicipalities municipalities_;
 };
 
@@ -69,9 +80,12 @@ class TransferOverlap {
   TransferOverlap(const TransferOverlap&) = delete;
   TransferOverlap& operator=(const TransferOverlap&) = delete;
 
+  // The outermost overlap's work: the receiver of the outcomes, the transfer left running
+  // and the document assembled ahead (export.cpp).
+  struct Work;
+
  private:
-  std::function<void(bool sent)> settled_;
-  bool outermost_;
+  std::unique_ptr<Work> work_;  // the outermost's only
 };
 void settle_transfer();
 // Whether the last DISQUETE left its transfer for settle_transfer.
@@ -85,10 +99,6 @@ bool transfer_pending();
 // calls it before the declaration is closed.
 void assemble_ahead();
 void drop_document_ahead();
-
-// Whether the last PREPARA reached the authority's program (the companion file was
-// made): what may follow only a delivered declaration (its delivery date) asks here.
-bool export_succeeded();
 
 // Nothing when the file (Linux path) is a well-formed XML document in UTF-8; otherwise
 // what is wrong with it, in the parser's words.

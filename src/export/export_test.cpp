@@ -8,7 +8,9 @@
 #include "export/export.h"
 #include "storage/output_file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -87,6 +89,7 @@ class ExportDriver : public ::testing::Test, public testing::TaxFixture {
     fs::create_directories(tool);
     write_text((tool / "java").string(), kStandIn);
     ::chmod((tool / "java").c_str(), 0755);
+    write_text((tool / "IHash.jar").string(), "stand-in jar");
     hash_tool("ok");
     auto& vars = RT().vars;
     vars.assign("LOCIRPF", Value(folder_text(authority)), Where::program);
@@ -334,6 +337,21 @@ TEST_F(ExportDriver, MissingJavaIsAFailureWithItsReason) {
   EXPECT_NE(hash_log().find("Programa não encontrado"), std::string::npos) << hash_log();
 }
 
+// Without the authority's jar no run makes a companion: the box names the jar and the
+// folder it was looked for in, not Java, which is there.
+TEST_F(ExportDriver, MissingJarIsNamedWithTheFolderItWasLookedFor) {
+  fs::remove(tool / "IHash.jar");
+  hash_tool("never");
+  temporary(kDocument);
+  device.key(K_ENTER);
+  EXPECT_FALSE(DISQUETE());
+  EXPECT_NE(last_box().find("Não foi encontrado o arquivo IHash.jar"), std::string::npos)
+      << last_box();
+  EXPECT_NE(last_box().find(tool.string()), std::string::npos) << last_box();
+  EXPECT_EQ(last_box().find("JAVA"), std::string::npos) << last_box();
+  EXPECT_FALSE(fs::exists(cpf_folder()));
+}
+
 // A batch's hand-overs each put their document in place only once it is written whole:
 // a batch ended by kill -9 at any moment leaves at the document's name nothing (the
 // earlier export set aside, which the next export brings back) or one of the versions
@@ -429,16 +447,54 @@ TEST_F(ExportDriver, FolderThatCannotBeCreatedIsNamed) {
   EXPECT_TRUE(calls().empty());
 }
 
+// Runs `body` as the unprivileged user "nobody" when the tests run as root (to whom every
+// folder is writable), in a child process that hands back what `body` returns; the test's
+// folders become that user's first. As any other user, in this process.
+std::string as_unprivileged_user(const fs::path& folders,
+                                 const std::function<std::string()>& body) {
+  if (::geteuid() != 0) return body();
+  const struct passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) return "no user \"nobody\" to run as";
+  for (const auto& entry : fs::recursive_directory_iterator(folders))
+    static_cast<void>(::lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid));
+  static_cast<void>(::lchown(folders.c_str(), nobody->pw_uid, nobody->pw_gid));
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    std::string said;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+        ::setuid(nobody->pw_uid) != 0 || ::geteuid() == 0)
+      said = "could not become \"nobody\"";
+    else
+      said = body();
+    static_cast<void>(::write(pipe_ends[1], said.data(), said.size()));
+    ::_exit(0);  // nothing of the test's process is ended or flushed twice
+  }
+  ::close(pipe_ends[1]);
+  std::string said;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0;) said.append(chunk, n);
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return said;
+}
+
 TEST_F(ExportDriver, ReadOnlyFolderKeepsTheEarlierExport) {
-  if (::geteuid() == 0) GTEST_SKIP() << "as root every folder is writable";
   earlier_export("<classe>anterior</classe>", "conf anterior");
   ::chmod(cpf_folder().c_str(), 0555);
   temporary(kDocument);
   device.key(K_ENTER);
-  EXPECT_FALSE(DISQUETE());
+  // The box DISQUETE shows, when it fails; as root the check runs as another user.
+  const std::string box = as_unprivileged_user(root, [&] {
+    return DISQUETE() ? std::string("DISQUETE wrote into a read-only folder") : last_box();
+  });
   ::chmod(cpf_folder().c_str(), 0755);
-  EXPECT_TRUE(last_box().starts_with("Erro! Acesso negado.")) << last_box();
-  EXPECT_NE(last_box().find(cpf_folder().string()), std::string::npos) << last_box();
+  EXPECT_TRUE(box.starts_with("Erro! Acesso negado.")) << box;
+  EXPECT_NE(box.find(cpf_folder().string()), std::string::npos) << box;
   EXPECT_EQ(read_text(document().string()), "<classe>anterior</classe>");
   EXPECT_TRUE(calls().empty());
 }
@@ -512,6 +568,44 @@ TEST_F(ExportDriver, LinksPlantedAtItsNamesAreRefused) {
     }
     fs::remove(c.name());
   }
+}
+
+// The temporary document holds the whole declaration: readable by its owner only while it
+// exists (an earlier one readable by all is made so when written over), and gone once the
+// copy is in place, after one export, a failed one or a batch's end.
+TEST_F(ExportDriver, TemporaryDocumentIsOwnerOnlyAndGoesOnceCopied) {
+  const std::string scratch = native_path(temporary_document());
+  auto bits = [&] {
+    struct stat st {};
+    return ::lstat(scratch.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+  };
+  auto assembled = [&] {
+    reset_export_work();
+    return GERAR();
+  };
+  for (int i = 0; i < 8; ++i) device.key(K_ENTER);
+  write_text(scratch, "<classe>antiga</classe>");
+  ::chmod(scratch.c_str(), 0644);
+  {
+    ExportBatch batch;
+    for (int n = 0; n < 2; ++n) {
+      ASSERT_TRUE(assembled()) << last_box();
+      EXPECT_EQ(bits(), 0600);
+      ASSERT_TRUE(DISQUETE()) << last_box();
+      EXPECT_EQ(bits(), 0600) << "a batch writes the one file over";
+    }
+    EXPECT_TRUE(batch.finish());
+  }
+  EXPECT_EQ(bits(), -1) << "the batch's end left it";
+  ASSERT_TRUE(assembled()) << last_box();
+  EXPECT_EQ(bits(), 0600);
+  ASSERT_TRUE(DISQUETE()) << last_box();
+  EXPECT_EQ(bits(), -1);
+  EXPECT_TRUE(fs::exists(document()));
+  hash_tool("never");
+  ASSERT_TRUE(assembled()) << last_box();
+  EXPECT_FALSE(DISQUETE());
+  EXPECT_EQ(bits(), -1) << "a failed copy left it";
 }
 
 // The files the export writes beside their names never stay behind: the folders list
@@ -595,7 +689,6 @@ TEST_F(ExportDriver, DeclinedExportWritesNothing) {
     decl->put(c.value, c.back);
     EXPECT_FALSE(fs::exists(native_path(temporary_document())));
     EXPECT_TRUE(files_in(authority).empty());
-    EXPECT_FALSE(export_succeeded());
   }
 }
 
@@ -719,9 +812,8 @@ class WholeDocument : public ExportDriver {
     for (int i = 0; i < 8; ++i) device.key(K_ENTER);  // the closing notice, and any finding
     decl->put("CTEMPOI", Value(TIME()));
     ASSERT_TRUE(PREPARA()) << last_box();
-    EXPECT_TRUE(export_succeeded());
     const std::string text = read_text(document().string());
-    EXPECT_EQ(text, read_text(native_path(temporary_document())));
+    EXPECT_FALSE(fs::exists(native_path(temporary_document())));
     EXPECT_TRUE(text.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<classe "));
     EXPECT_TRUE(text.ends_with("</classe>"));
     EXPECT_NE(text.find("<copiaIdentificador"), std::string::npos);

@@ -101,6 +101,8 @@ HashToolCommand hash_tool_command() {
   return c;
 }
 
+bool hash_tool_jar_present(const HashToolCommand& command) { return exists(command.jar); }
+
 std::vector<std::string> hash_tool_arguments(const HashToolCommand& command,
                                              const std::string& file) {
   return {command.java, "-jar", command.jar, file};

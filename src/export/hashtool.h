@@ -23,6 +23,10 @@ struct HashToolCommand {
 };
 HashToolCommand hash_tool_command();
 
+// Whether the command's jar is there (a regular file at its path): without it no run can
+// make a companion, and the failure names the jar and the folder it was looked for in.
+[[nodiscard]] bool hash_tool_jar_present(const HashToolCommand& command);
+
 // The argument vector of one run on a file (Linux path): java, -jar, the jar, the file.
 std::vector<std::string> hash_tool_arguments(const HashToolCommand& command,
                                              const std::string& file);

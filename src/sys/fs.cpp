@@ -45,6 +45,9 @@ constexpr MagicRow kMagics[] = {
     {0xF2F52010, "f2fs", false},  {0x858458F6, "ramfs", false},   {0x73717368, "squashfs", false},
     {0x9660, "iso9660", false},
 };
+// The permission bits of a private scratch file (begin_in_place).
+constexpr mode_t kOwnerOnly = 0600;
+
 constexpr unsigned long kFuseMagic = 0x65735546;
 
 // FUSE file systems that reach another machine.
@@ -267,18 +270,22 @@ Result<ReplacingFile> ReplacingFile::begin(const std::string& target) {
 
 Result<ReplacingFile> ReplacingFile::begin_in_place(const std::string& target) {
   // Never through a link (O_NOFOLLOW), never waiting on a FIFO (O_NONBLOCK); only a
-  // regular file whose one name is this one is written over.
+  // regular file whose one name is this one is written over, made owner-only first (one
+  // this user cannot change is replaced instead).
   const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
-      ReplacingFile file(fd, std::string(), target, -1);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+        ((st.st_mode & 07777) == kOwnerOnly || ::fchmod(fd, kOwnerOnly) == 0)) {
+      ReplacingFile file(fd, std::string(), target, -1);  // its bits set already
       file.in_place_ = true;
       return file;
     }
     ::close(fd);
   }
-  return begin(target);
+  Result<ReplacingFile> file = begin(target);
+  if (file) file.value().set_mode(kOwnerOnly);
+  return file;
 }
 
 bool ReplacingFile::write(std::string_view bytes) {

@@ -45,6 +45,7 @@ class ReplacingFile {
   // only this program reads it, after the commit) written over in place when it is there:
   // the file at the name, when it is a regular file with no other name, is written from
   // its start and cut to its new length at the commit, nothing created, freed or renamed.
+  // It is readable by its owner only (mode 0600), whatever it was before.
   // Anything else at the name (nothing, a link, a folder, a file with another name too)
   // is replaced as begin() replaces it. A file written in place and given up (abandon)
   // is removed, since it holds neither its old content nor the new.

@@ -21,6 +21,10 @@ Scenarios:
     refused on screen, naming the file; the file it points at keeps its bytes.
   markup_in_names: a name holding "&", "<" and ">" reaches the document escaped; the
     closing message names the field that lost a "#".
+  missing_jar: without the hash tool's jar the transfer's box names the jar and the folder
+    it was looked for in.
+  scratch_document: the temporary document is owner-only while the export runs and gone
+    once the copy is in place.
 
 Usage: export_tmux_test.py <kv2024> <shipped tables folder> <scenario>. Exit 77 (skip)
 without tmux.
@@ -49,25 +53,39 @@ TAXPAYERS = [("11144477735", "ANA AMARAL"), ("52998224725", "BRUNO BARROS"),
              ("39053344705", "CARLA CUNHA")]
 
 STAND_IN = """#!/usr/bin/python3
-# Stand-in of the authority's hash tool: -jar <jar> <document.xml> writes the companion.
-import sys
+# Stand-in of Java running the authority's hash tool: -jar <jar> <document.xml> writes the
+# companion; a jar that is not there ends it as Java ends.
+import os, stat, sys
 with open(sys.argv[0] + ".log", "a") as log:
     log.write(" ".join(sys.argv[1:]) + "\\n")
+    # The export's temporary documents (DeclaNN.xml) standing while it runs, with their
+    # permission bits, wherever the test's folders hold them.
+    for folder, _, names in os.walk(os.path.dirname(sys.argv[0])):
+        for name in names:
+            if name.startswith("Decla") and name.endswith(".xml"):
+                path = os.path.join(folder, name)
+                bits = stat.S_IMODE(os.lstat(path).st_mode)
+                log.write("temporario " + path + " " + oct(bits) + "\\n")
+if len(sys.argv) > 2 and not os.path.isfile(sys.argv[2]):
+    print("Error: Unable to access jarfile " + sys.argv[2])
+    sys.exit(1)
 if len(sys.argv) == 4 and sys.argv[1] == "-jar" and sys.argv[3].endswith(".xml"):
     with open(sys.argv[3][:-4] + ".conf", "w") as conf:
         conf.write("conferido\\n")
 """
 
 
-def hash_tool(tmp):
-    """The stand-in script and its jar; the settings that name them."""
+def hash_tool(tmp, with_jar=True):
+    """The stand-in script and its jar (none without `with_jar`); the settings that name
+    them."""
     tool = os.path.join(tmp, "java-stand-in")
     with open(tool, "w") as f:
         f.write(STAND_IN)
     os.chmod(tool, os.stat(tool).st_mode | stat.S_IXUSR)
     jar = os.path.join(tmp, "IHash.jar")
-    with open(jar, "w") as f:
-        f.write("stand-in jar\n")
+    if with_jar:
+        with open(jar, "w") as f:
+            f.write("stand-in jar\n")
     return tool, [f"KV_JAVA={tool}", f"KV_IHASH_JAR={jar}", "KV_IHASH_SEGUNDOS=20"]
 
 
@@ -167,14 +185,15 @@ def answer_transfers(tmux, wanted, timeout=60.0):
 
 
 def save_and_transfer(tmux, data, gains=(), name=None, register=None, plant=None,
-                      answers=(TRANSFERRED,), screens=None):
+                      answers=(TRANSFERRED,), screens=None, with_jar=True):
     """The first taxpayer's declaration opened and left saving with the automatic
     transfer on; `gains` are rows of the folder's gain table written before the run,
     `name` and `register` his name and other register values, `plant` is called with the
     authority's folder before the run. Each text of `answers` is waited for on the screen
     and answered with Enter; `screens` gets the screen shown with each.
-    Returns the authority's folder and the hash tool."""
-    tool, settings = hash_tool(tmux.tmp)
+    Without `with_jar` the hash tool's jar is not there. Returns the authority's folder and
+    the hash tool."""
+    tool, settings = hash_tool(tmux.tmp, with_jar)
     authority = os.path.join(tmux.tmp, "irpf", "dados")
     os.makedirs(authority)
     cpf = TAXPAYERS[0][0]
@@ -288,6 +307,44 @@ def scenario_planted_link(tmux, data):
         raise Failure("the hash tool ran on a refused document")
 
 
+def scenario_missing_jar(tmux, data):
+    """The hash tool's jar is not where the settings say: the transfer fails with a box
+    that names the jar and the folder it was looked for in (Java is there), and nothing
+    stays in the authority's folder."""
+    cpf, _ = TAXPAYERS[0]
+    screens = []
+    authority, tool = save_and_transfer(
+        tmux, data, with_jar=False, screens=screens,
+        answers=("Não foi encontrado o arquivo IHash.jar", "A declaração NÃO foi transferida"))
+    box = screens[0]
+    # The folder may be cut by the box's width: its last part is enough to know it.
+    if "procurado na pasta" not in box or os.path.basename(tmux.tmp) not in box:
+        raise Failure(f"the box does not say where the jar was looked for:\n{box}")
+    if "JAVA" in box:
+        raise Failure(f"the box blames Java, which is installed:\n{box}")
+    if os.path.exists(os.path.join(authority, cpf)):
+        raise Failure(f"the taxpayer's folder stayed: {sorted(os.listdir(os.path.join(authority, cpf)))}")
+
+
+def scenario_scratch_document(tmux, data):
+    """The temporary document, the whole declaration, is readable by its owner only while
+    the export runs (the hash tool's stand-in finds it so) and gone once the copy is in
+    place."""
+    cpf, name = TAXPAYERS[0]
+    authority, tool = save_and_transfer(tmux, data)
+    check_document(authority, cpf, name)
+    seen = [line.split() for line in open(tool + ".log") if line.startswith("temporario ")]
+    if not seen:
+        raise Failure("the hash tool's run found no temporary document to look at")
+    for _, path, bits in seen:
+        if bits != "0o600":
+            raise Failure(f"{path} was readable beyond its owner ({bits}) while the export ran")
+    left = [os.path.join(folder, n) for folder, _, names in os.walk(tmux.tmp) for n in names
+            if n.startswith("Decla") and n.endswith(".xml")]
+    if left:
+        raise Failure(f"the temporary document stayed after the export: {left}")
+
+
 def scenario_markup_in_names(tmux, data):
     """A name with "&", "<" and ">" and a complement with "#": the name reaches the document
     as typed (escaped), and the closing message names the field whose "#" the document
@@ -348,6 +405,8 @@ SCENARIOS = {
     "batch_of_marked": scenario_batch_of_marked,
     "planted_link": scenario_planted_link,
     "markup_in_names": scenario_markup_in_names,
+    "missing_jar": scenario_missing_jar,
+    "scratch_document": scenario_scratch_document,
 }
 
 
