@@ -23,6 +23,7 @@
 #include "dbf/table.h"
 #include "export/doc_assets.h"
 #include "export/document.h"
+#include "export/writer.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -54,61 +55,8 @@ double max0(double v) { return v > 0 ? v : 0; }
 double cents(double v) { return ROUND(v, 2); }
 double cut(double v) { return TRUNCATE(v, 2); }
 
-// ---- one element's opening tag with its attributes in order
-
-class Tag {
- public:
-  Tag(std::string& out, std::string_view name) : out_(out) {
-    out_ += '<';
-    out_ += name;
-  }
-  Tag& quoted(std::string_view name, std::string_view value) {
-    put_attr(out_, name, value);
-    return *this;
-  }
-  Tag& money(std::string_view name, double v) { return quoted(name, CONVNRO(v)); }
-  Tag& zero(std::string_view name) { return quoted(name, kZero); }
-  // Several attributes of one kind.
-  Tag& zeros(std::initializer_list<std::string_view> names) {
-    for (std::string_view n : names) zero(n);
-    return *this;
-  }
-  Tag& empty(std::string_view name) { return quoted(name, kEmpty); }
-  Tag& empties(std::initializer_list<std::string_view> names) {
-    for (std::string_view n : names) empty(n);
-    return *this;
-  }
-  Tag& fixed(std::string_view name, std::string_view text) {
-    return quoted(name, quoted_verbatim(text));
-  }
-  Tag& fixeds(std::initializer_list<std::string_view> names, std::string_view text) {
-    for (std::string_view n : names) fixed(n, text);
-    return *this;
-  }
-  Tag& text(std::string_view name, std::string_view v) { return quoted(name, POEASPAS(v)); }
-  // Free text transliterated (a name, a description).
-  Tag& name(std::string_view name, std::string_view v) { return quoted(name, POEASPAS(v, 0, 1)); }
-  Tag& rate5(std::string_view name, double v) { return quoted(name, CONVNRO(v, 0, 5)); }
-  Tag& rate6(std::string_view name, double v) { return quoted(name, CONVNRO(v, 0, 6)); }
-  Tag& date(std::string_view name, Date d) { return quoted(name, POEASPAS(DTOC(d))); }
-  Tag& yes(std::string_view name, bool v) { return quoted(name, v ? "\"1\"" : "\"0\""); }
-  // Closing 1: the element goes on with children.
-  void open() { out_ += '>'; }
-  // Closing 2: the element ends here.
-  void close() { out_ += "/>"; }
-  // The opening tag's end with a blank before it.
-  void open_after_blank() { out_ += " >"; }
-  void close_after_blank() { out_ += " />"; }
-
- private:
-  std::string& out_;
-};
-
-void end(std::string& out, std::string_view name) {
-  out += "</";
-  out += name;
-  out += '>';
-}
+using section::Element;
+using section::end;
 
 std::string two_digits(int n) { return STRZERO(n, 2); }
 std::string seller_cpf(std::string_view stored) { return cpf_picture(stored); }
@@ -160,9 +108,14 @@ bool write_acquirers(std::string& out, const GainRecord& g, bool listed,
     outcome.error = std::move(error);
     return false;
   }
-  Tag(out, "adquirentes").fixed("tipoItens", "serpro.ppgd.irpf.gcap.adquirente.Adquirente").open();
+  Element(out, "adquirentes")
+      .verbatim("tipoItens", "serpro.ppgd.irpf.gcap.adquirente.Adquirente")
+      .open();
   for (const ListedPerson& a : people)
-    Tag(out, "item").quoted("cpfCnpj", quoted_verbatim(a.document)).name("nome", a.name).close();
+    Element(out, "item")
+        .attr("cpfCnpj", quoted_verbatim(a.document))
+        .free_text("nome", a.name)
+        .close();
   end(out, "adquirentes");
   return true;
 }
@@ -197,33 +150,33 @@ Transfer transfer_of(const GainSetting& s) {
 }
 
 // alienacaoParcial to corretagemAnosAnteriores, as every kind writes them.
-void sale_answers(Tag& t, const GainRecord& g) {
+void sale_answers(Element& t, const GainRecord& g) {
   const bool small = small_value(g);
-  t.yes("alienacaoParcial", g.ganhoan != 0)
-      .quoted("bemGrandeValor", small ? "\"0\"" : kEmpty)
-      .quoted("bemGrandeValorOperacao", small ? "\"0\"" : kEmpty)
+  t.flag("alienacaoParcial", g.ganhoan != 0)
+      .attr("bemGrandeValor", small ? "\"0\"" : kEmpty)
+      .attr("bemGrandeValorOperacao", small ? "\"0\"" : kEmpty)
       .text("codigoOperacao", STRZERO(g.bem_nro, 4))
       .money("corretagemAnosAnteriores", g.corr_ante);
 }
 
 // cpf to motivoTransmissaoCausaMortisDecisaoJudicial (participations write no inCobranca).
-void sale_dates(Tag& t, const GainRecord& g, const GainSetting& s, bool in_collection = true) {
+void sale_dates(Element& t, const GainRecord& g, const GainSetting& s, bool in_collection = true) {
   const Transfer tr = transfer_of(s);
   t.text("cpf", seller_cpf(g.cpfalien))
       .money("custoCorretagem", g.val_corr)
-      .date("dataAlienacao", g.data_ali)
+      .trimmed_date("dataAlienacao", g.data_ali)
       .text("dataFimPermanencia", s.cdata_fim)
       .text("dataInicioPermanencia", s.cdata_ini)
-      .date("dataRecebimentoUltimaParcela", g.data_par);
-  t.quoted("dataTransitoJulgado", tr.judged)
-      .quoted("dataVencimentoTCM", tr.deadline)
+      .trimmed_date("dataRecebimentoUltimaParcela", g.data_par);
+  t.attr("dataTransitoJulgado", tr.judged)
+      .attr("dataVencimentoTCM", tr.deadline)
       .money("ganhoCapitalAlienacaoAnterior", g.ganhoan);
-  if (in_collection) t.fixed("inCobranca", "1");
+  if (in_collection) t.verbatim("inCobranca", "1");
   t.text("motivoTransmissaoCausaMortisDecisaoJudicial", tr.motive);
 }
 
 // The two received-in-earlier-years values, the last with closing 1.
-void earlier_receipts(Tag& t, const GainRecord& g) {
+void earlier_receipts(Element& t, const GainRecord& g) {
   const bool earlier = g.earlier_sale();
   t.money("valorLiquidoRecebidoAnosAnteriores", earlier ? g.val_ante - g.val_dife - g.corr_ante : 0)
       .money("valorRecebidoAnosAnteriores", earlier ? g.val_ante - g.val_dife : 0)
@@ -237,8 +190,8 @@ std::string bands_of(const GainRecord& g) {
 
 // The adjustment every real-estate and participation item writes empty.
 void empty_adjustment(std::string& out) {
-  Tag(out, "ajuste")
-      .fixed("aliquotaMedia", "0,00000")
+  Element(out, "ajuste")
+      .verbatim("aliquotaMedia", "0,00000")
       .empty("faixasCalculoImposto")
       .zeros({"ganhoCapitalTotal", "iRRFLei110332004", "impostoDevido", "impostoDevido2",
               "impostoDevidoNoBrasilRelativoParcelasAnteriores",
@@ -249,11 +202,11 @@ void empty_adjustment(std::string& out) {
 }
 
 // The item's consolidation opening: the fixed CPF and dates.
-Tag consolidation(std::string& out) {
-  Tag t(out, "consolidacao");
-  t.fixed("cpf", kEmptyCpf)
-      .fixed("dataFimPermanencia", kEmptyDate)
-      .fixed("dataInicioPermanencia", kEmptyDate);
+Element consolidation(std::string& out) {
+  Element t(out, "consolidacao");
+  t.verbatim("cpf", kEmptyCpf)
+      .verbatim("dataFimPermanencia", kEmptyDate)
+      .verbatim("dataInicioPermanencia", kEmptyDate);
   return t;
 }
 
@@ -280,7 +233,7 @@ struct ItemTax {
 // The tax tail of an item: its consolidation and the item's end. The tax paid is the
 // gain's; a sale of an earlier year counts none of its income in this one.
 void tax_tail(std::string& out, const GainRecord& g, const ItemTax& t) {
-  Tag c = consolidation(out);
+  Element c = consolidation(out);
   c.money("impostoDevidoAnoAtual", t.current)
       .money("impostoDiferidoAnosAnteriores", t.deferred_before)
       .money("impostoDiferidoAnosPosteriores", t.deferred_after)
@@ -449,10 +402,10 @@ std::string fixed_collection_value(std::string_view name) {
 using Named = std::map<std::string_view, std::string>;
 // The collection's opening tag: each name's value from `values`, else its fixed value.
 void collection(std::string& out, const Named& values) {
-  Tag t(out, "colecaoParcelaAlienacao");
+  Element t(out, "colecaoParcelaAlienacao");
   for (std::string_view name : kCollectionNames) {
     const auto v = values.find(name);
-    t.quoted(name, v != values.end() ? v->second : fixed_collection_value(name));
+    t.attr(name, v != values.end() ? v->second : fixed_collection_value(name));
   }
 }
 
@@ -524,9 +477,9 @@ void property_months(std::string& out, const GainItem& it, const PropertyFigures
     const double part5 = only || small ? 0 : part4 - reinvest;
     const bool exchange = f.nature == "2";
     const double exchange_cost = exchange ? f.cus_torna * share : 0;
-    Tag t(out, "item");
+    Element t(out, "item");
     t.rate5("aliquotaMedia", g.perimp)
-        .fixed("cotacaoDolar", "0,0000")
+        .verbatim("cotacaoDolar", "0,0000")
         .money("custoAquisicaoProporcional", exchange ? 0 : cost)
         .zeros({"custoAquisicaoProporcionalOrigemMEDolar",
                 "custoAquisicaoProporcionalOrigemNacionalReal"})
@@ -534,7 +487,7 @@ void property_months(std::string& out, const GainItem& it, const PropertyFigures
         .zeros({"custoAquisicaoTornaProporcionalOrigemMEDolar",
                 "custoAquisicaoTornaProporcionalOrigemNacionalReal"})
         .money("custoCorretagem", brokerage)
-        .fixed("custoCorretagemDolar", "0,00")
+        .verbatim("custoCorretagemDolar", "0,00")
         .text("dataRecebimento", receipt_date(g, month, s, dayless))
         .money("ganhoCapital1Proporcional", part1)
         .zeros({"ganhoCapital1ProporcionalOrigemMEDolar", "ganhoCapital1ProporcionalOrigemMEReal",
@@ -566,7 +519,7 @@ void property_months(std::string& out, const GainItem& it, const PropertyFigures
         .empties({"percentualReducaoLei7713ME", "percentualReducaoLei7713MN"})
         .rate6("percentualReducaoUnicoImovel", only ? 100 : 0)
         .empties({"percentualReducaoUnicoImovelME", "percentualReducaoUnicoImovelMN"})
-        .yes("ultimaParcela", last_instalment_in(g, month, s))
+        .flag("ultimaParcela", last_instalment_in(g, month, s))
         .zeros({"valorAjuste", "valorAlienacaoOrigemMEDolar", "valorAlienacaoOrigemNacionalDolar",
                 "valorAlienacaoOrigemNacionalReal"})
         .money("valorInformadoReducaoAplicacaoOutroImovel", applied)
@@ -679,9 +632,9 @@ constexpr std::string_view kCostRowKind =
 void property_computation(std::string& out, const GainItem& it, const PropertyFigures& f) {
   const GainRecord& g = it.g;
   const bool small = small_value(g), only = only_property(g);
-  Tag t(out, "apuracao");
-  t.fixed("cotacaoDolarOrigemME", "0,0000")
-      .fixed("cotacaoDolarOrigemNacional", "0,0000")
+  Element t(out, "apuracao");
+  t.verbatim("cotacaoDolarOrigemME", "0,0000")
+      .verbatim("cotacaoDolarOrigemNacional", "0,0000")
       .money("custoAquisicao", g.cus_atual)
       .zeros({"custoAquisicaoOrigemMEDolar", "custoAquisicaoOrigemNacionalReal"})
       .money("custoAquisicaoTorna", f.cus_torna)
@@ -702,11 +655,11 @@ void property_computation(std::string& out, const GainItem& it, const PropertyFi
       .zeros({"ganhoCapital5OrigemMEReal", "ganhoCapital5OrigemMNReal", "ganhoCapitalTotalExterior",
               "percentualCustoAquisicaoOrigemME", "percentualCustoAquisicaoOrigemMN"})
       .rate6("percentualReducaoAplicacaoOutroImovel", g.perart31)
-      .fixeds({"percentualReducaoAplicacaoOutroImovelOrigemME",
-               "percentualReducaoAplicacaoOutroImovelOrigemMN"},
-              kRateZero)
-      .fixed("percentualReducaoBemPequenoValor", small ? "100,000000" : kRateZero)
-      .fixeds(
+      .verbatims({"percentualReducaoAplicacaoOutroImovelOrigemME",
+                  "percentualReducaoAplicacaoOutroImovelOrigemMN"},
+                 kRateZero)
+      .verbatim("percentualReducaoBemPequenoValor", small ? "100,000000" : kRateZero)
+      .verbatims(
           {"percentualReducaoBemPequenoValorOrigemME", "percentualReducaoBemPequenoValorOrigemMN"},
           kRateZero)
       .rate6("percentualReducaoLei11196FR1", f.fr1 * 100)
@@ -716,8 +669,8 @@ void property_computation(std::string& out, const GainItem& it, const PropertyFi
       .rate6("percentualReducaoLei7713", div0(f.reduction, f.result1) * 100)
       .empties({"percentualReducaoLei7713OrigemME", "percentualReducaoLei7713OrigemMN"})
       .rate6("percentualReducaoUnicoImovel", only ? 100 : 0)
-      .fixeds({"percentualReducaoUnicoImovelOrigemME", "percentualReducaoUnicoImovelOrigemMN"},
-              only ? "100,000000" : kRateZero)
+      .verbatims({"percentualReducaoUnicoImovelOrigemME", "percentualReducaoUnicoImovelOrigemMN"},
+                 only ? "100,000000" : kRateZero)
       .money("valorAlienacao", g.val_ali)
       .zeros({"valorAlienacaoDolar", "valorAlienacaoOrigemMEDolar",
               "valorAlienacaoOrigemNacionalDolar"})
@@ -739,15 +692,15 @@ void property_computation(std::string& out, const GainItem& it, const PropertyFi
       .money("valorReducaoUnicoImovel", only ? f.result4 : 0)
       .zeros({"valorReducaoUnicoImovelOrigemME", "valorReducaoUnicoImovelOrigemMN"})
       .open();
-  Tag(out, "parcelasCustoAquisicao").fixed("tipoItens", kCostRowKind).open();
+  Element(out, "parcelasCustoAquisicao").verbatim("tipoItens", kCostRowKind).open();
   if (g.lots()) {
     int index = 0;
     for (const CostRow& r : it.rows) {
-      Tag(out, "item")
-          .date("data", r.data_cust)
+      Element(out, "item")
+          .trimmed_date("data", r.data_cust)
           .text("indice", std::to_string(index++))
           .rate6("percentualCustoTotal", r.per_cust)
-          .fixeds({"percentualCustoTotalDolar", "percentualCustoTotalReal"}, kRateZero)
+          .verbatims({"percentualCustoTotalDolar", "percentualCustoTotalReal"}, kRateZero)
           .rate6("percentualReducaoLei11196FR1", r.per_red1 * 100)
           .rate6("percentualReducaoLei11196FR2", r.per_red2 * 100)
           .rate6("percentualReducaoLei7713", r.per_red)
@@ -760,54 +713,53 @@ void property_computation(std::string& out, const GainItem& it, const PropertyFi
   end(out, "apuracao");
 
   // The final computation is always empty.
-  Tag final_tag(out, "apuracaoFinal");
+  Element final_tag(out, "apuracaoFinal");
   for (std::string_view name : kComputationNames) {
     if (name.starts_with("cotacaoDolar"))
-      final_tag.fixed(name, "0,0000");
+      final_tag.verbatim(name, "0,0000");
     else if (name.starts_with("percentualReducao"))
-      final_tag.fixed(name, kRateZero);
+      final_tag.verbatim(name, kRateZero);
     else
       final_tag.zero(name);
   }
   final_tag.open();
-  Tag(out, "parcelasCustoAquisicao").fixed("tipoItens", kCostRowKind).close_after_blank();
+  Element(out, "parcelasCustoAquisicao").verbatim("tipoItens", kCostRowKind).close_after_blank();
   end(out, "apuracaoFinal");
 }
 
 void property_questions(std::string& out, const GainRecord& g, const GainSetting& s) {
-  Tag t(out, "perguntas");
+  Element t(out, "perguntas");
   const bool reinvests = g.usa_art31 == "S";
   if (s.resident_abroad) {
     t.empties({"imovelResidencial", "imovelResidencialAux", "mP252", "mP252Aux", "outraAlienacao",
                "outraAlienacaoAux", "propriedadeOutroImovel", "propriedadeOutroImovelAux"});
   } else if (only_property(g)) {
     t.empties({"imovelResidencial", "imovelResidencialAux", "mP252", "mP252Aux"})
-        .fixed("outraAlienacao", "0")
+        .verbatim("outraAlienacao", "0")
         .empty("outraAlienacaoAux")
-        .fixed("propriedadeOutroImovel", "0")
+        .verbatim("propriedadeOutroImovel", "0")
         .empty("propriedadeOutroImovelAux");
   } else if (g.val_ali < 35000.01 && small_value(g)) {
     t.empties({"imovelResidencial", "imovelResidencialAux", "mP252", "mP252Aux", "outraAlienacao",
                "outraAlienacaoAux", "propriedadeOutroImovel", "propriedadeOutroImovelAux"});
   } else if (g.val_ali < 35000.01) {
-    t.yes("imovelResidencial", reinvests)
+    t.flag("imovelResidencial", reinvests)
         .empties({"imovelResidencialAux", "mP252", "mP252Aux"})
-        .fixed("outraAlienacao", "1")
+        .verbatim("outraAlienacao", "1")
         .empties({"outraAlienacaoAux", "propriedadeOutroImovel", "propriedadeOutroImovelAux"});
   } else {
     const bool more = g.maisum == "S";
-    t.quoted("dataPrimeiraAlienacao",
-             more ? POEASPAS(DTOC(g.data_ali)) : quoted_verbatim(kEmptyDate))
-        .yes("imovelResidencial", reinvests)
+    t.attr("dataPrimeiraAlienacao", more ? POEASPAS(DTOC(g.data_ali)) : quoted_verbatim(kEmptyDate))
+        .flag("imovelResidencial", reinvests)
         .empty("imovelResidencialAux")
-        .fixed("mP252", g.perart31 == 0     ? "0"
-                        : g.perart31 == 100 ? "1"
-                                            : "P")
+        .verbatim("mP252", g.perart31 == 0     ? "0"
+                           : g.perart31 == 100 ? "1"
+                                               : "P")
         .empty("mP252Aux")
-        .yes("mP252PrimeiraAlienacao", more)
+        .flag("mP252PrimeiraAlienacao", more)
         .empties({"outraAlienacao", "outraAlienacaoAux"})
-        .quoted("propriedadeOutroImovel",
-                g.val_ali < 440000.01 && g.unic_imov == "S" ? "\"0\"" : kEmpty)
+        .attr("propriedadeOutroImovel",
+              g.val_ali < 440000.01 && g.unic_imov == "S" ? "\"0\"" : kEmpty)
         .empty("propriedadeOutroImovelAux");
   }
   t.close();
@@ -849,18 +801,18 @@ ItemOutcome GCAP_IMOV(const GainItem& it, const GainSetting& s, int place, std::
   const std::size_t start = out.size();
   const PropertyFigures f = property_figures(it);
 
-  Tag item(out, "item");
-  item.yes("alienacaoAPrazo", g.instalment_sale())
+  Element item(out, "item");
+  item.flag("alienacaoAPrazo", g.instalment_sale())
       .empties({"alienacaoAPrazoImovelAux", "alienacaoAnoAnterior"});
   sale_answers(item, g);
-  item.fixed("cotacaoDolarDataAlienacao", "0,0000");
+  item.verbatim("cotacaoDolarDataAlienacao", "0,0000");
   sale_dates(item, g, s);
   item.text("natureza", f.nature)
       .text("nomePaisDeclarante", s.cnompais)
       .empties({"numeroItem", "paisAcordo"})
-      .fixed("paisResidencia", "105")
+      .verbatim("paisResidencia", "105")
       .empties({"recebimentoUltimaParcelaAnoAnterior", "residenteBrasil"})
-      .yes("temUltimaParcela", g.instalment_sale() && !g.data_par.empty())
+      .flag("temUltimaParcela", g.instalment_sale() && !g.data_par.empty())
       .empty("territorioParaisoFiscal")
       .money("valorAlienacao", g.val_ali)
       .zeros({"valorAlienacaoDolar", "valorAlienacaoReal"})
@@ -868,28 +820,28 @@ ItemOutcome GCAP_IMOV(const GainItem& it, const GainSetting& s, int place, std::
       .zeros({"valorCorretagemDolar", "valorCorretagemReal", "valorImpostoExteriorReal"});
   earlier_receipts(item, g);
 
-  Tag(out, "bemImovel")
-      .fixed("bemAdquiridoNoBrasil", "1")
-      .name("especificacao", LEFT(g.espc_bem, 60))
+  Element(out, "bemImovel")
+      .verbatim("bemAdquiridoNoBrasil", "1")
+      .free_text("especificacao", LEFT(g.espc_bem, 60))
       .open();
 
   const bool lots = g.lots();
-  Tag(out, "aquisicao")
-      .fixed("cotacaoDolarDataAquisicao", "0,0000")
+  Element(out, "aquisicao")
+      .verbatim("cotacaoDolarDataAquisicao", "0,0000")
       .money("custoAquisicao", lots ? 0 : g.cus_atual)
       .zeros({"custoAquisicaoOrigemMEDolar", "custoAquisicaoOrigemNacionalDolar",
               "custoAquisicaoOrigemNacionalReal"})
       .money("custoAquisicaoTorna", f.cus_torna)
       .zeros({"custoAquisicaoTornaOrigemMEDolar", "custoAquisicaoTornaOrigemMNDolar",
               "custoAquisicaoTornaOrigemMNReal", "custoAquisicaoTotalDolar"})
-      .date("dataAquisicao", g.data_adq)
-      .fixed("houveReforma", lots ? "1" : "0")
+      .trimmed_date("dataAquisicao", g.data_adq)
+      .verbatim("houveReforma", lots ? "1" : "0")
       .empty("origemRendimentos")
       .zeros({"percentualCustoAquisicaoOrigemME", "percentualCustoAquisicaoOrigemNacional"})
       .open();
-  Tag instalments(out, "parcelasAquisicao");
+  Element instalments(out, "parcelasAquisicao");
   instalments.zeros({"percentualCustoAquisicaoOrigemME", "percentualCustoAquisicaoOrigemNacional"})
-      .fixed("tipoItens", "serpro.ppgd.irpf.gcap.aquisicao.ParcelaAquisicao")
+      .verbatim("tipoItens", "serpro.ppgd.irpf.gcap.aquisicao.ParcelaAquisicao")
       .money("totalCustoAquisicao", g.cus_atual)
       .zeros({"totalCustoAquisicaoDolar", "totalCustoAquisicaoOrigemMEDolar",
               "totalCustoAquisicaoOrigemMNDolar", "totalCustoAquisicaoOrigemMNReal"});
@@ -899,34 +851,34 @@ ItemOutcome GCAP_IMOV(const GainItem& it, const GainSetting& s, int place, std::
     instalments.open();
     int index = 0;
     for (const CostRow& r : it.rows) {
-      Tag(out, "item")
-          .fixed("cotacaoDolar", "0,0000")
+      Element(out, "item")
+          .verbatim("cotacaoDolar", "0,0000")
           .money("custoAquisicao", r.valor_cust)
           .zeros({"custoAquisicaoOrigemMEDolar", "custoAquisicaoOrigemNacionalDolar",
                   "custoAquisicaoOrigemNacionalReal", "custoAquisicaoTotalDolar"})
-          .date("data", r.data_cust)
+          .trimmed_date("data", r.data_cust)
           .text("indice", std::to_string(index++))
           .rate6("percentualCustoTotal", r.per_cust)
-          .fixeds({"percentualCustoTotalDolar", "percentualCustoTotalReal"}, kRateZero)
+          .verbatims({"percentualCustoTotalDolar", "percentualCustoTotalReal"}, kRateZero)
           .close();
     }
     end(out, "parcelasAquisicao");
   }
   end(out, "aquisicao");
 
-  Tag(out, "endereco")
-      .name("bairro", it.bairimo)
+  Element(out, "endereco")
+      .free_text("bairro", it.bairimo)
       .empty("bairroEx")
       .text("cep", it.cepimo)
       .empties({"cidadeEx", "codigoPostalEx"})
-      .name("complemento", it.compimo)
+      .free_text("complemento", it.compimo)
       .empty("complementoEx")
-      .name("logradouro", it.endeimo)
+      .free_text("logradouro", it.endeimo)
       .empty("logradouroEx")
-      .name("municipio", it.municipio)
-      .name("numero", ALLTRIM(it.numimo).empty() ? std::string("SN") : it.numimo)
+      .free_text("municipio", it.municipio)
+      .free_text("numero", ALLTRIM(it.numimo).empty() ? std::string("SN") : it.numimo)
       .empties({"numeroEx", "paisEx"})
-      .name("tipoLogradouro", it.ruaimo)
+      .free_text("tipoLogradouro", it.ruaimo)
       .text("uf", it.ufimo)
       .close();
 
@@ -951,15 +903,15 @@ ItemOutcome GCAP_IMOV(const GainItem& it, const GainSetting& s, int place, std::
 
   // The average rate of real estate is written as 15 % whatever bands the gain reaches;
   // the bands' text carries the spread.
-  Tag(out, "calculoImposto")
-      .fixed("aliquotaMedia", "15,000000")
+  Element(out, "calculoImposto")
+      .verbatim("aliquotaMedia", "15,000000")
       .text("faixasCalculoImposto", bands_of(g))
       .money("ganhoCapitalTotal", g.gan_triv)
-      .fixed("iRRFLei110332004", "0,00")
+      .verbatim("iRRFLei110332004", "0,00")
       .money("impostoDevido", g.val_imposv)
       .money("impostoDevido2", g.val_imposv)
       .money("impostoPago", g.imppago)
-      .fixed("totalImpostoPagoExteriorPassivelCompensacao", "0,00")
+      .verbatim("totalImpostoPagoExteriorPassivelCompensacao", "0,00")
       .close();
   empty_adjustment(out);
 
@@ -1140,28 +1092,28 @@ void movable_months(std::string& out, const GainRecord& g, const AbroadFigures& 
     const double ngain = national_real - ncost;
     const double fgain_real = fgain * rate;
     const double taxable = max0(ngain + fgain_real);
-    Tag t(out, "item");
+    Element t(out, "item");
     if (abroad)
       t.rate5("aliquotaMedia", g.perimp).rate5("cotacaoDolar", rate);
     else
-      t.rate6("aliquotaMedia", g.perimp).fixed("cotacaoDolar", "0,0000");
+      t.rate6("aliquotaMedia", g.perimp).verbatim("cotacaoDolar", "0,0000");
     t.money("custoAquisicaoProporcional", abroad ? 0 : m.rec_mes - m.val_tri)
         .money("custoAquisicaoProporcionalOrigemMEDolar", abroad ? fcost : 0)
         .money("custoAquisicaoProporcionalOrigemNacionalReal", abroad ? ncost : 0)
         .zeros({"custoAquisicaoTornaProporcional", "custoAquisicaoTornaProporcionalOrigemMEDolar",
                 "custoAquisicaoTornaProporcionalOrigemNacionalReal"})
-        .fixed("custoCorretagem", "0,00");
+        .verbatim("custoCorretagem", "0,00");
     if (abroad)
       t.money("custoCorretagemDolar", b);
     else
-      t.fixed("custoCorretagemDolar", "0,00");
+      t.verbatim("custoCorretagemDolar", "0,00");
     t.text("dataRecebimento", receipt_date(g, month, s, dayless))
         .money("ganhoCapital1Proporcional", abroad ? 0 : m.val_tri)
         .money("ganhoCapital1ProporcionalOrigemMEDolar", abroad ? fgain : 0)
         .money("ganhoCapital1ProporcionalOrigemMEReal", abroad ? fgain_real : 0)
         .money("ganhoCapital1ProporcionalOrigemNacionalReal", abroad ? ngain : 0)
         .money("ganhoCapital1ProporcionalTotalReal", abroad ? taxable : 0);
-    for (std::string_view name : kMovableMonthZeroGains) t.fixed(name, "0,00");
+    for (std::string_view name : kMovableMonthZeroGains) t.verbatim(name, "0,00");
     t.zero("ganhoCapitalTotal")
         .money("impostoDevido", m.imp_dev)
         .money("impostoDevido2", abroad ? m.imp_dev - m.imp_lei : m.imp_dev)
@@ -1172,9 +1124,9 @@ void movable_months(std::string& out, const GainRecord& g, const AbroadFigures& 
       if (abroad)
         t.empty(name);
       else
-        t.fixed(name, kRateZero);
+        t.verbatim(name, kRateZero);
     }
-    t.yes("ultimaParcela", last_instalment_in(g, month, s))
+    t.flag("ultimaParcela", last_instalment_in(g, month, s))
         .zeros({"valorAjuste", "valorAlienacaoOrigemMEDolar"})
         .money("valorAlienacaoOrigemNacionalDolar", abroad ? national_part : 0)
         .money("valorAlienacaoOrigemNacionalReal", abroad ? national_real : 0)
@@ -1197,13 +1149,13 @@ void movable_months(std::string& out, const GainRecord& g, const AbroadFigures& 
 // apuracaoFinal), or of one in Brazil.
 void movable_computation(std::string& out, const GainRecord& g, const AbroadFigures& a, bool abroad,
                          std::string_view nature, bool final_form) {
-  Tag t(out, final_form ? "apuracaoFinal" : "apuracao");
+  Element t(out, final_form ? "apuracaoFinal" : "apuracao");
   const bool interest = nature == "17";
   if (!abroad) {
     if (final_form) {
       t.zeros({"cotacaoDolarOrigemME", "cotacaoDolarOrigemNacional"});
     } else {
-      t.fixed("cotacaoDolarOrigemME", "0,0000").fixed("cotacaoDolarOrigemNacional", "0,0000");
+      t.verbatim("cotacaoDolarOrigemME", "0,0000").verbatim("cotacaoDolarOrigemNacional", "0,0000");
     }
     t.money("custoAquisicao", final_form ? 0 : g.cus_atual)
         .zeros({"custoAquisicaoOrigemMEDolar", "custoAquisicaoOrigemNacionalReal"})
@@ -1292,19 +1244,19 @@ ItemOutcome GCAP_MOVEL(const GainItem& it, const GainSetting& s, int place, std:
                                    : std::span<const std::string_view>(kBrazilNatures));
   const AbroadFigures a = abroad ? abroad_figures(g) : AbroadFigures{};
 
-  Tag item(out, "item");
-  item.yes("alienacaoAPrazo", g.instalment_sale())
+  Element item(out, "item");
+  item.flag("alienacaoAPrazo", g.instalment_sale())
       .empties({"alienacaoAPrazoMovelAux", "alienacaoAnoAnterior"});
   sale_answers(item, g);
   item.rate5("cotacaoDolarDataAlienacao", abroad ? g.dolarven : 0);
   sale_dates(item, g, s);
   item.text("natureza", nature)
-      .name("nomePaisDeclarante", s.cnompais)
+      .free_text("nomePaisDeclarante", s.cnompais)
       .empty("numeroItem")
-      .quoted("paisAcordo", g.imp_pagex > 0 ? POEASPAS(g.codexte) : std::string(kEmpty))
-      .fixed("paisResidencia", "105")
+      .attr("paisAcordo", g.imp_pagex > 0 ? POEASPAS(g.codexte) : std::string(kEmpty))
+      .verbatim("paisResidencia", "105")
       .empties({"recebimentoUltimaParcelaAnoAnterior", "residenteBrasil"})
-      .yes("temUltimaParcela", g.instalment_sale() && !g.data_par.empty())
+      .flag("temUltimaParcela", g.instalment_sale() && !g.data_par.empty())
       .empty("territorioParaisoFiscal")
       .money("valorAlienacao", abroad ? 0 : g.val_ali)
       .money("valorAlienacaoDolar", abroad ? g.valalius : 0)
@@ -1314,15 +1266,15 @@ ItemOutcome GCAP_MOVEL(const GainItem& it, const GainSetting& s, int place, std:
       .money("valorImpostoExteriorReal", abroad ? g.imp_pagex : 0);
   earlier_receipts(item, g);
 
-  Tag asset(out, "bemMovel");
-  asset.yes("bemAdquiridoNoBrasil", !abroad).name("especificacao", LEFT(g.espc_bem, 60));
+  Element asset(out, "bemMovel");
+  asset.flag("bemAdquiridoNoBrasil", !abroad).free_text("especificacao", LEFT(g.espc_bem, 60));
   if (abroad)
     asset.empty("sujeitoRegistroPublico");
   else
-    asset.yes("sujeitoRegistroPublico", g.sujreg == "S");
+    asset.flag("sujeitoRegistroPublico", g.sujreg == "S");
   asset.open();
 
-  Tag acquisition(out, "aquisicao");
+  Element acquisition(out, "aquisicao");
   if (abroad) {
     acquisition.rate5("cotacaoDolarDataAquisicao", g.dolaraqu)
         .zero("custoAquisicao")
@@ -1330,17 +1282,17 @@ ItemOutcome GCAP_MOVEL(const GainItem& it, const GainSetting& s, int place, std:
         .money("custoAquisicaoOrigemNacionalDolar", g.aqui_br)
         .money("custoAquisicaoOrigemNacionalReal", g.aqui_br * g.dolaraqu)
         .money("custoAquisicaoTotalDolar", g.aqui_us + g.aqui_br)
-        .date("dataAquisicao", g.data_adq)
-        .fixed("origemRendimentos", a.origin)
+        .trimmed_date("dataAquisicao", g.data_adq)
+        .verbatim("origemRendimentos", a.origin)
         .money("percentualCustoAquisicaoOrigemME", a.cpor_us)
         .money("percentualCustoAquisicaoOrigemNacional", a.cpor_br);
   } else {
-    acquisition.fixed("custoAquisicaoTotalDolar", "0,00")
-        .fixed("cotacaoDolarDataAquisicao", "0,0000")
+    acquisition.verbatim("custoAquisicaoTotalDolar", "0,00")
+        .verbatim("cotacaoDolarDataAquisicao", "0,0000")
         .money("custoAquisicao", g.cus_atual)
         .zeros({"custoAquisicaoOrigemMEDolar", "custoAquisicaoOrigemNacionalDolar",
                 "custoAquisicaoOrigemNacionalReal"})
-        .date("dataAquisicao", g.data_adq)
+        .trimmed_date("dataAquisicao", g.data_adq)
         .empty("origemRendimentos")
         .zeros({"percentualCustoAquisicaoOrigemME", "percentualCustoAquisicaoOrigemNacional"});
   }
@@ -1371,24 +1323,24 @@ ItemOutcome GCAP_MOVEL(const GainItem& it, const GainSetting& s, int place, std:
   end(out, "colecaoParcelaAlienacao");
 
   const bool earlier = g.earlier_sale();
-  Tag(out, "calculoImposto")
+  Element(out, "calculoImposto")
       .rate6("aliquotaMedia", g.perimp)
       .text("faixasCalculoImposto", bands_of(g))
       .money("ganhoCapitalTotal", earlier ? 0 : g.gan_triv)
-      .fixed("iRRFLei110332004", "0,00")
+      .verbatim("iRRFLei110332004", "0,00")
       .money("impostoDevido", earlier ? 0 : g.val_imposv)
       .money("impostoDevido2", earlier ? 0 : g.val_imposv)
       .money("impostoPago", earlier ? 0 : g.imppago)
-      .fixed("totalImpostoPagoExteriorPassivelCompensacao", "0,00")
+      .verbatim("totalImpostoPagoExteriorPassivelCompensacao", "0,00")
       .close();
 
-  Tag adjustment(out, "ajuste");
+  Element adjustment(out, "ajuste");
   if (abroad) {
     const double due = g.instalment_sale() ? g.val_imposp : g.val_imposv;
     adjustment.rate6("aliquotaMedia", g.perimp)
         .empty("faixasCalculoImposto")
         .money("ganhoCapitalTotal", g.val_tribu)
-        .fixed("iRRFLei110332004", "0,00")
+        .verbatim("iRRFLei110332004", "0,00")
         .money("impostoDevido", due)
         .money("impostoDevido2", due);
     if (!g.data_par.empty()) {
@@ -1406,14 +1358,14 @@ ItemOutcome GCAP_MOVEL(const GainItem& it, const GainSetting& s, int place, std:
                         "impostoPagoExterior", "saldoImpostoDevido", "saldoImpostoDevidoNoBrasil"});
     }
   } else {
-    adjustment.fixed("aliquotaMedia", kRateZero)
+    adjustment.verbatim("aliquotaMedia", kRateZero)
         .empty("faixasCalculoImposto")
         .zeros({"ganhoCapitalTotal", "iRRFLei110332004", "impostoDevido", "impostoDevido2",
                 "impostoDevidoNoBrasilRelativoParcelasAnteriores",
                 "impostoDevidoRelativoParcelasAnteriores", "impostoPago", "impostoPagoExterior",
                 "saldoImpostoDevido", "saldoImpostoDevidoNoBrasil"});
   }
-  adjustment.fixed("totalImpostoPagoExteriorPassivelCompensacao", "0,00").close();
+  adjustment.verbatim("totalImpostoPagoExteriorPassivelCompensacao", "0,00").close();
 
   ItemTax tax;
   if (earlier) {
@@ -1459,31 +1411,31 @@ ItemOutcome GCAP_PARTSOC(const GainItem& it, const GainSetting& s, int place, st
   const std::string nature =
       g.cod_oper == 0 ? std::string("14") : nature_of(g.cod_oper, kParticipationNatures);
 
-  Tag item(out, "item");
-  item.yes("alienacaoAPrazo", g.instalment_sale())
+  Element item(out, "item");
+  item.flag("alienacaoAPrazo", g.instalment_sale())
       .empties({"alienacaoAPrazoPartSocAux", "alienacaoAnoAnterior"});
   sale_answers(item, g);
   sale_dates(item, g, s, false);
   item.text("natureza", nature)
       .text("nomePaisDeclarante", s.cnompais)
       .empty("numeroItem")
-      .fixed("paisResidencia", "105")
+      .verbatim("paisResidencia", "105")
       .empties({"recebimentoUltimaParcelaAnoAnterior", "residenteBrasil"})
-      .yes("temUltimaParcela", g.instalment_sale() && !g.data_par.empty())
+      .flag("temUltimaParcela", g.instalment_sale() && !g.data_par.empty())
       .empty("territorioParaisoFiscal")
       .money("valorAlienacao", g.val_ali);
   earlier_receipts(item, g);
 
   const std::string letter = kind_letter(g.natuoper);
-  Tag(out, "participacaoSocietaria")
+  Element(out, "participacaoSocietaria")
       .text("cnpj", it.cgc_socie)
       .text("especie", letter)
-      .name("municipio", it.municipio)
-      .name("nome", LEFT(g.espc_bem, 60))
+      .free_text("municipio", it.municipio)
+      .free_text("nome", LEFT(g.espc_bem, 60))
       .text("uf", it.est_socie)
       .close();
 
-  Tag(out, "apuracao")
+  Element(out, "apuracao")
       .money("custoAquisicao", g.cus_atual)
       .money("custoCorretagem", g.val_corr)
       .money("ganhoCapital1", g.gan_triv)
@@ -1491,58 +1443,59 @@ ItemOutcome GCAP_PARTSOC(const GainItem& it, const GainSetting& s, int place, st
       .money("valorLiquidoAlienacao", g.val_ali - g.val_corr)
       .close();
 
-  Tag parts(out, "colecaoParcelaAlienacao");
+  Element parts(out, "colecaoParcelaAlienacao");
   constexpr std::string_view kPartKind = "serpro.ppgd.irpf.gcap.alienacao.ParcelaAlienacao";
   bool dayless = false;
   if (!g.instalment_sale()) {
     parts.zero("custoAquisicaoProporcionalTotal")
-        .fixed("custoCorretagemTotal", "0,00")
+        .verbatim("custoCorretagemTotal", "0,00")
         .zeros({"ganhoProporcionalTotal", "impostoDevido2Total", "impostoDevidoTotal",
                 "impostoPagoTotal", "irrfLei110332004Total"})
-        .fixed("tipoItens", kPartKind)
+        .verbatim("tipoItens", kPartKind)
         .zeros({"valorLiquidoAlienacaoTotal", "valorRecebidoTotal"})
         .open();
   } else {
     parts.money("custoAquisicaoProporcionalTotal", g.val_recol - g.val_tribu)
-        .fixed("custoCorretagemTotal", "0,00")
+        .verbatim("custoCorretagemTotal", "0,00")
         .money("ganhoProporcionalTotal", g.val_tribu)
         .money("impostoDevido2Total", g.val_imposp - g.lei_11083)
         .money("impostoDevidoTotal", g.val_imposp)
         .money("impostoPagoTotal", g.imppago)
         .money("irrfLei110332004Total", g.lei_11083)
-        .fixed("tipoItens", kPartKind)
+        .verbatim("tipoItens", kPartKind)
         .money("valorLiquidoAlienacaoTotal", g.val_recol)
         .money("valorRecebidoTotal", g.val_recol)
         .open();
     for (int month = 1; month <= 12; ++month) {
       const capgain::GainMonth& m = g.months[std::size_t(month - 1)];
       if (m.rec_mes <= 0) continue;
-      Tag(out, "item")
+      Element(out, "item")
           .rate5("aliquotaMedia", g.perimp)
           .money("custoAquisicaoProporcional", m.rec_mes - m.val_tri)
-          .fixeds({"custoAquisicaoTornaProporcional", "custoCorretagem"}, "0,00")
+          .verbatims({"custoAquisicaoTornaProporcional", "custoCorretagem"}, "0,00")
           .text("dataRecebimento", receipt_date(g, month, s, dayless))
           .money("ganhoCapital1Proporcional", m.val_tri)
-          .fixeds({"ganhoCapital2Proporcional", "ganhoCapital3Proporcional",
-                   "ganhoCapital4Proporcional", "ganhoCapital5Proporcional", "ganhoCapitalTotal"},
-                  "0,00")
+          .verbatims(
+              {"ganhoCapital2Proporcional", "ganhoCapital3Proporcional",
+               "ganhoCapital4Proporcional", "ganhoCapital5Proporcional", "ganhoCapitalTotal"},
+              "0,00")
           .money("impostoDevido", m.imp_dev)
           .money("impostoDevido2", m.imp_dev - m.imp_lei)
           .money("impostoPago", m.imp_pag)
           .money("irrfLei110332004", m.imp_lei)
           .rate5("percentualGanho", g.per_tri)
-          .fixeds({"percentualReducaoAplicacaoOutroImovel", "percentualReducaoBemPequenoValor",
-                   "percentualReducaoLei11196FR1", "percentualReducaoLei11196FR2",
-                   "percentualReducaoLei7713", "percentualReducaoUnicoImovel"},
-                  kRateZero)
-          .yes("ultimaParcela", last_instalment_in(g, month, s))
-          .fixed("valorInformadoReducaoAplicacaoOutroImovel", "0,00")
+          .verbatims({"percentualReducaoAplicacaoOutroImovel", "percentualReducaoBemPequenoValor",
+                      "percentualReducaoLei11196FR1", "percentualReducaoLei11196FR2",
+                      "percentualReducaoLei7713", "percentualReducaoUnicoImovel"},
+                     kRateZero)
+          .flag("ultimaParcela", last_instalment_in(g, month, s))
+          .verbatim("valorInformadoReducaoAplicacaoOutroImovel", "0,00")
           .money("valorLiquidoAlienacao", m.rec_mes)
           .money("valorRecebido", m.rec_mes)
-          .fixeds({"valorReducaoAplicacaoOutroImovel", "valorReducaoBemPequenoValor",
-                   "valorReducaoLei11196FR1", "valorReducaoLei11196FR2", "valorReducaoLei7713",
-                   "valorReducaoUnicoImovel"},
-                  "0,00")
+          .verbatims({"valorReducaoAplicacaoOutroImovel", "valorReducaoBemPequenoValor",
+                      "valorReducaoLei11196FR1", "valorReducaoLei11196FR2", "valorReducaoLei7713",
+                      "valorReducaoUnicoImovel"},
+                     "0,00")
           .close_after_blank();
     }
   }
@@ -1561,37 +1514,37 @@ ItemOutcome GCAP_PARTSOC(const GainItem& it, const GainSetting& s, int place, st
                                        : letter == "A" && !it.rows.empty()
                                            ? std::to_string(it.rows.front().tipo_acao)
                                            : std::string("3");
-  Tag lots(out, "colecaoParcelaAquisicaoParticipacaoSocietaria");
+  Element lots(out, "colecaoParcelaAquisicaoParticipacaoSocietaria");
   lots.money("custoAquisicaoTotal", g.cus_atual)
       .rate5("custoMedioTotal", average)
-      .quoted("quantidadeQuotasTotal", CONVNRO(bought, 0, 1))
-      .fixed("tipoItens",
-             "serpro.ppgd.irpf.gcap.psocietarias.ParcelaAquisicaoParticipacaoSocietaria")
+      .attr("quantidadeQuotasTotal", CONVNRO(bought, 0, 1))
+      .verbatim("tipoItens",
+                "serpro.ppgd.irpf.gcap.psocietarias.ParcelaAquisicaoParticipacaoSocietaria")
       .open();
-  Tag(out, "item")
-      .fixed("cotacaoDolar", "0,0000")
+  Element(out, "item")
+      .verbatim("cotacaoDolar", "0,0000")
       .money("custoAquisicao", g.cus_atual)
-      .fixeds({"custoAquisicaoOrigemMEDolar", "custoAquisicaoOrigemNacionalDolar",
-               "custoAquisicaoOrigemNacionalReal", "custoAquisicaoTotalDolar"},
-              "0,00")
+      .verbatims({"custoAquisicaoOrigemMEDolar", "custoAquisicaoOrigemNacionalDolar",
+                  "custoAquisicaoOrigemNacionalReal", "custoAquisicaoTotalDolar"},
+                 "0,00")
       .rate5("custoMedio", average)
-      .fixed("data", kEmptyDate)
+      .verbatim("data", kEmptyDate)
       .text("especieAquisicao", acquisition_kind)
-      .fixed("indice", "0")
-      .fixeds({"percentualCustoTotal", "percentualCustoTotalDolar", "percentualCustoTotalReal"},
-              kRateZero)
-      .quoted("quantidadeQuotas", CONVNRO(sold, 0, 1))
+      .verbatim("indice", "0")
+      .verbatims({"percentualCustoTotal", "percentualCustoTotalDolar", "percentualCustoTotalReal"},
+                 kRateZero)
+      .attr("quantidadeQuotas", CONVNRO(sold, 0, 1))
       .open();
-  Tag(out, "participacaoSocietariaAlienada")
-      .fixed("custoMedioInicial", kRateZero)
-      .fixeds({"estoqueInicial", "saldoInicial"}, "0,00")
+  Element(out, "participacaoSocietariaAlienada")
+      .verbatim("custoMedioInicial", kRateZero)
+      .verbatims({"estoqueInicial", "saldoInicial"}, "0,00")
       .open();
-  Tag(out, "operacoesParticipacaoSocietaria")
-      .fixed("custoMedioInicial", kRateZero)
-      .fixeds({"estoqueInicial", "saldoInicial"}, "0,00")
-      .fixed("tipoItens", "serpro.ppgd.irpf.gcap.psocietarias.OperacaoParticipacaoSocietaria")
-      .fixeds({"totalQtdAdquirida", "totalQtdAlienada"}, "0,00")
-      .fixed("ultimoCustoMedioTransportado", kRateZero)
+  Element(out, "operacoesParticipacaoSocietaria")
+      .verbatim("custoMedioInicial", kRateZero)
+      .verbatims({"estoqueInicial", "saldoInicial"}, "0,00")
+      .verbatim("tipoItens", "serpro.ppgd.irpf.gcap.psocietarias.OperacaoParticipacaoSocietaria")
+      .verbatims({"totalQtdAdquirida", "totalQtdAlienada"}, "0,00")
+      .verbatim("ultimoCustoMedioTransportado", kRateZero)
       .close_after_blank();
   end(out, "participacaoSocietariaAlienada");
   end(out, "item");
@@ -1606,7 +1559,7 @@ ItemOutcome GCAP_PARTSOC(const GainItem& it, const GainSetting& s, int place, st
     return outcome;
   }
 
-  Tag(out, "calculoImposto")
+  Element(out, "calculoImposto")
       .rate6("aliquotaMedia", g.perimp)
       .text("faixasCalculoImposto", bands_of(g))
       .money("ganhoCapitalTotal", g.gan_triv)
@@ -1614,7 +1567,7 @@ ItemOutcome GCAP_PARTSOC(const GainItem& it, const GainSetting& s, int place, st
       .money("impostoDevido", g.val_imposv)
       .money("impostoDevido2", g.val_imposv - g.lei_11083)
       .money("impostoPago", g.imppago)
-      .fixed("totalImpostoPagoExteriorPassivelCompensacao", "0,00")
+      .verbatim("totalImpostoPagoExteriorPassivelCompensacao", "0,00")
       .close();
   empty_adjustment(out);
 
@@ -1720,7 +1673,7 @@ ItemOutcome GCAP_ESPECIE(const GainItem& it, const GainSetting& s, std::string& 
   const double initial_cost = balance ? balance->valor_cust : 0;
   const double initial_quantity = balance ? balance->mov_acao : 0;
   const double initial_average = div0(initial_cost, initial);
-  Tag(out, "item")
+  Element(out, "item")
       .text("cpf", seller_cpf(g.cpfalien))
       .rate5("custoMedioInicial", initial_average)
       .text("dataFimPermanencia", s.cdata_fim)
@@ -1730,11 +1683,11 @@ ItemOutcome GCAP_ESPECIE(const GainItem& it, const GainSetting& s, std::string& 
       .text("paisDeclarante", s.cnompais)
       .money("saldoInicial", initial_cost)
       .open();
-  Tag(out, "operacoesEspecie")
+  Element(out, "operacoesEspecie")
       .rate5("custoMedioInicial", initial_average)
       .money("estoqueInicial", initial_quantity)
       .money("saldoInicial", initial_cost)
-      .fixed("tipoItens", "serpro.ppgd.irpf.gcap.especie.OperacaoEspecie")
+      .verbatim("tipoItens", "serpro.ppgd.irpf.gcap.especie.OperacaoEspecie")
       .money("totalGanhoCapital", g.val_tribu)
       .money("totalQtdAdquirida", bought)
       .money("totalQtdAlienada", sold)
@@ -1743,33 +1696,33 @@ ItemOutcome GCAP_ESPECIE(const GainItem& it, const GainSetting& s, std::string& 
   for (const CostRow& r : it.rows) {
     if (r.tipo_oper == capgain::kPurchase) {
       balance_money += r.valor_cust;
-      Tag(out, "item")
+      Element(out, "item")
           .zero("custoAlienacao")
           .rate5("custoMedio", div0(r.cmed_coef, r.saldo_acao))
-          .date("data", r.data_cust)
+          .trimmed_date("data", r.data_cust)
           .money("estoque", r.saldo_acao)
           .zero("ganhoCapital")
           .empties({"niAdquirente", "nomeAdquirente"})
           .money("quantidade", r.mov_acao)
           .money("saldo", balance_money)
-          .fixed("tipo", "1")
+          .verbatim("tipo", "1")
           .money("valor", r.valor_cust)
           .close();
     } else if (r.tipo_oper == capgain::kSale) {
       const double value = div0(r.mov_acao, sold) * g.val_ali;
       const double cost = cents(r.mov_acao * r.cm_ponder);
       balance_money = max0(balance_money - cost);
-      Tag(out, "item")
+      Element(out, "item")
           .money("custoAlienacao", cost)
           .rate5("custoMedio", div0(r.cmed_coef, r.saldo_acao))
-          .date("data", r.data_cust)
+          .trimmed_date("data", r.data_cust)
           .money("estoque", max0(r.saldo_acao - r.mov_acao))
           .money("ganhoCapital", value - cost)
-          .quoted("niAdquirente", quoted_verbatim(acquirer_document(g.cpfadq)))
-          .name("nomeAdquirente", g.nome_adq)
+          .attr("niAdquirente", quoted_verbatim(acquirer_document(g.cpfadq)))
+          .free_text("nomeAdquirente", g.nome_adq)
           .money("quantidade", r.mov_acao)
           .money("saldo", balance_money)
-          .fixed("tipo", "2")
+          .verbatim("tipo", "2")
           .money("valor", value)
           .close();
     }
@@ -1987,18 +1940,6 @@ std::string area_code() {
   return value < 10 || value > 99 ? std::string() : LEFT(code, 2);
 }
 
-constexpr std::string_view kAssetTotalNames[] = {"totalImpostoDevidoAnoAtual",
-                                                 "totalImpostoDiferidoAnosAnteriores",
-                                                 "totalImpostoDiferidoAnosPosteriores",
-                                                 "totalImpostoPagoBrasil",
-                                                 "totalImpostoPagoExterior",
-                                                 "totalImpostoReferenteAlienacaoAnoAtual",
-                                                 "totalImpostoTotal",
-                                                 "totalRendIsentosNaoTributaveisBrasil",
-                                                 "totalRendIsentosNaoTributaveisExterior",
-                                                 "totalRendSujeitosTributacaoBrasil",
-                                                 "totalRendSujeitosTributacaoExterior"};
-
 void shows(const ItemOutcome& o) {
   if (!o.error.empty()) AVISOSN(MessageText(o.error), AV_ERROR);
   if (!o.day_notice_title.empty())
@@ -2012,7 +1953,7 @@ void consolidation_item(std::string& out, const Seller& seller, const GainSettin
                         const GainSlots& slot, bool abroad) {
   const int due = abroad ? 4 : 10, sale = abroad ? 5 : 11, paid = abroad ? 1 : 7,
             exempt = abroad ? 2 : 8, taxable = abroad ? 3 : 9;
-  Tag(out, "item")
+  Element(out, "item")
       .text("cpf", seller_cpf(seller.cpf))
       .text("dataFimPermanencia", s.cdata_fim)
       .text("dataInicioPermanencia", s.cdata_ini)
@@ -2023,7 +1964,7 @@ void consolidation_item(std::string& out, const Seller& seller, const GainSettin
       .money("totalImpostoPago", slot[std::size_t(paid)])
       .money("totalRendIsentosNaoTributaveis", slot[std::size_t(exempt)])
       .money("totalRendSujeitosTributacao", slot[std::size_t(taxable)])
-      .fixed("valorIRF", "0,00")
+      .verbatim("valorIRF", "0,00")
       .close();
 }
 
@@ -2031,10 +1972,10 @@ void general_consolidation(std::string& out, std::string_view element, const Gai
                            bool abroad) {
   const int due = abroad ? 4 : 10, sale = abroad ? 5 : 11, paid = abroad ? 1 : 7,
             exempt = abroad ? 2 : 8, taxable = abroad ? 3 : 9;
-  Tag(out, element)
-      .fixed("cpf", kEmptyCpf)
-      .fixed("dataFimPermanencia", kEmptyDate)
-      .fixed("dataInicioPermanencia", kEmptyDate)
+  Element(out, element)
+      .verbatim("cpf", kEmptyCpf)
+      .verbatim("dataFimPermanencia", kEmptyDate)
+      .verbatim("dataInicioPermanencia", kEmptyDate)
       .money("impostoDevidoAnoAtual", total[std::size_t(due)])
       .zeros({"impostoDiferidoAnosAnteriores", "impostoDiferidoAnosPosteriores"})
       .money("impostoReferenteAlienacaoAnoAtual", total[std::size_t(sale)])
@@ -2042,7 +1983,7 @@ void general_consolidation(std::string& out, std::string_view element, const Gai
       .money("totalImpostoPago", total[std::size_t(paid)])
       .money("totalRendIsentosNaoTributaveis", total[std::size_t(exempt)])
       .money("totalRendSujeitosTributacao", total[std::size_t(taxable)])
-      .fixed("valorIRF", "0,00")
+      .verbatim("valorIRF", "0,00")
       .close();
 }
 
@@ -2058,16 +1999,16 @@ bool GANHOCAP() {
   const std::vector<Seller> sellers = sellers_of(gains, holder_alone);
 
   out += "<gcap>";
-  Tag(out, "ids").fixed("tipoItens", "serpro.ppgd.irpf.gcap.IdDemonstrativoGCAP").open();
+  Element(out, "ids").verbatim("tipoItens", "serpro.ppgd.irpf.gcap.IdDemonstrativoGCAP").open();
   for (const Seller& seller : sellers) {
-    Tag t(out, "item");
+    Element t(out, "item");
     t.text("cpf", seller_cpf(seller.cpf))
         .text("dataFimPermanencia", s.cdata_fim)
         .text("dataInicioPermanencia", s.cdata_ini)
-        .fixed("dataUltimoAcesso", "  /  /       :  :  ")
+        .verbatim("dataUltimoAcesso", "  /  /       :  :  ")
         .text("dddDeclarante", area_code())
         .text("exercicio", "20" + s.year2);
-    if (seller.named) t.name("nome", seller.name);
+    if (seller.named) t.free_text("nome", seller.name);
     t.text("paisDeclarante", s.country_code)
         .text("telefoneDeclarante", tax::txt("TELEFO"))
         .empty("territorioParaisoFiscal")
@@ -2095,36 +2036,32 @@ bool GANHOCAP() {
     return false;
   };
 
-  Tag realty(out, "bensImoveis");
-  realty.fixed("tipoItens", "serpro.ppgd.irpf.gcap.alienacao.AlienacaoBemImovel");
-  for (std::string_view n : kAssetTotalNames) realty.zero(n);
-  realty.zero("totalValorIRF").open();
+  Element realty(out, "bensImoveis");
+  realty.verbatim("tipoItens", "serpro.ppgd.irpf.gcap.alienacao.AlienacaoBemImovel");
+  realty.zeros(section::kAssetTotals).zero("totalValorIRF").open();
   if (!items(capgain::kRealEstate, GCAP_IMOV)) return abandon();
   end(out, "bensImoveis");
 
-  Tag movables(out, "bensMoveis");
-  movables.fixed("tipoItens", "serpro.ppgd.irpf.gcap.alienacao.AlienacaoBemMovel");
-  for (std::string_view n : kAssetTotalNames) movables.zero(n);
-  movables.zero("totalValorIRF").open();
+  Element movables(out, "bensMoveis");
+  movables.verbatim("tipoItens", "serpro.ppgd.irpf.gcap.alienacao.AlienacaoBemMovel");
+  movables.zeros(section::kAssetTotals).zero("totalValorIRF").open();
   if (!items(capgain::kMovable, GCAP_MOVEL)) return abandon();
   end(out, "bensMoveis");
 
-  Tag shares(out, "pSocietarias");
-  shares.fixed("tipoItens", "serpro.ppgd.irpf.gcap.alienacao.AlienacaoParticipacaoSocietaria")
-      .zeros({"totalImpostoDevidoAnoAtual", "totalImpostoDiferidoAnosAnteriores",
-              "totalImpostoDiferidoAnosPosteriores", "totalImpostoPago",
-              "totalImpostoReferenteAlienacaoAnoAtual", "totalImpostoTotal",
-              "totalRendIsentosNaoTributaveis", "totalRendSujeitosTributacao", "totalValorIRF"})
+  Element shares(out, "pSocietarias");
+  shares.verbatim("tipoItens", "serpro.ppgd.irpf.gcap.alienacao.AlienacaoParticipacaoSocietaria")
+      .zeros(section::kParticipationTotals)
+      .zero("totalValorIRF")
       .open();
   if (!items(capgain::kParticipation, GCAP_PARTSOC)) return abandon();
   end(out, "pSocietarias");
 
-  Tag(out, "especie")
-      .fixed("aliquotaMedia", kRateZero)
-      .fixed("cpf", kEmptyCpf)
-      .fixeds({"dataFimPermanencia", "dataInicioPermanencia"}, kEmptyDate)
+  Element(out, "especie")
+      .verbatim("aliquotaMedia", kRateZero)
+      .verbatim("cpf", kEmptyCpf)
+      .verbatims({"dataFimPermanencia", "dataInicioPermanencia"}, kEmptyDate)
       .zeros({"ganhoCapitalTotal", "impostoDevido"})
-      .fixed("tipoItens", "serpro.ppgd.irpf.gcap.especie.MoedaAlienada")
+      .verbatim("tipoItens", "serpro.ppgd.irpf.gcap.especie.MoedaAlienada")
       .open();
   for (const GainItem& it : gains) {
     if (it.g.tipo_bem != capgain::kForeignCash) continue;
@@ -2142,13 +2079,13 @@ bool GANHOCAP() {
   }
 
   constexpr std::string_view kConsolidationKind = "serpro.ppgd.irpf.gcap.consolidacao.Consolidacao";
-  Tag(out, "consolidacoesBrasil").fixed("tipoItens", kConsolidationKind).open();
+  Element(out, "consolidacoesBrasil").verbatim("tipoItens", kConsolidationKind).open();
   for (std::size_t i = 0; i < sellers.size(); ++i)
     consolidation_item(out, sellers[i], s, slots[i], false);
   out += ' ';
   end(out, "consolidacoesBrasil");
   out += ' ';
-  Tag(out, "consolidacoesExterior").fixed("tipoItens", kConsolidationKind).open();
+  Element(out, "consolidacoesExterior").verbatim("tipoItens", kConsolidationKind).open();
   for (std::size_t i = 0; i < sellers.size(); ++i)
     consolidation_item(out, sellers[i], s, slots[i], true);
   end(out, "consolidacoesExterior");
@@ -2156,14 +2093,14 @@ bool GANHOCAP() {
   general_consolidation(out, "consolidacaoGeralBrasil", total, false);
   general_consolidation(out, "consolidacaoGeralExterior", total, true);
 
-  Tag(out, "consolidacaoGeralEspecie")
+  Element(out, "consolidacaoGeralEspecie")
       .money("ganhoCapitalTotal", total[14])
       .money("impostoDevido", total[13])
-      .fixed("tipoItens", "serpro.ppgd.irpf.gcap.consolidacao.ConsolidacaoEspecie")
+      .verbatim("tipoItens", "serpro.ppgd.irpf.gcap.consolidacao.ConsolidacaoEspecie")
       .open();
   for (std::size_t i = 0; i < sellers.size(); ++i) {
     const GainSlots& slot = slots[i];
-    Tag(out, "item")
+    Element(out, "item")
         .rate5("aliquotaMedia", ROUND(div0(slot[13], slot[14]), 6))
         .text("cpf", seller_cpf(sellers[i].cpf))
         .text("dataFimPermanencia", s.cdata_fim)

@@ -11,6 +11,7 @@
 #include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "export/document.h"
+#include "export/writer.h"
 #include "rt/date.h"
 #include "rt/number.h"
 #include "rt/picture.h"
@@ -44,60 +45,8 @@ constexpr int kAlimonyDependant = 97, kHeir = 100;
 
 std::string now_text() { return DTOC(DATE()) + " " + TIME(); }
 
-// One element being written into the document's text: its name, then attributes in the
-// order they are added, ended as a parent (">") or as an empty element ("/>").
-class Element {
- public:
-  explicit Element(std::string_view name) : out_(export_work().TXTDECL) {
-    out_ += '<';
-    out_ += name;
-  }
-  // A stored value, as it is.
-  Element& text(std::string_view name, std::string_view value) {
-    put_attr(out_, name, POEASPAS(value));
-    return *this;
-  }
-  // Free text, transliterated.
-  Element& free_text(std::string_view name, std::string_view value) {
-    put_attr(out_, name, POEASPAS(value, 0, 1));
-    return *this;
-  }
-  Element& empty(std::string_view name) { return text(name, ""); }
-  Element& money(std::string_view name, double value) {
-    put_attr(out_, name, CONVNRO(value));
-    return *this;
-  }
-  Element& digits(std::string_view name, double value) {
-    put_attr(out_, name, CONVNRO(value, 0, 3));
-    return *this;
-  }
-  // A value written with its blanks: the pictures of CPF, CNPJ and date keep their
-  // punctuation when the value is blank ("   .   .   -  ", "  /  /    ").
-  Element& verbatim(std::string_view name, std::string_view value) {
-    put_attr(out_, name, quoted_verbatim(value));
-    return *this;
-  }
-  Element& cpf(std::string_view name, std::string_view digits) {
-    return verbatim(name, cpf_picture(digits));
-  }
-  Element& cnpj(std::string_view name, std::string_view digits) {
-    return verbatim(name, cnpj_picture(digits));
-  }
-  Element& date(std::string_view name, Date d) { return verbatim(name, DTOC(d)); }
-  Element& yes_no(std::string_view name, bool yes) { return text(name, yes ? "1" : "0"); }
-  void open() { out_ += '>'; }
-  void close() { out_ += "/>"; }
-
- private:
-  std::string& out_;
-};
-
-void end_tag(std::string_view name) {
-  std::string& out = export_work().TXTDECL;
-  out += "</";
-  out += name;
-  out += '>';
-}
+using section::Element;
+using section::end;
 
 using tax::is;
 using tax::txt;
@@ -262,7 +211,7 @@ void write_taxpayer() {
       .text("codigoExterior", there(txt("CODEMB")))
       .free_text("complemento", here(txt("COMPLEM")))
       .free_text("complementoExt", there(txt("COMPLEM")))
-      .yes_no("conjuge", is("TEMCONJU", "S"))
+      .flag("conjuge", is("TEMCONJU", "S"))
       .cpf("cpfConjuge", txt("CPFCONJU"));
   if (abroad)
     e.cpf("cpfProcurador", txt("PROCBRASIL"));
@@ -277,7 +226,7 @@ void write_taxpayer() {
   e.text("ddi", there(txt("DDDTEL")))
       .text("deficiente", disabled.empty() ? "N" : disabled)
       .text("email", new_register ? txt("EMAIL") : "")
-      .yes_no("exterior", is("EBRASIL", "N"))
+      .flag("exterior", is("EBRASIL", "N"))
       .free_text("logradouro", here(txt("ENDERECO")))
       .free_text("logradouroExt", there(txt("ENDERECO")))
       .text("municipio", abroad ? std::string() : BUSCA_CIDADE(txt("MUNICIPIO"), txt("UF"), 1))
@@ -289,7 +238,7 @@ void write_taxpayer() {
       .text("pais", abroad ? txt("CODPAIS") : "105")
       .empty("processoDigital")
       .free_text("registroProfissional", txt("REGPROF"))
-      .yes_no("retornoPais", is("VOLTA_RES", "S"))
+      .flag("retornoPais", is("VOLTA_RES", "S"))
       .text("telefone", here(txt("TELEFO")))
       .text("telefoneExt", there(txt("TELEFO")))
       .free_text("tipoLogradouro", here(UPPER(txt("TIPOEND"))))
@@ -332,7 +281,7 @@ void write_dependants() {
         .text("telefone", SUBSTR(phone, 3, 9))
         .close();
   });
-  end_tag("dependentes");
+  end("dependentes");
 }
 
 void write_alimony_beneficiaries() {
@@ -375,10 +324,10 @@ void write_alimony_beneficiaries() {
           .text("numProcessoJudicial", row.txt("NROPRAL"))
           .text("uf", row.txt("UFJUDAL"))
           .close();
-      end_tag("item");
+      end("item");
     });
   }
-  end_tag("alimentandos");
+  end("alimentandos");
 }
 
 // ---- rendPJ and rendPJComExigibilidade
@@ -435,7 +384,7 @@ void write_company_side(bool holder) {
         .money("rendRecebidoPJ", row.num("I1_4"))
         .close();
   });
-  end_tag(name);
+  end(name);
 }
 
 // The items of suspended exigibility of one side: rows with suspended income or a
@@ -462,7 +411,7 @@ void write_suspended_side(bool holder) {
           .close();
     });
   }
-  end_tag(name);
+  end(name);
 }
 
 }  // namespace
@@ -471,14 +420,14 @@ void write_company_income() {
   Element("rendPJ").text("totalRendRecebPessoaJuridica", "0,00").open();
   write_company_side(true);
   write_company_side(false);
-  end_tag("rendPJ");
+  end("rendPJ");
 }
 
 void write_suspended_company_income() {
   Element("rendPJComExigibilidade").open();
   write_suspended_side(true);
   write_suspended_side(false);
-  end_tag("rendPJComExigibilidade");
+  end("rendPJComExigibilidade");
 }
 
 // ---- the body
