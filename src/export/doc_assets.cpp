@@ -110,6 +110,7 @@ namespace {
 
 using doc::CopySnapshot;
 using doc::kEmptyValue;
+using section::Element;
 
 // The CPF with its punctuation that the document writes for a blank one.
 constexpr std::string_view kBlankCpf = "\"   .   .   -  \"";
@@ -177,29 +178,29 @@ std::string asset_registry(const CopySnapshot& rows, std::size_t r, bool abroad)
 void write_shares(std::string& out, double link, const CopySnapshot& shares) {
   constexpr std::string_view kKind =
       "\"serpro.ppgd.irpf.bens.ItemPercentualParticipacaoInventario\"";
-  section::open_tag("participacoesInventario");
-  put_attr(out, "tipoItens", kKind);
+  Element participacoes_inventario(out, "participacoesInventario");
+  participacoes_inventario.attr("tipoItens", kKind);
   if (!answered("DECFINAL", "S")) {
-    put_attr(out, "totalPercentual", "\"0,00\"");
-    out += "/>";
+    participacoes_inventario.attr("totalPercentual", "\"0,00\"");
+    participacoes_inventario.close();
     return;
   }
   double total = 0;
   for (std::size_t i = 0; i < shares.size(); ++i)
     if (shares.number(i, "REFEREN") == link) total += shares.number(i, "PERCENT");
-  put_attr(out, "totalPercentual", CONVNRO(total, 0, 1));
-  out += '>';
+  participacoes_inventario.attr("totalPercentual", CONVNRO(total, 0, 1));
+  participacoes_inventario.open();
   if (total > 0) {
     for (std::size_t i = 0; i < shares.size(); ++i) {
       if (shares.number(i, "REFEREN") != link) continue;
-      section::open_tag("item");
-      put_attr(out, "ni", text_value(shares.text(i, "CPFHERDE")));
-      put_attr(out, "nome", free_text(shares.text(i, "NOMEDEPEN")));
-      put_attr(out, "percentual", money(shares.number(i, "PERCENT")));
-      out += "/>";
+      Element item(out, "item");
+      item.attr("ni", text_value(shares.text(i, "CPFHERDE")));
+      item.attr("nome", free_text(shares.text(i, "NOMEDEPEN")));
+      item.attr("percentual", money(shares.number(i, "PERCENT")));
+      item.close();
     }
   }
-  section::close_tag("participacoesInventario");
+  section::end(out, "participacoesInventario");
 }
 
 struct AssetContext {
@@ -226,65 +227,61 @@ void GRAV_BENS(const AssetContext& c, std::size_t r, int index) {
   const std::string unit = a.text(r, "UNIDADE");
   const std::string market = a.text(r, "BOLSA");
 
-  section::open_tag("item");
-  put_attr(out, "agencia", agency == "0000" ? std::string(kEmptyValue) : text_value(agency));
-  put_attr(out, "areaTotal", money(a.number(r, "AREAIMO")));
-  put_attr(out, "artigo14Lei14754", doc::one_if(a.text(r, "ART_14") == "S"));
-  put_attr(out, "artigo8Lei14754", doc::one_if(a.text(r, "ART_11") == "S"));
-  put_attr(out, "bairro", free_text(a.text(r, "BAIRIMO")));
-  put_attr(out, "banco", bank == "000" ? std::string(kEmptyValue) : free_text(bank));
-  put_attr(
-      out, "cep",
-      cep.empty() ? std::string(kEmptyValue) : text_value(TRANSFORM(Value(cep), "@r 99999-999")));
-  put_attr(out, "cidade", abroad ? free_text(a.text(r, "MUNICIMO")) : std::string(kEmptyValue));
-  put_attr(out, "codigo", text_value(a.text(r, "CODB")));
-  put_attr(out, "codigoAltcoin", free_text(coin_code(a.text(r, "CODALTC"))));
-  put_attr(out, "codigoNegociacao", free_text(a.text(r, "CODNEGO")));
-  put_attr(out, "codigoStablecoin", free_text(coin_code(a.text(r, "CODSTAB"))));
-  put_attr(out, "complemento", free_text(a.text(r, "COMPIMO")));
-  put_attr(out, "conta", text_value(account.number));
-  put_attr(out, "cpfBeneficiario", cpf_value(beneficiary.empty() ? c.taxpayer : beneficiary));
-  put_attr(out, "dataAquisicao", date_value(a.date(r, "DATA_IMO")));
-  put_attr(out, "discriminacao", free_text(a.text(r, "I7_2")));
-  put_attr(out, "dvConta", text_value(a.text(r, "DVBAN")));
-  put_attr(out, "grupo", text_value(a.text(r, "GRPO")));
-  put_attr(out, "indicadorAutoCustodiante", doc::one_if(a.text(r, "AUTOCUSTO") == "S"));
-  put_attr(out, "indicadorBemInventariar",
-           !c.inventory         ? "\"0\""
-           : a.flag(r, "FLAG2") ? "\"1\""
-                                : std::string(kEmptyValue));
-  put_attr(out, "indice", CONVNRO(index, 0, 9));
-  put_attr(out, "logradouro", free_text(a.text(r, "ENDEIMO")));
-  put_attr(out, "matricula", free_text(a.text(r, "MATRICU")));
-  put_attr(out, "municipio", free_text(a.text(r, "CODMIMO")));
-  put_attr(out, "negociadoBolsa",
-           market == "S"   ? "\"1\""
-           : market == "N" ? "\"0\""
-                           : std::string(kEmptyValue));
-  put_attr(out, "niEmpresa", text_value(contaponto(a.stored(r, "CPF_CNPJ")).text));
-  put_attr(out, "nomeCartorio",
-           registered == "S" ? free_text(a.text(r, "CARTORIO")) : std::string(kEmptyValue));
-  put_attr(out, "nomeMunicipio",
-           abroad ? std::string(kEmptyValue) : free_text(a.text(r, "MUNICIMO")));
-  put_attr(out, "nomePais",
-           abroad ? free_text(country + " - " + c.countries.name(country)) : "\"105 - Brasil\"");
-  put_attr(out, "numero", free_text(a.text(r, "NUMIMO")));
-  put_attr(out, "operacao", abroad ? std::string(kEmptyValue) : text_value(account.operation));
-  put_attr(out, "pais", abroad ? text_value(country) : "\"105\"");
-  put_attr(out, "registrado", registered == "N" ? "\"0\"" : registered == "S" ? "\"1\"" : "\"2\"");
-  put_attr(out, "registroBem", free_text(asset_registry(a, r, abroad)));
-  put_attr(out, "tipo", beneficiary.empty() || beneficiary == c.taxpayer ? "\"T\"" : "\"D\"");
-  put_attr(out, "uf", text_value(a.text(r, "UFIMO")));
+  Element item(out, "item");
+  item.attr("agencia", agency == "0000" ? std::string(kEmptyValue) : text_value(agency));
+  item.attr("areaTotal", money(a.number(r, "AREAIMO")));
+  item.attr("artigo14Lei14754", doc::one_if(a.text(r, "ART_14") == "S"));
+  item.attr("artigo8Lei14754", doc::one_if(a.text(r, "ART_11") == "S"));
+  item.attr("bairro", free_text(a.text(r, "BAIRIMO")));
+  item.attr("banco", bank == "000" ? std::string(kEmptyValue) : free_text(bank));
+  item.attr("cep", cep.empty() ? std::string(kEmptyValue)
+                               : text_value(TRANSFORM(Value(cep), "@r 99999-999")));
+  item.attr("cidade", abroad ? free_text(a.text(r, "MUNICIMO")) : std::string(kEmptyValue));
+  item.attr("codigo", text_value(a.text(r, "CODB")));
+  item.attr("codigoAltcoin", free_text(coin_code(a.text(r, "CODALTC"))));
+  item.attr("codigoNegociacao", free_text(a.text(r, "CODNEGO")));
+  item.attr("codigoStablecoin", free_text(coin_code(a.text(r, "CODSTAB"))));
+  item.attr("complemento", free_text(a.text(r, "COMPIMO")));
+  item.attr("conta", text_value(account.number));
+  item.attr("cpfBeneficiario", cpf_value(beneficiary.empty() ? c.taxpayer : beneficiary));
+  item.attr("dataAquisicao", date_value(a.date(r, "DATA_IMO")));
+  item.attr("discriminacao", free_text(a.text(r, "I7_2")));
+  item.attr("dvConta", text_value(a.text(r, "DVBAN")));
+  item.attr("grupo", text_value(a.text(r, "GRPO")));
+  item.attr("indicadorAutoCustodiante", doc::one_if(a.text(r, "AUTOCUSTO") == "S"));
+  item.attr("indicadorBemInventariar", !c.inventory         ? "\"0\""
+                                       : a.flag(r, "FLAG2") ? "\"1\""
+                                                            : std::string(kEmptyValue));
+  item.attr("indice", CONVNRO(index, 0, 9));
+  item.attr("logradouro", free_text(a.text(r, "ENDEIMO")));
+  item.attr("matricula", free_text(a.text(r, "MATRICU")));
+  item.attr("municipio", free_text(a.text(r, "CODMIMO")));
+  item.attr("negociadoBolsa", market == "S"   ? "\"1\""
+                              : market == "N" ? "\"0\""
+                                              : std::string(kEmptyValue));
+  item.attr("niEmpresa", text_value(contaponto(a.stored(r, "CPF_CNPJ")).text));
+  item.attr("nomeCartorio",
+            registered == "S" ? free_text(a.text(r, "CARTORIO")) : std::string(kEmptyValue));
+  item.attr("nomeMunicipio", abroad ? std::string(kEmptyValue) : free_text(a.text(r, "MUNICIMO")));
+  item.attr("nomePais",
+            abroad ? free_text(country + " - " + c.countries.name(country)) : "\"105 - Brasil\"");
+  item.attr("numero", free_text(a.text(r, "NUMIMO")));
+  item.attr("operacao", abroad ? std::string(kEmptyValue) : text_value(account.operation));
+  item.attr("pais", abroad ? text_value(country) : "\"105\"");
+  item.attr("registrado", registered == "N" ? "\"0\"" : registered == "S" ? "\"1\"" : "\"2\"");
+  item.attr("registroBem", free_text(asset_registry(a, r, abroad)));
+  item.attr("tipo", beneficiary.empty() || beneficiary == c.taxpayer ? "\"T\"" : "\"D\"");
+  item.attr("uf", text_value(a.text(r, "UFIMO")));
   std::string savings_kind(kEmptyValue);
   if (bank == "104")
     savings_kind = account.operation == "001" || account.operation == "013" ? "\"1\"" : "\"2\"";
-  put_attr(out, "tipoContaCEF", savings_kind);
-  put_attr(out, "unidade", unit == "S" ? "\"0\"" : unit == "N" ? "\"1\"" : "\"2\"");
-  put_attr(out, "valorExercicioAnterior", money(a.number(r, "I7_3")));
-  put_attr(out, "valorExercicioAtual", money(a.number(r, "I7_4")));
-  out += '>';
+  item.attr("tipoContaCEF", savings_kind);
+  item.attr("unidade", unit == "S" ? "\"0\"" : unit == "N" ? "\"1\"" : "\"2\"");
+  item.attr("valorExercicioAnterior", money(a.number(r, "I7_3")));
+  item.attr("valorExercicioAtual", money(a.number(r, "I7_4")));
+  item.open();
   write_shares(out, a.number(r, "I7_6"), c.shares);
-  section::close_tag("item");
+  section::end(out, "item");
 }
 
 // The rows of the group that starts at row `first`: a row with both values zero takes the
@@ -318,15 +315,15 @@ void write_assets(const CopySnapshot& assets, const CopySnapshot& shares) {
   std::string& out = export_work().TXTDECL;
   const std::size_t n = assets.size();
   int index = n < 10 ? 1 : n < 100 ? 100 : n < 1000 ? 200 : 400;
-  section::open_tag("bens");
-  put_attr(out, "bensSemMarcacaoBemInventariar", kEmptyValue);
-  put_attr(out, "bensSemValorDummy", kEmptyValue);
-  put_attr(out, "tipoItens", "\"serpro.ppgd.irpf.bens.Bem\"");
-  put_attr(out, "totalExercicioAnterior", money(decl().number("I13_39")));
-  put_attr(out, "totalExercicioAtual", money(decl().number("I13_40")));
-  put_attr(out, "totalItens", digits(double(n)));
-  put_attr(out, "ultimoIndiceGerado", CONVNRO(index + double(n), 0, 9));
-  out += '>';
+  Element bens(out, "bens");
+  bens.attr("bensSemMarcacaoBemInventariar", kEmptyValue);
+  bens.attr("bensSemValorDummy", kEmptyValue);
+  bens.attr("tipoItens", "\"serpro.ppgd.irpf.bens.Bem\"");
+  bens.attr("totalExercicioAnterior", money(decl().number("I13_39")));
+  bens.attr("totalExercicioAtual", money(decl().number("I13_40")));
+  bens.attr("totalItens", digits(double(n)));
+  bens.attr("ultimoIndiceGerado", CONVNRO(index + double(n), 0, 9));
+  bens.open();
 
   double last_item = 0;
   for (std::size_t r = 0; r < n; ++r)
@@ -343,7 +340,7 @@ void write_assets(const CopySnapshot& assets, const CopySnapshot& shares) {
     }
     ++index;
   }
-  section::close_tag("bens");
+  section::end(out, "bens");
 }
 
 // ---- debts
@@ -352,14 +349,14 @@ void write_assets(const CopySnapshot& assets, const CopySnapshot& shares) {
 void GRAV_DIVS(const CopySnapshot& d, std::size_t r, int index) {
   if (d.text(r, "I8_2").empty()) return;
   std::string& out = export_work().TXTDECL;
-  section::open_tag("item");
-  put_attr(out, "indice", digits(index));
-  put_attr(out, "codigo", POEASPAS(STR(d.number(r, "I8_5"), 3), 0, 2));
-  put_attr(out, "discriminacao", free_text(d.text(r, "I8_2")));
-  put_attr(out, "valorExercicioAnterior", money(d.number(r, "I8_3")));
-  put_attr(out, "valorExercicioAtual", money(d.number(r, "I8_4")));
-  put_attr(out, "valorPgtoAnual", money(d.number(r, "I8_7")));
-  out += "/>";
+  Element item(out, "item");
+  item.attr("indice", digits(index));
+  item.attr("codigo", POEASPAS(STR(d.number(r, "I8_5"), 3), 0, 2));
+  item.attr("discriminacao", free_text(d.text(r, "I8_2")));
+  item.attr("valorExercicioAnterior", money(d.number(r, "I8_3")));
+  item.attr("valorExercicioAtual", money(d.number(r, "I8_4")));
+  item.attr("valorPgtoAnual", money(d.number(r, "I8_7")));
+  item.close();
 }
 
 void write_debts(const CopySnapshot& debts) {
@@ -376,13 +373,13 @@ void write_debts(const CopySnapshot& debts) {
   decl().put("I13_51", Value(tax::cents(paid)));
 
   std::string& out = export_work().TXTDECL;
-  section::open_tag("dividas");
-  put_attr(out, "tipoItens", "\"serpro.ppgd.irpf.dividas.Divida\"");
-  put_attr(out, "totalExercicioAnterior", money(decl().number("I13_41")));
-  put_attr(out, "totalExercicioAtual", money(decl().number("I13_42")));
-  put_attr(out, "totalPgtoAnual", money(decl().number("I13_51")));
-  put_attr(out, "ultimoIndiceGerado", digits(last_item));
-  out += '>';
+  Element dividas(out, "dividas");
+  dividas.attr("tipoItens", "\"serpro.ppgd.irpf.dividas.Divida\"");
+  dividas.attr("totalExercicioAnterior", money(decl().number("I13_41")));
+  dividas.attr("totalExercicioAtual", money(decl().number("I13_42")));
+  dividas.attr("totalPgtoAnual", money(decl().number("I13_51")));
+  dividas.attr("ultimoIndiceGerado", digits(last_item));
+  dividas.open();
   // Every row read takes the next index, so a row without description leaves a gap.
   int index = 0;
   for (std::size_t r = 0; r < debts.size();) {
@@ -392,7 +389,7 @@ void write_debts(const CopySnapshot& debts) {
       append_to_document();
     }
   }
-  section::close_tag("dividas");
+  section::end(out, "dividas");
 }
 
 // ---- estate
@@ -412,47 +409,56 @@ struct EstateSet {
 void write_sharing(std::string_view element, int mode, const EstateSet& s) {
   std::string& out = export_work().TXTDECL;
   const bool judicial = s.value("DECJUDI") == "S";
-  section::open_tag(element);
-  put_attr(out, "conjugeMeeiro", doc::one_if(mode == 1 && answered("MEEIRO", "S")));
-  put_attr(out, "cpfInventariante",
+  Element tag(out, element);
+  tag.attr("conjugeMeeiro", doc::one_if(mode == 1 && answered("MEEIRO", "S")));
+  tag.attr("cpfInventariante",
            mode == 0 ? std::string(kBlankCpf) : cpf_value(s.value("CPFINVENT")));
   if (mode == 1)
-    put_attr(out, "InventarioConjunto", doc::one_if(answered("INVCONJ", "S")));
+    tag.attr("InventarioConjunto", doc::one_if(answered("INVCONJ", "S")));
   else
-    put_attr(out, "inventarioConjunto", "\"0\"");
-  put_attr(out, "morteAmbosConjuges", doc::one_if(mode == 1 && answered("MORTE2", "S")));
-  put_attr(out, "nomeConjugeCompanheiro", kEmptyValue);
-  put_attr(out, "nomeInventariante",
+    tag.attr("inventarioConjunto", "\"0\"");
+  tag.attr("morteAmbosConjuges", doc::one_if(mode == 1 && answered("MORTE2", "S")));
+  tag.attr("nomeConjugeCompanheiro", kEmptyValue);
+  tag.attr("nomeInventariante",
            mode == 0 ? std::string(kEmptyValue) : free_text(s.value("NOMINVENT")));
-  put_attr(out, "tipoJudicial", mode == 1 ? doc::one_if(judicial) : "\"1\"");
-  out += '>';
+  tag.attr("tipoJudicial", mode == 1 ? doc::one_if(judicial) : "\"1\"");
+  tag.open();
 
   const bool decision = mode == 1 && judicial;
-  section::open_tag("decisaoJudicial");
-  put_attr(out, "comarca", decision ? free_text(s.value("COMARCA")) : std::string(kEmptyValue));
-  put_attr(out, "dtDecisaoJud",
-           decision ? date_value(s.date("DATAPARTI")) : std::string(kBlankDate));
-  put_attr(out, "dtTransito", decision ? date_value(s.date("DATADECIS")) : std::string(kBlankDate));
-  put_attr(out, "idVaraCivil",
-           decision ? free_text(s.value("VARACIVIL")) : std::string(kEmptyValue));
-  put_attr(out, "numProcessoJudicial",
-           decision ? text_value(s.value("NROPROCES")) : std::string(kEmptyValue));
-  put_attr(out, "uf", decision ? text_value(s.value("UFPROCES")) : std::string(kEmptyValue));
-  out += "/>";
+  Element decisao_judicial(out, "decisaoJudicial");
+  decisao_judicial.attr("comarca",
+                        decision ? free_text(s.value("COMARCA")) : std::string(kEmptyValue));
+  decisao_judicial.attr("dtDecisaoJud",
+                        decision ? date_value(s.date("DATAPARTI")) : std::string(kBlankDate));
+  decisao_judicial.attr("dtTransito",
+                        decision ? date_value(s.date("DATADECIS")) : std::string(kBlankDate));
+  decisao_judicial.attr("idVaraCivil",
+                        decision ? free_text(s.value("VARACIVIL")) : std::string(kEmptyValue));
+  decisao_judicial.attr("numProcessoJudicial",
+                        decision ? text_value(s.value("NROPROCES")) : std::string(kEmptyValue));
+  decisao_judicial.attr("uf",
+                        decision ? text_value(s.value("UFPROCES")) : std::string(kEmptyValue));
+  decisao_judicial.close();
 
   const bool deed = mode == 1 && !judicial;
-  section::open_tag("escrituracaoPublica");
-  put_attr(out, "cnpjCartorio",
-           deed ? quoted_verbatim(cnpj_picture(s.value("CNPJCARTO"))) : std::string(kEmptyValue));
-  put_attr(out, "dataLavratura", deed ? date_value(s.date("DATALAVRA")) : std::string(kBlankDate));
-  put_attr(out, "folhas", deed ? digits(s.number("FOLHCARTO")) : std::string(kEmptyValue));
-  put_attr(out, "livro", deed ? digits(s.number("LIVRCARTO")) : std::string(kEmptyValue));
-  put_attr(out, "municipio", deed ? free_text(s.value("MUNICARTO")) : std::string(kEmptyValue));
-  put_attr(out, "nome",
-           deed ? free_text(LEFT(s.value("NOMECARTO"), 60)) : std::string(kEmptyValue));
-  put_attr(out, "uf", deed ? text_value(s.value("UFPROCES")) : std::string(kEmptyValue));
-  out += "/>";
-  section::close_tag(element);
+  Element escrituracao_publica(out, "escrituracaoPublica");
+  escrituracao_publica.attr(
+      "cnpjCartorio",
+      deed ? quoted_verbatim(cnpj_picture(s.value("CNPJCARTO"))) : std::string(kEmptyValue));
+  escrituracao_publica.attr("dataLavratura",
+                            deed ? date_value(s.date("DATALAVRA")) : std::string(kBlankDate));
+  escrituracao_publica.attr("folhas",
+                            deed ? digits(s.number("FOLHCARTO")) : std::string(kEmptyValue));
+  escrituracao_publica.attr("livro",
+                            deed ? digits(s.number("LIVRCARTO")) : std::string(kEmptyValue));
+  escrituracao_publica.attr("municipio",
+                            deed ? free_text(s.value("MUNICARTO")) : std::string(kEmptyValue));
+  escrituracao_publica.attr(
+      "nome", deed ? free_text(LEFT(s.value("NOMECARTO"), 60)) : std::string(kEmptyValue));
+  escrituracao_publica.attr("uf",
+                            deed ? text_value(s.value("UFPROCES")) : std::string(kEmptyValue));
+  escrituracao_publica.close();
+  section::end(out, element);
 }
 
 void FAZPARTILHA(int mode) { write_sharing("partilha", mode, EstateSet{""}); }
@@ -477,36 +483,36 @@ SharingModes sharing_modes() {
 
 void write_estate() {
   std::string& out = export_work().TXTDECL;
-  section::open_tag("espolio");
+  Element espolio(out, "espolio");
   const double year = decl().number("ANOOBITO");
   if (year == 0) {
-    put_attr(out, "anoObito", kEmptyValue);
-    put_attr(out, "cpfInventariante", kBlankCpf);
-    put_attr(out, "indicadorBensInventariar", kEmptyValue);
-    put_attr(out, "indicadorFinalEspolio", kEmptyValue);
-    put_attr(out, "indicadorSobrepartilha", kEmptyValue);
-    put_attr(out, "nomeInventariante", kEmptyValue);
+    espolio.attr("anoObito", kEmptyValue);
+    espolio.attr("cpfInventariante", kBlankCpf);
+    espolio.attr("indicadorBensInventariar", kEmptyValue);
+    espolio.attr("indicadorFinalEspolio", kEmptyValue);
+    espolio.attr("indicadorSobrepartilha", kEmptyValue);
+    espolio.attr("nomeInventariante", kEmptyValue);
   } else {
     const bool to_inventory = answered("INDSFIM", "S");
     std::string final_kind = "\"0\"";
     if (answered("DECFINAL", "S") && answered("INDSOBRE", "S"))
       final_kind = answered("INDPES", "S") ? "\"3\"" : answered("INDPES", "N") ? "\"1\"" : "\"0\"";
-    put_attr(out, "anoObito", digits(year));
-    put_attr(out, "cpfInventariante",
-             to_inventory ? cpf_value(decl().text("CPFINVENT")) : std::string(kBlankCpf));
-    put_attr(out, "indicadorBensInventariar", doc::one_if(to_inventory));
-    put_attr(out, "indicadorFinalEspolio", final_kind);
-    put_attr(out, "indicadorSobrepartilha", kEmptyValue);
-    put_attr(out, "nomeInventariante",
-             to_inventory ? free_text(decl().text("NOMINVENT")) : std::string(kEmptyValue));
+    espolio.attr("anoObito", digits(year));
+    espolio.attr("cpfInventariante",
+                 to_inventory ? cpf_value(decl().text("CPFINVENT")) : std::string(kBlankCpf));
+    espolio.attr("indicadorBensInventariar", doc::one_if(to_inventory));
+    espolio.attr("indicadorFinalEspolio", final_kind);
+    espolio.attr("indicadorSobrepartilha", kEmptyValue);
+    espolio.attr("nomeInventariante",
+                 to_inventory ? free_text(decl().text("NOMINVENT")) : std::string(kEmptyValue));
   }
-  out += '>';
+  espolio.open();
   const SharingModes modes = sharing_modes();
   if (modes.sharing >= 0) {
     FAZPARTILHA(modes.sharing);
     FAZSOBREPARTI(modes.later);
   }
-  section::close_tag("espolio");
+  section::end(out, "espolio");
 }
 
 }  // namespace

@@ -42,10 +42,7 @@ constexpr std::array<std::string_view, 12> kMonthNames = {
 
 // ---- value writers of this section
 
-using section::close_tag;
-using section::end_empty_tag;
-using section::end_start_tag;
-using section::open_tag;
+using section::Element;
 
 // A value written literally, in double quotes.
 std::string literal(std::string_view text) { return '"' + std::string(text) + '"'; }
@@ -62,8 +59,6 @@ std::string cpf(std::string_view stored) { return literal(cpf_picture(stored)); 
 const std::string kBlankCpf = literal("   .   .   -  ");
 
 std::string month_suffix(int month) { return PADL(std::to_string(month), 2, '0'); }
-
-void attr(std::string_view name, const std::string& quoted) { section::attr(name, quoted); }
 
 // ---- monthly sums of income from individuals
 
@@ -230,16 +225,16 @@ void add_alimony(MonthlySums& s) {
 // One account item of a month.
 void account_item(const Person& p, int month, std::string_view beneficiary, std::string_view payer,
                   bool payer_is_beneficiary, double amount) {
-  open_tag("item");
-  attr("cpfBeneficiarioServico", cpf(beneficiary));
-  attr("cpfContribuinte", cpf(p.holder() ? declaration().cpf() : p.cpf));
-  attr("cpfTitularPagamento", cpf(payer));
-  attr("dataMesAno", literal(month_suffix(month) + "20" + txt("CANOATUAL")));
-  attr("indBeneficiarioNaoPossuiCPF", literal("0"));
-  attr("indTitularEhBeneficiario", literal(payer_is_beneficiary ? "1" : "0"));
-  attr("nomeMes", literal(kMonthNames[month - 1]));
-  attr("valor", money(amount));
-  end_empty_tag();
+  Element item("item");
+  item.attr("cpfBeneficiarioServico", cpf(beneficiary));
+  item.attr("cpfContribuinte", cpf(p.holder() ? declaration().cpf() : p.cpf));
+  item.attr("cpfTitularPagamento", cpf(payer));
+  item.attr("dataMesAno", literal(month_suffix(month) + "20" + txt("CANOATUAL")));
+  item.attr("indBeneficiarioNaoPossuiCPF", literal("0"));
+  item.attr("indTitularEhBeneficiario", literal(payer_is_beneficiary ? "1" : "0"));
+  item.attr("nomeMes", literal(kMonthNames[month - 1]));
+  item.attr("valor", money(amount));
+  item.close();
 }
 
 // The items of one month: the rows of income from work of the person (by month in mode
@@ -270,37 +265,37 @@ void account_items(const Person& p, int month, double total) {
 
 // PEGA_CLIENTES: the monthly accounts of a person.
 void PEGA_CLIENTES(const Person& p, const MonthlySums& s) {
-  open_tag("contasAno");
-  end_start_tag();
+  Element contas_ano("contasAno");
+  contas_ano.open();
   for (int m = 1; m <= 12; ++m) {
     const double work = s.second[m - 1][MonthlySums::work];
-    open_tag(kMonthElements[m - 1]);
-    attr("nomeMes", CONVNRO(m, 0, 1));
-    attr("tipoItens", literal("serpro.ppgd.irpf.rendpf.Conta"));
-    attr("totalRendTrabNaoAssPF", money(work));
-    end_start_tag();
+    Element tag(kMonthElements[m - 1]);
+    tag.attr("nomeMes", CONVNRO(m, 0, 1));
+    tag.attr("tipoItens", literal("serpro.ppgd.irpf.rendpf.Conta"));
+    tag.attr("totalRendTrabNaoAssPF", money(work));
+    tag.open();
     if (work > 0) account_items(p, m, work);
-    close_tag(kMonthElements[m - 1]);
+    section::end(kMonthElements[m - 1]);
   }
-  close_tag("contasAno");
+  section::end("contasAno");
 }
 
 // ---- rendPFTitular and rendPFDependente
 
 // The year totals of a person's income from individuals. The holder's carry his alimony
 // and the dependants' count; the dependants' alimony is the holder's to declare.
-void year_totals(const MonthlySums& s, bool holder) {
-  attr("totalAlugueis", money(s.year(MonthlySums::rent)));
-  attr("totalDarfPago", money(s.year(MonthlySums::darf_paid)));
-  attr("totalDependentes", kZero);
-  attr("totalExterior", money(s.year(MonthlySums::abroad)));
-  attr("totalImpostoPagoExteriorCompensar", kZero);
-  attr("totalLivroCaixa", money(s.year(MonthlySums::cash_book)));
-  if (holder) attr("totalNumDependentes", digits(export_work().NQT_DEPEND));
-  attr("totalOutros", money(s.year(MonthlySums::other)));
-  attr("totalPensao", holder ? money(s.year(MonthlySums::alimony)) : kZero);
-  attr("totalPessoaFisica", money(s.year(MonthlySums::work)));
-  attr("totalPrevidencia", money(s.year(MonthlySums::social_security)));
+void year_totals(Element& e, const MonthlySums& s, bool holder) {
+  e.attr("totalAlugueis", money(s.year(MonthlySums::rent)));
+  e.attr("totalDarfPago", money(s.year(MonthlySums::darf_paid)));
+  e.attr("totalDependentes", kZero);
+  e.attr("totalExterior", money(s.year(MonthlySums::abroad)));
+  e.attr("totalImpostoPagoExteriorCompensar", kZero);
+  e.attr("totalLivroCaixa", money(s.year(MonthlySums::cash_book)));
+  if (holder) e.attr("totalNumDependentes", digits(export_work().NQT_DEPEND));
+  e.attr("totalOutros", money(s.year(MonthlySums::other)));
+  e.attr("totalPensao", holder ? money(s.year(MonthlySums::alimony)) : kZero);
+  e.attr("totalPessoaFisica", money(s.year(MonthlySums::work)));
+  e.attr("totalPrevidencia", money(s.year(MonthlySums::social_security)));
 }
 
 // The twelve month elements of a person.
@@ -308,21 +303,21 @@ void month_elements(const MonthlySums& s, bool holder) {
   for (int m = 0; m < 12; ++m) {
     const auto& first = s.first[m];
     const auto& second = s.second[m];
-    open_tag(kMonthElements[m]);
-    attr("alugueis", money(second[MonthlySums::rent]));
-    attr("carneLeao", money(first[MonthlySums::due]));
-    attr("darfPago", money(first[MonthlySums::darf_paid]));
-    attr("dependentes", kZero);
-    attr("exterior", money(first[MonthlySums::abroad]));
-    attr("impostoPagoCompensarExterior", kZero);
-    attr("livroCaixa", money(first[MonthlySums::cash_book]));
-    attr("mes", literal("0"));
-    if (holder) attr("numDependentes", digits(export_work().NQT_DEPEND));
-    attr("outros", money(second[MonthlySums::other]));
-    attr("pensao", holder ? money(first[MonthlySums::alimony]) : kZero);
-    attr("pessoaFisica", money(second[MonthlySums::work]));
-    attr("previdencia", money(first[MonthlySums::social_security]));
-    end_empty_tag();
+    Element tag(kMonthElements[m]);
+    tag.attr("alugueis", money(second[MonthlySums::rent]));
+    tag.attr("carneLeao", money(first[MonthlySums::due]));
+    tag.attr("darfPago", money(first[MonthlySums::darf_paid]));
+    tag.attr("dependentes", kZero);
+    tag.attr("exterior", money(first[MonthlySums::abroad]));
+    tag.attr("impostoPagoCompensarExterior", kZero);
+    tag.attr("livroCaixa", money(first[MonthlySums::cash_book]));
+    tag.attr("mes", literal("0"));
+    if (holder) tag.attr("numDependentes", digits(export_work().NQT_DEPEND));
+    tag.attr("outros", money(second[MonthlySums::other]));
+    tag.attr("pensao", holder ? money(first[MonthlySums::alimony]) : kZero);
+    tag.attr("pessoaFisica", money(second[MonthlySums::work]));
+    tag.attr("previdencia", money(first[MonthlySums::social_security]));
+    tag.close();
   }
 }
 
@@ -331,14 +326,14 @@ void write_holder_individual_income() {
   bool any = false;
   MonthlySums s = BUSRENDPF(holder, any);
   add_alimony(s);
-  open_tag("rendPFTitular");
-  attr("NITPISPASEP", plain(txt("NIT_TIT")));
-  year_totals(s, true);
-  attr("usouImportacaoCarneLeaoWeb", literal("0"));
-  end_start_tag();
+  Element holder_income("rendPFTitular");
+  holder_income.attr("NITPISPASEP", plain(txt("NIT_TIT")));
+  year_totals(holder_income, s, true);
+  holder_income.attr("usouImportacaoCarneLeaoWeb", literal("0"));
+  holder_income.open();
   month_elements(s, true);
   PEGA_CLIENTES(holder, s);
-  close_tag("rendPFTitular");
+  section::end("rendPFTitular");
 }
 
 void write_dependants_individual_income() {
@@ -350,34 +345,34 @@ void write_dependants_individual_income() {
     all = BUSRENDPF(Person{"N", std::string(kAllDependants)}, any);
   // Without income of the dependants the element is written empty, every total zero.
   if (!any) all = MonthlySums{};
-  open_tag(kElement);
-  attr("tipoItens", kind);
-  year_totals(all, false);
-  attr("usouImportacaoCarneLeaoWeb", literal("0"));
+  Element dependants_income(kElement);
+  dependants_income.attr("tipoItens", kind);
+  year_totals(dependants_income, all, false);
+  dependants_income.attr("usouImportacaoCarneLeaoWeb", literal("0"));
   if (!any) {
-    end_empty_tag();
+    dependants_income.close();
     return;
   }
-  end_start_tag();
+  dependants_income.open();
   for (const ExportDependant& d : export_work().dependants) {
     const Person p{"N", TRIM(d.cpf)};
     bool own = false;
     const MonthlySums s = BUSRENDPF(p, own);
     if (!own) continue;
-    open_tag("item");
-    attr("cpf", cpf(d.cpf));
-    attr("ValoresPreenchidos", kZero);
-    end_start_tag();
-    open_tag("rendimentos");
-    attr("NITPISPASEP", plain(d.nit));
-    year_totals(s, false);
-    end_start_tag();
+    Element item("item");
+    item.attr("cpf", cpf(d.cpf));
+    item.attr("ValoresPreenchidos", kZero);
+    item.open();
+    Element rendimentos("rendimentos");
+    rendimentos.attr("NITPISPASEP", plain(d.nit));
+    year_totals(rendimentos, s, false);
+    rendimentos.open();
     month_elements(s, false);
     if (s.year(MonthlySums::work) > 0) PEGA_CLIENTES(p, s);
-    close_tag("rendimentos");
-    close_tag("item");
+    section::end("rendimentos");
+    section::end("item");
   }
-  close_tag(kElement);
+  section::end(kElement);
 }
 
 // ---- rendAcm
@@ -393,40 +388,41 @@ std::string dependant_name(std::string_view cpf_stored) {
 }
 
 void cumulative_item(const CopyRow& row, bool dependants) {
-  open_tag("item");
-  attr("contribuicaoPrevOficial", money(row.num("I1_6")));
-  if (dependants) attr("cpfDependente", cpf(row.txt("I1_8")));
-  attr("impostoDevidoRRA", money(row.num("I1_20")));
-  attr("impostoRetidoFonte", money(row.num("I1_5")));
-  attr("mesRecebimento", POEASPAS(row.txt("I1_36"), 0, 2));
-  attr("niFontePagadora", plain(row.txt("I1_3")));
-  attr("nomeFontePagadora", free_text(row.txt("I1_2")));
-  attr("numMeses", CONVNRO(row.num("I1_21"), 0, 2));
-  attr("opcaoTributacao", literal(row.txt("TIPOCR") == "S" ? "A" : "E"));
-  attr("parcIsenta65Anos", money(row.num("I1_17")));
-  attr("pensaoAlimenticia", money(row.num("I1_12")));
-  attr("rendRecebidos", money(row.num("I1_4") + row.num("I1_17")));
-  attr("rendRecebidosInformado", money(row.num("I1_4")));
-  attr("valorJuros", money(row.num("I1_42")));
-  end_start_tag();
+  Element item("item");
+  item.attr("contribuicaoPrevOficial", money(row.num("I1_6")));
+  if (dependants) item.attr("cpfDependente", cpf(row.txt("I1_8")));
+  item.attr("impostoDevidoRRA", money(row.num("I1_20")));
+  item.attr("impostoRetidoFonte", money(row.num("I1_5")));
+  item.attr("mesRecebimento", POEASPAS(row.txt("I1_36"), 0, 2));
+  item.attr("niFontePagadora", plain(row.txt("I1_3")));
+  item.attr("nomeFontePagadora", free_text(row.txt("I1_2")));
+  item.attr("numMeses", CONVNRO(row.num("I1_21"), 0, 2));
+  item.attr("opcaoTributacao", literal(row.txt("TIPOCR") == "S" ? "A" : "E"));
+  item.attr("parcIsenta65Anos", money(row.num("I1_17")));
+  item.attr("pensaoAlimenticia", money(row.num("I1_12")));
+  item.attr("rendRecebidos", money(row.num("I1_4") + row.num("I1_17")));
+  item.attr("rendRecebidosInformado", money(row.num("I1_4")));
+  item.attr("valorJuros", money(row.num("I1_42")));
+  item.open();
   const double alimony = row.num("I1_12");
-  open_tag("pensaoAlimenticiaQuadroAuxiliar");
-  attr("tipoItens", literal("serpro.ppgd.irpf.rendpf.ItemQuadroPensaoAlimenticia"));
-  attr("totais", money(alimony));
-  end_start_tag();
+  Element pensao_alimenticia_quadro_auxiliar("pensaoAlimenticiaQuadroAuxiliar");
+  pensao_alimenticia_quadro_auxiliar.attr(
+      "tipoItens", literal("serpro.ppgd.irpf.rendpf.ItemQuadroPensaoAlimenticia"));
+  pensao_alimenticia_quadro_auxiliar.attr("totais", money(alimony));
+  pensao_alimenticia_quadro_auxiliar.open();
   if (alimony > 0) {
-    open_tag("item");
-    attr("alimentando", free_text(dependant_name(row.txt("I1_22"))));
-    attr("valor", money(alimony));
-    end_empty_tag();
+    Element item2("item");
+    item2.attr("alimentando", free_text(dependant_name(row.txt("I1_22"))));
+    item2.attr("valor", money(alimony));
+    item2.close();
   }
-  close_tag("pensaoAlimenticiaQuadroAuxiliar");
-  close_tag("item");
+  section::end("pensaoAlimenticiaQuadroAuxiliar");
+  section::end("item");
 }
 
 // FAZ_ACUMULADO: the totals and items of one side's cumulative income. The side's rows
 // are marked in NEW1 (every other row unmarked), and the items are the marked rows.
-void FAZ_ACUMULADO(int side) {
+void FAZ_ACUMULADO(Element& collection, int side) {
   const bool dependants = side == 2;
   // Sums by group: 0 adjustment (TIPOCR "S"), 1 exclusive.
   struct Group {
@@ -450,21 +446,22 @@ void FAZ_ACUMULADO(int side) {
   const Group& exc = groups[1];
   if (exc.due > 0)
     AVISOSN({"Confira no Rendimento Recebido Acumulado", "o valor do imposto devido no RRA"});
-  attr("totaisContribuicaoPrevOficial", money(adj.social_security + exc.social_security));
-  attr("totaisContribuicaoPrevOficialAjuste", money(adj.social_security));
-  attr("totaisContribuicaoPrevOficialExclusiva", money(exc.social_security));
-  attr("totaisImpostoDevidoRRA", money(exc.due));
-  attr("totaisImpostoRetidoFonte", money(adj.withheld + exc.withheld));
-  attr("totaisImpostoRetidoFonteAjuste", money(adj.withheld));
-  attr("totaisImpostoRetidoFonteExclusiva", money(exc.withheld));
-  if (!dependants) attr("totaisJuros", money(interest));
-  attr("totaisPensaoAlimenticia", money(adj.alimony + exc.alimony));
-  attr("totaisPensaoAlimenticiaAjuste", money(adj.alimony));
-  attr("totaisPensaoAlimenticiaExclusiva", money(exc.alimony));
-  attr("totaisRendRecebidos", money(adj.received + exc.received));
-  attr("totaisRendRecebidosAjuste", money(adj.received));
-  attr("totaisRendRecebidosExclusiva", money(exc.received));
-  end_start_tag();
+  collection.attr("totaisContribuicaoPrevOficial",
+                  money(adj.social_security + exc.social_security));
+  collection.attr("totaisContribuicaoPrevOficialAjuste", money(adj.social_security));
+  collection.attr("totaisContribuicaoPrevOficialExclusiva", money(exc.social_security));
+  collection.attr("totaisImpostoDevidoRRA", money(exc.due));
+  collection.attr("totaisImpostoRetidoFonte", money(adj.withheld + exc.withheld));
+  collection.attr("totaisImpostoRetidoFonteAjuste", money(adj.withheld));
+  collection.attr("totaisImpostoRetidoFonteExclusiva", money(exc.withheld));
+  if (!dependants) collection.attr("totaisJuros", money(interest));
+  collection.attr("totaisPensaoAlimenticia", money(adj.alimony + exc.alimony));
+  collection.attr("totaisPensaoAlimenticiaAjuste", money(adj.alimony));
+  collection.attr("totaisPensaoAlimenticiaExclusiva", money(exc.alimony));
+  collection.attr("totaisRendRecebidos", money(adj.received + exc.received));
+  collection.attr("totaisRendRecebidosAjuste", money(adj.received));
+  collection.attr("totaisRendRecebidosExclusiva", money(exc.received));
+  collection.open();
   if (adj.received + exc.received + exempt65 <= 0) return;
   each_row(table::income, [&](const CopyRow& row) {
     if (row.table().get("NEW1").as_logical()) cumulative_item(row, dependants);
@@ -484,65 +481,65 @@ void ENCHEQUADRO(std::string_view field, int layout) {
     const std::string beneficiary = cpf(holder ? declaration().cpf() : row.txt("I1_8"));
     const std::string type = literal(holder ? "Titular" : "Dependente");
     const double value = row.num(field);
-    auto common_tail = [&] {
-      attr("tipoBeneficiario", type);
-      attr("valor", money(value));
-      attr("valor13Salario", field == "I1_17" ? money(row.num("I1_43")) : kZero);
+    auto common_tail = [&](Element& item) {
+      item.attr("tipoBeneficiario", type);
+      item.attr("valor", money(value));
+      item.attr("valor13Salario", field == "I1_17" ? money(row.num("I1_43")) : kZero);
     };
-    open_tag("item");
+    Element item("item");
     switch (layout) {
       case 1:
-        attr("cnpjEmpresa", plain(row.txt("I1_3")));
-        attr("codBem", kEmpty);
-        attr("cpfAlimentante", kBlankCpf);
-        attr("cpfBeneficiario", beneficiary);
-        attr("nomeFonte", free_text(row.txt("I1_2")));
-        common_tail();
+        item.attr("cnpjEmpresa", plain(row.txt("I1_3")));
+        item.attr("codBem", kEmpty);
+        item.attr("cpfAlimentante", kBlankCpf);
+        item.attr("cpfBeneficiario", beneficiary);
+        item.attr("nomeFonte", free_text(row.txt("I1_2")));
+        common_tail(item);
         break;
       case 2:
-        attr("codBem", kEmpty);
-        attr("cpfBeneficiario", beneficiary);
-        attr("niDoadorEspolio", plain(row.txt("I1_3")));
-        attr("nomeDoadorEspolio", free_text(row.txt("I1_2")));
-        common_tail();
+        item.attr("codBem", kEmpty);
+        item.attr("cpfBeneficiario", beneficiary);
+        item.attr("niDoadorEspolio", plain(row.txt("I1_3")));
+        item.attr("nomeDoadorEspolio", free_text(row.txt("I1_2")));
+        common_tail(item);
         break;
       case 4:
-        attr("codBem", kEmpty);
-        attr("cpfBeneficiario", beneficiary);
-        common_tail();
+        item.attr("codBem", kEmpty);
+        item.attr("cpfBeneficiario", beneficiary);
+        common_tail(item);
         break;
       case 5:
-        attr("cnpjEmpresa", plain(row.txt("I1_3")));
-        attr("codBem", kEmpty);
-        attr("cpfBeneficiario", beneficiary);
-        attr("descricaoRendimento", free_text(row.txt("I1_35")));
-        attr("nomeFonte", free_text(row.txt("I1_2")));
-        attr("tipoBeneficiario", type);
-        attr("valor", money(value));
-        attr("valor13Salario", money(row.num("I1_43")));
+        item.attr("cnpjEmpresa", plain(row.txt("I1_3")));
+        item.attr("codBem", kEmpty);
+        item.attr("cpfBeneficiario", beneficiary);
+        item.attr("descricaoRendimento", free_text(row.txt("I1_35")));
+        item.attr("nomeFonte", free_text(row.txt("I1_2")));
+        item.attr("tipoBeneficiario", type);
+        item.attr("valor", money(value));
+        item.attr("valor13Salario", money(row.num("I1_43")));
         break;
       case 6:
-        attr("codBem", kEmpty);
-        attr("cpfBeneficiario", beneficiary);
-        attr("niEmpresa", plain(row.txt("I1_3")));
-        attr("nomeFonte", free_text(row.txt("I1_2")));
-        attr("tipoBeneficiario", type);
-        attr("valor", money(row.num("I1_18")));
-        attr("valor13Salario", money(row.num("I1_7")));
-        attr("valorIRRF", money(row.num("I1_5")));
-        attr("valorIRRF13Salario", money(row.num("I1_39")));
-        attr("valorPrevidenciaOficial", money(row.num("I1_6")));
-        attr("valorTotal", money(row.num("I1_18") + row.num("I1_7")));
+        item.attr("codBem", kEmpty);
+        item.attr("cpfBeneficiario", beneficiary);
+        item.attr("niEmpresa", plain(row.txt("I1_3")));
+        item.attr("nomeFonte", free_text(row.txt("I1_2")));
+        item.attr("tipoBeneficiario", type);
+        item.attr("valor", money(row.num("I1_18")));
+        item.attr("valor13Salario", money(row.num("I1_7")));
+        item.attr("valorIRRF", money(row.num("I1_5")));
+        item.attr("valorIRRF13Salario", money(row.num("I1_39")));
+        item.attr("valorPrevidenciaOficial", money(row.num("I1_6")));
+        item.attr("valorTotal", money(row.num("I1_18") + row.num("I1_7")));
         break;
       case 7:
-        attr("codBem", kEmpty);
-        attr("cpfAlimentante", plain(row.txt("I1_3")));
-        attr("cpfBeneficiario", beneficiary);
-        attr("nomeAlimentante", free_text(row.txt("I1_2")));
-        common_tail();
+        item.attr("codBem", kEmpty);
+        item.attr("cpfAlimentante", plain(row.txt("I1_3")));
+        item.attr("cpfBeneficiario", beneficiary);
+        item.attr("nomeAlimentante", free_text(row.txt("I1_2")));
+        common_tail(item);
         break;
     }
-    end_empty_tag();
+    item.close();
   });
 }
 
@@ -557,12 +554,12 @@ struct DetailTable {
 };
 
 void detail_table(const DetailTable& t) {
-  open_tag(t.element);
-  attr("tipoItens", literal("serpro.ppgd.irpf.rendIsentos." + std::string(t.item_class)));
-  attr("totais", money(num(t.line)));
-  end_start_tag();
+  Element tag(t.element);
+  tag.attr("tipoItens", literal("serpro.ppgd.irpf.rendIsentos." + std::string(t.item_class)));
+  tag.attr("totais", money(num(t.line)));
+  tag.open();
   if (num(t.line) > 0) ENCHEQUADRO(t.field, t.layout);
-  close_tag(t.element);
+  section::end(t.element);
 }
 
 // The pension table carries the 13th salary and the tax of the pension rows besides
@@ -572,20 +569,20 @@ void pension_table() {
   // The pension rows' totals of the company income, summed before the document started.
   const CompanyIncomeTotals& p = company_income_totals();
   const double pension = num("I3_07");
-  open_tag(kElement);
-  attr("tipoItens", literal("serpro.ppgd.irpf.rendIsentos.ItemQuadroPensaoMolestiaGrave"));
-  attr("totais", money(pension + p.pension_thirteenth));
-  attr("total13Salario", money(p.pension_thirteenth));
-  attr("totalIRRF13SalarioDependentes", money(p.dependants.pension_thirteenth_tax));
-  attr("totalIRRF13SalarioTitular", money(p.holder.pension_thirteenth_tax));
-  attr("totalIRRFDependentes", money(p.dependants.pension_withheld));
-  attr("totalIRRFTitular", money(p.holder.pension_withheld));
-  attr("totalPrevidenciaOficialDependentes", money(p.dependants.pension_social_security));
-  attr("totalPrevidenciaOficialTitular", money(p.holder.pension_social_security));
-  attr("totalRendimento", money(pension));
-  end_start_tag();
+  Element table(kElement);
+  table.attr("tipoItens", literal("serpro.ppgd.irpf.rendIsentos.ItemQuadroPensaoMolestiaGrave"));
+  table.attr("totais", money(pension + p.pension_thirteenth));
+  table.attr("total13Salario", money(p.pension_thirteenth));
+  table.attr("totalIRRF13SalarioDependentes", money(p.dependants.pension_thirteenth_tax));
+  table.attr("totalIRRF13SalarioTitular", money(p.holder.pension_thirteenth_tax));
+  table.attr("totalIRRFDependentes", money(p.dependants.pension_withheld));
+  table.attr("totalIRRFTitular", money(p.holder.pension_withheld));
+  table.attr("totalPrevidenciaOficialDependentes", money(p.dependants.pension_social_security));
+  table.attr("totalPrevidenciaOficialTitular", money(p.holder.pension_social_security));
+  table.attr("totalRendimento", money(pension));
+  table.open();
   if (pension > 0) ENCHEQUADRO("I1_18", 6);
-  close_tag(kElement);
+  section::end(kElement);
 }
 
 // An attribute of the summary record: its name in the document and the value's names
@@ -595,9 +592,9 @@ struct SummaryAttr {
   std::string_view value;
   std::string_view plus = {};
 };
-void summary_attrs(std::initializer_list<SummaryAttr> attrs) {
+void summary_attrs(Element& e, std::initializer_list<SummaryAttr> attrs) {
   for (const SummaryAttr& a : attrs)
-    attr(a.name, money(num(a.value) + (a.plus.empty() ? 0 : num(a.plus))));
+    e.attr(a.name, money(num(a.value) + (a.plus.empty() ? 0 : num(a.plus))));
 }
 
 }  // namespace
@@ -608,66 +605,66 @@ void write_individual_income() {
 }
 
 void write_cumulative_income() {
-  open_tag("rendAcm");
-  attr("totalRendRecebAcumuladamente", kZero);
-  end_start_tag();
+  Element rend_acm("rendAcm");
+  rend_acm.attr("totalRendRecebAcumuladamente", kZero);
+  rend_acm.open();
   const std::string kind = literal("serpro.ppgd.irpf.rendacm.RendAcmTitular");
-  open_tag("colecaoRendAcmTitular");
-  attr("tipoItens", kind);
-  FAZ_ACUMULADO(1);
-  close_tag("colecaoRendAcmTitular");
-  open_tag("colecaoRendAcmDependente");
-  attr("totaisJuros", kZero);
-  attr("tipoItens", kind);
-  FAZ_ACUMULADO(2);
-  close_tag("colecaoRendAcmDependente");
-  close_tag("rendAcm");
+  Element holder_collection("colecaoRendAcmTitular");
+  holder_collection.attr("tipoItens", kind);
+  FAZ_ACUMULADO(holder_collection, 1);
+  section::end("colecaoRendAcmTitular");
+  Element dependants_collection("colecaoRendAcmDependente");
+  dependants_collection.attr("totaisJuros", kZero);
+  dependants_collection.attr("tipoItens", kind);
+  FAZ_ACUMULADO(dependants_collection, 2);
+  section::end("colecaoRendAcmDependente");
+  section::end("rendAcm");
 }
 
 void write_exempt_income() {
-  open_tag("rendIsentos");
-  summary_attrs({
-      {"bensPequenoValorInformado", "I3_04GCPV"},
-      {"bensPequenoValorTransportado", "I3_04GCPVC"},
-      {"bolsaEstudos", "I3_01"},
-      {"capitalApolices", "I3_02"},
-      {"ganhosCapitalOuro", "I3_19"},
-      {"ganhosLiquidosAcoes", "I3_18"},
-      {"impostoRendasAnterioresCompensadoJudicialmente", "I3_12"},
-      {"incorporacaoReservaCapital", "I3_14"},
-      {"indenizacoes", "I3_03"},
-      {"jurosRra", "I3_25"},
-      {"lucroAlienacao", "I3_04"},
-      {"lucroRecebido", "I3_05"},
-      {"meacaoDissolucao", "I3_17"},
-      {"medicosResidentes", "I3_15"},
-      {"moedaEstrangeiraEspecieInformado", "I3_04EXTR"},
-      {"outros", "I3_24"},
-      {"outrosBensImoveisInformado", "I3_04REDU"},
-      {"outrosBensImoveisTransportado", "I3_04REDUC"},
-      {"parcIsentaAposentadoria", "I3_06"},
-      {"parcIsentaAtivRural", "I3_11"},
-      {"pensao", "I3_07"},
-      {"pensaoAlimenticia", "I3_26"},
-      {"poupanca", "I3_08"},
-      {"recuperacaoPrejuizosBolsaValores", "I3_20"},
-      {"rendAssalariadosMoedaEstrangeira", "I3_13"},
-      {"rendSocio", "I3_09"},
-      {"restituicaoImpostoRendaAnosAnteriores", "I3_23"},
-      {"somaBensPequenoValor", "I3_04GCPV", "I3_04GCPVC"},
-      {"somaOutrosBensImoveis", "I3_04REDU", "I3_04REDUC"},
-      {"somaUnicoImovel", "I3_04UNIC", "I3_04UNICC"},
-      {"total", "I13_44"},
-      {"totalInformado", "I3_04GCPV"},
-      {"totalTransportado", "I3_04"},
-      {"transferencias", "I3_10"},
-      {"transportadorCargas", "I3_21"},
-      {"transportadorPassageiros", "I3_22"},
-      {"unicoImovelInformado", "I3_04UNIC"},
-      {"unicoImovelTransportado", "I3_04UNICC"},
-  });
-  attr("voluntariosCopa", kZero);
-  end_start_tag();
+  Element exempt("rendIsentos");
+  summary_attrs(exempt, {
+                            {"bensPequenoValorInformado", "I3_04GCPV"},
+                            {"bensPequenoValorTransportado", "I3_04GCPVC"},
+                            {"bolsaEstudos", "I3_01"},
+                            {"capitalApolices", "I3_02"},
+                            {"ganhosCapitalOuro", "I3_19"},
+                            {"ganhosLiquidosAcoes", "I3_18"},
+                            {"impostoRendasAnterioresCompensadoJudicialmente", "I3_12"},
+                            {"incorporacaoReservaCapital", "I3_14"},
+                            {"indenizacoes", "I3_03"},
+                            {"jurosRra", "I3_25"},
+                            {"lucroAlienacao", "I3_04"},
+                            {"lucroRecebido", "I3_05"},
+                            {"meacaoDissolucao", "I3_17"},
+                            {"medicosResidentes", "I3_15"},
+                            {"moedaEstrangeiraEspecieInformado", "I3_04EXTR"},
+                            {"outros", "I3_24"},
+                            {"outrosBensImoveisInformado", "I3_04REDU"},
+                            {"outrosBensImoveisTransportado", "I3_04REDUC"},
+                            {"parcIsentaAposentadoria", "I3_06"},
+                            {"parcIsentaAtivRural", "I3_11"},
+                            {"pensao", "I3_07"},
+                            {"pensaoAlimenticia", "I3_26"},
+                            {"poupanca", "I3_08"},
+                            {"recuperacaoPrejuizosBolsaValores", "I3_20"},
+                            {"rendAssalariadosMoedaEstrangeira", "I3_13"},
+                            {"rendSocio", "I3_09"},
+                            {"restituicaoImpostoRendaAnosAnteriores", "I3_23"},
+                            {"somaBensPequenoValor", "I3_04GCPV", "I3_04GCPVC"},
+                            {"somaOutrosBensImoveis", "I3_04REDU", "I3_04REDUC"},
+                            {"somaUnicoImovel", "I3_04UNIC", "I3_04UNICC"},
+                            {"total", "I13_44"},
+                            {"totalInformado", "I3_04GCPV"},
+                            {"totalTransportado", "I3_04"},
+                            {"transferencias", "I3_10"},
+                            {"transportadorCargas", "I3_21"},
+                            {"transportadorPassageiros", "I3_22"},
+                            {"unicoImovelInformado", "I3_04UNIC"},
+                            {"unicoImovelTransportado", "I3_04UNICC"},
+                        });
+  exempt.attr("voluntariosCopa", kZero);
+  exempt.open();
   constexpr DetailTable kBefore[] = {
       {"bolsaEstudosQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I3_01", "I1_29", 1},
       {"indenizacoesQuadroAuxiliar", "ItemQuadroRendimentosNI", "I3_03", "I1_30", 1},
@@ -697,27 +694,27 @@ void write_exempt_income() {
   for (const DetailTable& t : kBefore) detail_table(t);
   pension_table();
   for (const DetailTable& t : kAfter) detail_table(t);
-  close_tag("rendIsentos");
+  section::end("rendIsentos");
 }
 
 void write_exclusive_income() {
-  open_tag("rendTributacaoExclusiva");
-  summary_attrs({
-      {"decimoTerceiro", "I4_01"},
-      {"decimoTerceiroDependentes", "I4_06"},
-      {"ganhosCapital", "I4_02"},
-      {"ganhosCapitalEmEspecie", "I4_12"},
-      {"ganhosCapitalEstrangeira", "I4_11"},
-      {"ganhosRendaVariavel", "I4_03"},
-      {"jurosCapitalProprio", "I4_08"},
-      {"outros", "I4_10"},
-      {"participacaoLucrosResultados", "I4_09"},
-      {"rendAplicacoes", "I4_04"},
-      {"rraDependentes", "I4_07"},
-      {"rraTitular", "I4_05"},
-      {"total", "I13_45"},
-  });
-  end_start_tag();
+  Element exclusive("rendTributacaoExclusiva");
+  summary_attrs(exclusive, {
+                               {"decimoTerceiro", "I4_01"},
+                               {"decimoTerceiroDependentes", "I4_06"},
+                               {"ganhosCapital", "I4_02"},
+                               {"ganhosCapitalEmEspecie", "I4_12"},
+                               {"ganhosCapitalEstrangeira", "I4_11"},
+                               {"ganhosRendaVariavel", "I4_03"},
+                               {"jurosCapitalProprio", "I4_08"},
+                               {"outros", "I4_10"},
+                               {"participacaoLucrosResultados", "I4_09"},
+                               {"rendAplicacoes", "I4_04"},
+                               {"rraDependentes", "I4_07"},
+                               {"rraTitular", "I4_05"},
+                               {"total", "I13_45"},
+                           });
+  exclusive.open();
   constexpr DetailTable kTables[] = {
       {"rendAplicacoesQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I4_04", "I1_38", 1},
       {"outrosQuadroAuxiliar", "ItemQuadroOutrosRendimentos", "I4_10", "I1_34", 5},
@@ -726,7 +723,7 @@ void write_exclusive_income() {
        "I1_33", 1},
   };
   for (const DetailTable& t : kTables) detail_table(t);
-  close_tag("rendTributacaoExclusiva");
+  section::end("rendTributacaoExclusiva");
 }
 
 }  // namespace kv

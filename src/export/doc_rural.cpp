@@ -27,6 +27,7 @@ namespace {
 
 using doc::CopySnapshot;
 using doc::kEmptyValue;
+using section::Element;
 
 constexpr std::string_view kZero = "\"0,00\"";
 
@@ -39,10 +40,6 @@ std::string text_value(std::string_view v) { return POEASPAS(v); }
 // A value shown with its sign changed; zero stays zero (no "-0,00").
 double negated(double v) { return v == 0 ? 0 : -v; }
 std::string taxpayer_cpf() { return ALLTRIM(declaration().cpf()); }
-
-void zero_totals(std::string& out, std::initializer_list<std::string_view> names) {
-  for (std::string_view n : names) put_attr(out, n, kZero);
-}
 
 // ---- variable income
 
@@ -97,27 +94,27 @@ MarketGrid market_grid(const std::vector<IncomeLine>& lines, std::string_view pe
 // operacoesComuns or operacoesDayTrade of one month.
 void write_operations(std::string& out, const MarketGrid& g, bool day_trade) {
   const auto G = [&](int line) { return day_trade ? g.day_trade(line) : g.common(line); };
-  section::open_tag(day_trade ? "operacoesDayTrade" : "operacoesComuns");
-  put_attr(out, "aliquotaDoImposto", day_trade ? "\"20%\"" : "\"15%\"");
-  put_attr(out, "baseCalculoImposto", money(G(16)));
-  put_attr(out, "impostoDevido", money(day_trade ? G(19) : G(18)));
-  put_attr(out, "mercadoFuturoDolar", money(G(8)));
-  put_attr(out, "mercadoFuturoIndices", money(G(9)));
-  put_attr(out, "mercadoFuturoJuros", money(G(10)));
-  put_attr(out, "mercadoFuturoOutros", money(G(11)));
-  put_attr(out, "mercadoOpcoesAcoes", money(G(4)));
-  put_attr(out, "mercadoOpcoesForaDeBolsa", money(G(6)));
-  put_attr(out, "mercadoOpcoesOuro", money(G(5)));
-  put_attr(out, "mercadoOpcoesOutros", money(G(7)));
-  put_attr(out, "mercadoTermoAcoes", money(G(12)));
-  put_attr(out, "mercadoTermoOutros", money(G(13)));
-  put_attr(out, "mercadoVistaAcoes", money(G(1)));
-  put_attr(out, "mercadoVistaForaBolsa", money(G(3)));
-  put_attr(out, "mercadoVistaOuro", money(G(2)));
-  put_attr(out, "prejuizoCompensar", money(negated(G(17))));
-  put_attr(out, "resultadoLiquidoMes", money(G(14)));
-  put_attr(out, "resultadoNegativoMesAnterior", money(negated(G(15))));
-  out += "/>";
+  Element tag(out, day_trade ? "operacoesDayTrade" : "operacoesComuns");
+  tag.attr("aliquotaDoImposto", day_trade ? "\"20%\"" : "\"15%\"");
+  tag.attr("baseCalculoImposto", money(G(16)));
+  tag.attr("impostoDevido", money(day_trade ? G(19) : G(18)));
+  tag.attr("mercadoFuturoDolar", money(G(8)));
+  tag.attr("mercadoFuturoIndices", money(G(9)));
+  tag.attr("mercadoFuturoJuros", money(G(10)));
+  tag.attr("mercadoFuturoOutros", money(G(11)));
+  tag.attr("mercadoOpcoesAcoes", money(G(4)));
+  tag.attr("mercadoOpcoesForaDeBolsa", money(G(6)));
+  tag.attr("mercadoOpcoesOuro", money(G(5)));
+  tag.attr("mercadoOpcoesOutros", money(G(7)));
+  tag.attr("mercadoTermoAcoes", money(G(12)));
+  tag.attr("mercadoTermoOutros", money(G(13)));
+  tag.attr("mercadoVistaAcoes", money(G(1)));
+  tag.attr("mercadoVistaForaBolsa", money(G(3)));
+  tag.attr("mercadoVistaOuro", money(G(2)));
+  tag.attr("prejuizoCompensar", money(negated(G(17))));
+  tag.attr("resultadoLiquidoMes", money(G(14)));
+  tag.attr("resultadoNegativoMesAnterior", money(negated(G(15))));
+  tag.close();
 }
 
 // MES_A_MES_RV: the twelve months of the person's stock-market operations.
@@ -126,20 +123,20 @@ void MES_A_MES_RV(const std::vector<IncomeLine>& lines, std::string_view person)
   for (int m = 1; m <= 12; ++m) {
     const MarketGrid g = market_grid(lines, person, m);
     const std::string name = doc::month_element(m);
-    section::open_tag(name);
-    put_attr(out, "impostoApagar", money(g.common(18)));
-    put_attr(out, "impostoPago", money(g.common(28)));
-    put_attr(out, "impostoRetidoFonteLei11033", money(g.common(24)));
-    put_attr(out, "impostoRetidoFonteLei11033MesesAnteriores", money(g.common(25)));
-    put_attr(out, "impostoRetidoFonteLei11033MesesCompensar", money(g.common(26)));
-    put_attr(out, "irFonteDayTradeAcompensar", money(g.day_trade(23)));
-    put_attr(out, "irFonteDayTradeMesAtual", money(g.day_trade(21)));
-    put_attr(out, "irFonteDayTradeMesesAnteriores", money(g.day_trade(22)));
-    put_attr(out, "totalImpostoDevido", money(g.common(27)));
-    out += '>';
+    Element tag(out, name);
+    tag.attr("impostoApagar", money(g.common(18)));
+    tag.attr("impostoPago", money(g.common(28)));
+    tag.attr("impostoRetidoFonteLei11033", money(g.common(24)));
+    tag.attr("impostoRetidoFonteLei11033MesesAnteriores", money(g.common(25)));
+    tag.attr("impostoRetidoFonteLei11033MesesCompensar", money(g.common(26)));
+    tag.attr("irFonteDayTradeAcompensar", money(g.day_trade(23)));
+    tag.attr("irFonteDayTradeMesAtual", money(g.day_trade(21)));
+    tag.attr("irFonteDayTradeMesesAnteriores", money(g.day_trade(22)));
+    tag.attr("totalImpostoDevido", money(g.common(27)));
+    tag.open();
     write_operations(out, g, false);
     write_operations(out, g, true);
-    section::close_tag(name);
+    section::end(out, name);
   }
 }
 
@@ -156,31 +153,31 @@ void MES_A_MES_FI(std::string_view person) {
       const double v = f.at(line, m);
       return (line == 2 || line == 4) && v < 0 ? -v : v;
     };
-    section::open_tag(kMonths[m - 1]);
-    put_attr(out, "aliquotaImposto", "\"20,00\"");
-    put_attr(out, "baseCalcImposto", money(F(3)));
-    put_attr(out, "impostoAPagar", money(F(9)));
-    put_attr(out, "impostoDevido", money(F(5)));
-    put_attr(out, "impostoPago", money(F(10)));
+    Element tag(out, kMonths[m - 1]);
+    tag.attr("aliquotaImposto", "\"20,00\"");
+    tag.attr("baseCalcImposto", money(F(3)));
+    tag.attr("impostoAPagar", money(F(9)));
+    tag.attr("impostoDevido", money(F(5)));
+    tag.attr("impostoPago", money(F(10)));
     // January carries nothing over from the year before.
-    put_attr(out, "impostoRetidoCompensar", m == 1 ? std::string(kZero) : money(F(8)));
-    put_attr(out, "impostoRetidoFonte", money(F(7)));
-    put_attr(out, "impostoRetidoMesesAnteriores", m == 1 ? std::string(kZero) : money(F(6)));
-    put_attr(out, "prejuizoCompensar", money(F(4)));
-    put_attr(out, "resultLiquidoMes", money(F(1)));
-    put_attr(out, "resultNegativoAnterior", money(F(2)));
-    out += "/>";
+    tag.attr("impostoRetidoCompensar", m == 1 ? std::string(kZero) : money(F(8)));
+    tag.attr("impostoRetidoFonte", money(F(7)));
+    tag.attr("impostoRetidoMesesAnteriores", m == 1 ? std::string(kZero) : money(F(6)));
+    tag.attr("prejuizoCompensar", money(F(4)));
+    tag.attr("resultLiquidoMes", money(F(1)));
+    tag.attr("resultNegativoAnterior", money(F(2)));
+    tag.close();
   }
 }
 
 void write_market(const std::vector<IncomeLine>& lines, std::string_view person) {
   std::string& out = export_work().TXTDECL;
-  section::open_tag("rendaVariavel");
-  zero_totals(out, {"totalBaseCalculo", "totalIRFonteDayTrade", "totalImpostoAPagar",
-                    "totalImpostoPago", "totalImpostoRetidoFonteLei11033"});
-  out += '>';
+  Element renda_variavel(out, "rendaVariavel");
+  renda_variavel.zeros({"totalBaseCalculo", "totalIRFonteDayTrade", "totalImpostoAPagar",
+                        "totalImpostoPago", "totalImpostoRetidoFonteLei11033"});
+  renda_variavel.open();
   MES_A_MES_RV(lines, person);
-  section::close_tag("rendaVariavel");
+  section::end(out, "rendaVariavel");
 }
 
 // The CPFs of the dependants (code below 98, CPF filled), in the table's order.
@@ -207,53 +204,55 @@ bool PREP_RVAR(int /*mode: the document's sections are the one form there is*/) 
 
   write_market(lines, "");
 
-  section::open_tag("rendaVariavelDependente");
-  put_attr(out, "tipoItens", "\"serpro.ppgd.irpf.rendavariavel.ItemRendaVariavelDependente\"");
-  zero_totals(out, {"totalBaseCalculo", "totalIRFonteDayTrade", "totalImpostoAPagar",
-                    "totalImpostoPago", "totalImpostoRetidoFonteLei11033"});
-  out += '>';
+  Element renda_variavel_dependente(out, "rendaVariavelDependente");
+  renda_variavel_dependente.attr("tipoItens",
+                                 "\"serpro.ppgd.irpf.rendavariavel.ItemRendaVariavelDependente\"");
+  renda_variavel_dependente.zeros({"totalBaseCalculo", "totalIRFonteDayTrade", "totalImpostoAPagar",
+                                   "totalImpostoPago", "totalImpostoRetidoFonteLei11033"});
+  renda_variavel_dependente.open();
   if (any_line(lines,
                [](const IncomeLine& l) { return !l.person.empty() && l.kind != tax::kFunds; })) {
     for (const std::string& cpf : dependants) {
       if (!has_lines(cpf, false)) continue;
-      section::open_tag("item");
-      put_attr(out, "cpf", quoted_verbatim(cpf_picture(cpf)));
-      out += '>';
+      Element item(out, "item");
+      item.attr("cpf", quoted_verbatim(cpf_picture(cpf)));
+      item.open();
       write_market(lines, cpf);
-      section::close_tag("item");
+      section::end(out, "item");
     }
   }
-  section::close_tag("rendaVariavelDependente");
+  section::end(out, "rendaVariavelDependente");
 
-  section::open_tag("fundosInvestimentos");
-  zero_totals(out, {"totalBaseCalcImposto", "totalImpostoDevido", "totalImpostoPago",
-                    "totalImpostoRetidoFonteLei11033"});
-  out += '>';
+  Element fundos_investimentos(out, "fundosInvestimentos");
+  fundos_investimentos.zeros({"totalBaseCalcImposto", "totalImpostoDevido", "totalImpostoPago",
+                              "totalImpostoRetidoFonteLei11033"});
+  fundos_investimentos.open();
   MES_A_MES_FI("");
-  section::close_tag("fundosInvestimentos");
+  section::end(out, "fundosInvestimentos");
 
-  section::open_tag("fundosInvestimentosDependente");
-  put_attr(out, "tipoItens",
-           "\"serpro.ppgd.irpf.rendavariavel.ItemFundosInvestimentosDependente\"");
-  zero_totals(out, {"totalBaseCalculo", "totalImpostoDevido", "totalImpostoPago",
-                    "totalImpostoRetidoFonteLei11033"});
-  out += '>';
+  Element fundos_investimentos_dependente(out, "fundosInvestimentosDependente");
+  fundos_investimentos_dependente.attr(
+      "tipoItens", "\"serpro.ppgd.irpf.rendavariavel.ItemFundosInvestimentosDependente\"");
+  fundos_investimentos_dependente.zeros({"totalBaseCalculo", "totalImpostoDevido",
+                                         "totalImpostoPago", "totalImpostoRetidoFonteLei11033"});
+  fundos_investimentos_dependente.open();
   if (any_line(lines,
                [](const IncomeLine& l) { return !l.person.empty() && l.kind == tax::kFunds; })) {
     for (const std::string& cpf : dependants) {
       if (!has_lines(cpf, true)) continue;
-      section::open_tag("item");
-      put_attr(out, "cpf", quoted_verbatim(cpf_picture(cpf)));
-      out += '>';
-      section::open_tag("fundosInvestimentos");
-      zero_totals(out, {"totalBaseCalcImposto", "totalImpostoDevido", "totalImpostoPago"});
-      out += '>';
+      Element item(out, "item");
+      item.attr("cpf", quoted_verbatim(cpf_picture(cpf)));
+      item.open();
+      Element fundos_investimentos2(out, "fundosInvestimentos");
+      fundos_investimentos2.zeros(
+          {"totalBaseCalcImposto", "totalImpostoDevido", "totalImpostoPago"});
+      fundos_investimentos2.open();
       MES_A_MES_FI(cpf);
-      section::close_tag("fundosInvestimentos");
-      section::close_tag("item");
+      section::end(out, "fundosInvestimentos");
+      section::end(out, "item");
     }
   }
-  section::close_tag("fundosInvestimentosDependente");
+  section::end(out, "fundosInvestimentosDependente");
   return true;
 }
 
@@ -291,23 +290,23 @@ bool of_activity(const CopySnapshot& rows, std::size_t r, std::string_view a) {
 
 // The herd with the final stock of each species (no result record: all zero).
 void write_herd(std::string& out, const CopySnapshot* main, std::size_t r) {
-  section::open_tag("movimentacaoRebanho");
-  out += '>';
+  Element movimentacao_rebanho(out, "movimentacaoRebanho");
+  movimentacao_rebanho.open();
   for (const Species& s : kHerd) {
     const auto count = [&](int k) {
       return main ? main->number(r, "I7_" + std::to_string(k) + s.suffix) : 0.0;
     };
     const double final_stock = count(1) + count(2) + count(3) - count(4) - count(5);
-    section::open_tag(s.element);
-    put_attr(out, "aquisicoesAno", money(count(2)));
-    put_attr(out, "consumo", money(count(4)));
-    put_attr(out, "estoqueFinal", money(final_stock));
-    put_attr(out, "estoqueInicial", money(count(1)));
-    put_attr(out, "nascidosAno", money(count(3)));
-    put_attr(out, "vendas", money(count(5)));
-    out += "/>";
+    Element tag(out, s.element);
+    tag.attr("aquisicoesAno", money(count(2)));
+    tag.attr("consumo", money(count(4)));
+    tag.attr("estoqueFinal", money(final_stock));
+    tag.attr("estoqueInicial", money(count(1)));
+    tag.attr("nascidosAno", money(count(3)));
+    tag.attr("vendas", money(count(5)));
+    tag.close();
   }
-  section::close_tag("movimentacaoRebanho");
+  section::end(out, "movimentacaoRebanho");
 }
 
 // ZUTVAZIO: the empty block of an activity, wrapped in brasil or exterior unless inner.
@@ -316,69 +315,70 @@ void ZUTVAZIO(std::string_view a, bool inner) {
   const bool brazil = a == "S";
   const char* wrapper = brazil ? "brasil" : "exterior";
   if (!inner) {
-    section::open_tag(wrapper);
-    out += '>';
+    Element tag(out, wrapper);
+    tag.open();
   }
-  section::open_tag("identificacaoImovel");
-  put_attr(out, "tipoItens", brazil ? kPropertiesBrazil : kPropertiesAbroad);
-  put_attr(out, "ultimoIndiceGerado", kEmptyValue);
-  out += "/>";
+  Element identificacao_imovel(out, "identificacaoImovel");
+  identificacao_imovel.attr("tipoItens", brazil ? kPropertiesBrazil : kPropertiesAbroad);
+  identificacao_imovel.attr("ultimoIndiceGerado", kEmptyValue);
+  identificacao_imovel.close();
   if (brazil) {
-    section::open_tag("receitasDespesas");
-    zero_totals(out, {"totalDespesas", "totalReceita"});
-    out += '>';
+    Element receitas_despesas(out, "receitasDespesas");
+    receitas_despesas.zeros({"totalDespesas", "totalReceita"});
+    receitas_despesas.open();
     for (int m = 1; m <= 12; ++m) {
-      section::open_tag(doc::month_element(m));
-      zero_totals(out, {"despesaCusteioInvestimento", "receitaBrutaMensal"});
-      out += "/>";
+      Element tag(out, doc::month_element(m));
+      tag.zeros({"despesaCusteioInvestimento", "receitaBrutaMensal"});
+      tag.close();
     }
-    section::close_tag("receitasDespesas");
-    section::open_tag("apuracaoResultado");
-    zero_totals(out, {"compensacaoPrejuizoExerciciosAnteriores", "despesaCusteio",
-                      "limiteVintePorCentoReceitaBruta"});
-    put_attr(out, "opcaoFormaApuracao", kEmptyValue);
-    zero_totals(out, {"prejuizoCompensar", "prejuizoExercicioAnterior", "receitaBrutaTotal",
-                      "receitaRecebidaContaVenda", "resultadoI", "resultadoNaoTributavel",
-                      "resultadoTributavel", "valorAdiantamento"});
-    out += "/>";
+    section::end(out, "receitasDespesas");
+    Element apuracao_resultado(out, "apuracaoResultado");
+    apuracao_resultado.zeros({"compensacaoPrejuizoExerciciosAnteriores", "despesaCusteio",
+                              "limiteVintePorCentoReceitaBruta"});
+    apuracao_resultado.attr("opcaoFormaApuracao", kEmptyValue);
+    apuracao_resultado.zeros({"prejuizoCompensar", "prejuizoExercicioAnterior", "receitaBrutaTotal",
+                              "receitaRecebidaContaVenda", "resultadoI", "resultadoNaoTributavel",
+                              "resultadoTributavel", "valorAdiantamento"});
+    apuracao_resultado.close();
   } else {
-    section::open_tag("receitasDespesas");
-    put_attr(out, "tipoItens", kRevenueAbroad);
-    put_attr(out, "totais", kZero);
-    out += "/>";
-    section::open_tag("apuracaoResultado");
-    zero_totals(out,
-                {"compensacaoPrejuizoExerciciosAnteriores", "limiteVintePorCentoReceitaBruta"});
-    put_attr(out, "opcaoFormaApuracao", kEmptyValue);
-    zero_totals(out, {"prejuizoCompensar", "prejuizoExercicioAnterior", "receitaRecebidaContaVenda",
-                      "resultadoI_EmDolar", "resultadoI_EmReais", "resultadoNaoTributavel",
-                      "resultadoTributavel", "valorAdiantamento"});
-    out += "/>";
+    Element receitas_despesas(out, "receitasDespesas");
+    receitas_despesas.attr("tipoItens", kRevenueAbroad);
+    receitas_despesas.attr("totais", kZero);
+    receitas_despesas.close();
+    Element apuracao_resultado(out, "apuracaoResultado");
+    apuracao_resultado.zeros(
+        {"compensacaoPrejuizoExerciciosAnteriores", "limiteVintePorCentoReceitaBruta"});
+    apuracao_resultado.attr("opcaoFormaApuracao", kEmptyValue);
+    apuracao_resultado.zeros({"prejuizoCompensar", "prejuizoExercicioAnterior",
+                              "receitaRecebidaContaVenda", "resultadoI_EmDolar",
+                              "resultadoI_EmReais", "resultadoNaoTributavel", "resultadoTributavel",
+                              "valorAdiantamento"});
+    apuracao_resultado.close();
   }
   write_herd(out, nullptr, 0);
-  section::open_tag("dividas");
-  put_attr(out, "tipoItens", kRuralDebtKind);
-  zero_totals(out, {"totalAnterior", "totalAtual", "valorPagamentoAnual"});
-  out += "/>";
-  if (!inner) section::close_tag(wrapper);
+  Element dividas(out, "dividas");
+  dividas.attr("tipoItens", kRuralDebtKind);
+  dividas.zeros({"totalAnterior", "totalAtual", "valorPagamentoAnual"});
+  dividas.close();
+  if (!inner) section::end(out, wrapper);
 }
 
 void write_partners(std::string& out, const std::vector<ListedPerson>& partners, int index) {
-  section::open_tag("participantesImovelAR");
-  put_attr(out, "tipoItens", "\"serpro.ppgd.irpf.atividaderural.ParticipanteImovelAR\"");
-  out += '>';
+  Element participants(out, "participantesImovelAR");
+  participants.attr("tipoItens", "\"serpro.ppgd.irpf.atividaderural.ParticipanteImovelAR\"");
+  participants.open();
   for (const ListedPerson& p : partners) {
     const std::string digits = digits_of(p.document);
     // A partner abroad has no CPF: the office types eleven zeros.
     const bool foreign = digits == "00000000000";
-    section::open_tag("item");
-    put_attr(out, "estrangeiro", foreign ? "\"1\"" : "\" \"");
-    put_attr(out, "indice", whole(index));
-    put_attr(out, "ni", foreign ? std::string(kEmptyValue) : text_value(p.document));
-    put_attr(out, "nome", free_text(p.name));
-    out += "/>";
+    Element item(out, "item");
+    item.attr("estrangeiro", foreign ? "\"1\"" : "\" \"");
+    item.attr("indice", whole(index));
+    item.attr("ni", foreign ? std::string(kEmptyValue) : text_value(p.document));
+    item.attr("nome", free_text(p.name));
+    item.close();
   }
-  section::close_tag("participantesImovelAR");
+  section::end(out, "participantesImovelAR");
 }
 
 // identificacaoImovel with the named properties of the activity; false (after the
@@ -386,10 +386,10 @@ void write_partners(std::string& out, const std::vector<ListedPerson>& partners,
 bool write_properties(std::string& out, const RuralData& d, std::string_view a) {
   const bool brazil = a == "S";
   const CopySnapshot& p = d.properties;
-  section::open_tag("identificacaoImovel");
-  put_attr(out, "tipoItens", brazil ? kPropertiesBrazil : kPropertiesAbroad);
-  put_attr(out, "ultimoIndiceGerado", "\"0\"");
-  out += '>';
+  Element identificacao_imovel(out, "identificacaoImovel");
+  identificacao_imovel.attr("tipoItens", brazil ? kPropertiesBrazil : kPropertiesAbroad);
+  identificacao_imovel.attr("ultimoIndiceGerado", "\"0\"");
+  identificacao_imovel.open();
   int index = 0;
   for (std::size_t r = 0; r < p.size(); ++r) {
     if (!of_activity(p, r, a) || p.text(r, "I2R_01").empty()) continue;
@@ -401,20 +401,20 @@ bool write_properties(std::string& out, const RuralData& d, std::string_view a) 
       return false;
     }
     ++index;
-    section::open_tag("item");
-    put_attr(out, "area", CONVNRO(p.number(r, "I2R_02"), 0, 2));
-    if (brazil) put_attr(out, "cib", text_value(p.text(r, "I2R_03")));
-    put_attr(out, "codigo", whole(p.number(r, "I2R_07")));
-    put_attr(out, "condicaoExploracao", whole(p.number(r, "I2R_05")));
-    put_attr(out, "indice", whole(index));
-    put_attr(out, "localizacao", free_text(p.text(r, "I2R_06")));
-    put_attr(out, "nome", free_text(p.text(r, "I2R_01")));
-    put_attr(out, "participacao", money(p.number(r, "I2R_04")));
-    out += '>';
+    Element item(out, "item");
+    item.attr("area", CONVNRO(p.number(r, "I2R_02"), 0, 2));
+    if (brazil) item.attr("cib", text_value(p.text(r, "I2R_03")));
+    item.attr("codigo", whole(p.number(r, "I2R_07")));
+    item.attr("condicaoExploracao", whole(p.number(r, "I2R_05")));
+    item.attr("indice", whole(index));
+    item.attr("localizacao", free_text(p.text(r, "I2R_06")));
+    item.attr("nome", free_text(p.text(r, "I2R_01")));
+    item.attr("participacao", money(p.number(r, "I2R_04")));
+    item.open();
     write_partners(out, partners, index);
-    section::close_tag("item");
+    section::end(out, "item");
   }
-  section::close_tag("identificacaoImovel");
+  section::end(out, "identificacaoImovel");
   return true;
 }
 
@@ -422,32 +422,32 @@ bool write_properties(std::string& out, const RuralData& d, std::string_view a) 
 std::string taxable(double v) { return v > 0 ? money(v) : std::string(kZero); }
 
 void write_result_brazil(std::string& out, const CopySnapshot& m, std::size_t r) {
-  section::open_tag("receitasDespesas");
-  put_attr(out, "totalDespesas", money(m.number(r, "I4R_02")));
-  put_attr(out, "totalReceita", money(m.number(r, "I4R_01")));
-  out += '>';
+  Element receitas_despesas(out, "receitasDespesas");
+  receitas_despesas.attr("totalDespesas", money(m.number(r, "I4R_02")));
+  receitas_despesas.attr("totalReceita", money(m.number(r, "I4R_01")));
+  receitas_despesas.open();
   for (int month = 1; month <= 12; ++month) {
     const std::string field = "I3_" + STRZERO(month, 2);
-    section::open_tag(doc::month_element(month));
-    put_attr(out, "despesaCusteioInvestimento", money(m.number(r, field + "OD")));
-    put_attr(out, "receitaBrutaMensal", money(m.number(r, field + "OR")));
-    out += "/>";
+    Element tag(out, doc::month_element(month));
+    tag.attr("despesaCusteioInvestimento", money(m.number(r, field + "OD")));
+    tag.attr("receitaBrutaMensal", money(m.number(r, field + "OR")));
+    tag.close();
   }
-  section::close_tag("receitasDespesas");
-  section::open_tag("apuracaoResultado");
-  put_attr(out, "compensacaoPrejuizoExerciciosAnteriores", money(m.number(r, "I4R_05")));
-  put_attr(out, "despesaCusteio", money(m.number(r, "I4R_02")));
-  put_attr(out, "limiteVintePorCentoReceitaBruta", money(m.number(r, "I4R_06")));
-  put_attr(out, "opcaoFormaApuracao", m.text(r, "OPT_20") == "S" ? "\"1\"" : "\"2\"");
-  put_attr(out, "prejuizoCompensar", money(m.number(r, "I5_08")));
-  put_attr(out, "prejuizoExercicioAnterior", money(m.number(r, "I4R_04")));
-  put_attr(out, "receitaBrutaTotal", money(m.number(r, "I4R_01")));
-  put_attr(out, "receitaRecebidaContaVenda", money(m.number(r, "I5_09")));
-  put_attr(out, "resultadoI", money(m.number(r, "I4R_03")));
-  put_attr(out, "resultadoNaoTributavel", money(m.number(r, "I6_10")));
-  put_attr(out, "resultadoTributavel", taxable(m.number(r, "I4R_07")));
-  put_attr(out, "valorAdiantamento", money(m.number(r, "I5_10")));
-  out += "/>";
+  section::end(out, "receitasDespesas");
+  Element apuracao_resultado(out, "apuracaoResultado");
+  apuracao_resultado.attr("compensacaoPrejuizoExerciciosAnteriores", money(m.number(r, "I4R_05")));
+  apuracao_resultado.attr("despesaCusteio", money(m.number(r, "I4R_02")));
+  apuracao_resultado.attr("limiteVintePorCentoReceitaBruta", money(m.number(r, "I4R_06")));
+  apuracao_resultado.attr("opcaoFormaApuracao", m.text(r, "OPT_20") == "S" ? "\"1\"" : "\"2\"");
+  apuracao_resultado.attr("prejuizoCompensar", money(m.number(r, "I5_08")));
+  apuracao_resultado.attr("prejuizoExercicioAnterior", money(m.number(r, "I4R_04")));
+  apuracao_resultado.attr("receitaBrutaTotal", money(m.number(r, "I4R_01")));
+  apuracao_resultado.attr("receitaRecebidaContaVenda", money(m.number(r, "I5_09")));
+  apuracao_resultado.attr("resultadoI", money(m.number(r, "I4R_03")));
+  apuracao_resultado.attr("resultadoNaoTributavel", money(m.number(r, "I6_10")));
+  apuracao_resultado.attr("resultadoTributavel", taxable(m.number(r, "I4R_07")));
+  apuracao_resultado.attr("valorAdiantamento", money(m.number(r, "I5_10")));
+  apuracao_resultado.close();
 }
 
 void write_result_abroad(std::string& out, const RuralData& d, std::size_t r) {
@@ -461,37 +461,37 @@ void write_result_abroad(std::string& out, const RuralData& d, std::size_t r) {
     first_revenue = p.number(i, "RECEXT");
     break;
   }
-  section::open_tag("receitasDespesas");
-  put_attr(out, "tipoItens", kRevenueAbroad);
-  put_attr(out, "totais", money(first_revenue));
-  out += '>';
+  Element receitas_despesas(out, "receitasDespesas");
+  receitas_despesas.attr("tipoItens", kRevenueAbroad);
+  receitas_despesas.attr("totais", money(first_revenue));
+  receitas_despesas.open();
   for (std::size_t i = 0; i < p.size(); ++i) {
     if (!of_activity(p, i, "N")) continue;
     const std::string country = p.text(i, "CODPAIS");
-    section::open_tag("item");
-    put_attr(out, "descricaoPais", free_text(d.countries.name(country)));
-    put_attr(out, "despesaCusteio", money(p.number(i, "DESEXT")));
-    put_attr(out, "pais", text_value(country));
-    put_attr(out, "receitaBruta", money(p.number(i, "RECEXT")));
-    put_attr(out, "resultadoIMoedaOriginal",
-             money(tax::cents(p.number(i, "RECEXT") - p.number(i, "DESEXT"))));
-    put_attr(out, "resultadoI_EmDolar", money(p.number(i, "RESUS")));
-    out += "/>";
+    Element item(out, "item");
+    item.attr("descricaoPais", free_text(d.countries.name(country)));
+    item.attr("despesaCusteio", money(p.number(i, "DESEXT")));
+    item.attr("pais", text_value(country));
+    item.attr("receitaBruta", money(p.number(i, "RECEXT")));
+    item.attr("resultadoIMoedaOriginal",
+              money(tax::cents(p.number(i, "RECEXT") - p.number(i, "DESEXT"))));
+    item.attr("resultadoI_EmDolar", money(p.number(i, "RESUS")));
+    item.close();
   }
-  section::close_tag("receitasDespesas");
-  section::open_tag("apuracaoResultado");
-  put_attr(out, "compensacaoPrejuizoExerciciosAnteriores", money(m.number(r, "I4R_05")));
-  put_attr(out, "limiteVintePorCentoReceitaBruta", money(m.number(r, "I4R_06")));
-  put_attr(out, "opcaoFormaApuracao", m.text(r, "OPT_20E") == "S" ? "\"1\"" : "\"2\"");
-  put_attr(out, "prejuizoCompensar", money(m.number(r, "I5_08")));
-  put_attr(out, "prejuizoExercicioAnterior", money(m.number(r, "I4R_04")));
-  put_attr(out, "receitaRecebidaContaVenda", money(m.number(r, "I5_09")));
-  put_attr(out, "resultadoI_EmDolar", money(m.number(r, "I4R_02")));
-  put_attr(out, "resultadoI_EmReais", money(m.number(r, "I4R_03")));
-  put_attr(out, "resultadoNaoTributavel", money(m.number(r, "I6_10")));
-  put_attr(out, "resultadoTributavel", taxable(m.number(r, "I4R_07")));
-  put_attr(out, "valorAdiantamento", money(m.number(r, "I5_10")));
-  out += "/>";
+  section::end(out, "receitasDespesas");
+  Element apuracao_resultado(out, "apuracaoResultado");
+  apuracao_resultado.attr("compensacaoPrejuizoExerciciosAnteriores", money(m.number(r, "I4R_05")));
+  apuracao_resultado.attr("limiteVintePorCentoReceitaBruta", money(m.number(r, "I4R_06")));
+  apuracao_resultado.attr("opcaoFormaApuracao", m.text(r, "OPT_20E") == "S" ? "\"1\"" : "\"2\"");
+  apuracao_resultado.attr("prejuizoCompensar", money(m.number(r, "I5_08")));
+  apuracao_resultado.attr("prejuizoExercicioAnterior", money(m.number(r, "I4R_04")));
+  apuracao_resultado.attr("receitaRecebidaContaVenda", money(m.number(r, "I5_09")));
+  apuracao_resultado.attr("resultadoI_EmDolar", money(m.number(r, "I4R_02")));
+  apuracao_resultado.attr("resultadoI_EmReais", money(m.number(r, "I4R_03")));
+  apuracao_resultado.attr("resultadoNaoTributavel", money(m.number(r, "I6_10")));
+  apuracao_resultado.attr("resultadoTributavel", taxable(m.number(r, "I4R_07")));
+  apuracao_resultado.attr("valorAdiantamento", money(m.number(r, "I5_10")));
+  apuracao_resultado.close();
 }
 
 void write_rural_debts(std::string& out, const CopySnapshot& debts, std::string_view a) {
@@ -502,22 +502,22 @@ void write_rural_debts(std::string& out, const CopySnapshot& debts, std::string_
     current += debts.number(r, "I9R_3");
     paid += debts.number(r, "I9R_4");
   }
-  section::open_tag("dividas");
-  put_attr(out, "tipoItens", kRuralDebtKind);
-  put_attr(out, "totalAnterior", money_or_empty(tax::cents(previous)));
-  put_attr(out, "totalAtual", money_or_empty(tax::cents(current)));
-  put_attr(out, "valorPagamentoAnual", money_or_empty(tax::cents(paid)));
-  out += '>';
+  Element dividas(out, "dividas");
+  dividas.attr("tipoItens", kRuralDebtKind);
+  dividas.attr("totalAnterior", money_or_empty(tax::cents(previous)));
+  dividas.attr("totalAtual", money_or_empty(tax::cents(current)));
+  dividas.attr("valorPagamentoAnual", money_or_empty(tax::cents(paid)));
+  dividas.open();
   for (std::size_t r = 0; r < debts.size(); ++r) {
     if (!of_activity(debts, r, a) || debts.text(r, "I9R_1").empty()) continue;
-    section::open_tag("item");
-    put_attr(out, "contraidasAteExercicioAnterior", money_or_empty(debts.number(r, "I9R_2")));
-    put_attr(out, "contraidasAteExercicioAtual", money_or_empty(debts.number(r, "I9R_3")));
-    put_attr(out, "discriminacao", free_text(debts.text(r, "I9R_1")));
-    put_attr(out, "valorPagamentoAnual", money_or_empty(debts.number(r, "I9R_4")));
-    out += "/>";
+    Element item(out, "item");
+    item.attr("contraidasAteExercicioAnterior", money_or_empty(debts.number(r, "I9R_2")));
+    item.attr("contraidasAteExercicioAtual", money_or_empty(debts.number(r, "I9R_3")));
+    item.attr("discriminacao", free_text(debts.text(r, "I9R_1")));
+    item.attr("valorPagamentoAnual", money_or_empty(debts.number(r, "I9R_4")));
+    item.close();
   }
-  section::close_tag("dividas");
+  section::end(out, "dividas");
 }
 
 // DADO_ATIV: the content of one activity; false when the export must stop.
@@ -544,10 +544,10 @@ bool DADO_ATIV(const RuralData& d, std::string_view a) {
 bool ATIVIDADE(const RuralData& d, std::string_view a) {
   std::string& out = export_work().TXTDECL;
   const char* wrapper = a == "S" ? "brasil" : "exterior";
-  section::open_tag(wrapper);
-  out += '>';
+  Element tag(out, wrapper);
+  tag.open();
   if (!DADO_ATIV(d, a)) return false;
-  section::close_tag(wrapper);
+  section::end(out, wrapper);
   return true;
 }
 
@@ -567,16 +567,16 @@ void BENS_RURAL(const RuralData& d, std::string_view a) {
     if (!of_activity(b, r, a) || b.text(r, "I8R_1").empty()) continue;
     const double code = b.number(r, "CODIGO");
     const std::string country = b.text(r, "I8R_3");
-    section::open_tag("item");
-    put_attr(out, "codigo", code == 0 ? "\"99\"" : POEASPAS(STR(code, 3), 0, 2));
-    put_attr(out, "discriminacao", free_text(b.text(r, "I8R_1")));
-    put_attr(out, "indice", whole(b.number(r, "ITEM")));
-    put_attr(out, "nomePais",
-             abroad ? free_text(country + " - " + d.countries.name(country)) : "\"105 - Brasil\"");
-    put_attr(out, "pais", abroad ? text_value(country) : "\"105\"");
-    put_attr(out, "valorExercicioAnterior", money_or_empty(b.number(r, "I8R_2")));
-    put_attr(out, "valorExercicioAtual", money_or_empty(b.number(r, "I8R_5")));
-    out += "/>";
+    Element item(out, "item");
+    item.attr("codigo", code == 0 ? "\"99\"" : POEASPAS(STR(code, 3), 0, 2));
+    item.attr("discriminacao", free_text(b.text(r, "I8R_1")));
+    item.attr("indice", whole(b.number(r, "ITEM")));
+    item.attr("nomePais",
+              abroad ? free_text(country + " - " + d.countries.name(country)) : "\"105 - Brasil\"");
+    item.attr("pais", abroad ? text_value(country) : "\"105\"");
+    item.attr("valorExercicioAnterior", money_or_empty(b.number(r, "I8R_2")));
+    item.attr("valorExercicioAtual", money_or_empty(b.number(r, "I8R_5")));
+    item.close();
     append_when_long();
   }
 }
@@ -585,18 +585,18 @@ void BENS_RURAL(const RuralData& d, std::string_view a) {
 
 bool write_rural_activity() {
   std::string& out = export_work().TXTDECL;
-  section::open_tag("atividadeRural");
-  put_attr(out, "ultimoIndiceGerado", kEmptyValue);
-  out += '>';
+  Element atividade_rural(out, "atividadeRural");
+  atividade_rural.attr("ultimoIndiceGerado", kEmptyValue);
+  atividade_rural.open();
   if (ALLTRIM(declaration().text("TEMRURAL")) != "S") {
     ZUTVAZIO("S", false);
     ZUTVAZIO("N", false);
-    section::open_tag("bens");
-    put_attr(out, "tipoItens", kRuralAssetKind);
-    zero_totals(out, {"totalAnterior", "totalAtual"});
-    put_attr(out, "ultimoIndiceGerado", kEmptyValue);
-    out += "/>";
-    section::close_tag("atividadeRural");
+    Element bens(out, "bens");
+    bens.attr("tipoItens", kRuralAssetKind);
+    bens.zeros({"totalAnterior", "totalAtual"});
+    bens.attr("ultimoIndiceGerado", kEmptyValue);
+    bens.close();
+    section::end(out, "atividadeRural");
     return true;
   }
   const CopySnapshot main(table::rural_result), properties(table::rural_properties),
@@ -607,15 +607,15 @@ bool write_rural_activity() {
   // The program shows the Brazilian activity again after the export. A failure to load it
   // is told; the document does not depend on it.
   static_cast<void>(ok_or_shown(MUDA_ATV("S")));
-  section::open_tag("bens");
-  put_attr(out, "tipoItens", kRuralAssetKind);
+  Element bens(out, "bens");
+  bens.attr("tipoItens", kRuralAssetKind);
   const double last_item = assets.size() == 0 ? 0 : assets.number(assets.size() - 1, "ITEM");
-  put_attr(out, "ultimoIndiceGerado", CONVNRO(last_item, 0, 3));
-  out += '>';
+  bens.attr("ultimoIndiceGerado", CONVNRO(last_item, 0, 3));
+  bens.open();
   BENS_RURAL(d, "S");
   BENS_RURAL(d, "N");
-  section::close_tag("bens");
-  section::close_tag("atividadeRural");
+  section::end(out, "bens");
+  section::end(out, "atividadeRural");
   return true;
 }
 

@@ -43,12 +43,7 @@ namespace {
 
 constexpr double kLockSeconds = 5;
 
-using section::close_tag;
-using section::end_empty_tag;
-using section::end_start_tag;
-using section::open_tag;
-
-std::string& doc() { return section::text(); }
+using section::Element;
 
 bool in_range(int code, int low, int high) { return code >= low && code <= high; }
 bool one_of(int code, std::initializer_list<int> codes) {
@@ -57,33 +52,9 @@ bool one_of(int code, std::initializer_list<int> codes) {
   return false;
 }
 
-// ---- attribute writers over put_attr
-void put_money(std::string_view name, double value) { put_attr(doc(), name, CONVNRO(value)); }
-void put_digits(std::string_view name, double value) {
-  put_attr(doc(), name, CONVNRO(value, 0, 3));
-}
-void put_text_attr(std::string_view name, std::string_view value) {
-  put_attr(doc(), name, POEASPAS(value));
-}
-// Free text, transliterated.
-void put_free_text(std::string_view name, std::string_view value) {
-  put_attr(doc(), name, POEASPAS(value, 0, 1));
-}
-void put_empty(std::string_view name) { put_attr(doc(), name, "\"\""); }
-// A CPF with its punctuation, blanks kept ("   .   .   -  " for a blank CPF). Written
-// past POEASPAS (which would trim the blanks away), so only its digits are taken and
-// nothing reaches the markup unescaped.
-void put_cpf(std::string_view name, std::string_view stored) {
-  put_attr(doc(), name, quoted_verbatim(cpf_picture(stored)));
-}
-// A date as dd/mm/yyyy, blanks kept for the empty date.
-void put_date(std::string_view name, Date value) {
-  put_attr(doc(), name, "\"" + DTOC(value) + "\"");
-}
-
 // An element closed by the identification attributes.
 void identification(std::string_view element) {
-  open_tag(element);
+  const Element start(element);  // its attributes and its end are IDENTIF's
   IDENTIF();
 }
 
@@ -153,27 +124,27 @@ std::string fund_city(std::string_view name, int start) {
 
 void write_fund(const tax::Payments& totals, std::string_view element, std::string_view item_class,
                 int code, int city_start, double gross, double net, int count) {
-  open_tag(element);
-  put_text_attr("tipoItens", item_class);
-  put_money("totalDeducaoIncentivoBruto", gross);
-  put_money("totalDeducaoIncentivoLiquido", net);
-  end_start_tag();
+  Element tag(element);
+  tag.text("tipoItens", item_class);
+  tag.money("totalDeducaoIncentivoBruto", gross);
+  tag.money("totalDeducaoIncentivoLiquido", net);
+  tag.open();
   if (count > 0) {
     for (const tax::PaymentRow& p : totals.rows) {
       if (p.code != code || p.name.empty() || p.paid - p.not_deductible <= 0) continue;
       const std::string type = fund_type(p.name);
-      open_tag("item");
-      put_text_attr("cnpjFundo", p.number);
-      put_text_attr("dvNumeroReferencia", DVFUNDO(p.number));
-      put_free_text("municipio", type == "M" ? p.number : std::string());
-      put_free_text("nomeMunicipio", type == "M" ? fund_city(p.name, city_start) : std::string());
-      put_text_attr("tipoFundo", type);
-      put_text_attr("uf", type == "N" ? std::string() : fund_state(p.name));
-      put_money("valor", p.paid - p.not_deductible);
-      end_empty_tag();
+      Element item("item");
+      item.text("cnpjFundo", p.number);
+      item.text("dvNumeroReferencia", DVFUNDO(p.number));
+      item.free_text("municipio", type == "M" ? p.number : std::string());
+      item.free_text("nomeMunicipio", type == "M" ? fund_city(p.name, city_start) : std::string());
+      item.text("tipoFundo", type);
+      item.text("uf", type == "N" ? std::string() : fund_state(p.name));
+      item.money("valor", p.paid - p.not_deductible);
+      item.close();
     }
   }
-  close_tag(element);
+  section::end(element);
 }
 
 }  // namespace
@@ -271,46 +242,46 @@ DebitDecision automatic_debit() {
 // ---- the sections
 
 void write_tax_paid() {
-  open_tag("impostoPago");
-  put_money("carneLeaoDependentes", num("I13_30"));
-  put_money("carneLeaoTitular", num("I13_29"));
-  put_money("impostoComplementar", num("I13_31"));
-  put_money("impostoDevidoComRendExterior", 0);
-  put_money("impostoDevidoSemRendExterior", 0);
-  put_money("impostoPagoExterior", num("IR_EXTER"));
-  put_money("impostoRetidoFonte", num("I13_33"));
-  put_money("impostoRetidoFonteDependentes", num("I13_28"));
-  put_money("impostoRetidoFonteTitular", num("I13_27"));
-  put_money("limiteImpPagoExterior", num("I13_32"));
-  end_empty_tag();
+  Element imposto_pago("impostoPago");
+  imposto_pago.money("carneLeaoDependentes", num("I13_30"));
+  imposto_pago.money("carneLeaoTitular", num("I13_29"));
+  imposto_pago.money("impostoComplementar", num("I13_31"));
+  imposto_pago.money("impostoDevidoComRendExterior", 0);
+  imposto_pago.money("impostoDevidoSemRendExterior", 0);
+  imposto_pago.money("impostoPagoExterior", num("IR_EXTER"));
+  imposto_pago.money("impostoRetidoFonte", num("I13_33"));
+  imposto_pago.money("impostoRetidoFonteDependentes", num("I13_28"));
+  imposto_pago.money("impostoRetidoFonteTitular", num("I13_27"));
+  imposto_pago.money("limiteImpPagoExterior", num("I13_32"));
+  imposto_pago.close();
 }
 
 void write_heirs() {
-  open_tag("herdeiros");
-  put_text_attr("tipoItens", "serpro.ppgd.irpf.herdeiros.Herdeiro");
-  end_start_tag();
+  Element herdeiros("herdeiros");
+  herdeiros.text("tipoItens", "serpro.ppgd.irpf.herdeiros.Herdeiro");
+  herdeiros.open();
   each_row(table::dependants, [](const CopyRow& row) {
     if (row.txt("NOMEDEPEN").empty() || row.num("CODIDEPEN") < 100) return;
-    open_tag("item");
-    put_text_attr("niHerdeiro", row.txt("CPFHERDE"));
-    put_free_text("nome", row.txt("NOMEDEPEN"));
-    end_empty_tag();
+    Element item("item");
+    item.text("niHerdeiro", row.txt("CPFHERDE"));
+    item.free_text("nome", row.txt("NOMEDEPEN"));
+    item.close();
   });
-  close_tag("herdeiros");
+  section::end("herdeiros");
 }
 
 void write_payments(const tax::Payments& totals) {
-  open_tag("pagamentos");
-  put_money("totalContribuicaoPreviPrivada", totals.pension);
-  put_text_attr("tipoItens", "serpro.ppgd.irpf.pagamentos.Pagamento");
-  put_money("totalContribEmpregadoDomestico", 0);
-  put_money("totalContribuicaoFunpresp", totals.funpresp);
-  put_money("totalDeducoesInstrucao", num("I13_13"));
-  put_money("totalDespesasMedicas", totals.medical);
-  put_money("totalPensao", totals.alimony_court);
-  put_money("totalPensaoCartoral", totals.alimony_deed);
-  put_digits("ultimoIndiceGerado", totals.last_index());
-  end_start_tag();
+  Element pagamentos("pagamentos");
+  pagamentos.money("totalContribuicaoPreviPrivada", totals.pension);
+  pagamentos.text("tipoItens", "serpro.ppgd.irpf.pagamentos.Pagamento");
+  pagamentos.money("totalContribEmpregadoDomestico", 0);
+  pagamentos.money("totalContribuicaoFunpresp", totals.funpresp);
+  pagamentos.money("totalDeducoesInstrucao", num("I13_13"));
+  pagamentos.money("totalDespesasMedicas", totals.medical);
+  pagamentos.money("totalPensao", totals.alimony_court);
+  pagamentos.money("totalPensaoCartoral", totals.alimony_deed);
+  pagamentos.digits("ultimoIndiceGerado", totals.last_index());
+  pagamentos.open();
   int read = 0;
   int index = 0;
   for (const tax::PaymentRow& p : totals.rows) {
@@ -341,161 +312,163 @@ void write_payments(const tax::Payments& totals) {
                                                                               : "D";
     if (p.code == 71 || p.code == 72) type = "V";
     const std::string person_cpf = person ? person->cpf : std::string();
-    open_tag("item");
-    put_text_attr("codigo", two_digits(code));
-    put_money("contribuicaoEntePatrocinador", p.code == 37 ? totals.sponsor : 0);
+    Element payment("item");
+    payment.text("codigo", two_digits(code));
+    payment.money("contribuicaoEntePatrocinador", p.code == 37 ? totals.sponsor : 0);
     if (type == "A" && !in_range(code, 30, 34))
-      put_cpf("cpfAlimentando", person_cpf);
+      payment.cpf("cpfAlimentando", person_cpf);
     else
-      put_empty("cpfAlimentando");
+      payment.empty("cpfAlimentando");
     if (type == "D")
-      put_cpf("cpfDependente", person_cpf);
+      payment.cpf("cpfDependente", person_cpf);
     else
-      put_empty("cpfDependente");
-    put_free_text("dependenteOuAlimentando", person ? person->name : std::string());
-    put_free_text("descricao", p.description);
-    put_digits("indice", index);
-    put_text_attr("niBeneficiario", p.number);
-    put_empty("nitEmpregadoDomestico");
-    put_free_text("nomeBeneficiario", SEMPONTO(p.name));
-    put_money("parcelaNaoDedutivel", not_deductible);
-    put_text_attr("tipo", type);
-    put_money("valorPago", p.paid);
-    end_empty_tag();
+      payment.empty("cpfDependente");
+    payment.free_text("dependenteOuAlimentando", person ? person->name : std::string());
+    payment.free_text("descricao", p.description);
+    payment.digits("indice", index);
+    payment.text("niBeneficiario", p.number);
+    payment.empty("nitEmpregadoDomestico");
+    payment.free_text("nomeBeneficiario", SEMPONTO(p.name));
+    payment.money("parcelaNaoDedutivel", not_deductible);
+    payment.text("tipo", type);
+    payment.money("valorPago", p.paid);
+    payment.close();
   }
-  close_tag("pagamentos");
+  section::end("pagamentos");
 }
 
 void write_donations(const tax::Payments& totals) {
-  open_tag("doacoes");
-  put_text_attr("tipoItens", "serpro.ppgd.irpf.doacoes.Doacao");
-  put_money("totalDeducaoIncentivo", totals.incentive);
-  put_digits("ultimoIndiceGerado", totals.incentive_count);
-  end_start_tag();
+  Element doacoes("doacoes");
+  doacoes.text("tipoItens", "serpro.ppgd.irpf.doacoes.Doacao");
+  doacoes.money("totalDeducaoIncentivo", totals.incentive);
+  doacoes.digits("ultimoIndiceGerado", totals.incentive_count);
+  doacoes.open();
   int index = 0;
   for (const tax::PaymentRow& p : totals.rows) {
     if (p.name.empty() || !(in_range(p.code, 40, 48) || one_of(p.code, {80, 81, 89}))) continue;
-    open_tag("item");
-    put_digits("codigo", p.code == 89 ? 99 : p.code);
-    put_digits("indice", ++index);
-    put_free_text("niBeneficiario", p.number);
-    put_free_text("nomeBeneficiario", SEMPONTO(p.name));
-    put_money("parcelaNaoDedutivel", 0);
-    put_money("valorPago", p.paid);
-    end_empty_tag();
+    Element item("item");
+    item.digits("codigo", p.code == 89 ? 99 : p.code);
+    item.digits("indice", ++index);
+    item.free_text("niBeneficiario", p.number);
+    item.free_text("nomeBeneficiario", SEMPONTO(p.name));
+    item.money("parcelaNaoDedutivel", 0);
+    item.money("valorPago", p.paid);
+    item.close();
   }
-  close_tag("doacoes");
+  section::end("doacoes");
 }
 
 void write_summary(const tax::Payments& totals) {
-  open_tag("resumo");
-  end_start_tag();
+  Element resumo("resumo");
+  resumo.open();
 
-  open_tag("outrasInformacoes");
-  put_money("bensDireitosExercicioAnterior", num("I13_39"));
-  put_money("bensDireitosExercicioAtual", num("I13_40"));
-  put_money("depositosJudiciais", tax::summary().dependants_judicial_deposits);
-  put_money("dividasOnusReaisExercicioAnterior", num("I13_41"));
-  put_money("dividasOnusReaisExercicioAtual", num("I13_42"));
-  put_money("impostoDevidoGCAP", num("I13_46"));
-  put_money("impostoDevidoGCME", 0);
-  put_money("impostoDevidoRendaVariavel", num("I13_47"));
-  put_money("impostoDiferidoGCAP", num("I13_46"));
-  put_money("impostoPagoGCAP", num("I13_46"));
-  put_money("impostoEspecie", 0);
-  put_money("impostoPagoME", 0);
-  put_money("impostoPagoSobreRendaVariavel", num("I13_47"));
-  put_money("rendIsentosNaoTributaveis", num("I13_44"));
-  put_money("rendIsentosTributacaoExclusiva", 0);
-  put_money("rendTributaveisExigibilidadeSuspensa", 0);
-  put_money("totalDoacoesCampanhasEleitorais", totals.electoral);
-  put_money("totalImpostoRetidoNaFonte", tax::summary().variable_income_withheld);
-  end_empty_tag();
+  Element outras_informacoes("outrasInformacoes");
+  outras_informacoes.money("bensDireitosExercicioAnterior", num("I13_39"));
+  outras_informacoes.money("bensDireitosExercicioAtual", num("I13_40"));
+  outras_informacoes.money("depositosJudiciais", tax::summary().dependants_judicial_deposits);
+  outras_informacoes.money("dividasOnusReaisExercicioAnterior", num("I13_41"));
+  outras_informacoes.money("dividasOnusReaisExercicioAtual", num("I13_42"));
+  outras_informacoes.money("impostoDevidoGCAP", num("I13_46"));
+  outras_informacoes.money("impostoDevidoGCME", 0);
+  outras_informacoes.money("impostoDevidoRendaVariavel", num("I13_47"));
+  outras_informacoes.money("impostoDiferidoGCAP", num("I13_46"));
+  outras_informacoes.money("impostoPagoGCAP", num("I13_46"));
+  outras_informacoes.money("impostoEspecie", 0);
+  outras_informacoes.money("impostoPagoME", 0);
+  outras_informacoes.money("impostoPagoSobreRendaVariavel", num("I13_47"));
+  outras_informacoes.money("rendIsentosNaoTributaveis", num("I13_44"));
+  outras_informacoes.money("rendIsentosTributacaoExclusiva", 0);
+  outras_informacoes.money("rendTributaveisExigibilidadeSuspensa", 0);
+  outras_informacoes.money("totalDoacoesCampanhasEleitorais", totals.electoral);
+  outras_informacoes.money("totalImpostoRetidoNaFonte", tax::summary().variable_income_withheld);
+  outras_informacoes.close();
 
   const DebitDecision debit = automatic_debit();
   RefundAccount account = refund_account(txt("BANCO"), txt("AGENCIA"), txt("CONTACO"));
   if (debit.clear_bank) account = RefundAccount{};
   const int quotas = static_cast<int>(num("QTD_QUOTA"));
-  open_tag("calculoImposto");
-  put_text_attr("agencia", account.agency);
-  put_money("aliquotaEfetiva", 0);
-  put_text_attr("banco", account.bank);
-  put_money("baseCalculo", num("I13_20"));
-  put_money("carneLeaoDependentes", num("I13_30"));
-  put_money("carneLeaoTitular", num("I13_29"));
-  put_text_attr("contaCredito", account.account);
-  put_money("deducaoIncentivo", num("I13_22"));
-  put_money("descontoSimplificado", tax::summary().simplified_discount);
-  put_text_attr("dvAgencia", account.agency_digit);
-  put_text_attr("dvContaCredito", account.account_digit);
-  put_money("imposto", num("I13_21"));
-  put_money("impostoComplementar", num("I13_31"));
-  put_money("impostoDevido", num("I13_23"));
-  put_money("impostoDevidoI", num("I13_23") - num("I13_24"));
-  put_money("impostoDevidoII", num("I13_23") - num("I13_24"));
-  put_money("impostoDevidoRRA", num("I13_25"));
-  put_money("impostoPagoExterior", num("I13_32"));
-  put_money("impostoRestituir", num("I13_38"));
-  put_money("impostoRetidoFonteDependentes", num("I13_28"));
-  put_money("impostoRetidoFonteLei11033", num("I13_33"));
-  put_money("impostoRetidoFonteTitular", num("I13_27"));
-  put_money("impostoRetidoRRA", num("I13_34"));
-  put_text_attr("operacao", account.operation);
-  put_money("rendAcmDependentes", num("I13_06"));
-  put_money("rendAcmTitular", num("I13_05"));
-  put_money("rendPFEXTRecebidoDependentes", tax::summary().individuals_abroad_dependants);
-  put_money("rendPFEXTRecebidoTitular", tax::summary().individuals_abroad_holder);
-  put_money("rendPJRecebidoDependentes", num("I13_02"));
-  put_money("rendPJRecebidoTitular", num("I13_01"));
-  put_money("resultadoTributavelAR", num("I13_07"));
+  Element calculo_imposto("calculoImposto");
+  calculo_imposto.text("agencia", account.agency);
+  calculo_imposto.money("aliquotaEfetiva", 0);
+  calculo_imposto.text("banco", account.bank);
+  calculo_imposto.money("baseCalculo", num("I13_20"));
+  calculo_imposto.money("carneLeaoDependentes", num("I13_30"));
+  calculo_imposto.money("carneLeaoTitular", num("I13_29"));
+  calculo_imposto.text("contaCredito", account.account);
+  calculo_imposto.money("deducaoIncentivo", num("I13_22"));
+  calculo_imposto.money("descontoSimplificado", tax::summary().simplified_discount);
+  calculo_imposto.text("dvAgencia", account.agency_digit);
+  calculo_imposto.text("dvContaCredito", account.account_digit);
+  calculo_imposto.money("imposto", num("I13_21"));
+  calculo_imposto.money("impostoComplementar", num("I13_31"));
+  calculo_imposto.money("impostoDevido", num("I13_23"));
+  calculo_imposto.money("impostoDevidoI", num("I13_23") - num("I13_24"));
+  calculo_imposto.money("impostoDevidoII", num("I13_23") - num("I13_24"));
+  calculo_imposto.money("impostoDevidoRRA", num("I13_25"));
+  calculo_imposto.money("impostoPagoExterior", num("I13_32"));
+  calculo_imposto.money("impostoRestituir", num("I13_38"));
+  calculo_imposto.money("impostoRetidoFonteDependentes", num("I13_28"));
+  calculo_imposto.money("impostoRetidoFonteLei11033", num("I13_33"));
+  calculo_imposto.money("impostoRetidoFonteTitular", num("I13_27"));
+  calculo_imposto.money("impostoRetidoRRA", num("I13_34"));
+  calculo_imposto.text("operacao", account.operation);
+  calculo_imposto.money("rendAcmDependentes", num("I13_06"));
+  calculo_imposto.money("rendAcmTitular", num("I13_05"));
+  calculo_imposto.money("rendPFEXTRecebidoDependentes",
+                        tax::summary().individuals_abroad_dependants);
+  calculo_imposto.money("rendPFEXTRecebidoTitular", tax::summary().individuals_abroad_holder);
+  calculo_imposto.money("rendPJRecebidoDependentes", num("I13_02"));
+  calculo_imposto.money("rendPJRecebidoTitular", num("I13_01"));
+  calculo_imposto.money("resultadoTributavelAR", num("I13_07"));
   // The balance of tax to pay of the complete form, the value the name stands for.
-  put_money("saldoImpostoPagar", num("I13_36"));
+  calculo_imposto.money("saldoImpostoPagar", num("I13_36"));
   if (quotas > 0)
-    put_empty("tipoConta");
+    calculo_imposto.empty("tipoConta");
   else
-    put_digits("tipoConta", num("TIPOCONTA"));
+    calculo_imposto.digits("tipoConta", num("TIPOCONTA"));
   // The savings-bank account kind, as the asset accounts write it: "1" for the operations
   // 001 and 013, "2" for any other.
-  put_text_attr("tipoContaCEF", account.bank != "104"                                      ? ""
-                                : account.operation == "001" || account.operation == "013" ? "1"
-                                                                                           : "2");
-  put_money("totalContribEmpregadoDomestico", num("I13_24"));
-  put_money("totalImpostoPago", num("I13_35"));
-  put_money("totalResultadosTributaveis", num("I13_08"));
-  end_start_tag();
-  open_tag("parcelamento");
-  put_text_attr("debitoAutomatico", debit.debit);
-  put_text_attr("indicadorPrimeiraQuota", debit.first_quota);
-  put_attr(doc(), "numQuotas", CONVNRO(quotas, 0, 1));
-  put_money("valorQuota", num("I13_37"));
-  end_empty_tag();
+  calculo_imposto.text("tipoContaCEF", account.bank != "104" ? ""
+                                       : account.operation == "001" || account.operation == "013"
+                                           ? "1"
+                                           : "2");
+  calculo_imposto.money("totalContribEmpregadoDomestico", num("I13_24"));
+  calculo_imposto.money("totalImpostoPago", num("I13_35"));
+  calculo_imposto.money("totalResultadosTributaveis", num("I13_08"));
+  calculo_imposto.open();
+  Element parcelamento("parcelamento");
+  parcelamento.text("debitoAutomatico", debit.debit);
+  parcelamento.text("indicadorPrimeiraQuota", debit.first_quota);
+  parcelamento.attr("numQuotas", CONVNRO(quotas, 0, 1));
+  parcelamento.money("valorQuota", num("I13_37"));
+  parcelamento.close();
   identification("identificadorDec");
-  close_tag("calculoImposto");
+  section::end("calculoImposto");
 
-  open_tag("rendimentosTributaveisDeducoes");
-  put_money("dependentes", num("I13_12"));
-  put_money("despesasInstrucao", num("I13_13"));
-  put_money("despesasMedicas", totals.medical);
-  put_money("livroCaixa", num("I13_18"));
-  put_money("pensaoAlimenticia", totals.alimony_court);
-  put_money("pensaoAlimenticiaRRA", num("I13_17"));
-  put_money("pensaoCartoral", num("I13_16"));
-  put_money("previdencia", num("I13_11"));
-  put_money("previdenciaOficial", num("I13_09"));
-  put_money("previdenciaOficialRRA", num("I13_10"));
-  put_money("rendRecebidoAcmDependentes", num("I13_06"));
-  put_money("rendRecebidoAcmTitular", num("I13_05"));
-  put_money("rendRecebidoPFEXTDependentes", tax::summary().individuals_abroad_dependants);
-  put_money("rendRecebidoPFEXTTitular", tax::summary().individuals_abroad_holder);
-  put_money("rendRecebidoPJDependentes", num("I13_02"));
-  put_money("rendRecebidoPJTitular", num("I13_01"));
-  put_money("rendTributavelAR", num("I13_07"));
-  put_money("totalDeducoes", num("I13_19"));
-  put_money("totalRendimentos", num("I13_08"));
-  end_empty_tag();
+  Element taxable("rendimentosTributaveisDeducoes");
+  taxable.money("dependentes", num("I13_12"));
+  taxable.money("despesasInstrucao", num("I13_13"));
+  taxable.money("despesasMedicas", totals.medical);
+  taxable.money("livroCaixa", num("I13_18"));
+  taxable.money("pensaoAlimenticia", totals.alimony_court);
+  taxable.money("pensaoAlimenticiaRRA", num("I13_17"));
+  taxable.money("pensaoCartoral", num("I13_16"));
+  taxable.money("previdencia", num("I13_11"));
+  taxable.money("previdenciaOficial", num("I13_09"));
+  taxable.money("previdenciaOficialRRA", num("I13_10"));
+  taxable.money("rendRecebidoAcmDependentes", num("I13_06"));
+  taxable.money("rendRecebidoAcmTitular", num("I13_05"));
+  taxable.money("rendRecebidoPFEXTDependentes", tax::summary().individuals_abroad_dependants);
+  taxable.money("rendRecebidoPFEXTTitular", tax::summary().individuals_abroad_holder);
+  taxable.money("rendRecebidoPJDependentes", num("I13_02"));
+  taxable.money("rendRecebidoPJTitular", num("I13_01"));
+  taxable.money("rendTributavelAR", num("I13_07"));
+  taxable.money("totalDeducoes", num("I13_19"));
+  taxable.money("totalRendimentos", num("I13_08"));
+  taxable.close();
 
   identification("identificadorDeclaracao");
-  close_tag("resumo");
+  section::end("resumo");
 }
 
 void write_children_fund(const tax::Payments& totals) {
@@ -510,43 +483,43 @@ void write_elderly_fund(const tax::Payments& totals) {
 }
 
 void write_comparison() {
-  open_tag("comparativo");
-  put_money("baseCalcCompleta", num("I13_20"));
-  put_money("baseCalcSimplificada", num("I13_08") - tax::summary().simplified_discount);
-  put_money("impRestituirCompleta", num("I13_38"));
-  put_money("impRestituirSimplificada", num("I13_31"));
-  put_money("saldoPagarCompleta", num("I13_36"));
-  put_money("saldoPagarSimplificada", num("I13_31"));
-  put_money("totalRendTribCompleta", num("I13_08"));
-  put_money("totalRendTribSimplificada", num("I13_08"));
-  end_empty_tag();
+  Element comparativo("comparativo");
+  comparativo.money("baseCalcCompleta", num("I13_20"));
+  comparativo.money("baseCalcSimplificada", num("I13_08") - tax::summary().simplified_discount);
+  comparativo.money("impRestituirCompleta", num("I13_38"));
+  comparativo.money("impRestituirSimplificada", num("I13_31"));
+  comparativo.money("saldoPagarCompleta", num("I13_36"));
+  comparativo.money("saldoPagarSimplificada", num("I13_31"));
+  comparativo.money("totalRendTribCompleta", num("I13_08"));
+  comparativo.money("totalRendTribSimplificada", num("I13_08"));
+  comparativo.close();
 }
 
 void write_electoral_donations(const tax::Payments& totals) {
-  open_tag("doacoesEleitorais");
-  put_text_attr("tipoItens", "serpro.ppgd.irpf.eleicoes.DoacaoEleitoral");
-  put_money("totalDoacoes", totals.electoral);
-  end_start_tag();
+  Element doacoes_eleitorais("doacoesEleitorais");
+  doacoes_eleitorais.text("tipoItens", "serpro.ppgd.irpf.eleicoes.DoacaoEleitoral");
+  doacoes_eleitorais.money("totalDoacoes", totals.electoral);
+  doacoes_eleitorais.open();
   for (const tax::PaymentRow& p : totals.rows) {
     if (p.code != 98 || p.name.empty()) continue;
-    open_tag("item");
-    put_text_attr("cnpj", p.number);
-    put_free_text("nome", SEMPONTO(p.name));
-    put_money("valor", p.paid);
-    end_empty_tag();
+    Element item("item");
+    item.text("cnpj", p.number);
+    item.free_text("nome", SEMPONTO(p.name));
+    item.money("valor", p.paid);
+    item.close();
   }
-  close_tag("doacoesEleitorais");
+  section::end("doacoesEleitorais");
 }
 
 void write_departure() {
   Declaration& d = declaration();
-  open_tag("saida");
-  put_text_attr("cpfProcurador", d.text("CPFINVENT"));
-  put_date("dtCondicaoNaoResidente", d.date("DATASAIDA"));
-  put_date("dtCondicaoResidente", d.date("DATADECIS"));
-  put_free_text("endProcurador", SUBSTR(d.text("ENDINVENT"), 1, 70));
-  put_free_text("nomeProcurador", d.text("NOMINVENT"));
-  end_empty_tag();
+  Element saida("saida");
+  saida.text("cpfProcurador", d.text("CPFINVENT"));
+  saida.date("dtCondicaoNaoResidente", d.date("DATASAIDA"));
+  saida.date("dtCondicaoResidente", d.date("DATADECIS"));
+  saida.free_text("endProcurador", SUBSTR(d.text("ENDINVENT"), 1, 70));
+  saida.free_text("nomeProcurador", d.text("NOMINVENT"));
+  saida.close();
 }
 
 void write_paid_to_departure() {

@@ -128,16 +128,4 @@ inline void end(std::string& out, std::string_view name) {
 }
 inline void end(std::string_view name) { end(text(), name); }
 
-// ---- the element primitives the sections not yet on Element write with
-
-inline void open_tag(std::string_view name) {
-  text() += '<';
-  text() += name;
-}
-inline void end_start_tag() { text() += '>'; }
-inline void end_empty_tag() { text() += "/>"; }
-inline void close_tag(std::string_view name) { end(name); }
-// One attribute with an already quoted value (CONVNRO, POEASPAS, quoted_verbatim).
-inline void attr(std::string_view name, std::string_view quoted) { put_attr(text(), name, quoted); }
-
 }  // namespace kv::section
