@@ -789,22 +789,34 @@ std::string bracket_text(const capgain::BandSpread& spread) {
 
 // ---- real estate
 
+// The opening every gain item writer shares: a sale after the base year is not
+// transferred (the outcome says so with the kind's own words, `first` and `second`), else
+// the item's start tag with its instalment answers (`aux`: the kind's own answer) and the
+// sale's answers. None for an item skipped.
+std::optional<Element> item_opening(std::string& out, const GainRecord& g, const GainSetting& s,
+                                    std::string_view aux, std::string_view first,
+                                    std::string_view second, ItemOutcome& outcome) {
+  if (sold_after_base_year(g, s.base_year)) {
+    outcome.kind = ItemOutcome::skipped;
+    outcome.error = {cp1252(first), cp1252(second)};
+    return std::nullopt;
+  }
+  Element item(out, "item");
+  item.flag("alienacaoAPrazo", g.instalment_sale()).empties({aux, "alienacaoAnoAnterior"});
+  sale_answers(item, g);
+  return item;
+}
+
 ItemOutcome GCAP_IMOV(const GainItem& it, const GainSetting& s, int place, std::string& out) {
   const GainRecord& g = it.g;
   ItemOutcome outcome;
-  if (sold_after_base_year(g, s.base_year)) {
-    outcome.kind = ItemOutcome::skipped;
-    outcome.error = {cp1252("GCAP de imóvel com data posterior ao ano Base"),
-                     cp1252("Não será transferido para a Receita")};
-    return outcome;
-  }
   const std::size_t start = out.size();
+  std::optional<Element> opened = item_opening(out, g, s, "alienacaoAPrazoImovelAux",
+                                               "GCAP de imóvel com data posterior ao ano Base",
+                                               "Não será transferido para a Receita", outcome);
+  if (!opened) return outcome;
+  Element& item = *opened;
   const PropertyFigures f = property_figures(it);
-
-  Element item(out, "item");
-  item.flag("alienacaoAPrazo", g.instalment_sale())
-      .empties({"alienacaoAPrazoImovelAux", "alienacaoAnoAnterior"});
-  sale_answers(item, g);
   item.verbatim("cotacaoDolarDataAlienacao", "0,0000");
   sale_dates(item, g, s);
   item.text("natureza", f.nature)
@@ -1231,23 +1243,17 @@ void movable_computation(std::string& out, const GainRecord& g, const AbroadFigu
 ItemOutcome GCAP_MOVEL(const GainItem& it, const GainSetting& s, int place, std::string& out) {
   const GainRecord& g = it.g;
   ItemOutcome outcome;
-  if (sold_after_base_year(g, s.base_year)) {
-    outcome.kind = ItemOutcome::skipped;
-    outcome.error = {cp1252("GCAP de bem móvel com data posterior ao ano Base"),
-                     cp1252("Não será transferido para a Receita")};
-    return outcome;
-  }
   const std::size_t start = out.size();
+  std::optional<Element> opened = item_opening(out, g, s, "alienacaoAPrazoMovelAux",
+                                               "GCAP de bem móvel com data posterior ao ano Base",
+                                               "Não será transferido para a Receita", outcome);
+  if (!opened) return outcome;
+  Element& item = *opened;
   const bool abroad = g.bembrasil == "N";
   const std::string nature =
       nature_of(g.codnatur, abroad ? std::span<const std::string_view>(kAbroadNatures)
                                    : std::span<const std::string_view>(kBrazilNatures));
   const AbroadFigures a = abroad ? abroad_figures(g) : AbroadFigures{};
-
-  Element item(out, "item");
-  item.flag("alienacaoAPrazo", g.instalment_sale())
-      .empties({"alienacaoAPrazoMovelAux", "alienacaoAnoAnterior"});
-  sale_answers(item, g);
   item.rate5("cotacaoDolarDataAlienacao", abroad ? g.dolarven : 0);
   sale_dates(item, g, s);
   item.text("natureza", nature)
@@ -1401,20 +1407,15 @@ std::string kind_letter(std::string_view natuoper) {
 ItemOutcome GCAP_PARTSOC(const GainItem& it, const GainSetting& s, int place, std::string& out) {
   const GainRecord& g = it.g;
   ItemOutcome outcome;
-  if (sold_after_base_year(g, s.base_year)) {
-    outcome.kind = ItemOutcome::skipped;
-    outcome.error = {cp1252("GCAP Participação societária com data posterior ao ano Base"),
-                     cp1252("Ele não será transferido para a Receita")};
-    return outcome;
-  }
   const std::size_t start = out.size();
+  std::optional<Element> opened =
+      item_opening(out, g, s, "alienacaoAPrazoPartSocAux",
+                   "GCAP Participação societária com data posterior ao ano Base",
+                   "Ele não será transferido para a Receita", outcome);
+  if (!opened) return outcome;
+  Element& item = *opened;
   const std::string nature =
       g.cod_oper == 0 ? std::string("14") : nature_of(g.cod_oper, kParticipationNatures);
-
-  Element item(out, "item");
-  item.flag("alienacaoAPrazo", g.instalment_sale())
-      .empties({"alienacaoAPrazoPartSocAux", "alienacaoAnoAnterior"});
-  sale_answers(item, g);
   sale_dates(item, g, s, false);
   item.text("natureza", nature)
       .text("nomePaisDeclarante", s.cnompais)
