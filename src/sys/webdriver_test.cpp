@@ -327,12 +327,18 @@ TEST_F(WebDriverPage, FindsReadsAndActs) {
 
 TEST_F(WebDriverPage, WaitsEndMetStoppedOrLate) {
   const Element late = must_find(By::id, "atrasado");
+  // The field is disabled again and enabled 1.5 s from now, so the first look finds it
+  // disabled however long the browser took to load the page.
+  ASSERT_TRUE(
+      b().execute("var field = arguments[0]; field.disabled = true;"
+                  "setTimeout(function () { field.disabled = false; }, 1500);",
+                  json::array({WebDriver::element_argument(late)})));
   int looks = 0;
   auto enabled = [&]() -> Result<bool> {
     ++looks;
     return b().enabled(late);
   };
-  // Met: the page enables the field after 600 ms.
+  // Met: the page enables the field after 1.5 s.
   auto met = b().wait_until(enabled, {.interval = 100ms, .limit = 10s});
   ASSERT_TRUE(met) << met.message();
   EXPECT_EQ(*met, WaitEnd::met);
