@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/document.h"
+#include "export/export_work.h"
 #include "rt/date.h"
 #include "storage/value_writers.h"
 
