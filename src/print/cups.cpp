@@ -10,7 +10,6 @@
 #include <memory>
 #include <thread>
 
-#include "print/printer.h"
 #include "rt/text.h"
 
 namespace kv {

@@ -11,6 +11,10 @@
 
 namespace kv {
 
+// Failure codes of a printer that did not take a job (sys::Failure::code).
+inline constexpr int kPrinterNotOpened = 1;  // missing or not reachable
+inline constexpr int kJobNotStarted = 2;     // refused the job or its document
+
 // Names of the destinations CUPS knows (instances as "name/instance"), in its order.
 std::vector<std::string> printer_names();
 // The default destination, or "" when there is none.

@@ -20,10 +20,6 @@ namespace kv {
 inline constexpr std::string_view kExternalProgram = "NAO DOS";
 inline constexpr std::string_view kNoPrinter = "Sem Impressora";
 
-// Failure codes of a printer that did not take a job (sys::Failure::code).
-inline constexpr int kPrinterNotOpened = 1;  // missing or not reachable
-inline constexpr int kJobNotStarted = 2;     // refused the job or its document
-
 // Job names: the current taxpayer's CPF; by the report kind QUEIMP (5 DARF, 3 rural
 // activity, 4 and 10 cash book, 9 notes, others the declaration) with the exercise's two
 // digits and the CPF ("Decla-24-12345678901"). The DARF screens name their slips' jobs
