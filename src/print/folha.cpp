@@ -1,10 +1,9 @@
-// The report dispatcher of the declaration printout, the common page header with the
+// The opening of every kind of the report dispatcher, the common page header with the
 // continuation headers of the sections that run over a page, and the page break.
 #include "print/folha.h"
 
 #include <string>
 
-#include "print/report.h"
 #include "print/sheet.h"
 #include "rt/named.h"
 #include "rt/names.h"
@@ -161,7 +160,7 @@ bool PULA_PAG(int lines) {
   return true;
 }
 
-bool FOLHA(int kind) {
+bool begin_section(int kind) {
   set_dividing_lines(trimmed(text_value(var::NOMEIMP)));
   if (flag_value("CAN_IMP")) return false;
   put_value("QTDEVENTO", Value(0));
@@ -172,21 +171,7 @@ bool FOLHA(int kind) {
   const bool no_balance =
       (report == 1 || report == 2) && (choice == 2 || choice == 3 || choice == 10);
   put_value("LIMPBAL", Value(!no_balance));
-  switch (kind) {
-    case 1: PAGINA1(kind); break;
-    case 2: PAGINA2(kind); break;
-    case 3: PAGINA3(kind); break;
-    case 4: PAGINA4(kind); break;
-    case 5: PAGINA5(kind); break;
-    case 16: usage_report(); break;
-    case 17: individuals_income(); break;
-    case 18: declaration_history(); break;
-    default:
-      // The statements, letters, notes, cash books and the other reports of kinds 6 to 15.
-      if (kind < 1 || kind > 18 || !print_section_kind(kind)) return false;
-      break;
-  }
-  return !flag_value("CAN_IMP");
+  return true;
 }
 
 }  // namespace kv

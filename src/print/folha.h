@@ -1,6 +1,7 @@
-// The declaration printout: the report dispatcher FOLHA, the page header and page break,
-// and the pages and sections it prints for the taxpayer loaded by the print run. Every
-// page writes through the page vocabulary of sheet.h into the print device.
+// The declaration printout: the opening of a report kind, the page header and page break,
+// and the pages and sections the report dispatcher (FOLHA, report.h) prints for the
+// taxpayer loaded by the print run. Every page writes through the page vocabulary of
+// sheet.h into the print device.
 #pragma once
 
 #include <string>
@@ -9,11 +10,11 @@
 
 namespace kv {
 
-// ---- dispatcher, header and page break (folha.cpp)
-// Prints report kind n (1 to 18) for the loaded taxpayer; false when nothing could be
-// printed (the job was abandoned, the kind is not one of 1 to 18, or its report printed
-// nothing).
-bool FOLHA(int kind);
+// ---- opening, header and page break (folha.cpp)
+// What every kind of the dispatcher opens with: the dividing lines of the destination,
+// the abandon check, the kind's line on the screen and the balance-sheet flag of page 4
+// (LIMPBAL). False when the job was abandoned: the kind prints nothing.
+bool begin_section(int kind);
 // The page header of kind 0 to 8: kinds 1 to 7 first close the current page with their
 // subtotals, then the common header and the continuation header of the kind.
 void CABEC_PAG(int kind);

@@ -379,7 +379,8 @@ bool letter_section(int dispatcher_kind, bool& printed) {
 
 bool letter_report(int report_kind, bool& printed) {
   if (report_kind != 8) return false;
-  printed = FOLHA(8);
+  printed = false;
+  printed = begin_section(8) && letter_section(8, printed) && printed && !flag_value("CAN_IMP");
   return true;
 }
 

@@ -12,7 +12,6 @@
 #include "print/device.h"
 #include "print/folha.h"
 #include "print/labels.h"
-#include "print/report.h"
 #include "print/run.h"
 #include "print/sheet.h"
 #include "rt/date.h"
@@ -47,7 +46,11 @@ std::string status_name(int status) {
   return found == names.end() ? std::string() : found->second;
 }
 
-int notes_title = 0;  // the title the running page repeats (0 warnings, 1 notes)
+// The title the running page of the notes repeats (0 warnings, 1 notes).
+struct NotesPage {
+  int title = 0;
+};
+int& notes_title() { return report_sheet().part<NotesPage>().title; }
 
 // A new page of the list when the next line would leave no room for its closing divider.
 void page_check() {
@@ -56,7 +59,7 @@ void page_check() {
   put_line(0, p.lin_div1);
   skip_lines(1);
   end_page();
-  TITU_AVIS(notes_title);
+  TITU_AVIS(notes_title());
 }
 
 }  // namespace
@@ -83,7 +86,7 @@ std::string taxpayer_folder_name() {
 }
 
 void TITU_AVIS(int which) {
-  notes_title = which;
+  notes_title() = which;
   const PageState& p = page();
   put_pitch_line(0, p.lin_div1);
   put_line(0, LEFT(p.lin_div1, 10) + "  EXERCICIO 20" + trimmed(text_value(var::CANOATUAL)) +
@@ -101,12 +104,12 @@ void TITU_AVIS(int which) {
     return found ? field(*master, name) : std::string();
   };
   put_at(1, "DDD");
-  put_at(4, master_text("DDDFAX"));
+  put_at(5, master_text("DDDFAX"));
   put_at(9, "Celular");
   put_at(17, phone(master_text("TELCELU")));
   put_at(28, "Escritorio");
   put_at(39, phone(master_text("TELESCR")));
-  put_at(49, "Secretaria");
+  put_at(50, "Secretaria");
   put_line(61, phone(master_text("TELSECR")));
   const int status = found ? static_cast<int>(master->get("ESTATUS").as_number()) : 0;
   if (which == 0 && status != 0) {
@@ -266,8 +269,20 @@ bool FAZ_PRECO() {
 
 namespace {
 
-// The taxpayers of the run whose media labels the dispatcher prints (kind 13).
-const std::vector<RunTaxpayer>* labels_run = nullptr;
+// The media labels of the run's taxpayers (dispatcher kind 13); outside a run (no
+// taxpayers handed over) those of the loaded one.
+bool media_labels(const std::vector<RunTaxpayer>* run) {
+  const std::vector<RunTaxpayer> loaded = {{std::string(), trimmed(text_value(var::CPF))}};
+  const bool one = !run || int_value("QUECON") == 1;
+  return FAZ_ETI(run ? *run : loaded, one) && !flag_value("CAN_IMP");
+}
+
+// A kind of these reports as the dispatcher prints it: its opening, then the report.
+bool opened_section(int dispatcher_kind) {
+  bool printed = false;
+  return begin_section(dispatcher_kind) && office_section(dispatcher_kind, printed) && printed &&
+         !flag_value("CAN_IMP");
+}
 
 }  // namespace
 
@@ -280,13 +295,9 @@ bool print_once_per_run(int report_kind, const std::vector<RunTaxpayer>& taxpaye
     set_dividing_lines(trimmed(text_value(var::NOMEIMP)));
     return IMPR_CAD(taxpayers) && !flag_value("CAN_IMP");
   }
-  if (report_kind == 14) {
-    labels_run = &taxpayers;
-    const bool printed = FOLHA(13);
-    labels_run = nullptr;
-    return printed;
-  }
-  return print_report_kind(report_kind);
+  if (report_kind == 14) return begin_section(13) && media_labels(&taxpayers);
+  bool printed = false;
+  return office_report(report_kind, printed) && printed;
 }
 
 bool office_section(int dispatcher_kind, bool& printed) {
@@ -299,13 +310,7 @@ bool office_section(int dispatcher_kind, bool& printed) {
     }
     case 11: printed = FAZ_PRECO() && !flag_value("CAN_IMP"); return true;
     case 12: printed = FAZ_COMPROV() && !flag_value("CAN_IMP"); return true;
-    case 13: {
-      // Outside a run (no taxpayers handed over) the labels are those of the loaded one.
-      const std::vector<RunTaxpayer> loaded = {{std::string(), trimmed(text_value(var::CPF))}};
-      const bool one = !labels_run || int_value("QUECON") == 1;
-      printed = FAZ_ETI(labels_run ? *labels_run : loaded, one) && !flag_value("CAN_IMP");
-      return true;
-    }
+    case 13: printed = media_labels(nullptr); return true;
     default: return false;
   }
 }
@@ -313,9 +318,9 @@ bool office_section(int dispatcher_kind, bool& printed) {
 bool office_report(int report_kind, bool& printed) {
   switch (report_kind) {
     case 9:
-    case 11: printed = FOLHA(report_kind); return true;
-    case 13: printed = FOLHA(12); return true;
-    case 14: printed = FOLHA(13); return true;
+    case 11: printed = opened_section(report_kind); return true;
+    case 13: printed = opened_section(12); return true;
+    case 14: printed = opened_section(13); return true;
     default: return false;
   }
 }

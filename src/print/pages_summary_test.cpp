@@ -13,6 +13,7 @@
 #include "pages/paint.h"
 #include "print/folha.h"
 #include "print/printout_test_support.h"
+#include "print/report.h"
 #include "rt/date.h"
 #include "rt/money.h"
 #include "rt/named.h"
@@ -263,11 +264,11 @@ TEST_F(PrintSummary, PageFiveWeighsTheReserveAgainstTheAlertThreshold) {
     const std::vector<std::string> lines = sheet();
     EXPECT_EQ(lines[6], "          CALCULO DA MALHA FINA IR PESSOA FISICA 2024/2023");
     EXPECT_EQ(line_starting(lines, "Rendimentos tributaveis"),
-              "     Rendimentos tributaveis ...................     100.000,00  100.00");
+              "     Rendimentos tributaveis ...................      100.000,00 100.00");
     const double saldo = 100000 - c.personal - c.upkeep - c.medical;
     const std::string verdict = line_starting(lines, saldo > 0 ? "RESERVA" : "DEFICIT");
     ASSERT_FALSE(verdict.empty());
-    EXPECT_EQ(verdict.substr(48, 15), money15(saldo));
+    EXPECT_EQ(verdict.substr(49, 15), money15(saldo));
     auto at = std::find(lines.begin(), lines.end(), verdict);
     EXPECT_EQ(std::vector<std::string>(at + 1, lines.end()), c.warnings);
   }
@@ -275,6 +276,33 @@ TEST_F(PrintSummary, PageFiveWeighsTheReserveAgainstTheAlertThreshold) {
   EXPECT_EQ(page().qlin, 0);
   print_device().print_at(0, 0, "X");
   EXPECT_EQ(pages().size(), 2u);
+}
+
+// Figures as wide as their pictures take (hundreds of millions, shares of 100 %): on the
+// declaration's pages and the cash check a blank still parts each column from the next (the
+// expenses' value once ran into its share: "91.150,16100.00").
+TEST_F(PrintSummary, LargeFiguresKeepABlankBetweenTheColumns) {
+  taxpayer({{"USAPADRAO", Value("N")}},
+           {{"OUTRDES", Value(876543210.98)}, {"INDALERTA", Value(10)}});
+  company_income(987654321.98, 123456789.01);
+  add_row(4, {{"CPF", Value(kCpf)},
+              {"I7_0", Value(10)},
+              {"I7_3", Value(999999999.99)},
+              {"I7_4", Value(888888888.88)}});
+  add_row(10, {{"CPF", Value(kCpf)}, {"CODDESP", Value(1)}, {"VALODESP", Value(1000000.0)}});
+  add_row(6, {{"CPF", Value(kCpf)},
+              {"I6_3", Value(10)},
+              {"I6_1", Value("CLINICA")},
+              {"I6_2", Value("11222333000181")},
+              {"I6_4", Value(99999999.99)},
+              {"I6_5", Value(88888888.88)}});
+  load();
+  put_value("LIMPBAL", Value(true));
+  for (int kind = 1; kind <= 5; ++kind) FOLHA(kind);
+  EXPECT_EQ(test::touching_columns(print_device().placements()), std::vector<std::string>{});
+  const std::string total = line_starting(all_lines(), "TOTAL DOS GASTOS");
+  ASSERT_GE(total.size(), 70u) << total;
+  EXPECT_EQ(total.substr(49, 22), money15(number_value("DESPESA")) + " 100.00") << total;
 }
 
 // A taxpayer whose rows another program wrote (no totals row of this program's save):
@@ -326,15 +354,15 @@ TEST_F(PrintSummary, PagesFourAndFiveCountThePatrimonialVariationOfTheRows) {
     const std::string variation = line_starting(four, "Diminuicao patrimonial");
     ASSERT_FALSE(variation.empty()) << page_text(four);
     EXPECT_EQ(at(variation, 25), amount(c.decrease));
-    EXPECT_EQ(at(variation, 64), amount(c.increase));
+    EXPECT_EQ(at(variation, 65), amount(c.increase));
 
     print_device().open_in_memory();
     page().qlin = 0;
     PAGINA5(5);
     const std::vector<std::string> five = sheet();
     EXPECT_EQ(at(line_starting(five, "Aumento do patrimonio"), 49), amount(c.increase));
-    EXPECT_EQ(at(line_starting(five, "Diminuicao Patrimonial"), 48), amount(c.decrease));
-    EXPECT_EQ(at(line_starting(five, "TOTAL DAS RECEITAS"), 48), amount(c.receipts))
+    EXPECT_EQ(at(line_starting(five, "Diminuicao Patrimonial"), 49), amount(c.decrease));
+    EXPECT_EQ(at(line_starting(five, "TOTAL DAS RECEITAS"), 49), amount(c.receipts))
         << page_text(five);
     EXPECT_EQ(at(line_starting(five, "TOTAL DOS GASTOS"), 49), amount(c.expenses))
         << page_text(five);

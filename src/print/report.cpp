@@ -1,12 +1,15 @@
-// The registered printers of the report kinds outside the declaration printout.
+// The report dispatcher and the printers of the report kinds outside the declaration
+// printout.
 #include "print/report.h"
 
 #include <utility>
 
+#include "print/folha.h"
 #include "print/letters.h"
 #include "print/office_reports.h"
 #include "print/rural.h"
 #include "print/statements.h"
+#include "rt/named.h"
 
 namespace kv {
 namespace {
@@ -27,6 +30,25 @@ GainStatementPrinter& gain_printer() {
 }
 
 }  // namespace
+
+bool FOLHA(int kind) {
+  if (!begin_section(kind)) return false;
+  switch (kind) {
+    case 1: PAGINA1(kind); break;
+    case 2: PAGINA2(kind); break;
+    case 3: PAGINA3(kind); break;
+    case 4: PAGINA4(kind); break;
+    case 5: PAGINA5(kind); break;
+    case 16: usage_report(); break;
+    case 17: individuals_income(); break;
+    case 18: declaration_history(); break;
+    default:
+      // The statements, letters, notes, cash books and the other reports of kinds 6 to 15.
+      if (kind < 1 || kind > 18 || !print_section_kind(kind)) return false;
+      break;
+  }
+  return !flag_value("CAN_IMP");
+}
 
 void set_report_printer(ReportPrinter printer) { report_printer() = std::move(printer); }
 

@@ -1,10 +1,16 @@
-// The report kinds of the reports-and-letters subsystem, reached from the print run and
-// from the declaration printout's dispatcher through printers that subsystem registers.
+// The report dispatcher FOLHA and the report kinds of the print run: the declaration
+// printout's pages (folha.h) and the statements, letters, notes, cash books and office
+// reports of this folder, each reached from here.
 #pragma once
 
 #include <functional>
 
 namespace kv {
+
+// Prints report kind n (1 to 18) for the loaded taxpayer; false when nothing could be
+// printed (the job was abandoned, the kind is not one of 1 to 18, or its report printed
+// nothing).
+bool FOLHA(int kind);
 
 // The report kinds (QUEIMP) other than the declaration printout go to a registered printer
 // (the tests' hook) or to the reports and letters of this folder; a kind outside the print

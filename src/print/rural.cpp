@@ -49,11 +49,15 @@ std::string listed(const char* const* table, int size, int code) {
   return code >= 1 && code <= size ? std::string(table[code - 1]) : std::string();
 }
 
-// The country whose part is being printed: "S" Brazil, "N" abroad.
-std::string& country() {
-  static std::string c = "S";
-  return c;
-}
+// What the rural pages of a job carry from one page to the next: the country whose part
+// is being printed ("S" Brazil, "N" abroad) and its main record.
+struct RuralSheet {
+  std::string country = "S";
+  RuralRow record;
+};
+RuralSheet& rural_sheet() { return report_sheet().part<RuralSheet>(); }
+
+std::string& country() { return rural_sheet().country; }
 bool lcdpr() { return rural_record().number("TIPO_LANCA") == 2; }
 int lines_left() { return page().nrolinhas - page().qlin; }
 std::string fmt(double v, const char* picture) { return TRANSFORM(Value(v), picture); }
@@ -459,10 +463,7 @@ Date RuralRow::date(std::string_view name) const {
   return found != values_.end() && found->second.is_date() ? found->second.as_date() : Date{};
 }
 
-RuralRow& rural_record() {
-  static RuralRow record;
-  return record;
-}
+RuralRow& rural_record() { return rural_sheet().record; }
 
 bool seek_rural_record(std::string_view activity) {
   const std::vector<RuralRow> found = rows_of(table::rural_result, activity);
@@ -655,7 +656,9 @@ bool rural_report(int report_kind, bool& printed) {
   printed = true;
   for (int copy = 0; copy < copies; ++copy)
     for (int n : kinds) {
-      static_cast<void>(FOLHA(n));
+      // These kinds are rural_section's own; a page that printed nothing (no rural record of
+      // that country) does not stop the others, and an abandoned job is seen below.
+      if (bool shown = false; begin_section(n)) static_cast<void>(rural_section(n, shown));
       if (PAREIMP()) {
         printed = false;
         return true;
