@@ -109,6 +109,8 @@ class LetterEditor {
   LetterFormat format_;
   std::string pattern_;
   bool print_started_ = false;
+  // The sheet of the editor's print job, from its first print to the end of the editor.
+  std::optional<ReportScope> job_;
 };
 
 void LetterEditor::draw_frame() {
@@ -459,7 +461,7 @@ void LetterEditor::print(bool merged) {
   }
   if (!print_device().is_open()) {
     if (!PREP_IMP()) return;
-    page().qlin = 0;
+    job_.emplace();
     print_started_ = true;
   } else if (page().qlin > 0) {
     end_page();
@@ -552,6 +554,7 @@ void LetterEditor::run(std::string_view file) {
     if (chosen != 0 && !run_item(chosen, item)) break;
   }
   if (print_started_ && print_device().is_open()) static_cast<void>(close_print_file());
+  job_.reset();
 }
 
 // The rows of a pick list: at least nine, blank ones filling it.

@@ -11,6 +11,8 @@
 
 #include "dbf/table.h"
 #include "print/device.h"
+#include "print/pdf.h"
+#include "print/print.h"
 #include "print/print_test_support.h"
 #include "print/printout_test_support.h"
 #include "print/report.h"
@@ -21,7 +23,10 @@
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/secretstore.h"
+#include "term/keys.h"
+#include "toolkit/paths.h"
 #include "workspace/copies.h"
+#include "workspace/declaration.h"
 
 namespace kv {
 namespace {
@@ -56,12 +61,14 @@ TEST(LetterHeader, IsWrittenOnlyWhenAFormatValueDiffersAndReadsBackByteForByte) 
     EXPECT_EQ(back.text, "Texto");
   }
   // A damaged header is not taken for one: the bytes are the text, with the defaults.
-  for (const std::string damaged :
+  for (const std::string& damaged :
        {std::string("\xB2\xB3  5  3 72"), std::string("\xB2\xB3  x  3 7266 0 0\xB3\xB2T"),
         std::string("\xB2\xB3  5  3 7266 0 0\xB3\xB3T")}) {
     const Letter read = MEMORDOC(damaged);
     EXPECT_EQ(read.format, LetterFormat{});
-    if (damaged.find('x') == std::string::npos) EXPECT_EQ(read.text, damaged);
+    if (damaged.find('x') == std::string::npos) {
+      EXPECT_EQ(read.text, damaged);
+    }
   }
   // Values no page can hold (page shorter than its margins) fall back to the defaults.
   EXPECT_EQ(MEMORDOC("\xB2\xB3  0  0 8010 6 6\xB3\xB2T").format, LetterFormat{});
@@ -341,6 +348,45 @@ TEST_F(Letters, ThePrintRunPrintsTheNamedLetterMergedWithTheLoadedTaxpayer) {
   const auto sheets = pages();
   ASSERT_EQ(sheets.size(), 2u);
   EXPECT_EQ(sheets[1], (std::vector<std::string>{"   Caro MARIA DAS GRACAS"}));
+}
+
+// A letter run over four taxpayers after an earlier run in the session: the print file
+// starts with the first letter, each letter on a sheet of its own, and its PDF has the
+// four pages (no blank one in front).
+TEST_F(Letters, ALetterRunStartsItsFileWithTheFirstLetter) {
+  const char* const cpfs[] = {"11144477735", "52998224725", "39053344705", "12345678909"};
+  for (const char* cpf : cpfs) {
+    add_row(9, {{"CPF", Value(cpf)}, {"NOMECONTR", Value(std::string("CLIENTE ") + cpf)}});
+    add_row(1, {{"CPF", Value(cpf)}});
+  }
+  {
+    std::ofstream(program / "COBRA.TXT", std::ios::binary)
+        << FORMATA({{.width = 80}, "Prezado \xAENome\xAF,\r\nsegue o recibo."});
+  }
+  test::EnvSetting editor{"KV_EDITOR", "/bin/true"};
+  put_value(var::NOMEIMP, Value("Sem Impressora"));
+  put_value("QUEIMP", Value(8));
+  const auto run = [&](std::vector<std::string> who) {
+    put_value("QUECON", Value(who.size() == 1 ? 1 : 3));
+    device.type("COBRA");
+    device.key(K_ENTER);
+    EXPECT_NE(open_master(), nullptr);
+    Declaration d(51);
+    EXPECT_TRUE(FAZIMP(who));
+    EXPECT_TRUE(device.script_done());
+    return test::read_file(native_path(print_file_name()));
+  };
+  static_cast<void>(run({cpfs[0]}));
+  const std::string bytes = run({cpfs, cpfs + 4});
+  EXPECT_EQ(bytes.rfind("Prezado CLIENTE 11144477735,", 0), 0u) << bytes;
+  const auto sheets = test::print_file_pages(bytes);
+  ASSERT_EQ(sheets.size(), 4u);
+  for (std::size_t n = 0; n < 4; ++n)
+    EXPECT_EQ(sheets[n], (std::vector<std::string>{"Prezado CLIENTE " + std::string(cpfs[n]) + ",",
+                                                   "segue o recibo."}));
+  const std::string pdf = (root / "cartas.pdf").string();
+  ASSERT_TRUE(render_pdf(bytes, pdf));
+  EXPECT_EQ(test::pdf_page_count(pdf), 4);
 }
 
 }  // namespace

@@ -504,10 +504,15 @@ void income_lines(std::string_view title, const std::vector<IncomeLine>& lines) 
 }
 
 // ---- income from individuals and cash-book expenses (kind 17)
-std::set<std::int64_t>& listed_rows() {
-  static std::set<std::int64_t> marks;
-  return marks;
-}
+// What the income pages of a job carry from one section to the next: the rows of income
+// from individuals already listed, and the dependants' names LISTA_DEPEN listed.
+struct IncomeSheet {
+  std::set<std::int64_t> listed_rows;
+  std::vector<std::string> dependant_names;
+};
+IncomeSheet& income_sheet() { return report_sheet().part<IncomeSheet>(); }
+
+std::set<std::int64_t>& listed_rows() { return income_sheet().listed_rows; }
 
 std::string individuals_title(char row_kind, int who) {
   const std::string whom = who == 1 ? "titular" : "dependente";
@@ -538,10 +543,7 @@ void dependants_lists(const std::vector<PrintRow>& rows, char row_kind) {
 
 }  // namespace
 
-std::vector<std::string>& dependant_names() {
-  static std::vector<std::string> names;
-  return names;
-}
+std::vector<std::string>& dependant_names() { return income_sheet().dependant_names; }
 
 void PAGINA1(int) {
   CABEC_PAG(0);

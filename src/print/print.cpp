@@ -403,6 +403,9 @@ bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
   }
   std::error_code ec;
   if (!PREP_IMP()) return false;
+  // The run's pages are written on a sheet of its own: every run starts its first page
+  // from the same state, whatever an earlier one printed.
+  const ReportScope job;
   // The fee list, the cadastre and the media labels list the folder's taxpayers
   // themselves: once a run.
   if (const int kind = int_value("QUEIMP"); runs_once_per_run(kind)) {

@@ -50,10 +50,7 @@ struct Ledger {
   std::string base_year;     // "2023"
 };
 
-Ledger& book() {
-  static Ledger l;
-  return l;
-}
+Ledger& book() { return report_sheet().part<Ledger>(); }
 
 std::string amount(double v) { return TRANSFORM(Value(v), "@Ez 99,999,999.99"); }
 int month_of(Date d) { return MONTH(d); }

@@ -5,19 +5,38 @@
 
 #include "print/device.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/picture.h"
+#include "rt/runtime.h"
+#include "rt/text.h"
 
 namespace kv {
 
-PageState& page() {
-  static PageState state;
-  return state;
+namespace {
+
+// Which sheet the pages write on: the one a running job installed, else the Runtime's.
+struct SheetSlot {
+  ReportSheet* installed = nullptr;
+  ReportSheet own;
+};
+SheetSlot& slot() { return RT().state<SheetSlot>(); }
+
+}  // namespace
+
+ReportScope::ReportScope() : previous_(slot().installed) {
+  slot().installed = &sheet_;
+  set_dividing_lines(ALLTRIM(text_value(var::NOMEIMP)));
 }
 
-Subtotals& subtotals() {
-  static Subtotals totals;
-  return totals;
+ReportScope::~ReportScope() { slot().installed = previous_; }
+
+ReportSheet& report_sheet() {
+  SheetSlot& s = slot();
+  return s.installed ? *s.installed : s.own;
 }
+
+PageState& page() { return report_sheet().page; }
+Subtotals& subtotals() { return report_sheet().totals; }
 
 void set_dividing_lines(std::string_view destination) {
   PageState& p = page();

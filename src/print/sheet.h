@@ -5,8 +5,12 @@
 // at a line above the device's current row starts a new page.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "rt/value.h"
 
@@ -30,10 +34,50 @@ struct Subtotals {
   double i7_3 = 0, i7_4 = 0;                      // assets: previous year, this year
   double i8_3 = 0, i8_4 = 0, i8_7 = 0;            // debts: previous year, this year, paid
 };
-Subtotals& subtotals();
 
-// The printout's one page state (the dispatcher sets it on every call).
+// The layout state of one print job: its page state, the running totals of its page ends
+// and what its sections carry from one page to the next (the column heads of page 3, the
+// cash book's ledger, the rural record being printed ...), each section's own struct made
+// on first use. A print run owns one (ReportScope) and the pages reach it through
+// report_sheet(), so no report sees what an earlier job left behind.
+class ReportSheet {
+ public:
+  PageState page;
+  Subtotals totals;
+
+  template <class T>
+  T& part() {
+    std::shared_ptr<void>& slot = parts_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+
+ private:
+  std::unordered_map<std::type_index, std::shared_ptr<void>> parts_;
+};
+
+// A print job's sheet: a fresh one, with the dividing lines of the terminal's destination
+// (NOMEIMP) and the page length of the print defaults, is the sheet of every page written
+// while this object lives; the sheet of before comes back afterwards.
+class ReportScope {
+ public:
+  ReportScope();
+  ~ReportScope();
+  ReportScope(const ReportScope&) = delete;
+  ReportScope& operator=(const ReportScope&) = delete;
+  ReportSheet& sheet() { return sheet_; }
+
+ private:
+  ReportSheet sheet_;
+  ReportSheet* previous_;
+};
+
+// The sheet of the job being printed; outside a job (a page printed on its own) the
+// Runtime's own one.
+ReportSheet& report_sheet();
+// Its page state and its running totals.
 PageState& page();
+Subtotals& subtotals();
 
 // Sets the dividing lines for the destination: "NAO DOS" takes 80, 135 and 105 dashes,
 // any other destination 79, 132 and 105; NROLINHAS from the print defaults.

@@ -17,6 +17,7 @@
 #include "dbf/table.h"
 #include "print/device.h"
 #include "print/pdf.h"
+#include "print/print.h"
 #include "print/print_test_support.h"
 #include "print/printout_test_support.h"
 #include "print/report.h"
@@ -29,6 +30,8 @@
 #include "tax/gain_instalments.h"
 #include "tax/gain_record.h"
 #include "term/keys.h"
+#include "toolkit/paths.h"
+#include "workspace/copies.h"
 #include "workspace/declaration.h"
 
 namespace kv {
@@ -450,6 +453,60 @@ TEST_F(Statements, AnEarlierYearsSalePrintsItsInstalmentsAndConsolidation) {
   EXPECT_EQ(text.find("Houve edificacao"), std::string::npos) << text;
   EXPECT_NE(text.find("Diferido de anos anteriores"), std::string::npos) << text;
   EXPECT_NE(text.find("100.000,00"), std::string::npos) << "the instalments received";
+}
+
+// The statements as the first report of a print job and after another one: the same
+// pages, their dividing lines drawn, whatever a job before them printed (here a
+// declaration sent to the external program, whose lines are a dash longer). The
+// variable income through the whole print run, the capital gain on a job's sheet.
+TEST_F(Statements, EachStatementFirstInAJobPrintsAsAfterAnotherReport) {
+  for (auto [line, february] : {std::pair{1, 12000.0}, {14, 12000.0}, {18, 15.0}})
+    add_row(table::gains, {{"CPF", Value(kCpf)},
+                           {"TIPO_BEM", Value(4)},
+                           {"DAY_TRADE", Value("1")},
+                           {"RVAR_NRO", Value(line)},
+                           {"REC_MES02", Value(february)}});
+  test::EnvSetting editor{"KV_EDITOR", "/bin/true"};
+  test::EnvSetting viewer{"KV_VISUALIZADOR", "/bin/true"};
+  put_value("QUECON", Value(1));
+  put_value("QUEPAG", Value(5));  // the declaration's page 1
+  const auto run = [&](int report, const char* destination) {
+    put_value(var::NOMEIMP, Value(destination));
+    put_value("QUEIMP", Value(report));
+    EXPECT_NE(open_master(), nullptr);  // as the program keeps it between two runs
+    Declaration d(51);
+    EXPECT_TRUE(FAZIMP({kCpf})) << report;
+    return test::read_file(native_path(print_file_name()));
+  };
+  const std::string divider = "\r\n" + std::string(79, '-') + "\r\n";
+  const std::string income_first = run(7, "Sem Impressora");
+  static_cast<void>(run(1, "NAO DOS"));
+  EXPECT_EQ(run(7, "Sem Impressora"), income_first);
+  // A month without operations: its heading, "Sem informacoes" and its dividing line.
+  EXPECT_NE(income_first.find("GANHOS LIQUIDOS OU PERDAS EM JANEIRO"), std::string::npos);
+  EXPECT_NE(income_first.find("Sem informacoes" + divider), std::string::npos) << income_first;
+
+  load();
+  GainRecord car = base(2, 3);
+  car.bembrasil = "S";
+  car.espc_bem = "AUTOMOVEL SEDAN";
+  car.val_ali = 50000;
+  car.cus_atual = 30000;
+  gain(car, {});
+  const auto job = [&](int report, const char* destination) {
+    put_value(var::NOMEIMP, Value(destination));
+    print_device().open_in_memory();
+    const ReportScope sheet;
+    if (report == 6) device.key('5');  // "Todos os Ganhos"
+    EXPECT_TRUE(report == 6 ? print_report_kind(6) : FOLHA(report));
+    return print_device().bytes();
+  };
+  const std::string gain_first = job(6, "Sem Impressora");
+  static_cast<void>(job(1, "NAO DOS"));
+  EXPECT_EQ(job(6, "Sem Impressora"), gain_first);
+  EXPECT_TRUE(device.script_done());
+  EXPECT_NE(gain_first.find("AUTOMOVEL SEDAN"), std::string::npos);
+  EXPECT_NE(gain_first.find(divider), std::string::npos) << gain_first;
 }
 
 // The variable-income statement of the holder and of a dependant: the months with values
