@@ -49,7 +49,8 @@ sys::Status PrintDevice::open(const std::string& linux_path) {
   open_ = true;
   in_memory_ = false;
   write_failed_ = false;
-  row_ = col_ = 0;
+  row_ = col_ = page_ = 0;
+  placed_.clear();
   return {};
 }
 
@@ -64,7 +65,8 @@ void PrintDevice::open_in_memory() {
   open_ = true;
   in_memory_ = true;
   write_failed_ = false;
-  row_ = col_ = 0;
+  row_ = col_ = page_ = 0;
+  placed_.clear();
 }
 
 bool PrintDevice::flush() {
@@ -100,6 +102,7 @@ void PrintDevice::print_at(int row, int col, std::string_view text) {
     if (row < row_) {
       put("\x0C\r");
       row_ = 0;
+      ++page_;
     }
     for (; row_ < row; ++row_) put("\r\n");
     col_ = 0;
@@ -109,6 +112,7 @@ void PrintDevice::print_at(int row, int col, std::string_view text) {
   }
   if (col > col_) put(std::string(static_cast<std::size_t>(col - col_), ' '));
   col_ = col;
+  if (keep_placed_) placed_.push_back({page_, row, col, std::string(text)});
   put(text);
   col_ += static_cast<int>(text.size());
 }
@@ -116,6 +120,7 @@ void PrintDevice::print_at(int row, int col, std::string_view text) {
 void PrintDevice::eject() {
   put("\x0C\r");
   row_ = col_ = 0;
+  ++page_;
 }
 
 void PrintDevice::reset_position(int row, int col) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sys/fs.h"
 #include "sys/result.h"
@@ -49,6 +50,19 @@ class PrintDevice {
   // Sets the position counters without writing (a report that restarts its page).
   void reset_position(int row, int col);
 
+  // A text as the device placed it: the page (0 the first since the device was opened),
+  // the row and column, and the text.
+  struct Placed {
+    int page = 0;
+    int row = 0;
+    int col = 0;
+    std::string text;
+  };
+  // From now on every text is kept as placed, those of the job since the last open (a
+  // layout check reads where each column of a page stands).
+  void keep_placements() { keep_placed_ = true; }
+  const std::vector<Placed>& placements() const { return placed_; }
+
   int row() const { return row_; }
   int col() const { return col_; }
   const std::string& bytes() const { return bytes_; }  // in memory: all; to a file: unflushed
@@ -66,6 +80,9 @@ class PrintDevice {
   bool write_failed_ = false;
   int row_ = 0;
   int col_ = 0;
+  int page_ = 0;
+  bool keep_placed_ = false;
+  std::vector<Placed> placed_;
 };
 
 // The program's one device (one print job at a time per process).

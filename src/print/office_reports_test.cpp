@@ -114,12 +114,12 @@ TEST_F(OfficeReports, AllWarningsAndNotesMatchTheExpectedFile) {
                               {21, "Nome:MARIA DAS GRACAS FERREIRA"},
                               {66, "Term. 07"}}));
   EXPECT_EQ(p[3], test::cols({{1, "DDD"},
-                              {4, "11"},
+                              {5, "11"},
                               {9, "Celular"},
                               {17, "98765-4321"},
                               {28, "Escritorio"},
                               {39, "93210-4567"},
-                              {49, "Secretaria"}}));
+                              {50, "Secretaria"}}));
   EXPECT_EQ(p[4], test::cols({{5, "Situacao da declaracao "}, {29, "42"}, {33, "CONFERIDA"}}));
   EXPECT_EQ(p[7], " Aviso numero 1 do programa");
   EXPECT_EQ(p[9], test::cols({{1, "Ligar para o cliente"}, {76, "X"}}));

@@ -319,10 +319,7 @@ std::string two_digits(int n) { return STRZERO(n, 2); }
 
 }  // namespace
 
-AssetHeads& asset_heads() {
-  static AssetHeads heads;
-  return heads;
-}
+AssetHeads& asset_heads() { return report_sheet().part<AssetHeads>(); }
 
 void set_asset_heads() {
   const int base = static_cast<int>(VAL(text_value(var::CANOANTER)));
@@ -331,7 +328,7 @@ void set_asset_heads() {
   AssetHeads& h = asset_heads();
   h.cdivan = "31/12/20" + two_digits(base - 1) + " ";
   if (yes("DECFINAL")) {
-    h.canoan = " Data Partilha";
+    h.canoan = "Data Partilha";
     h.cdivba = " Data Partilha";
     h.canoba = " Val. Transf. ";
   } else if (yes("DECSAIDA")) {
@@ -425,7 +422,7 @@ void IDENTIFICA() {
   put_at(58, field_pic("TELEFO", "@R #9999-9999"));
   put_at(69, "DDD/Celular:");
   put_at(81, field_pic("DDDFAX", "@R (99)"));
-  put_at(85, field_pic("TELCELU", "@R #9999-9999"));
+  put_at(86, field_pic("TELCELU", "@R #9999-9999"));
   next_line();
 
   put_at(0, "Correio Eletronico(e-mail):");
@@ -612,13 +609,17 @@ void RASCDIV(int first_char) {
 
 namespace {
 
+// The column of the uses' values: a blank after the longest label (23 columns from 41)
+// even when a value fills its whole picture.
+constexpr int kUsesColumn = 65;
+
 void two_sides(std::string_view receipt, double receipt_value, std::string_view outgoing,
                double outgoing_value, bool has_outgoing = true) {
   put_at(0, receipt);
   put_at(25, money15(receipt_value));
   if (has_outgoing) {
     put_at(41, outgoing);
-    put_at(64, money15(outgoing_value));
+    put_at(kUsesColumn, money15(outgoing_value));
   }
   next_line();
 }
@@ -667,11 +668,11 @@ void MOSBALAN() {
     put_at(25, money15(num("VALFUTUR")));
   }
   put_at(48, std::string(saldo > 0 ? "Saldo  " : "Deficit") + ".......");
-  put_line(64, money15(saldo));
+  put_line(kUsesColumn, money15(saldo));
   put_at(41, "Renda media mensal");
-  put_line(64, money15(s.monthly_receipts));
+  put_line(kUsesColumn, money15(s.monthly_receipts));
   put_at(41, "Saldo mensal medio");
-  put_line(64, money15(s.monthly_balance));
+  put_line(kUsesColumn, money15(s.monthly_balance));
   put_pitch_line(0, p.lin_div1);
   if (saldo < 0) {
     put_line(0, "*  MUITA ATENCAO!!  DECLARACAO COM PROBLEMAS DE CAIXA *");

@@ -62,7 +62,7 @@ TEST_F(PrintBlocks, IdentificationShowsTheAddressOfBrazilOrAbroad) {
              {58, "93234-5678"},
              {69, "DDD/Celular:"},
              {81, "(19)"},
-             {85, "98765-4321"}})},
+             {86, "98765-4321"}})},
       {"EX",
        cols({{0, "Bairro/Distrito:"},
              {16, "CENTRO"},
@@ -79,7 +79,7 @@ TEST_F(PrintBlocks, IdentificationShowsTheAddressOfBrazilOrAbroad) {
              {58, "93234-5678"},
              {69, "DDD/Celular:"},
              {81, "(19)"},
-             {85, "98765-4321"}})},
+             {86, "98765-4321"}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uf);
@@ -471,8 +471,8 @@ TEST_F(PrintBlocks, TheBalanceSheetWarnsOnlyOfANegativeBalance) {
               cols({{0, "Total das RECEITAS......"},
                     {25, money15(c.income)},
                     {41, "Total das DESPESAS....."},
-                    {64, money15(c.personal_expenses)}}));
-    EXPECT_EQ(line_starting(lines, c.verdict), cols({{48, c.verdict}, {64, money15(saldo)}}));
+                    {65, money15(c.personal_expenses)}}));
+    EXPECT_EQ(line_starting(lines, c.verdict), cols({{48, c.verdict}, {65, money15(saldo)}}));
     EXPECT_EQ(line_starting(lines, "Rendimentos tributaveis").substr(25, 15), money15(c.income));
     EXPECT_EQ(!line_starting(lines, "*  MUITA ATENCAO!!").empty(), c.warning);
   }
@@ -527,12 +527,12 @@ TEST_F(PrintBlocks, TheBalanceSheetsOutgoingsAddUpToItsTotal) {
     bool inside = false;
     for (const std::string& line : lines) {
       if (line.starts_with("Total das RECEITAS")) break;
-      if (inside && line.size() > 41 && line[41] != ' ') listed += amount_at(line, 64);
+      if (inside && line.size() > 41 && line[41] != ' ') listed += amount_at(line, 65);
       inside = inside || line.find("R E C E I T A S") != std::string::npos;
     }
     const std::string total = line_starting(lines, "Total das RECEITAS");
-    EXPECT_NEAR(listed, amount_at(total, 64), 0.001);
-    EXPECT_NEAR(amount_at(total, 64), number_value("DESPESA"), 0.001);
+    EXPECT_NEAR(listed, amount_at(total, 65), 0.001);
+    EXPECT_NEAR(amount_at(total, 65), number_value("DESPESA"), 0.001);
     EXPECT_EQ(line_starting(lines, "Exigibilidade suspensa").substr(25, 15), money15(1500));
   }
 }
@@ -545,7 +545,7 @@ TEST_F(PrintBlocks, TheColumnHeadsFollowTheKindOfDeclaration) {
   };
   const Case cases[] = {
       {"N", "N", {" 31/12/2022 ", " 31/12/2023 ", "31/12/2022 ", " 31/12/2023 "}},
-      {"S", "N", {" Data Partilha", " Val. Transf. ", "31/12/2022 ", " Data Partilha"}},
+      {"S", "N", {"Data Partilha", " Val. Transf. ", "31/12/2022 ", " Data Partilha"}},
       {"N", "S", {" 31/12/2022  ", " Dt.Nao Resid.", "31/12/2022 ", " Dt.Nao Resid."}},
   };
   for (const Case& c : cases) {

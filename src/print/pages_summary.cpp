@@ -242,19 +242,25 @@ constexpr const char* kPaymentSplits[] = {
 
 std::string share_text(double share) { return TRANSFORM(Value(ROUND(share, 2)), "@Z 999.99"); }
 
-void receipt_line(std::string_view label, double value, bool with_share = true,
-                  int value_col = 48) {
+// The columns of the cash check: the values a blank after the labels (43 columns from 5)
+// even when a value fills its whole picture, the receipts' share and the expenses' two
+// shares a blank after them.
+constexpr int kValueColumn = 49;
+constexpr int kShareColumn = 65;
+constexpr int kReceiptShareColumn = 72;
+
+void receipt_line(std::string_view label, double value, bool with_share = true) {
   put_at(5, label);
-  put_at(value_col, money15(value));
-  if (with_share) put_at(65, share_text(DIV(value, num("RECEITA")) * 100));
+  put_at(kValueColumn, money15(value));
+  if (with_share) put_at(kShareColumn, share_text(DIV(value, num("RECEITA")) * 100));
   next_line();
 }
 
 void expense_line(std::string_view label, double value) {
   put_at(5, label);
-  put_at(49, money15(value));
-  put_at(64, share_text(DIV(value, num("DESPESA")) * 100));
-  put_at(71, share_text(DIV(value, num("RECEITA")) * 100));
+  put_at(kValueColumn, money15(value));
+  put_at(kShareColumn, share_text(DIV(value, num("DESPESA")) * 100));
+  put_at(kReceiptShareColumn, share_text(DIV(value, num("RECEITA")) * 100));
   next_line();
 }
 
@@ -314,10 +320,7 @@ struct UsageState {
   std::string row_user, row_times[3];
   Value row_date;
 };
-UsageState& usage() {
-  static UsageState state;
-  return state;
-}
+UsageState& usage() { return report_sheet().part<UsageState>(); }
 
 std::string elapsed_text(std::int64_t seconds) {
   return STRZERO(static_cast<double>(seconds / 3600), 2) + ":" +
@@ -426,11 +429,11 @@ void PAGINA5(int /*kind*/) {
   if (gain_summed)
     receipt_line("Valor a receber no proximo exercicio .....", num("VALFUTUR"), false);
   put_at(5, "     TOTAL DAS RECEITAS ..................");
-  put_at(48, money15(num("RECEITA")));
-  if (num("RECEITA") > 0) put_at(65, share_text(100));
+  put_at(kValueColumn, money15(num("RECEITA")));
+  if (num("RECEITA") > 0) put_at(kShareColumn, share_text(100));
   next_line();
   if (!gain_summed)
-    receipt_line("Valor a receber no proximo exercicio .....", num("VALFUTUR"), false, 49);
+    receipt_line("Valor a receber no proximo exercicio .....", num("VALFUTUR"), false);
 
   put_pitch_line(0, page().lin_div1);
   put_line(5, "     DESPESAS                              SITUACAO ATUAL  % Desp.  %Rec.");
@@ -484,17 +487,17 @@ void PAGINA5(int /*kind*/) {
   expense_line("Gastos para manutencao do patrimonio ......", num("DESPNAO"));
   expense_line("Gastos pessoais ...........................", num("OUTRDES"));
   put_at(5, "     TOTAL DOS GASTOS .....................");
-  put_at(49, money15(num("DESPESA")));
-  if (num("DESPESA") > 0) put_at(64, share_text(100));
-  put_at(71, share_text(DIV(num("DESPESA"), num("RECEITA")) * 100));
+  put_at(kValueColumn, money15(num("DESPESA")));
+  if (num("DESPESA") > 0) put_at(kShareColumn, share_text(100));
+  put_at(kReceiptShareColumn, share_text(DIV(num("DESPESA"), num("RECEITA")) * 100));
   next_line();
 
   const double saldo = sum().balance;
   d.put("SALDO", Value(saldo));
   const double reserve = DIV(saldo, num("RECEITA")) * 100;
   put_at(27, saldo > 0 ? "RESERVA ........." : "DEFICIT .........");
-  put_at(48, money15(saldo));
-  put_line(71, share_text(reserve));
+  put_at(kValueColumn, money15(saldo));
+  put_line(kReceiptShareColumn, share_text(reserve));
   reserve_warnings(reserve);
   page().qlin = 0;
   print_device().print_at(0, 0, "");

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +51,43 @@ inline std::vector<std::vector<std::string>> paper(std::string_view bytes) {
     while (!page.empty() && page.back().empty()) page.pop_back();
   }
   return pages;
+}
+
+// The texts of a job placed against the one before them on their line: no blank between
+// them, or one over the other (the pitch bytes take no place; a label's ":" and a "%"
+// sign stand against their value). Each as "page p, line r: <text> | <text>"; none for a
+// sound layout.
+inline std::vector<std::string> touching_columns(const std::vector<PrintDevice::Placed>& placed) {
+  struct Span {
+    int first, last;
+    std::string text;
+  };
+  std::map<std::pair<int, int>, std::vector<Span>> lines;
+  for (const PrintDevice::Placed& p : placed) {
+    std::string text;
+    for (char ch : p.text)
+      if (ch != '\x0F' && ch != '\x12') text.push_back(ch);
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    const std::size_t last = text.find_last_not_of(' ');
+    lines[{p.page, p.row}].push_back({p.col + static_cast<int>(first),
+                                      p.col + static_cast<int>(last),
+                                      text.substr(first, last - first + 1)});
+  }
+  std::vector<std::string> faults;
+  for (auto& [at, spans] : lines) {
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const Span& a, const Span& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+      const Span& before = spans[i - 1];
+      const Span& next = spans[i];
+      if (next.first <= before.last + 1 && before.text.back() != ':' && next.text[0] != '%')
+        faults.push_back("page " + std::to_string(at.first) + ", line " +
+                         std::to_string(at.second) + ": " + utf8_from_cp850(before.text) + " | " +
+                         utf8_from_cp850(next.text));
+    }
+  }
+  return faults;
 }
 
 // The lines of one page as one text, each line after a newline (as a raw string shows it).
@@ -106,6 +145,8 @@ class PrintoutTest : public DeclarationFolderTest {
     Notices notices;
     ASSERT_TRUE(load_for_print(kCpf, *tables_, notices));
     print_device().open_in_memory();
+    print_device().keep_placements();
+    loaded_ = true;
     set_dividing_lines("NAO DOS");
     page().nrolinhas = lines;
     page().qlin = 0;
@@ -114,8 +155,16 @@ class PrintoutTest : public DeclarationFolderTest {
   // The first page, or the only one.
   std::vector<std::string> sheet() const { return pages().front(); }
 
+  // Whatever a test printed, no column of its pages touches the next.
+  void TearDown() override {
+    if (loaded_) {
+      EXPECT_EQ(touching_columns(print_device().placements()), std::vector<std::string>{});
+    }
+  }
+
   std::optional<BatchTables> tables_;
   std::optional<Declaration> decl_;
+  bool loaded_ = false;
 };
 
 // A line with each text at its column (a later text over an earlier one), without the
