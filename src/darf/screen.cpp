@@ -1,6 +1,8 @@
 // The DARF screens (see screen.h).
 #include "darf/screen.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "darf/darf.h"
@@ -42,9 +44,15 @@ constexpr int kTop = 2;  // the DARF frame's top row
 // every few tenths of a second.
 void end_menu(const char* how) { put_value("DARF_FIM_MENU", Value(how)); }
 
-// What the computation had to tell, one box each.
+// What the computation had to tell, one box each; a notice the list repeats (the same
+// interest found again on the way) is shown once.
 void tell(const Told& told) {
-  for (const Notice& n : told) {
+  for (std::size_t i = 0; i < told.size(); ++i) {
+    const Notice& n = told[i];
+    if (std::any_of(told.begin(), told.begin() + std::ptrdiff_t(i), [&n](const Notice& before) {
+          return before.lines == n.lines && before.error == n.error;
+        }))
+      continue;
     std::vector<std::string> lines;
     for (const std::string& l : n.lines) lines.push_back(cp1252(l));
     AVISOSN(lines, n.error ? AV_ERROR : AV_INFO);

@@ -250,19 +250,18 @@ Interest interest_percent(const std::vector<SelicMonth>& months, int mode, int c
   }
   if (a.reached_end) check_age(months.back().key, today, out);
   // A payment dated past the table (a month whose rate the table lacks, although the
-  // table itself may be recent) would carry the interest only up to the table's end:
-  // told as a stale table, unless the age check already said so.
-  const bool short_of_months = next_key(months.back().key) < to;
-  const bool already_told = !out.status_line.empty() ||
-                            std::any_of(out.told.begin(), out.told.end(), [](const Notice& n) {
-                              return !n.lines.empty() && n.lines[0] == kStale;
-                            });
-  if (short_of_months && !already_told)
+  // table itself may be recent) carries the interest only up to the table's end: the box
+  // says which months are missing, whatever the age check found (a table a year behind
+  // is told on the status line as well; its plain warning gives way to this one).
+  if (next_key(months.back().key) < to) {
+    std::erase_if(out.told,
+                  [](const Notice& n) { return !n.lines.empty() && n.lines[0] == kStale; });
     out.told.push_back({.lines = {kStale,
                                   "A tabela vai até " + month_text(months.back().key) +
                                       ": faltam as taxas até " + month_text(previous_key(to)) + ".",
                                   "Atualize, senão o valor do Juros estará errado!"},
                         .error = true});
+  }
   return out;
 }
 

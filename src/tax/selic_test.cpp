@@ -148,13 +148,20 @@ TEST_F(Selic, AStaleTableIsToldOnceThePeriodRunsPastIt) {
        ""},
       // The same table is enough for a payment in August.
       {d(2024, 8, 20), d(2024, 8, 10), "", ""},
-      // 30 days before: September, two months after the table.
+      // 30 days before: September, two months after the table; the box names the months.
       {d(2024, 10, 1), d(2024, 10, 10),
-       "Atenção! O cadastro da Selic está desatualizado.|Atualize, senão o valor do Juros "
-       "estará errado!|",
+       "Atenção! O cadastro da Selic está desatualizado.|A tabela vai até 07/2024: faltam as "
+       "taxas até 09/2024.|Atualize, senão o valor do Juros estará errado!|",
        ""},
-      // More than a year behind: the status line only.
-      {d(2025, 9, 1), d(2025, 9, 10), "", stale},
+      // More than a year behind: the status line, and the box of the months missing all
+      // the same.
+      {d(2025, 9, 1), d(2025, 9, 10),
+       "Atenção! O cadastro da Selic está desatualizado.|A tabela vai até 07/2024: faltam as "
+       "taxas até 08/2025.|Atualize, senão o valor do Juros estará errado!|",
+       stale},
+      // A year behind, with a payment in the month after the table's last: nothing is
+      // missing from the interest, the age alone is told.
+      {d(2025, 9, 1), d(2024, 8, 10), "", stale},
       // A period inside the table asks nothing of its age.
       {d(2025, 9, 1), d(2024, 6, 10), "", ""},
   };

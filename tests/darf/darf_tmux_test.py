@@ -24,6 +24,11 @@ program goes back to its menu and ends normally.
 Two more scenarios print the DARFs of several taxpayers: "several" over every taxpayer
 of the folder, "marked" over the one marked in the DARF run's marking grid.
 
+"stale_table": the clock two years past the shipped SELIC table (its last month is
+12/2024), the DARF of September 2023's carnê-leão: its interest runs only up to the
+table's end, and the box says so, naming the months missing, on the screen and again as
+the DARF is printed.
+
 Usage: darf_tmux_test.py <kv2024> <shipped tables folder> [scenario]. Exit 77 (skip)
 without tmux.
 """
@@ -251,11 +256,67 @@ def marked(tmux, data):
     leave(tmux, "kv", status)
 
 
+def stale_table(tmux, data):
+    today = "KV_TEST_TODAY=15/12/2026"
+    status = tmux.start("kv", data, env=(today,))
+    main_menu_shown(tmux, "kv")
+    choose_taxpayer(tmux, new=True)
+    leave_declaration(tmux, status)
+    append_rows(data, "IMP1224", [{"cpf": CPF, "cpfdepen": "", "i2_109": 5000.0,
+                                   "i2_609": 354.47, "i2_509": 100.0}])
+    script, printed = viewer(tmux.tmp)
+    status = tmux.start("kv", data, env=(today, f"KV_VISUALIZADOR={script}"))
+    main_menu_shown(tmux, "kv")
+    tmux.send("kv", "M-F10", "Right", "Right", "Right")
+    tmux.wait_for("kv", "Darfes")
+    tmux.send("kv", "Down", "Down", "Down", "Down", "Enter")
+    tmux.wait_gone("kv", "Livro caixa Rural")
+    tmux.send("kv", "M-F10", "Left", "Left", "Left", "Left")
+    tmux.wait_for("kv", "Imprime os itens selecionados")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Pasta atual")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "DARF CALCULADO")
+    tmux.send("kv", "M-F10", "Down", "Right")
+    tmux.wait_for("kv", "Só um Mês")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Mês inicial")
+    tmux.run("send-keys", "-t", "kv", "-l", "9")
+    tmux.send("kv", "Enter")
+    missing = "A tabela vai até 12/2024: faltam as taxas até 11/2026."
+    # The DARF's figures come with the box that says its interest lacks months.
+    tmux.wait_for("kv", missing)
+    amounts(tmux, "Atualize, senão o valor do Juros estará errado!")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "13,19%")
+    tmux.wait_gone("kv", missing)
+    # The dates stay; computed again, the DARF tells it again, once.
+    tmux.send("kv", "Enter", "Enter")
+    tmux.wait_for("kv", missing)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Confirma a alteração ?")
+    if missing in tmux.screen("kv"):
+        raise Failure(f"the box is shown twice:\n{tmux.screen('kv')}")
+    # Printed, the DARF tells it once more.
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", missing)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Outro tipo de DARF?")
+    slip = wait_printed(printed)
+    if "|09-Valor dos juros    |             33,56|" not in slip:
+        raise Failure(f"the printed DARF lacks its interest:\n{slip}")
+    tmux.send("kv", "n")
+    tmux.wait_gone("kv", "Outro tipo de DARF?")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+
+
 def main():
     sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     if len(sys.argv) == 3:
         sys.argv.append("late_month")
-    return run_scenario({"late_month": late_month, "several": several, "marked": marked}, "darf")
+    return run_scenario({"late_month": late_month, "several": several, "marked": marked,
+                         "stale_table": stale_table}, "darf")
 
 
 if __name__ == "__main__":
