@@ -616,9 +616,23 @@ Messages Messages::from(dbf::Table& table) {
   return m;
 }
 
-std::string finding_text(const Messages& messages, int code, std::string_view suffix) {
+std::vector<std::string> finding_lines(const Messages& messages, int code,
+                                       std::string_view suffix) {
+  constexpr std::size_t kWidth = 75;
+  constexpr std::string_view kIndent = "   ";
   // A code without a base text (99) takes the suffix alone, without its leading blank.
-  return LEFT(LTRIM(messages.of(code).text + std::string(suffix)), 75);
+  std::string rest = RTRIM(LTRIM(messages.of(code).text + std::string(suffix)));
+  std::vector<std::string> lines;
+  while (rest.size() > kWidth - (lines.empty() ? 0 : kIndent.size())) {
+    const std::size_t room = kWidth - (lines.empty() ? 0 : kIndent.size());
+    // Broken at the last blank that fits; a word longer than the line is cut.
+    std::size_t cut = rest.rfind(' ', room);
+    if (cut == std::string::npos || cut == 0) cut = room;
+    lines.push_back((lines.empty() ? "" : std::string(kIndent)) + RTRIM(rest.substr(0, cut)));
+    rest = LTRIM(rest.substr(cut));
+  }
+  lines.push_back((lines.empty() ? "" : std::string(kIndent)) + rest);
+  return lines;
 }
 
 void TableRecorder::MARCAERRO(int code, std::string_view suffix, bool count, Place where) {
@@ -632,23 +646,23 @@ void TableRecorder::MARCAERRO(int code, std::string_view suffix, bool count, Pla
     }
   }
   const int record = where.record > 999 || where.record < 0 ? 0 : where.record;
-  const dbf::RowWrite row{{"CPF", Value(cpf_)},
-                          {"CODERR", Value(code)},
-                          {"OBSERV", Value(finding_text(messages_, code, suffix))},
-                          {"PAGINA", Value(where.page)},
-                          {"REGIS", Value(record)},
-                          {"OPCIR", Value(where.option)},
-                          {"COLUN", Value(where.column)},
-                          {"NOTAS", Value("")},
-                          {"IMPRE", Value("")}};
-  // A row the old findings left takes the new one; the rest are appended.
-  const bool written = next_free_ < free_rows_.size()
-                           ? findings_.go_to(free_rows_[next_free_++]) && findings_.recall() &&
-                                 findings_.write(row, dbf::Commit::later)
-                           : findings_.append([&] { return findings_.write(row); });
-  if (written) return;
-  if (failure_)
-    failure_ = sys::Failure{cp850_to_cp1252(findings_.error().message)};  // the first only
+  // A finding longer than the field goes on over the rows after it, each with the same
+  // code and place, so it is read whole in the list and jumps from any of its lines.
+  for (const std::string& line : finding_lines(messages_, code, suffix)) {
+    const dbf::RowWrite row{
+        {"CPF", Value(cpf_)},           {"CODERR", Value(code)},  {"OBSERV", Value(line)},
+        {"PAGINA", Value(where.page)},  {"REGIS", Value(record)}, {"OPCIR", Value(where.option)},
+        {"COLUN", Value(where.column)}, {"NOTAS", Value("")},     {"IMPRE", Value("")}};
+    // A row the old findings left takes the new one; the rest are appended.
+    const bool written = next_free_ < free_rows_.size()
+                             ? findings_.go_to(free_rows_[next_free_++]) && findings_.recall() &&
+                                   findings_.write(row, dbf::Commit::later)
+                             : findings_.append([&] { return findings_.write(row); });
+    if (written) continue;
+    if (failure_)
+      failure_ = sys::Failure{cp850_to_cp1252(findings_.error().message)};  // the first only
+    return;
+  }
 }
 
 sys::Result<std::vector<std::int64_t>> mark_findings_deleted(dbf::Table& findings,

@@ -111,8 +111,9 @@ class TableRecorder : public Recorder {
 };
 
 // The text of a finding as stored: the trimmed base text of the code followed by the
-// suffix, cut to the 75 characters of the field.
-std::string finding_text(const Messages& messages, int code, std::string_view suffix);
+// suffix, in lines of the 75 characters of the field, broken between words; the lines
+// after the first are indented.
+std::vector<std::string> finding_lines(const Messages& messages, int code, std::string_view suffix);
 
 // Marks deleted the taxpayer's findings (every row of his CPF with a code other than 0)
 // in a findings table held exclusively, and gives their record numbers; personal notes

@@ -105,8 +105,31 @@ def from_the_menu(tmux, data):
     main_menu_shown(tmux, "kv")
 
 
+BENEFICIARY = ("IMP0324", [{"codidepen": 99, "nomedepen": "MARIA ALIMENTANDA",
+                            "cpfdepen": "11144477735", "tit_depe": "T"}])
+LONG_FINDING = ("Falta preencher ou conferir informacoes do processo do alimentando - de",
+                "ENTER no nome")
+
+
+def whole_finding(tmux, data):
+    """A finding longer than a line of the list goes on on the line under it: none is cut."""
+    status = taxpayer_with_rows(tmux, data, [BENEFICIARY])
+    tmux.send("kv", "F11")
+    tmux.wait_for("kv", "Estatus:")
+    tmux.wait_for("kv", LONG_FINDING[0])
+    shown = findings_shown(tmux)
+    at = shown.index(LONG_FINDING[0]) if LONG_FINDING[0] in shown else -1
+    if at < 0 or at + 1 >= len(shown) or shown[at + 1] != LONG_FINDING[1]:
+        raise Failure(f"the finding does not go on on the next line:\n{tmux.screen('kv')}")
+    leave_declaration(tmux, status)
+    stored = [r["OBSERV"].rstrip() for r in table_rows(data, "IMP1124") if r["CODERR"] == 83]
+    if [line.strip() for line in stored][-2:] != list(LONG_FINDING):
+        raise Failure(f"the saved finding is not whole: {stored}")
+
+
 def main():
-    return scenario_main({"mend": mend_a_dependant, "menu": from_the_menu}, "mend", "checker")
+    return scenario_main({"mend": mend_a_dependant, "menu": from_the_menu,
+                          "whole": whole_finding}, "mend", "checker")
 
 
 if __name__ == "__main__":
