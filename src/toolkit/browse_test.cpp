@@ -77,6 +77,39 @@ TEST_F(BrowseTest, FewerRowsThanTheWindowLeaveBlankRows) {
   EXPECT_EQ(shown(), "\n1\n2\n\n\n\n");
 }
 
+// A browse opened on a row near the end (a list opened again on the row just added) fills
+// its window with the rows before it; once open, moves keep the window where it is.
+TEST_F(BrowseTest, OpenedNearTheEndShowsTheRowsBeforeTheCurrentOne) {
+  struct Case {
+    int count, current, row_pos;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {2, 2, 2, "\n1\n2\n\n\n\n"},
+      {9, 8, 5, "\n4\n5\n6\n7\n8\n9"},
+      {9, 2, 1, "\n2\n3\n4\n5\n6\n7"},  // the window full from the current row
+      {100, 50, 1, "\n50\n51\n52\n53\n54\n55"},
+  };
+  for (const Case& c : cases) {
+    count = c.count;
+    source.go_to(c.current);
+    Browse b = make();
+    b.stabilize();
+    EXPECT_EQ(source.row(), c.current) << c.count << "/" << c.current;
+    EXPECT_EQ(b.row_pos(), c.row_pos) << c.count << "/" << c.current;
+    EXPECT_EQ(shown(), c.shown) << c.count << "/" << c.current;
+  }
+  // After the first drawing the window stays put: Up from the second row of the window.
+  count = 9;
+  source.go_to(8);
+  Browse b = make();
+  b.stabilize();
+  b.up();
+  b.stabilize();
+  EXPECT_EQ(b.row_pos(), 4);
+  EXPECT_EQ(shown(), "\n4\n5\n6\n7\n8\n9");
+}
+
 // Two columns over three rows in a window of six data rows with footings: the grid
 // editor's drawing and the lists' drawing of the same rows.
 class BrowseOptionsTest : public test::ToolkitTest {
