@@ -336,7 +336,7 @@ const CellRule kRules[] = {
     {.screen = 36, .list = 0, .column = 5, .after_write = rural_debt_totals},
     {.screen = 36, .list = 0, .column = 6, .on_entry = rural_debt_computed},
     {.screen = 38, .list = 0, .column = 1, .on_entry = posting_date},
-    {.screen = 38, .list = 0, .column = 5, .on_confirm = participant},
+    {.screen = 38, .list = 0, .column = 5, .on_confirm = participant, .document = true},
     {.screen = 38, .list = 0, .column = 6, .on_entry = document_kind_entry},
     {.screen = 39, .list = 0, .column = 2, .on_confirm = account_bank},
 };

@@ -59,6 +59,9 @@ struct CellRule {
   CellCheck after_write = nullptr;
   CellCheck on_leave = nullptr;
   bool entry_warns_only = false;
+  // The cell holds a punctuated CPF, CNPJ or NIT typed free-form: edited in place, its
+  // punctuation is kept where it stands (see Get::keep_separators).
+  bool document = false;
 };
 
 std::span<const CellRule> cell_rules();

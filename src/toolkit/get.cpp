@@ -22,6 +22,7 @@ namespace kv {
 namespace {
 
 bool is_digit_slot(char m) { return m == '9' || m == '#' || m == '*' || m == '$'; }
+bool is_separator(char c) { return c == '.' || c == '/' || c == '-'; }
 
 ReadSession* current_session() {
   auto& reads = ui_state().reads;
@@ -373,6 +374,13 @@ void Get::type_char(unsigned char c) {
     clear_ = false;
   }
   if (!editable(pos_)) return refuse();
+  if (keep_separators && type_ == 'C' && edit_.mask.empty() && is_digit(c) &&
+      !read_settings().insert) {
+    int p = pos_;
+    while (p <= static_cast<int>(buffer_.size()) && is_separator(buffer_[std::size_t(p - 1)])) ++p;
+    if (p > static_cast<int>(buffer_.size())) return refuse(Refusal::too_long);
+    pos_ = p;
+  }
   const auto i = static_cast<std::size_t>(pos_ - 1);
   std::optional<char> typed;
   if (type_ == 'C' && edit_.mask.empty()) {

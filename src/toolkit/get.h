@@ -90,6 +90,11 @@ class Get {
   // (Windows-1252).
   std::string choices;
   std::string refusal;
+  // A document number typed free-form (a CPF, CNPJ or NIT in an input without a
+  // template): its punctuation stands as a template's would, so a digit typed in
+  // overwrite mode on a ".", "/" or "-" goes to the next position after it instead of
+  // replacing it.
+  bool keep_separators = false;
 
   const std::string& picture() const { return picture_text_; }
   void set_picture(std::string_view picture);

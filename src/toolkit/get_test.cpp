@@ -255,6 +255,41 @@ TEST_F(GetTest, AValueLongerThanItsInputIsRefusedNotCut) {
 
 // The separator a template shows ("/" of a date, "." and "-" of a CPF) typed by habit is
 // no refused key: it is already in its place.
+// A CPF or CNPJ typed free-form keeps its punctuation when it is typed over in place:
+// the digits go around the separators as they would around a template's.
+TEST_F(GetTest, ADocumentTypedOverKeepsItsPunctuation) {
+  struct Case {
+    const char* initial;
+    std::vector<int> keys;
+    bool keep;
+    const char* value;
+  };
+  const Case kCases[] = {
+      {"245.300.040-31    ", keys_of("18000", {K_ENTER}), true, "180.000.040-31    "},
+      {"11.222.333/0001-81", keys_of("45997418000153", {K_ENTER}), true, "45.997.418/0001-53"},
+      {"245.300.040-31    ",
+       {K_RIGHT, K_RIGHT, K_RIGHT, '9', '9', K_ENTER},
+       true,
+       "245.990.040-31    "},
+      // The separator typed over by habit stays one; a letter takes its place as typed.
+      {"245.300.040-31    ", keys_of("123.4", {K_ENTER}), true, "123.400.040-31    "},
+      // Past the number the input takes digits as any text.
+      {"245.300.040-31    ", {K_END, '5', K_ENTER}, true, "245.300.040-315   "},
+      // Another text input overwrites what it holds.
+      {"245.300.040-31    ", keys_of("18000", {K_ENTER}), false, "1800000.040-31    "},
+  };
+  for (const auto& c : kCases) {
+    READINSERT(false);
+    RT().vars.assign("X", Value(c.initial));
+    for (int k : c.keys) mt.device.key(k);
+    GetList gets{Get::variable(1, 0, "X", "@S18")};
+    gets.back().keep_separators = c.keep;
+    READ(gets);
+    EXPECT_TRUE(mt.device.script_done());
+    EXPECT_EQ(RT().vars.get("X").as_text(), c.value) << c.initial << (c.keep ? " kept" : "");
+  }
+}
+
 TEST_F(GetTest, TheTemplatesSeparatorTypedByHabitIsTakenAsThere) {
   EXPECT_EQ(read_one("@D", Value(Date{}), keys_of("15/03/2024", {K_ENTER})).as_date(),
             make_date(2024, 3, 15));
