@@ -226,7 +226,9 @@ int DOGET(Cell& browse, bool append) {
     return 0;
   }
   // The input (or the form) opens with the character typed on the grid.
-  if (const int first = browse.take_first_key()) ui_terminal().push_key(first);
+  // A box of the rule's entry may have handed a key typed after it back to the queue:
+  // the first key goes before it, as it was typed.
+  if (const int first = browse.take_first_key()) ui_terminal().push_key_front(first);
   if (rule != nullptr && rule->instead != nullptr) {
     // A form edits a real row: on the new-row position the row is made first.
     if (append && browse.phantom()) {
@@ -242,6 +244,7 @@ int DOGET(Cell& browse, bool append) {
     Get get(browse.row(), browse.col(), field,
             GetAccess{[&edit] { return edit.value; }, [&edit](const Value& v) { edit.value = v; }},
             browse.picture(), browse.colors());
+    get.keep_separators = rule != nullptr && rule->document;
     if (rule != nullptr && rule->on_confirm != nullptr) {
       CellCheck check = rule->on_confirm;
       get.valid = [&edit, check](Get&) { return check(edit); };

@@ -174,7 +174,7 @@ int plain_cell_input(TableGrid& grid, bool append) {
   Get get(b.cell_row(), b.cell_col(), c.field, access, c.picture,
           role_colours("COR_GET") + "," + role_colours("COR_GET"));
   GetList gets{get};
-  if (first_key) toolkit_terminal().push_key(first_key);  // the input opens with it
+  if (first_key) toolkit_terminal().push_key_front(first_key);  // the input opens with it
   const bool exit_was = READEXIT(true);
   const bool changed = READMODAL(gets) && assigned;
   READEXIT(exit_was);
@@ -851,7 +851,7 @@ bool TableGrid::typed_key(int key) {
   // An amount that is the sum of its months (Enter opens them) takes what is typed in its
   // months: they open with the character, in their first month.
   if (current_column().enter_opens_months && cell_value().is_number()) {
-    toolkit_terminal().push_key(key);
+    toolkit_terminal().push_key_front(key);
     monthly_values();
     return false;
   }
@@ -920,7 +920,7 @@ void TableGrid::delete_row() {
                          " " + cp1252("lançamentos"));
   }
   question.push_back(cp1252("Confirma a Exclusão dessa linha?"));
-  if (!ask(MessageText(question))) return;
+  if (!ask_afresh(MessageText(question))) return;
   if (!table_.lock_row() || !table_.delete_row()) {
     show_failure(table_.error());
     return;
@@ -948,8 +948,8 @@ void TableGrid::delete_person() {
     const grid::Belongings found = grid::find_belongings(pt, cpf);
     bool assets_deleted = false;
     if (found.assets > 0) {
-      if (ask({name, cp1252("Ha bens declarados em seu nome que devem ser retirados."),
-               cp1252("Exclui agora esses bens? ")})) {
+      if (ask_afresh({name, cp1252("Ha bens declarados em seu nome que devem ser retirados."),
+                      cp1252("Exclui agora esses bens? ")})) {
         if (const grid::Written done = grid::delete_assets_of(pt, cpf); !done) {
           show_failure(done.error());
           return;
@@ -966,8 +966,8 @@ void TableGrid::delete_person() {
       if (found.exempt_income) kinds += "Rend. Isentos, ";
       if (found.gains) kinds += "Ganho Capital, ";
       if (found.variable_income) kinds += cp1252("Renda Variável ");
-      if (!ask({cp1252("Esse dependente tem ") + kinds,
-                cp1252("que também devem retirados. Exclui mesmo assim? ")})) {
+      if (!ask_afresh({cp1252("Esse dependente tem ") + kinds,
+                       cp1252("que também devem retirados. Exclui mesmo assim? ")})) {
         inform({name, assets_deleted ? cp1252("Não foi excluido, mas os bens em seu nome sim.")
                                      : cp1252("Não foi excluido da relação dos dependentes")});
         ended_ = true;
@@ -977,10 +977,10 @@ void TableGrid::delete_person() {
         show_failure(done.error());
         return;
       }
-    } else if (!ask({cp1252("Confirma a retirada do ") + list, name})) {
+    } else if (!ask_afresh({cp1252("Confirma a retirada do ") + list, name})) {
       return;
     }
-  } else if (!ask({cp1252("Confirma a retirada do ") + list, name})) {
+  } else if (!ask_afresh({cp1252("Confirma a retirada do ") + list, name})) {
     return;
   }
   if (screen_.persons_in_payments && number > 0 && pt.payments) {
@@ -1216,7 +1216,8 @@ bool FCALPOUPA(int mode, dbf::Table& losses) {
   }
   losses.go_to(here);
   if (number_value(var::PREJVEN1) > 0 && sum == 0) {
-    if (mode == 0 && !ask(cp1252("Já\xC2\xA0 existe valor lançado no Prejuízo! Zera o valor?")))
+    if (mode == 0 &&
+        !ask_afresh(cp1252("Já\xC2\xA0 existe valor lançado no Prejuízo! Zera o valor?")))
       return false;
     put_value(var::PREJVEN1, Value(0));
     return true;

@@ -136,7 +136,9 @@ StatementCell statement_cell(std::string_view kind, int row, int column) {
       return StatementCell::refused;
     return StatementCell::open;
   }
-  if (row == 28) return kind == "2" ? StatementCell::open_with_notice : StatementCell::open;
+  // The day trade's tax paid is the common statement's (one payment for both): a value
+  // typed on the day-trade line would be stored nowhere, so the line is refused.
+  if (row == 28) return kind == "2" ? StatementCell::tax_elsewhere : StatementCell::open;
   return row >= 1 && row <= 13 ? StatementCell::open : StatementCell::refused;
 }
 
@@ -169,9 +171,6 @@ int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid,
       case StatementCell::tax_elsewhere:
         AVISOSN(cp1252("Lance o valor do imposto pago na operação comum"), AV_ERROR);
         return 0;
-      case StatementCell::open_with_notice:
-        AVISOSN(cp1252("Lance o valor do imposto pago na operação comum"), AV_ERROR);
-        break;
       case StatementCell::open: break;
     }
   }
@@ -182,7 +181,7 @@ int GETMTX(const ArrayRef& matrix, const grid::GridScreen& screen, Browse& grid,
   access.set = [&typed](const Value& v) { typed = v; };
   GetList gets{Get(grid.cell_row(), grid.cell_col(), "NVALOR", access, picture,
                    role_colours("COR_GET") + "," + role_colours("COR_GET"))};
-  if (first_key) toolkit_terminal().push_key(first_key);
+  if (first_key) toolkit_terminal().push_key_front(first_key);
   const bool exit_was = READEXIT(true);
   READMODAL(gets);
   READEXIT(exit_was);
@@ -226,6 +225,13 @@ class MatrixGrid {
     for (int c = 1; c <= screen.n_cam; ++c) add_column(c);
     source_.go_top();
     if (screen.frozen > 0) grid_.set_freeze(screen.frozen);
+  }
+
+  // The grid drawn once, without its key loop: it stays on the page while another input
+  // of the page is read.
+  void show() {
+    grid_.stabilize();
+    grid_.hilite(1);
   }
 
   // The key loop, until a key ends the grid.
@@ -428,6 +434,10 @@ class MatrixGrid {
 
 void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
   put_value("TELA_ATUAL", Value(2));
+  if (int_value(var::SO_MOS, 1) == 0) {
+    MatrixGrid(matrix, screen).show();
+    return;
+  }
   const int saved_row = int_value("NLIN", 1);
   MatrixGrid(matrix, screen).run();
   put_value("NLIN", Value(saved_row));

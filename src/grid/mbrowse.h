@@ -15,7 +15,8 @@ namespace kv {
 class Browse;
 
 // Runs the array grid of the screen over the matrix (an array of row arrays) in the
-// rectangle (the grid takes its inside). Ends with ULTTECLA and TECLAMUDA set.
+// rectangle (the grid takes its inside). Ends with ULTTECLA and TECLAMUDA set. With SO_MOS
+// 0 the grid is only drawn, from its first row, and no key is read.
 void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen);
 
 // Whether a cell of a matrix takes input: the caption column never does, nor the closed
@@ -25,7 +26,7 @@ bool matrix_cell_open(const grid::GridScreen& screen, int row, int column, bool 
 
 // The variable-income statement (screen 14) by its kind (DAY_TRADE "1" common, "2" day
 // trade, "3" real-estate and agribusiness funds) and the statement's own row number.
-enum class StatementCell { open, refused, tax_elsewhere, open_with_notice };
+enum class StatementCell { open, refused, tax_elsewhere };
 StatementCell statement_cell(std::string_view kind, int row, int column);
 
 // The cell input of an array grid at the cell's screen position: the cell's text read as a

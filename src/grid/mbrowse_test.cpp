@@ -61,21 +61,11 @@ TEST_F(ArrayGridTest, StatementCellsByKindAndRow) {
     C expected;
   };
   const Case cases[] = {
-      {"3", 7, 5, C::open},
-      {"3", 2, 2, C::open},
-      {"3", 2, 3, C::refused},
-      {"3", 3, 2, C::refused},
-      {"1", 24, 3, C::open},
-      {"2", 24, 3, C::tax_elsewhere},
-      {"2", 21, 4, C::open},
-      {"1", 19, 2, C::refused},
-      {"2", 26, 2, C::refused},
-      {"1", 16, 6, C::open},
-      {"2", 28, 2, C::open_with_notice},
-      {"1", 28, 2, C::open},
-      {"1", 13, 2, C::open},
-      {"1", 27, 2, C::refused},
-      {"1", 30, 2, C::refused},
+      {"3", 7, 5, C::open},    {"3", 2, 2, C::open},           {"3", 2, 3, C::refused},
+      {"3", 3, 2, C::refused}, {"1", 24, 3, C::open},          {"2", 24, 3, C::tax_elsewhere},
+      {"2", 21, 4, C::open},   {"1", 19, 2, C::refused},       {"2", 26, 2, C::refused},
+      {"1", 16, 6, C::open},   {"2", 28, 2, C::tax_elsewhere}, {"1", 28, 2, C::open},
+      {"1", 13, 2, C::open},   {"1", 27, 2, C::refused},       {"1", 30, 2, C::refused},
   };
   for (const Case& c : cases)
     EXPECT_EQ(statement_cell(c.kind, c.row, c.column), c.expected)

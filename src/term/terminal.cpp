@@ -537,12 +537,19 @@ int Terminal::next_key() {
 
 void Terminal::push_key(int key) { s_->keys.push_back(key); }
 
+void Terminal::push_key_front(int key) { s_->keys.push_front(key); }
+
 void Terminal::keyboard(std::string_view text) {
   s_->keys.clear();
   for (unsigned char ch : text) s_->keys.push_back(ch);
 }
 
 void Terminal::clear_keys() { s_->keys.clear(); }
+
+void Terminal::discard_typeahead() {
+  s_->keys.clear();
+  while (s_->backend.poll(0, false)) {}
+}
 
 int Terminal::set_event_mask(int mask) { return std::exchange(s_->event_mask, mask); }
 

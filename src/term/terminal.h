@@ -325,10 +325,18 @@ class Terminal {
   int last_key() const;
   int next_key();  // the next key waiting, without taking it; 0 when none
   void push_key(int key);
+  // Puts the key before every key waiting: a key already taken (the one that opens an
+  // input) comes back ahead of what was typed after it, in the order it was typed, even
+  // when a box in between handed a later key back to the queue.
+  void push_key_front(int key);
   void keyboard(std::string_view keys);  // replaces the waiting keys with these bytes
   // Drops the keys waiting in the queue (pushed keys and keys taken ahead by next_key); what
   // the device has not delivered yet is left to come.
   void clear_keys();
+  // Drops every key typed ahead: the queue and what the device has already delivered.
+  // A question whose answer ends the program or throws work away is asked after it, so
+  // that no key typed before the question answers it.
+  void discard_typeahead();
   int set_event_mask(int mask);  // returns the previous mask
   AfterKeyHook set_after_key_hook(AfterKeyHook hook);
   // Hot keys: the caller's wait loops run them (run_hot_key); inkey itself does not.
