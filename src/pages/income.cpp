@@ -241,6 +241,8 @@ void RENDPF(int page) {
   const int left_with = last_key();
   const bool to_kind = left_with == K_TAB || left_with == K_SH_TAB || left_with == K_ESC;
   if (option() == 21 && (mode == 2 || mode == 4) && !leaving() && to_kind) {
+    // The months stay on the page while their kind is asked under them.
+    draw_grid(16);
     GetList gets{Get::variable(top + 23, 5, "TIPO_PF", "@!")};
     READ(gets);
   }
