@@ -338,8 +338,8 @@ bool ask_seller() {
     gets.back().valid = [](Get&) { return VERCPFDEPE("M->CPFALIEN"); };
     READ(gets);
     if (!tv("CPFALIEN").empty()) return true;
-    if (ask({box("E obrigatório o preenchimento do CPF do dependente!"),
-             box("Deseja abandonar esse ganho?")}))
+    if (ask_afresh({box("E obrigatório o preenchimento do CPF do dependente!"),
+                    box("Deseja abandonar esse ganho?")}))
       return false;
   }
 }
@@ -699,7 +699,8 @@ bool DEL_GP(int number) {
     AVISOSN(box("Ganho de Capital não existente"), AV_ERROR);
     return false;
   }
-  if (!ask(box("Deseja mesmo eliminar esse Ganho de Capital" + STR(double(number), 2) + "?")))
+  if (!ask_afresh(
+          box("Deseja mesmo eliminar esse Ganho de Capital" + STR(double(number), 2) + "?")))
     return false;
   const bool deleted = delete_gain(number);
   show_notices(recompute(Change::gain_records));

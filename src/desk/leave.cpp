@@ -15,7 +15,12 @@
 namespace kv {
 namespace {
 
-bool yes(const MessageText& text) { return AVISOSN(text, AV_YESNO).code == "S"; }
+// Each question here may throw the declaration's work away: keys typed before it was
+// shown do not answer it.
+bool yes(const MessageText& text) {
+  discard_typeahead();
+  return AVISOSN(text, AV_YESNO).code == "S";
+}
 
 }  // namespace
 
@@ -38,6 +43,7 @@ void SAI_DA_DEC(int request) {
       leave(Leave::discard);
     }
   } else if (request == 17) {
+    discard_typeahead();
     const Answer a =
         AVISOSN({cp1252("Termina a Declaração?"), "Sim....... Salva tudo e sai.       ",
                  cp1252("Não....... Volte para a declaração."),

@@ -191,6 +191,7 @@ bool offer_recovery(bool registered) {
     text.push_back(cp1252("Abre a declaração com os dados da pasta? (as cópias de trabalho"));
     text.push_back(cp1252("deste terminal serão refeitas)"));
     d.put("LRECUPERA", Value(false));
+    discard_typeahead();
     return yes(text);
   }
   if (!word) text.push_back(cp1252("As cópias de trabalho deste terminal têm o trabalho dele."));
@@ -198,6 +199,7 @@ bool offer_recovery(bool registered) {
     text.push_back(cp1252("Ele foi incluído neste terminal e o programa parou antes de salvá-lo."));
   tell_what_no_keeps(text, registered);
   text.push_back(cp1252("Deseja recuperar as últimas informações trabalhadas?"));
+  discard_typeahead();  // "Não" throws the work of the copies away
   const bool recover = yes(text);
   d.put("LRECUPERA", Value(recover));
   d.set_marker_remade(recover && !word);
@@ -354,6 +356,7 @@ void ask_unfinished_gains() {
   for (const auto& [number, what] : unfinished) {
     std::string named = cp1252("O ganho de capital ") + std::to_string(number);
     if (!what.empty()) named += " - " + cp850_to_cp1252(LEFT(what, 45));
+    discard_typeahead();  // "Sim" deletes the gain
     if (yes({named, cp1252("não foi terminado: o programa parou enquanto ele era digitado."),
              cp1252("Sim: o ganho é excluído, como no formulário."),
              cp1252("Não: ele fica como foi digitado, para ser terminado na página"),

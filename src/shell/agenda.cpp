@@ -147,7 +147,7 @@ void delete_older() {
   dbf::Table* table = agenda_table();
   if (!table) return;
   const Date day = date_value(var::DATCALEN);
-  if (!ask(cp1252("Exclui compromissos anteriores ao dia ") + DTOC(day) + "?")) return;
+  if (!ask_afresh(cp1252("Exclui compromissos anteriores ao dia ") + DTOC(day) + "?")) return;
   work_areas().select(table::appointments);
   if (!FIL_LOCK(5)) {
     error_box(cp1252("A agenda está em uso em outro terminal. Nada foi excluído."));

@@ -332,7 +332,7 @@ bool VOMANUAL(int mode, std::string_view destination_arg, std::string_view origi
   };
 
   bool restored = true;
-  if (ask({"Recupera os dados em ", path_text(destination)})) {
+  if (ask_afresh({"Recupera os dados em ", path_text(destination)})) {
     std::vector<sys::Extraction> entries;
     HeldTables held;
     if (!entries_to_restore(archive, to, kind, entries) ||
@@ -376,7 +376,7 @@ bool PAREBAK() {
   term::Terminal& t = toolkit_terminal();
   for (int key = t.inkey(); key != 0; key = t.inkey()) {
     if (key != K_ESC) continue;
-    put_value("CAN_IMP", Value(ask(cp1252("Abandona a cópia?"))));
+    put_value("CAN_IMP", Value(ask_afresh(cp1252("Abandona a cópia?"))));
     return flag_value("CAN_IMP");
   }
   return false;

@@ -122,7 +122,8 @@ void correct_asset_numbers() {
 // number are not repeated CNPJs and stay). A failed pack or deletion is shown and ends
 // the run; rows already marked stay hidden.
 void remove_repeated(int number, std::string_view field, int order) {
-  if (!ask(cp1252("Confirma a Exclusão dos CNPJs Repetidos"), cp1252("Retira repetição de CNPJ")))
+  if (!ask_afresh(cp1252("Confirma a Exclusão dos CNPJs Repetidos"),
+                  cp1252("Retira repetição de CNPJ")))
     return;
   int removed = 0;
   {

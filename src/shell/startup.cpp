@@ -426,6 +426,8 @@ std::string INICIOSIS(std::string_view argument) {
 }
 
 bool ROTSAIDA(int code) {
+  // An Enter typed ahead (after the Esc that asks it) never ends the program.
+  if (code == 91) discard_typeahead();
   if (code == 91 &&
       AVISOSN(cp1252("Confirma saída do programa?"), AV_YESNO, {}, "Saida do Programa").code != "S")
     return true;

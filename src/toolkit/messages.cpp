@@ -225,6 +225,13 @@ bool ask(const MessageText& text, std::string_view title) {
   return AVISOSN(text, AV_YESNO, {}, title).code == "S";
 }
 
+void discard_typeahead() { toolkit_terminal().discard_typeahead(); }
+
+bool ask_afresh(const MessageText& text, std::string_view title) {
+  discard_typeahead();
+  return ask(text, title);
+}
+
 void inform(const MessageText& text, std::string_view title) { AVISOSN(text, AV_INFO, {}, title); }
 
 void error_box(const MessageText& text, std::string_view title) {

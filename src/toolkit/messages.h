@@ -77,6 +77,12 @@ bool ask(const MessageText& text, std::string_view title = {});
 void inform(const MessageText& text, std::string_view title = {});
 void error_box(const MessageText& text, std::string_view title = {});
 
+// A question whose answer ends the program or throws work away (a row deleted, a form
+// abandoned, a declaration left without saving) is never answered by keys typed before it
+// was shown: discard_typeahead() drops them, and ask_afresh() is ask() after it.
+void discard_typeahead();
+bool ask_afresh(const MessageText& text, std::string_view title = {});
+
 // A failure of a lower layer, shown the one way: an error box with its message. The table
 // engine words its messages in code page 850 and the system layer in Windows-1252;
 // as_failure is the one conversion of an engine failure, so every failure reaches the

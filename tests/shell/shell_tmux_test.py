@@ -118,6 +118,22 @@ def scenario_exit_stores_settings(tmux, data):
         raise Failure(f"CONFIG.ULTBACK is {row['ULTBACK']!r}")
 
 
+def scenario_exit_typed_ahead(tmux, data):
+    """Alt+T and an Enter typed right after it, before the question is on the screen: the
+    Enter does not answer "Confirma saída do programa?", which waits for its own answer."""
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    tmux.run("send-keys", "-t", "kv", "M-t", "Enter")   # one burst: the Enter comes first
+    tmux.wait_for("kv", "Confirma saída do programa?")
+    time.sleep(1.0)
+    if os.path.exists(status) or "Confirma saída do programa?" not in tmux.screen("kv"):
+        raise Failure(f"the Enter typed ahead answered the exit question:\n{tmux.screen('kv')}")
+    tmux.send("kv", "n")
+    tmux.wait_gone("kv", "Confirma saída do programa?")
+    main_menu_shown(tmux, "kv")
+    leave(tmux, "kv", status)
+
+
 def scenario_terminal_argument(tmux, data):
     # The argument counts by its numeric value.
     status = tmux.start("kv", data, args=["7a"])
@@ -493,6 +509,7 @@ SCENARIOS = {
     "main_menu": scenario_main_menu,
     "terminal_in_use": scenario_terminal_in_use,
     "exit_stores_settings": scenario_exit_stores_settings,
+    "exit_typed_ahead": scenario_exit_typed_ahead,
     "agenda_unreadable": scenario_agenda_unreadable,
 }
 
