@@ -1,0 +1,60 @@
+#!/usr/bin/python3
+"""carne_leao_kind_tmux_test.py: the carnê-leão page while the kind of its totals is asked.
+
+kv2024 runs in a detached tmux session of 80x27 over a fresh data folder. On the
+carnê-leão page (F2) in fill mode 2 (totals only) a month's income is typed; Tab leaves
+the month grid for the kind of the totals under it: while that question waits, the page
+still shows its months and the amount typed, not an empty frame. The kind answered, the
+amount is kept in the person's row (read back with dbfread).
+
+Usage: carne_leao_kind_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip)
+without tmux.
+"""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from kvtmux import (Failure, leave_declaration, main_menu_shown,  # noqa: E402
+                    open_declaration, scenario_main, table_rows)
+
+CPF = "52998224725"
+
+
+def scenario(tmux, data):
+    status = tmux.start("kv", data)
+    main_menu_shown(tmux, "kv")
+    open_declaration(tmux, CPF)
+    tmux.send("kv", "F2")
+    tmux.wait_for("kv", "Dep+Pre+Pen")
+    tmux.send("kv", "M-a")      # mode 2, with its explanation
+    tmux.wait_for("kv", "SO OS TOTAIS")
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "2)SÓ OS TOTAIS")
+    for ch in "1000":
+        tmux.run("send-keys", "-t", "kv", "-l", ch)
+        time.sleep(0.12)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "1.000,00")
+    tmux.send("kv", "Tab")
+    tmux.wait_for("kv", "Tipo O T=T.Autonomo")
+    time.sleep(0.5)
+    screen = tmux.screen("kv")
+    january = next((l for l in screen.splitlines() if "Janeiro" in l), "")
+    if "1.000,00" not in january or "Dezembro" not in screen:
+        raise Failure(f"the months are gone while their kind is asked:\n{screen}")
+    tmux.run("send-keys", "-t", "kv", "-l", "T")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Tipo T T=T.Autonomo")
+    leave_declaration(tmux, status)
+    months = [r["I2_101"] for r in table_rows(data, "IMP1224") if r["CPF"].strip() == CPF]
+    if months != [1000]:
+        raise Failure(f"the month typed is not kept: {months}")
+
+
+def main():
+    return scenario_main({"carne_leao_kind": scenario}, "carne_leao_kind", "carnê-leão kind")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
