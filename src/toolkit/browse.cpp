@@ -151,6 +151,7 @@ void Browse::set_freeze(int n) {
 
 void Browse::set_row_pos(int n) {
   row_pos_ = std::max(1, n);
+  placed_ = true;
   all_ = true;
 }
 
@@ -324,14 +325,13 @@ bool Browse::stabilize() {
   if (all_) {
     draw_headings(l);
     const bool here_is_new = source_.on_new_row();
-    // A browse opened on a row near the end (a list opened again on the row just added)
-    // fills the window with the rows before it rather than leave them out above empty
-    // rows: the rows the window has room for after the current one come from above.
-    if (!laid_out_ && !here_is_new && !source_.empty() && row_pos_ < n) {
-      int after = 0;
-      while (after < n - row_pos_ && source_.skip(1, false) == 1) ++after;
+    // A browse opened on its last row (a list opened again on the row just added) shows
+    // the rows before it in the window rather than leave them out above empty rows. A row
+    // position the caller set is kept, and so is a row with rows after it at the top.
+    if (!placed_ && !here_is_new && !source_.empty() && row_pos_ < n) {
+      const bool last = source_.skip(1, false) == 0;
       source_.go_to(here_);
-      row_pos_ = n - after;
+      if (last) row_pos_ = n;
     }
     const int back = -source_.skip(-(row_pos_ - 1), false);
     row_pos_ = back + 1;
@@ -355,7 +355,7 @@ bool Browse::stabilize() {
     draw_row(l, row_pos_, true);
   }
   all_ = current_ = false;
-  laid_out_ = true;
+  placed_ = true;
   t.set_cursor(cell_row(), cell_col());
   t.dispatch_end();
   return true;

@@ -182,9 +182,9 @@ class Browse {
   bool hit_top_ = false;
   bool hit_bottom_ = false;
   bool append_ = false;
-  bool all_ = true;        // redraw everything
-  bool current_ = true;    // redraw the current row
-  bool laid_out_ = false;  // the first layout is done
+  bool all_ = true;      // redraw everything
+  bool current_ = true;  // redraw the current row
+  bool placed_ = false;  // drawn once, or the row position set by the caller
   std::int64_t here_ = 0;
 };
 

@@ -77,16 +77,18 @@ TEST_F(BrowseTest, FewerRowsThanTheWindowLeaveBlankRows) {
   EXPECT_EQ(shown(), "\n1\n2\n\n\n\n");
 }
 
-// A browse opened on a row near the end (a list opened again on the row just added) fills
-// its window with the rows before it; once open, moves keep the window where it is.
-TEST_F(BrowseTest, OpenedNearTheEndShowsTheRowsBeforeTheCurrentOne) {
+// A browse opened on its last row (a list opened again on the row just added) fills its
+// window with the rows before it; on another row that row is at the top, the rows after
+// it below; once open, moves keep the window where it is.
+TEST_F(BrowseTest, OpenedOnTheLastRowShowsTheRowsBeforeIt) {
   struct Case {
     int count, current, row_pos;
     const char* shown;
   };
   const Case cases[] = {
       {2, 2, 2, "\n1\n2\n\n\n\n"},
-      {9, 8, 5, "\n4\n5\n6\n7\n8\n9"},
+      {9, 9, 6, "\n4\n5\n6\n7\n8\n9"},
+      {9, 8, 1, "\n8\n9\n\n\n\n"},
       {9, 2, 1, "\n2\n3\n4\n5\n6\n7"},  // the window full from the current row
       {100, 50, 1, "\n50\n51\n52\n53\n54\n55"},
   };
@@ -99,14 +101,14 @@ TEST_F(BrowseTest, OpenedNearTheEndShowsTheRowsBeforeTheCurrentOne) {
     EXPECT_EQ(b.row_pos(), c.row_pos) << c.count << "/" << c.current;
     EXPECT_EQ(shown(), c.shown) << c.count << "/" << c.current;
   }
-  // After the first drawing the window stays put: Up from the second row of the window.
+  // After the first drawing the window stays put: Up from its last row.
   count = 9;
-  source.go_to(8);
+  source.go_to(9);
   Browse b = make();
   b.stabilize();
   b.up();
   b.stabilize();
-  EXPECT_EQ(b.row_pos(), 4);
+  EXPECT_EQ(b.row_pos(), 5);
   EXPECT_EQ(shown(), "\n4\n5\n6\n7\n8\n9");
 }
 
@@ -176,6 +178,7 @@ TEST_F(BrowseOptionsTest, HighlightRowPaintsTheWholeCurrentRow) {
   // W/B is 17, N/W is 70: the current cell alone, or the row with its separator.
   const Case cases[] = {{false, "\n707070171717171717"}, {true, "\n707070707070707070"}};
   for (const Case& c : cases) {
+    source.go_to(1);
     Browse b = make();
     b.highlight_row = c.highlight_row;
     b.down();
