@@ -300,20 +300,49 @@ TEST_F(CheckerTest, ProgressNamesEachGroupOfChecksInTurn) {
   EXPECT_EQ(heard, expected);
 }
 
-TEST_F(CheckerTest, RecorderCutsTextAndStoresLargeRecordsAsZero) {
+// A finding longer than the field goes on over the next rows, broken between words (a
+// word longer than a line is cut), each row with the finding's code and place; the
+// counts count the finding once.
+TEST_F(CheckerTest, RecorderWrapsLongFindingsAndStoresLargeRecordsAsZero) {
+  messages.add(83, "Falta preencher ou conferir", tax::kDanger);
   tax::TableRecorder recorder(*decl->copy(table::findings), kTaxpayer, messages);
-  recorder.MARCAERRO(15, std::string(90, 'x'), true, {4, 1500, 41, 2});
+  recorder.MARCAERRO(83, " informacoes do processo do alimentando - de ENTER no nome", true,
+                     {4, 1500, 41, 5});
+  recorder.MARCAERRO(15, " " + std::string(90, 'x'), true, {4, 7, 41, 2});
   recorder.MARCAERRO(85, "", true, {4, 999, 41, 4});
   recorder.MARCAERRO(99, "so um aviso", false, {});
   EXPECT_EQ(recorder.counts().errors, 1);
+  EXPECT_EQ(recorder.counts().dangers, 1);
   EXPECT_EQ(recorder.counts().attentions, 1);
   EXPECT_TRUE(recorder.counts().any);
+  struct Row {
+    int code;
+    std::string text;
+    int record;
+    bool operator==(const Row&) const = default;
+  };
+  // The copy reads in the order of its key: by code, the lines of one finding in turn.
+  std::vector<Row> rows;
   dbf::Table* t = decl->copy(table::findings);
-  t->go_top();
-  EXPECT_EQ(TRIM(t->get("OBSERV").as_text()).size(), 75u);
-  EXPECT_EQ(t->get("REGIS").as_number(), 0);
-  t->skip();
-  EXPECT_EQ(t->get("REGIS").as_number(), 999);
+  for (t->go_top(); !t->eof(); t->skip())
+    rows.push_back({static_cast<int>(t->get("CODERR").as_number()),
+                    RTRIM(t->get("OBSERV").as_text()),
+                    static_cast<int>(t->get("REGIS").as_number())});
+  const std::vector<Row> expected = {
+      {15, "Dependente sem nome", 7},
+      {15, "   " + std::string(72, 'x'), 7},
+      {15, "   " + std::string(18, 'x'), 7},
+      {83, "Falta preencher ou conferir informacoes do processo do alimentando - de", 0},
+      {83, "   ENTER no nome", 0},
+      {85, "Pai ou mae com idade incompativel com a do titular", 999},
+      {99, "so um aviso", 0},
+  };
+  ASSERT_EQ(rows.size(), expected.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].code, expected[i].code) << i;
+    EXPECT_EQ(rows[i].text, expected[i].text) << i;
+    EXPECT_EQ(rows[i].record, expected[i].record) << i;
+  }
 }
 
 TEST_F(CheckerTest, GainsAndTheClearedVariableIncomeAmount) {
@@ -338,9 +367,11 @@ TEST_F(CheckerTest, GainsAndTheClearedVariableIncomeAmount) {
           {"REC_MES01", Value(50.0)}});  // an ordinary operation's row 6 may carry it
   check();
   // The gains' copy reads in the order of its key: the variable-income lines (item 0) first.
-  // The text of the cleared amount is cut at the field's 75 characters.
+  // The text of the cleared amount, longer than the field's 75 characters, goes on on a
+  // line of its own.
   const std::vector<Found> expected = {
-      {99, "Revise o GCAP do FII. Retirado valor R$    321.09 indevido no 11.033 anteri", 0, 0, 0},
+      {99, "Revise o GCAP do FII. Retirado valor R$    321.09 indevido no 11.033", 0, 0, 0},
+      {99, "   anterior", 0, 0, 0},
       {99, "No GCAP 03 falta o dia de recebimento no(s) mes(es) 02", 0, 0, 0},
       {60, "Imovel do ganho de capital sem a especificacao do bem", 0, 0, 0},
   };
