@@ -60,7 +60,11 @@ TEST(GainFormExits, IncompleteGainLeavesNothingBehind) {
   for (const Case& c : cases) {
     GainForm f;
     put_value(var::OPCIR_1, Value(c.page_option));
-    for (int k : c.keys) f.device.key(k);
+    // The answers are typed once their questions show (keys typed before one are dropped).
+    for (int k : c.keys) {
+      if (k == 'S' || k == 'N') f.device.pause(200);
+      f.device.key(k);
+    }
     GANHO3(0);
     EXPECT_TRUE(f.device.script_done()) << c.what;
     EXPECT_EQ(f.gains(), c.gains_left) << c.what;
@@ -116,10 +120,12 @@ TEST(GainFormExits, DeletionAsksFirst) {
   f.device.keys({K_ENTER});
   EXPECT_FALSE(DEL_GP(0));
   EXPECT_EQ(f.last_box(), "Ganho de Capital não existente");
+  f.device.pause(200);  // the answer typed once the question shows
   f.device.keys({'N'});
   EXPECT_FALSE(DEL_GP(1));
   EXPECT_EQ(f.last_box(), "Deseja mesmo eliminar esse Ganho de Capital 1?");
   EXPECT_EQ(f.gains(), 1);
+  f.device.pause(200);
   f.device.keys({'S'});
   EXPECT_TRUE(DEL_GP(1));
   EXPECT_TRUE(f.device.script_done());

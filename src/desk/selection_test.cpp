@@ -122,7 +122,11 @@ TEST_F(Selection, LeavingTheWindowAsksAndLeavesItsState) {
     Declaration d(11);
     d.put("ESTATUS", Value(c.protected_status ? 9 : 5));
     clear_box();
-    for (int key : c.answers) device.key(key);
+    // Each answer typed once its question is shown: keys typed before it are dropped.
+    for (int key : c.answers) {
+      device.pause(200);
+      device.key(key);
+    }
     SAI_DA_DEC(c.request);
     EXPECT_EQ(static_cast<char>(d.leave()), c.leave);
     EXPECT_EQ(d.leaving(), c.leaving);
@@ -215,6 +219,7 @@ TEST_F(Selection, RecoveryIsOfferedForTheCopiesOfTheTaxpayer) {
     clear_box();
     device.type(kAna);
     device.key(K_ENTER);
+    device.pause(200);  // the answer typed once the question shows
     device.key('S');
     ASSERT_TRUE(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1));
     EXPECT_EQ(d.recovering(), c.offered);
@@ -247,6 +252,7 @@ TEST_F(Selection, AnUnreadableMarkerIsPutToTheUser) {
     clear_box();
     device.type(kAna);
     device.key(K_ENTER);
+    device.pause(200);  // the answer typed once the question shows
     device.key(answer);
     EXPECT_EQ(GET_CODIGO("M->CPF", "@R 999.999.999-99", 1, 2, 1, 1), answer == 'S');
     EXPECT_TRUE(last_box("|").starts_with(

@@ -516,8 +516,10 @@ TEST_F(DeclarationWindow, TopBarRunsTheChosenPage) {
   });
   // F1 is the shortcut of the holder's income; Esc ends the page, the next one closes the
   // pull-down the bar opens with, Esc on the bar asks to end the declaration and Enter
-  // answers yes.
-  device.keys({kMarker, K_F1, K_ESC, K_ESC, K_ESC, K_ENTER});
+  // answers yes once the question shows (an Enter typed before it would be dropped).
+  device.keys({kMarker, K_F1, K_ESC, K_ESC, K_ESC});
+  device.pause(200);
+  device.key(K_ENTER);
   declaration_menu_loop(1);
   LIMPA_SET();
   ASSERT_EQ(screens.size(), 1u);
@@ -614,6 +616,7 @@ TEST_F(DeclarationWindow, StayingInTheDeclarationAsksOnce) {
   // The end item asks; "Não" stays, and the Esc the request pushed for a page does not
   // ask again. Then Alt+T leaves saving without a question.
   device.choose(end_item);
+  device.pause(200);  // the answer typed once the question shows
   device.keys({'n', K_ALT_T});
   clear_box();
   // The window says how it ended: left with a save.

@@ -197,8 +197,11 @@ TEST_F(TableGridTest, DeletingTheOnlyRowLeavesTheGridOnTheNewRow) {
   auto t = grid::test::year_table(dir, 14);
   add(*t, {{"DESCRICAO", Value("UNICA")}, {"PREJUIZO", Value(10)}});
   put_value(var::PREJVEN1, Value(10));
-  device.keys({K_DEL, K_ENTER});  // confirmed
-  device.type("NOVA");            // the next typing goes into a new row
+  // Each answer typed once its question shows: keys typed before it are dropped.
+  device.key(K_DEL);
+  device.pause(200);
+  device.key(K_ENTER);  // confirmed
+  device.type("NOVA");  // the next typing goes into a new row
   device.keys({K_ENTER, K_ESC});
   run(screen(13), *t);
   EXPECT_EQ(texts(*t, "DESCRICAO"), (std::vector<std::string>{"NOVA"}));
@@ -215,7 +218,9 @@ TEST_F(TableGridTest, DeleteAsksWithTheCountOfEntriesOnIncomeRows) {
     if (key == K_ENTER && device.script_done() == false) {}
     return key;
   });
-  device.keys({K_DEL, K_RIGHT, K_ENTER, K_ESC});  // answered No
+  device.key(K_DEL);
+  device.pause(200);
+  device.keys({K_RIGHT, K_ENTER, K_ESC});  // answered No
   run(screen(1), *t);
   EXPECT_EQ(texts(*t, "I1_2"), (std::vector<std::string>{"EMPRESA"}));
   EXPECT_NE(text_value(var::CTEXT1).find("Essa linha contem  2 lan"), std::string::npos)
@@ -239,6 +244,7 @@ TEST_F(TableGridTest, InsertBeforeAfterADeleteKeepsTheRowsLeft) {
   put_value(var::I1_1, Value("J"));
   ASSERT_TRUE(t->set_filter("I1_1 == M->I1_1"));
   device.keys({K_CTRL_PGDN, K_DEL});
+  device.pause(200);
   device.type("s");
   device.key(K_UP);
   device.key(K_INS);
@@ -446,9 +452,12 @@ TEST_F(TableGridTest, DeletingADependantTakesWhatIsInHisName) {
   add(*income, {{"I1_1", Value("D")}, {"I1_8", Value(ana)}, {"I1_4", Value(900)}});
   add(*payments, {{"I6_6", Value(1)}});
   add(*payments, {{"I6_6", Value(2)}});
-  device.keys({K_DEL, K_ENTER,  // the assets in her name go
-               K_ENTER,         // and so does her income
-               K_ENTER,         // "Retirado da relação dos Dependentes"
+  device.key(K_DEL);
+  device.pause(200);
+  device.key(K_ENTER);  // the assets in her name go
+  device.pause(200);
+  device.keys({K_ENTER,  // and so does her income
+               K_ENTER,  // "Retirado da relação dos Dependentes"
                K_ESC});
   run(screen(3, 41), *persons, {{22, income.get()}, {24, assets.get()}, {26, payments.get()}});
   EXPECT_EQ(texts(*persons, "NOMEDEPEN"), (std::vector<std::string>{"BIA"}));
@@ -470,8 +479,10 @@ TEST_F(TableGridTest, ADependantWhoseIncomeIsKeptStays) {
                  {"CODIDEPEN", Value(21)},
                  {"CPFDEPEN", Value(ana)}});
   add(*income, {{"I1_1", Value("D")}, {"I1_8", Value(ana)}});
-  device.keys({K_DEL, K_RIGHT, K_ENTER,  // "Exclui mesmo assim?" no
-               K_ENTER});                // "Não foi excluido ..." and the grid ends
+  device.key(K_DEL);
+  device.pause(200);
+  device.keys({K_RIGHT, K_ENTER,  // "Exclui mesmo assim?" no
+               K_ENTER});         // "Não foi excluido ..." and the grid ends
   run(screen(3, 41), *persons, {{22, income.get()}});
   EXPECT_EQ(texts(*persons, "NOMEDEPEN"), (std::vector<std::string>{"ANA"}));
   EXPECT_EQ(texts(*income, "I1_8"), (std::vector<std::string>{ana}));

@@ -582,7 +582,9 @@ TEST_F(GridDeclarationTest, DeletingARowRepaintsTheTotalsWithoutIt) {
         row(c.table, {{c.amount, Value(amount)}});
     }
     put_value(var::I1_1, Value("J"));
-    device.keys({K_DOWN, K_DEL, K_ENTER});  // the second row, deleted
+    device.keys({K_DOWN, K_DEL});
+    device.pause(200);    // the answer typed once the question shows
+    device.key(K_ENTER);  // the second row, deleted
     device.key(K_ESC);
     EDITA(c.screen);
     set_repaint_hook({});

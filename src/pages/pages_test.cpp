@@ -85,7 +85,9 @@ TEST_F(PageRows, CapitalGainsPageListsTheGainsOfItsSideAndEndsWithEsc) {
   const Case cases[] = {{81, 1, 2}, {85, 2, 0}};
   for (const Case& c : cases) {
     d.put("OPCIR_1", Value(c.option));
-    device.keys({K_DEL, 'S', K_ESC});
+    device.key(K_DEL);
+    device.pause(200);  // the answer typed once the question shows
+    device.keys({'S', K_ESC});
     MTELA(8);
     GTELA(8);
     EXPECT_TRUE(device.script_done()) << c.option;
@@ -165,7 +167,9 @@ TEST_F(PageRows, ZeroExecutorCpfCancelsTheFinalEstateDeclaration) {
   d.put("NOMINVENT", Value("INVENTARIANTE"));
   d.put("DATAPARTI", Value(make_date(2023, 5, 10)));
   d.put("DECSAIDA", Value("N"));
-  device.keys({K_PGDN, 'S'});  // end the form; yes to the cancel question
+  device.key(K_PGDN);  // end the form
+  device.pause(200);
+  device.key('S');  // yes to the cancel question, once it shows
   MTELA(5);
   GTELA(5);
   EXPECT_TRUE(device.script_done());

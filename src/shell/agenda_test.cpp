@@ -78,11 +78,13 @@ class Agenda : public ShellTest {
   template <class F>
   int answers_taken(std::vector<int> answers, F code) {
     clear_box();
+    // Typed once the first box shows (keys typed before a question are dropped).
+    device.pause(200);
     for (int key : answers) device.key(key);
     device.key(K_F12);
     code();
     int left = 0;
-    while (term.inkey() != K_F12) ++left;
+    while (term.inkey(1) != K_F12) ++left;
     return static_cast<int>(answers.size()) - left;
   }
 };

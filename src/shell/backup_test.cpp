@@ -94,7 +94,8 @@ TEST_F(Backup, ArchiveHoldsExactlyTheYearTablesAndRestoreBringsThemBack) {
   // Rows added after the backup disappear with the restore; the orders are rebuilt.
   add_rows(9, 4);
   ASSERT_EQ(row_count(9), 7);
-  device.key('S');  // "Recupera os dados em "
+  device.pause(200);  // typed once the question shows
+  device.key('S');    // "Recupera os dados em "
   EXPECT_TRUE(VOMANUAL(2, folder(taxpayer), folder(dest), kBackupProgram)) << last_box("|");
   EXPECT_EQ(row_count(9), 3);
   EXPECT_EQ(row_count(1), 2);
@@ -149,6 +150,7 @@ TEST_F(Backup, ARestoreSetsAsideTheJournalsOfTheTablesItReplaces) {
                     .ok());
     ASSERT_TRUE(t->set_pending_replacement(true));
   }
+  device.pause(200);    // typed once the question shows
   device.key('S');      // "Recupera os dados em "
   device.key(K_ENTER);  // the journals set aside
   EXPECT_TRUE(VOMANUAL(2, folder(taxpayer), folder(dest), kBackupProgram)) << last_box("|");
@@ -190,6 +192,7 @@ TEST_F(Backup, ArchiveWithNameLeavingTheFolderIsRefused) {
       "z.close()",
       dest / "KV_ZIP24.zip");
   ASSERT_TRUE(fs::exists(dest / "KV_ZIP24.zip"));
+  device.pause(200);  // typed once the restore question shows
   device.keys({'S', K_ENTER});
   EXPECT_FALSE(VOMANUAL(2, folder(taxpayer), folder(dest), kBackupProgram));
   EXPECT_NE(last_box("|").find("nome de arquivo recusado: ../IMP0124.DBF"), std::string::npos)
@@ -207,6 +210,7 @@ TEST_F(Backup, TableHeldByAnotherTerminalBlocksTheRestore) {
   dbf::Error error;
   auto other = dbf::Table::open((taxpayer / "IMP0924.DBF").string(), dbf::Mode::shared, error);
   ASSERT_TRUE(other) << error.message;
+  device.pause(200);  // typed once the restore question shows
   device.keys({'S', K_ENTER});
   EXPECT_FALSE(VOMANUAL(2, folder(taxpayer), folder(dest), kBackupProgram));
   EXPECT_NE(last_box("|").find("IMP0924.DBF está em uso em outro terminal"), std::string::npos)
@@ -222,11 +226,13 @@ TEST_F(Backup, CopyMadeForTheRestoreIsDeletedOnlyWhenThisRunMadeIt) {
   put_value(var::PROGCOMP, Value("N"));
   const fs::path other = root / "pasta2";
   fs::create_directories(other);
+  device.pause(200);  // typed once the restore question shows
   device.key('S');
   EXPECT_TRUE(VOMANUAL(2, folder(other), folder(dest), kBackupProgram));
   EXPECT_TRUE(fs::exists(other / "IMP0924.DBF"));
   EXPECT_FALSE(fs::exists(other / "KV_ZIP24.zip"));  // the copy made for the restore
   // Restoring from the folder that holds the archive keeps it.
+  device.pause(200);  // typed once the restore question shows
   device.key('S');
   EXPECT_TRUE(VOMANUAL(2, folder(dest), folder(dest), kBackupProgram));
   EXPECT_TRUE(fs::exists(dest / "KV_ZIP24.zip"));

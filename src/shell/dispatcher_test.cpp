@@ -228,6 +228,7 @@ TEST_F(Dispatcher, RepeatedBankNumbersKeepTheirFirstRowInKeyOrder) {
   add_row(77, {{"NOME", Value("SEM NUMERO 1")}});
   add_row(77, {{"NOME", Value("SEM NUMERO 2")}});
   add_row(77, {{"NOME", Value("OUTRO")}, {"CNPJ", Value("60.746.948/0001-12")}});
+  device.pause(200);  // typed once the question shows
   device.keys({'S', K_ENTER});
   MENUSELECT(39, 2);
   EXPECT_EQ(last_box("|"), "Excluidos   1 CNPJs");
@@ -238,6 +239,7 @@ TEST_F(Dispatcher, RepeatedBankNumbersKeepTheirFirstRowInKeyOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"BANCO B", "SEM NUMERO 1", "SEM NUMERO 2", "OUTRO"}));
 
   // A second run finds none and says so.
+  device.pause(200);  // typed once the question shows
   device.keys({'S', K_ENTER});
   MENUSELECT(39, 2);
   EXPECT_EQ(last_box("|"), "Não tem CNPJ repetido");
@@ -519,6 +521,9 @@ TEST_F(Dispatcher, IndexRecoveryAsksFirst) {
 }
 
 TEST_F(Dispatcher, ExitAsksUnlessItIsTheTerminateItem) {
+  // An answer typed before the question is dropped; the one typed once it shows is taken.
+  device.key('S');
+  device.pause(200);
   device.key('N');
   EXPECT_TRUE(ROTSAIDA(91));
   EXPECT_EQ(last_box("|"), "Confirma saída do programa?");

@@ -214,7 +214,12 @@ class Run : public ShellTest {
 
 TEST_F(Run, FreshFolderShowsTheMainMenuAndExitStoresTheTerminal) {
   scoped.clock().set(make_date(2024, 3, 15), 9 * 3600 * 1000);
-  device.keys({K_F12, K_ALT_T, 'N', K_F12, K_ALT_T, 'S'});
+  // Each answer typed once the question is shown (keys typed before it are dropped).
+  device.keys({K_F12, K_ALT_T});
+  device.pause(200);
+  device.keys({'N', K_F12, K_ALT_T});
+  device.pause(200);
+  device.key('S');
   EXPECT_EQ(MAIN("4"), 0);
   ASSERT_EQ(screens.size(), 2u);
   const std::string& first = screens[0];
@@ -240,7 +245,9 @@ TEST_F(Run, FreshFolderShowsTheMainMenuAndExitStoresTheTerminal) {
 // The start finds the current folder's row in the folder list by its order: a folder
 // whose name only begins like it is another one, and the current row gets selected.
 TEST_F(Run, TheCurrentFolderIsFoundInTheFolderList) {
-  device.keys({K_ALT_T, 'S'});
+  device.key(K_ALT_T);
+  device.pause(200);  // the exit question answered once it shows
+  device.key('S');
   ASSERT_EQ(MAIN("4"), 0);
   const fs::path longer = program.string() + "X";
   fs::create_directories(longer);
@@ -265,7 +272,9 @@ TEST_F(Run, TheCurrentFolderIsFoundInTheFolderList) {
     ASSERT_TRUE(t->put("DIRETOR", Value(longer.string())));
     ASSERT_TRUE(t->put("SELEC", Value("S")));
   }
-  device.keys({K_ALT_T, 'S'});
+  device.key(K_ALT_T);
+  device.pause(200);  // the exit question answered once it shows
+  device.key('S');
   ASSERT_EQ(MAIN("4"), 0);
   EXPECT_EQ(rows(), (std::vector<std::pair<std::string, std::string>>{{program.string(), "S"},
                                                                       {longer.string(), "N"}}));
@@ -287,7 +296,9 @@ TEST_F(Run, AnIncompleteInstallationStopsTheStartNamingWhatIsMissing) {
 TEST_F(Run, AFolderThatHoldsItsCodeTablesStartsWithoutTheInstallationFolder) {
   ASSERT_TRUE(install_shipped_tables(program.string()));
   fs::remove_all(shipped);
-  device.keys({K_F12, K_ALT_T, 'S'});
+  device.keys({K_F12, K_ALT_T});
+  device.pause(200);  // the exit question answered once it shows
+  device.key('S');
   EXPECT_EQ(MAIN(""), 0);
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_NE(screens[0].find("Alt+F10 ou clique na barra: menu"), std::string::npos);
@@ -317,7 +328,9 @@ TEST_F(Run, AnOlderRegisterIsReportedOnceAtTheStart) {
       << error.message;
 
   // A second warning would take the keys meant for the menu and the run would not end.
-  device.keys({K_ENTER, K_F12, K_ALT_T, 'S'});
+  device.keys({K_ENTER, K_F12, K_ALT_T});
+  device.pause(200);  // the exit question answered once it shows
+  device.key('S');
   EXPECT_EQ(MAIN(""), 0);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0],
@@ -361,7 +374,9 @@ TEST_F(Run, AMissingTaxpayerFolderIsReplacedByTheProgramFolderOrEndsTheRun) {
                                program.string() + "|Não - Sai do programa!");
   EXPECT_EQ(TRIM(config("ROTADOANO").as_text()), gone);
 
-  device.keys({'S', K_ALT_T, 'S'});
+  device.keys({'S', K_ALT_T});
+  device.pause(200);  // the exit question answered once it shows
+  device.key('S');
   EXPECT_EQ(MAIN(""), 0);
   EXPECT_EQ(TRIM(config("ROTADOANO").as_text()), program.string());
   EXPECT_EQ(text_value(var::LOCARQ), program.string() + "/");
@@ -384,7 +399,9 @@ TEST_F(Run, OfficeRecordOfAnOlderEditionIsCorrectedOnce) {
   office.unlock();
   areas.close_all();
 
-  device.keys({K_ALT_T, 'S'});
+  device.key(K_ALT_T);
+  device.pause(200);  // the exit question answered once it shows
+  device.key('S');
   ASSERT_EQ(MAIN(""), 0);
   dbf::Error error;
   auto t = dbf::Table::open((program / "DEFINE.DBF").string(), dbf::Mode::shared, error);
@@ -400,7 +417,9 @@ TEST_F(Run, OfficeRecordOfAnOlderEditionIsCorrectedOnce) {
 
 TEST_F(Run, AnAgendaThatCannotBeOpenedLeavesTheSessionWithoutAlarms) {
   std::ofstream((program / "AGENDA.DBF").string()) << "isto não é uma tabela";
-  device.keys({K_ENTER, K_F12, K_ALT_T, 'S'});
+  device.keys({K_ENTER, K_F12, K_ALT_T});
+  device.pause(200);  // the exit question answered once it shows
+  device.key('S');
   EXPECT_EQ(MAIN(""), 0);
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_NE(boxes[0].find("AGENDA"), std::string::npos) << boxes[0];
