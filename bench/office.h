@@ -14,6 +14,7 @@
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "storage/catalogue.h"
+#include "storage/docnum.h"
 #include "storage/settings.h"
 #include "storage/structures.h"
 #include "term/memory.h"
@@ -28,7 +29,11 @@ using kv::Value;
 const std::map<int, int> kRowsPerTable = {{1, 1}, {2, 6}, {3, 2},  {4, 10}, {5, 3},
                                           {6, 5}, {9, 1}, {10, 1}, {11, 1}, {12, 1}};
 
-std::string cpf_of(int i) { return kv::STRZERO(10000000000.0 + i, 11); }
+// The i-th taxpayer's CPF, with its check digits, as the imports check them.
+std::string cpf_of(int i) {
+  const std::string base = kv::STRZERO(100000000.0 + i, 9);
+  return base + kv::cpf_check_digits(base);
+}
 
 // The program as the start-up leaves it, over a folder of `taxpayers` taxpayers written
 // once with the table engine (the catalogue builds the orders at the first opening).
