@@ -57,7 +57,7 @@ bool stop_asked() {
   settle_transfer();
   FECHAJAN(kProgressSlot);
   static_cast<void>(t.inkey());
-  return ask(cp1252("Abandona a transferência para a receita? "));
+  return ask_afresh(cp1252("Abandona a transferência para a receita? "));
 }
 
 std::string notices_text(const Notices& notices) {

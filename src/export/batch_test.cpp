@@ -138,6 +138,7 @@ TEST_F(BatchSend, EscBetweenTwoDeclarationsStopsWhenConfirmed) {
   const std::vector<BatchTaxpayer> list = batch_taxpayers(false);
   device.key(K_ENTER);  // the first one's box
   device.key(K_ESC);    // typed while it was sent
+  device.pause(200);    // the answer typed once the question shows
   device.key(K_ENTER);  // "Abandona a transferência para a receita?": Sim
   const BatchOutcome outcome = send_declarations(list, 63);
   EXPECT_TRUE(outcome.stopped);

@@ -499,6 +499,7 @@ class WindowWatch : public ConversionWatch {
     term::Terminal& t = terminal();
     if (t.next_key() != K_ESC) return false;
     t.inkey();
+    discard_typeahead();  // keys typed after the Esc do not answer the question
     return AVISOSN(cp1252("Abandona a conversão dos dados?"), AV_YESNO) == "S";
   }
   ~WindowWatch() override {
@@ -787,6 +788,7 @@ bool stop_asked(const std::string& question) {
   term::Terminal& t = terminal();
   if (t.next_key() != K_ESC) return false;
   t.inkey();
+  discard_typeahead();  // keys typed after the Esc do not answer the question
   return AVISOSN(cp1252(question), AV_YESNO) == "S";
 }
 

@@ -60,9 +60,10 @@ void delete_one(const std::string& title) {
   // Looked for in the CPF order: the register stands in the name order at the main menu.
   if (master != nullptr && master->set_order(1) && seek_found(*master, Value(PADR(cpf, 11))))
     name = LEFT(TRIM(master->get("NOMECONTR").as_text()), 20);
-  if (!ask({cp1252("Confirma exclusao do CPF ") + TRANSFORM(Value(cpf), "@R 999.999.999-99"),
-            cp1252("Nome:") + cp850_to_cp1252(name), cp1252("Na pasta ") + path_text(folder())},
-           title))
+  if (!ask_afresh(
+          {cp1252("Confirma exclusao do CPF ") + TRANSFORM(Value(cpf), "@R 999.999.999-99"),
+           cp1252("Nome:") + cp850_to_cp1252(name), cp1252("Na pasta ") + path_text(folder())},
+          title))
     return;
   FECHA_TODO();
   work_areas().close(table::taxpayer_register);
@@ -106,10 +107,10 @@ void delete_marked(bool rural_only, std::string_view title) {
   }));
   master->clear_filter();
   if (cpfs.empty()) return;
-  if (!ask({cp1252("Confirma a Exclusão de ") + std::to_string(cpfs.size()) +
-                cp1252(" contribuinte") + plural(cpfs.size(), "s") + "?",
-            cp1252("da pasta ") + path_text(folder())},
-           cp1252(title)))
+  if (!ask_afresh({cp1252("Confirma a Exclusão de ") + std::to_string(cpfs.size()) +
+                       cp1252(" contribuinte") + plural(cpfs.size(), "s") + "?",
+                   cp1252("da pasta ") + path_text(folder())},
+                  cp1252(title)))
     return;
   run_deletion(cpfs, rural_only);
 }
@@ -120,9 +121,10 @@ void offer_recovery(const std::string& title) {
     inform(cp1252("Não há contribuinte para ser recuperado."), title);
     return;
   }
-  if (ask(cp1252("Confirme! ") + std::to_string(n) + cp1252(" contribuinte") + plural(n, "s") +
-              cp1252(" pode") + plural(n, "m") + cp1252(" ser recuperado") + plural(n, "s"),
-          title))
+  if (ask_afresh(cp1252("Confirme! ") + std::to_string(n) + cp1252(" contribuinte") +
+                     plural(n, "s") + cp1252(" pode") + plural(n, "m") + cp1252(" ser recuperado") +
+                     plural(n, "s"),
+                 title))
     DES_DELETA();
 }
 

@@ -47,7 +47,7 @@ void progress(std::string_view what, std::string_view taxpayer, std::string_view
 bool stop_asked(std::string_view question) {
   term::Terminal& t = toolkit_terminal();
   for (int key = t.inkey(); key != 0; key = t.inkey())
-    if (key == K_ESC) return ask(std::string(question));
+    if (key == K_ESC) return ask_afresh(std::string(question));
   return false;
 }
 

@@ -144,7 +144,7 @@ bool PAREIMP() {
   for (int key = t.inkey(); key != 0; key = t.inkey()) {
     if (key != K_ESC) continue;
     const int shape = t.set_cursor_shape(term::SC_NONE);
-    const bool abandon = ask(cp1252("Abandona a impressão ?"));
+    const bool abandon = ask_afresh(cp1252("Abandona a impressão ?"));
     t.set_cursor_shape(shape);
     put_value("CAN_IMP", Value(abandon));
     // Abandoned: what follows goes nowhere and the job is not sent.

@@ -98,11 +98,16 @@ TEST_F(PrintDialogs, AClickChoosesAnEntry) {
 TEST_F(PrintDialogs, AbandonCheck) {
   print_device().open_in_memory();
   put_value("CAN_IMP", Value(false));
-  EXPECT_FALSE(PAREIMP());                      // nothing typed
-  device.keys({'a', K_ESC, K_RIGHT, K_ENTER});  // "Não"
+  EXPECT_FALSE(PAREIMP());  // nothing typed
+  // Each answer typed once the question shows (keys typed before it are dropped).
+  device.keys({'a', K_ESC});
+  device.pause(200);
+  device.keys({K_RIGHT, K_ENTER});  // "Não"
   EXPECT_FALSE(PAREIMP());
   EXPECT_TRUE(print_device().is_open());
-  device.keys({K_ESC, K_ENTER});  // "Sim"
+  device.key(K_ESC);
+  device.pause(200);
+  device.key(K_ENTER);  // "Sim"
   EXPECT_TRUE(PAREIMP());
   EXPECT_TRUE(flag_value("CAN_IMP"));
   EXPECT_FALSE(print_device().is_open());

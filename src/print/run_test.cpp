@@ -191,9 +191,13 @@ TEST_F(PrintRun, TheUserStopsTheBatchBetweenTwoTaxpayers) {
   const RunOutcome outcome = run_batch({kAna, kBruno, kCarla}, [&](const std::string& cpf) {
     printed.push_back(cpf);
     // Esc typed while the first one prints, "Não" to the question; Esc again while the
-    // second one prints, "Sim".
-    if (printed.size() == 1) device.keys({K_ESC, K_RIGHT, K_ENTER});
-    if (printed.size() == 2) device.keys({K_ESC, K_ENTER});
+    // second one prints, "Sim"; each answer typed once the question shows.
+    if (printed.size() <= 2) {
+      device.key(K_ESC);
+      device.pause(200);
+    }
+    if (printed.size() == 1) device.keys({K_RIGHT, K_ENTER});
+    if (printed.size() == 2) device.key(K_ENTER);
     return print_one(tables, cpf);
   });
   EXPECT_TRUE(outcome.stopped);
@@ -303,7 +307,11 @@ TEST_F(PrintAllFolders, StoppedBetweenTwoFoldersTheTaxpayerFolderStillComesBack)
   const RunOutcome outcome =
       run_over_folders(all, [&](const std::string& cpf, BatchTables& tables) {
         printed.push_back(cpf);
-        if (printed.size() == 2) device.keys({K_ESC, K_ENTER});  // Esc, "Sim": abandon
+        if (printed.size() == 2) {  // Esc, and "Sim" once the question shows: abandon
+          device.key(K_ESC);
+          device.pause(200);
+          device.key(K_ENTER);
+        }
         return print_one(tables, cpf);
       });
   EXPECT_TRUE(outcome.stopped);
