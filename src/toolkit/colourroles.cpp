@@ -7,6 +7,8 @@
 namespace kv {
 namespace {
 
+constexpr const char* kColorNames[8] = {"N", "B", "G", "BG", "R", "BR", "GR", "W"};
+
 int default_attribute(std::string_view role) {
   for (const auto& r : kAttributeRoles)
     if (r.name == UPPER(role)) return r.attribute;
@@ -36,5 +38,16 @@ void set_default_colour_roles() {
 int role_attribute(std::string_view role) { return int_value(role, default_attribute(role)); }
 
 std::string role_colours(std::string_view role) { return text_value(role, default_colours(role)); }
+
+std::string ACHACOR(int attribute) {
+  int fg = attribute & 0x0F;
+  int bg = (attribute >> 4) & 0x0F;
+  std::string s = kColorNames[fg & 7];
+  if (fg & 8) s += '+';
+  s += '/';
+  s += kColorNames[bg & 7];
+  if (bg & 8) s += '+';
+  return s;
+}
 
 }  // namespace kv

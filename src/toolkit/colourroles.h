@@ -2,7 +2,8 @@
 // and bars take their colours from, kept in the program scope under these names and stored
 // per terminal in its colour row. Each role has one default, defined here once: the
 // colours of a terminal before its colour row is read, those of a new colour row, and what
-// a reader gets from a Runtime that has not set the role.
+// a reader gets from a Runtime that has not set the role. Also the colour string of an
+// attribute, which slots, bars and windows are painted with.
 #pragma once
 
 #include <string>
@@ -29,6 +30,9 @@ inline constexpr ColourStringRole kColourStringRoles[] = {
     {"COR_GET", "W/N"},     {"COR_CLI_HE", "N/W"}, {"COR_ESC_CL", "W/R+"}, {"COR_ENCH_C", "W+/B"},
 };
 
+// Colour string of an attribute (background x 16 + foreground): "GR+/B" for 30, "N/W"
+// for 112, "W+/R" for 79; a bright background also gets "+".
+std::string ACHACOR(int attribute);
 // The names of every role, attributes first: the fields of a terminal's colour row.
 std::vector<std::string_view> colour_role_names();
 // Every role set to its default (in the program scope).

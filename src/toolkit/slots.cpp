@@ -29,8 +29,6 @@ namespace kv {
 
 namespace {
 
-constexpr const char* kColorNames[8] = {"N", "B", "G", "BG", "R", "BR", "GR", "W"};
-
 // The colours every slot write puts back: they are also the colours of the markers on
 // the status line.
 constexpr std::string_view kMarkerColor1 = "GR+/B";
@@ -195,17 +193,6 @@ int open_file(std::string_view name, const char* mode) {
 }
 
 }  // namespace
-
-std::string ACHACOR(int attribute) {
-  int fg = attribute & 0x0F;
-  int bg = (attribute >> 4) & 0x0F;
-  std::string s = kColorNames[fg & 7];
-  if (fg & 8) s += '+';
-  s += '/';
-  s += kColorNames[bg & 7];
-  if (bg & 8) s += '+';
-  return s;
-}
 
 std::string REP(int count) {
   std::string s(1, SLOT_RUN);

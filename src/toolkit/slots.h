@@ -1,11 +1,13 @@
 // Text-window slots: numbered framed areas that save the cells under them when opened,
 // are written with the compact slot-text notation (colour marker bytes 1-3, run-length
-// marker byte 4) and give the cells back when closed; the colour roles and their
-// attribute-to-colour-string conversion; and the small machine services of the same module.
+// marker byte 4) and give the cells back when closed; and the small machine services of
+// the same module. The colour string of an attribute (ACHACOR) is with the colour roles.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "toolkit/colourroles.h"  // ACHACOR, the colour string of a slot colour
 
 namespace kv {
 
@@ -29,9 +31,6 @@ inline constexpr std::string_view BOX_SINGLE = "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3
 // The shadow byte of type-7 slots (CP850 light shade).
 inline constexpr char SHADOW_BYTE = '\xB0';
 
-// Colour string of an attribute (background x 16 + foreground): "GR+/B" for 30, "N/W"
-// for 112, "W+/R" for 79; a bright background also gets "+".
-std::string ACHACOR(int attribute);
 // The run-length marker: byte 4 followed by the byte of the count; the character to
 // repeat follows it in the text.
 std::string REP(int count);

@@ -4,7 +4,7 @@
 
 #include "rt/runtime.h"
 #include "term/gate.h"
-#include "toolkit/slots.h"
+#include "toolkit/colourroles.h"
 
 namespace kv {
 
