@@ -416,11 +416,7 @@ void total_gains() {
 // The form values declared for the form's time: every field of the gains copy and the
 // working values.
 void declare_form_values(dbf::Table& gains) {
-  for (int i = 0; i < gains.field_count(); ++i) {
-    const std::string name(gains.field_name(i));
-    if (name == "CPF") continue;
-    RT().vars.declare(name, gains.field(i));
-  }
+  scatter(FormRow(gains), RT().vars);
   RT().vars.declare("NMESMOANO", Value(false));
   RT().vars.declare("LEHTORNA", Value(false));
   RT().vars.declare("NIMOV", Value(0.0));

@@ -15,6 +15,7 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "rt/vars.h"
 #include "screens/frames.h"
 #include "screens/gainpanel.h"
 #include "storage/docnum.h"
@@ -299,25 +300,33 @@ bool cleaning_changed(std::string_view typed, std::string_view cleaned) {
 dbf::Table* gains_table() { return copy_table(table::gains); }
 dbf::Table* costs_table() { return copy_table(table::gain_costs); }
 
-void load_form(const dbf::Table& gains) {
+FormRow::FormRow(const dbf::Table& gains) : gains_(gains) {
   for (int i = 0; i < gains.field_count(); ++i) {
-    const std::string name(gains.field_name(i));
-    if (name == "CPF") continue;
-    put_value(name, gains.field(i));
+    if (gains.field_name(i) != "CPF") fields_.push_back(i);
   }
+}
+
+std::string_view FormRow::field_name(int index) const {
+  return gains_.field_name(fields_[std::size_t(index)]);
+}
+
+Value FormRow::field(int index) const { return gains_.field(fields_[std::size_t(index)]); }
+
+void FormRow::set_field(int index, const Value& v) {
+  if (!v.is_nil()) write_.set(field_name(index), v);
+}
+
+void load_form(const dbf::Table& gains) {
+  scatter(FormRow(gains), RT().vars, Where::program, Store::assign);
 }
 
 std::string store_form(dbf::Table& gains) {
   if (gains.eof()) return "Ganho de Capital não existente";
   std::vector<Value> before;
-  dbf::RowWrite w;
-  for (int i = 0; i < gains.field_count(); ++i) {
-    before.push_back(gains.field(i));
-    const std::string name(gains.field_name(i));
-    if (name == "CPF") continue;
-    const Value v = named_value(name);
-    if (!v.is_nil()) w.set(name, v);
-  }
+  for (int i = 0; i < gains.field_count(); ++i) before.push_back(gains.field(i));
+  FormRow form(gains);
+  gather(form, RT().vars);
+  const dbf::RowWrite& w = form.write();
   if (!gains.row_locked() && !gains.lock_row()) return utf8_from_cp850(gains.error().message);
   if (!gains.write(w)) {
     const std::string why = utf8_from_cp850(gains.error().message);

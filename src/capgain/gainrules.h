@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "dbf/row_write.h"
 #include "rt/date.h"
+#include "rt/row.h"
 #include "tax/gain_calc.h"
 #include "tax/gain_record.h"
 
@@ -45,6 +47,24 @@ bool cleaning_changed(std::string_view typed, std::string_view cleaned);
 // The working copies of the open declaration the form edits (nullptr when none is open).
 dbf::Table* gains_table();
 dbf::Table* costs_table();
+// The current row of the gains copy as the form values see it: every field but the
+// taxpayer's CPF, which the form never edits. What is gathered into it is kept as a write
+// of the row (a value that is nil leaves its field alone), for the caller to write.
+class FormRow final : public Row {
+ public:
+  explicit FormRow(const dbf::Table& gains);
+  int field_count() const override { return static_cast<int>(fields_.size()); }
+  std::string_view field_name(int index) const override;
+  Value field(int index) const override;
+  void set_field(int index, const Value& v) override;
+  const dbf::RowWrite& write() const { return write_; }
+
+ private:
+  const dbf::Table& gains_;
+  std::vector<int> fields_;  // the row's field numbers, the CPF's left out
+  dbf::RowWrite write_;
+};
+
 // Every field of the current row of the gains copy into the form value of the same name
 // (the taxpayer's CPF excepted), and back. The write checks the record first: a refused
 // record is not written, the row keeps what it had, and the reason comes back.

@@ -90,9 +90,15 @@ std::string family_name(std::string_view prefix, std::string_view column, int nu
   return std::string(prefix) + std::string(column) + STRZERO(number, width);
 }
 
-void scatter(const RowView& row, Variables& vars, Where where) {
+void scatter(const RowView& row, Variables& vars, Where where, Store how) {
   const int n = row.field_count();
-  for (int i = 0; i < n; ++i) vars.declare(row.field_name(i), row.field(i), where);
+  for (int i = 0; i < n; ++i) {
+    if (how == Store::declare) {
+      vars.declare(row.field_name(i), row.field(i), where);
+    } else {
+      vars.assign(row.field_name(i), row.field(i), where);
+    }
+  }
 }
 
 int gather(Row& row, const Variables& vars) {

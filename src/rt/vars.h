@@ -93,9 +93,13 @@ std::string family_name(std::string_view prefix, int number, int width = 2);
 std::string family_name(std::string_view prefix, std::string_view column, int number,
                         int width = 2);
 
-// Copies every field of the row into a variable of the same name (declared in the scope
-// where says).
-void scatter(const RowView& row, Variables& vars, Where where = Where::innermost);
+// How scatter stores a field: declared in the scope where says (hiding an outer variable of
+// the name), or assigned (a variable of the name updated where it lives, a new one made in
+// the scope where says).
+enum class Store { declare, assign };
+// Copies every field of the row into a variable of the same name.
+void scatter(const RowView& row, Variables& vars, Where where = Where::innermost,
+             Store how = Store::declare);
 // Writes every field of the row that has a variable of the same name; returns how many
 // fields were written.
 int gather(Row& row, const Variables& vars);
