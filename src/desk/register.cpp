@@ -49,7 +49,7 @@ void register_desk() {
   // ^ import/window.h <- office/cloud.h
   set_cloud_token_step([](CloudClient& c) { return TEM_INTER(c); });
   // ^ office/cloud.h <- shell/update.h
-  // print/report.h's report, section and gain-statement printers need no hook here: with
+  // print/report.h's report and section printers need no hook here: with
   // none registered (only tests register their own) the print run prints the reports,
   // statements and letters of src/print itself.
   set_desk_hooks({

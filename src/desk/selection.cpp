@@ -436,15 +436,6 @@ bool BNOME2(std::string_view name) {
   return true;
 }
 
-bool VER_NOME() {
-  Declaration& d = decl();
-  d.put("NOMECONTR", Value(SPACE(53)));
-  GetList gets;
-  gets.push_back(Get::variable(kFrameTop + 1, kNameColumn, "M->NOMECONTR", "@!"));
-  READMODAL(gets);
-  return BNOME2(d.text("NOMECONTR"));
-}
-
 bool DIRETO() {
   Declaration& d = decl();
   d.put("CPF", Value(SPACE(11)));

@@ -17,8 +17,6 @@ bool GET_CODIGO(std::string_view variable, std::string_view picture, int unused,
                 int copy_mode, int lookup_kind);
 // Name look-up of the selection form; false when its list was left with Esc (no one taken).
 bool BNOME2(std::string_view name);
-// The same look-up with its own name field.
-bool VER_NOME();
 // F4 of the selection: recover the last taxpayer of this terminal.
 bool DIRETO();
 

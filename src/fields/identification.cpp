@@ -643,8 +643,6 @@ bool PRENC_MANU(std::string_view answer) {
   return true;
 }
 
-bool PMANU() { return trimmed("I9_5") == "S"; }
-
 bool SOMA_CONJ() {
   const double total = number_value(var::I13_1C) + number_value(var::I13_2C) +
                        number_value(var::I13_3C) + number_value(var::I13_5C) -
@@ -809,32 +807,11 @@ bool INFO_CONJU(int show) {
   return false;
 }
 
-void MOSTRA_CONJUGE(int show) {
-  if (show == 1) paint_spouse_values();
-  put_value(var::I13_43, named_value(var::I9_2, Value(0.0)));
-}
-
 bool VE_ESPO(int kind) {
   const bool final_decl = trimmed("DECFINAL") == "S";
   if (kind == 1) return !final_decl;
   if (kind == 2) return !final_decl && trimmed("DECSAIDA") != "S";
   return true;
-}
-
-bool INFO_VAZIA(const Value& value, int kind) {
-  const bool filled = !EMPTY(value);
-  switch (kind) {
-    case 2:
-      if (!filled) return false;
-      if (trimmed("DECFINAL") != "S") {
-        put_value(var::DECJUDI, Value(" "));
-        return false;
-      }
-      return true;
-    case 3: return filled && trimmed("DECSAIDA") != "S";
-    case 4: return filled && trimmed("DECFINAL") != "S";
-    default: return filled;
-  }
 }
 
 // ---- final estate and departure declarations

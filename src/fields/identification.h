@@ -69,7 +69,6 @@ bool VENROREC(std::string_view name, int where);
 bool VE_TEMCONJ(std::string_view name);
 bool VE_TIPREL(int kind);
 bool PRENC_MANU(std::string_view answer);
-bool PMANU();
 bool SOMA_CONJ();
 bool VE_ESPO(int kind);
 // The spouse's CPF (mode 1 accepts as typed; mode 3 with an empty CPF also stops fetching
@@ -80,8 +79,6 @@ bool BUSCA_CONJU(std::string_view answer, int show);
 // Fetches or clears the spouse's values: the spouse is sought by CPF in the register of
 // the spouse's folder (DIRCONJU, else this one), then in every folder of the list.
 bool INFO_CONJU(int show);
-void MOSTRA_CONJUGE(int show);
-bool INFO_VAZIA(const Value& value, int kind);
 
 // ---- final estate and departure declarations
 bool VESEFINAL(std::string_view answer, int which);

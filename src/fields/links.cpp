@@ -366,16 +366,6 @@ bool value_panel(dbf::Table& income, dbf::Table& asset, const IncomeFields& f) {
 
 }  // namespace
 
-bool MOSVAL() {
-  Declaration* d = open_declaration();
-  dbf::Table* income = d ? d->copy(table::income) : nullptr;
-  dbf::Table* asset = d ? d->copy(table::assets) : nullptr;
-  if (income == nullptr || asset == nullptr) return false;
-  IncomeFields f;
-  if (!income_fields(asset_text(*asset, "GRPO"), asset_text(*asset, "CODB"), f)) return false;
-  return value_panel(*income, *asset, f);
-}
-
 void LANCA_REND(std::string_view flag) {
   if (ALLTRIM(flag) != "S") return;
   Declaration* d = open_declaration();

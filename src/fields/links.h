@@ -11,10 +11,8 @@ namespace kv {
 
 // The asset-to-income link of the current asset (the assets' working copy): with flag "S",
 // the income line of the paying institution is found by the link number or by the payer's
-// CNPJ and the owner, or created, and its values asked. The income row's values panel:
-// MOSVAL, for the current income row and the current asset.
+// CNPJ and the owner, or created, and its values asked in the income row's values panel.
 void LANCA_REND(std::string_view flag);
-bool MOSVAL();
 
 // The heirs' shares of the asset with that link number, in the working copies: creates a
 // share row for every heir that has none, refreshes the others from the heir and the asset

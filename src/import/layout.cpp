@@ -942,7 +942,6 @@ const RecordLayout* carne_leao_layout(std::string_view type) { return find(kCarn
 std::span<const RecordLayout> carne_leao_layouts() { return kCarneLeao; }
 const RecordLayout* cash_book_layout(std::string_view type) { return find(kCashBook, type); }
 const RecordLayout* history_layout(std::string_view type) { return find(kHistory, type); }
-std::span<const RecordLayout> history_layouts() { return kHistory; }
 std::span<const RecordLayout> cash_book_layouts() { return kCashBook; }
 
 }  // namespace kv

@@ -74,7 +74,6 @@ std::span<const RecordLayout> carne_leao_layouts();
 // year 2020, whose totals stand 13 columns further on) and the tax computation of the
 // older layout ("18") or the newer ("20").
 const RecordLayout* history_layout(std::string_view type);
-std::span<const RecordLayout> history_layouts();
 // The rural cash book's export or backup: "03" entries, "04" monthly totals, "07"
 // properties ("HD" its first line).
 const RecordLayout* cash_book_layout(std::string_view type);

@@ -291,8 +291,6 @@ bool post_records(Declaration& d, const std::vector<DelimitedRecord>& records,
 
 }  // namespace
 
-std::span<const DelimitedLayout> lcdpr_layouts() { return kLayouts; }
-
 const DelimitedLayout* lcdpr_layout(std::string_view type) {
   for (const DelimitedLayout& l : kLayouts)
     if (l.type == type) return &l;

@@ -16,8 +16,7 @@
 
 namespace kv {
 
-// The record layouts of the file, in the order of the records.
-std::span<const DelimitedLayout> lcdpr_layouts();
+// The record layout of a record type of the file.
 const DelimitedLayout* lcdpr_layout(std::string_view type);
 
 // The LCDPR files of the origin folder (".txt" whose upper-cased name contains "LCDPR"),

@@ -397,14 +397,6 @@ bool SELEC_LISTA() {
   return true;
 }
 
-bool CRIA_BASE() {
-  for (int n = 1; n <= 21; ++n) {
-    if (!ok_or_shown(open_catalogue_table(n))) return false;
-  }
-  FECHAJAN(10);
-  return true;
-}
-
 bool EDITOR() {
   // The previous edition's folder list takes the folder list's area while it is shown.
   const std::string list = sys::join_program(with_separator(text_value("DIRINST")),

@@ -32,9 +32,6 @@ void MOSTRA_CONTAGEM(int mode);
 // The pick on the pick list (table 70, current), then the counters; false when nobody
 // was marked.
 bool SELEC_LISTA();
-// The destination folder's 21 year tables, created when missing, left open (held for
-// this terminal); false when one cannot be opened.
-bool CRIA_BASE();
 // F1 of the previous-year conversion: the folders the previous edition used.
 bool EDITOR();
 // The conversion of option 1 (previous edition) or 2 (sibling program); true when it

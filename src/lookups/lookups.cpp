@@ -988,16 +988,6 @@ bool GERAL(int mode) {
   return true;
 }
 
-bool HBROWSE(int top, int left, int bottom, int right) {
-  LookupState& st = state();
-  dbf::Workspace* ws = areas();
-  if (st.current == nullptr || ws == nullptr || ws->current() == nullptr) return true;
-  LookupList list(*ws->current(), *st.current, {top, left, bottom, right},
-                  footers_for(*st.current, *ws->current()));
-  st.picked = list.run();
-  return true;
-}
-
 namespace {
 // A taxpayer list in the given order of the master for the current field.
 void taxpayer_list(int order) {
@@ -1022,12 +1012,6 @@ void taxpayer_list(int order) {
 void GERAL1() { taxpayer_list(1); }
 void GERAL4() { taxpayer_list(3); }
 void GERAL5() { taxpayer_list(2); }
-
-void GERAL3() {
-  set("QUALHLP", Value("M->ORIGEM"));
-  set("TEMHLP", Value(true));
-  GERAL(0);
-}
 
 Value GERAL2() {
   set("TEMHLP", Value(true));

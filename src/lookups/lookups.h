@@ -42,11 +42,8 @@ void set_gain_list_action(GainListAction action);
 bool GERAL(int mode = 0);
 void GERAL1();   // taxpayer list in CPF order for the current field
 Value GERAL2();  // the window for a QUALHLP and table prepared by the caller; the code picked
-void GERAL3();   // the folder list for "M->ORIGEM"
 void GERAL4();   // taxpayer list by status
 void GERAL5();   // taxpayer list by name
-// The grid of the window over the current table and the description GERAL chose.
-bool HBROWSE(int top, int left, int bottom, int right);
 
 // One column of a look-up: header (UTF-8), expression over the row, picture.
 struct LookupColumn {

@@ -667,12 +667,6 @@ bool page_ends(int key) {
 
 }  // namespace page
 
-std::string_view page_title(int page) {
-  for (const PageTitle& t : kTitles)
-    if (t.page == page) return t.title;
-  return {};
-}
-
 void MTELA(int page) {
   if (page == 1) {
     const int opt = option();

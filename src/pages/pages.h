@@ -13,9 +13,6 @@
 
 namespace kv {
 
-// Title of a page of the declaration (1 to 17, 22, 23), UTF-8; "" for any other number.
-std::string_view page_title(int page);
-
 // Clears the page area and draws the template of the page.
 void MTELA(int page);
 

@@ -252,19 +252,6 @@ void paint_quotas() {
   p.at(complete ? 19 : 22, complete ? 64 : 49, num(var::I13_37));
 }
 
-void paint_balance_due() {
-  const Painter p;
-  if (complete_form()) {
-    p.at(7, 64, num(var::I13_26));
-    p.at(18, 64, num(var::I13_36));
-    p.at(20, 64, num(var::I13_38));
-  } else {
-    p.at(20, 49, num(var::I13_35));
-    p.at(21, 49, num(var::I13_36));
-    p.at(23, 49, num(var::I13_38));
-  }
-}
-
 void paint_foreign_credit() {
   const Painter p;
   if (complete_form())

@@ -20,8 +20,6 @@ void paint_form_advice(int layout);
 void paint_income_totals(int layout, const tax::IncomeShares& shares);
 void paint_quotas();
 void paint_foreign_credit();
-// Tax due, to pay and to refund.
-void paint_balance_due();
 // Under the asset grid of screen 5, 6 or 22, the debt grid of screen 6, 7 or 23; other
 // screens show no totals.
 void paint_asset_totals(int screen);

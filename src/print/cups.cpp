@@ -61,13 +61,6 @@ std::vector<std::string> printer_names() {
   return names;
 }
 
-std::string default_printer_name() {
-  Dests dests;
-  for (int i = 0; i < dests.count; ++i)
-    if (dests.list[i].is_default) return dest_name(dests.list[i]);
-  return {};
-}
-
 sys::Status send_pdf_job(std::string_view destination_arg, const std::string& pdf_path,
                          std::string_view job_name) {
   const std::string destination(destination_arg);

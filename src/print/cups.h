@@ -17,8 +17,6 @@ inline constexpr int kJobNotStarted = 2;     // refused the job or its document
 
 // Names of the destinations CUPS knows (instances as "name/instance"), in its order.
 std::vector<std::string> printer_names();
-// The default destination, or "" when there is none.
-std::string default_printer_name();
 
 // Sends the PDF file as one job named job_name to the destination: a CUPS destination
 // name or an ipp:// / ipps:// address. The failure names the destination and says what

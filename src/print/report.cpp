@@ -24,11 +24,6 @@ SectionPrinter& section_printer() {
   return printer;
 }
 
-GainStatementPrinter& gain_printer() {
-  static GainStatementPrinter printer;
-  return printer;
-}
-
 }  // namespace
 
 bool FOLHA(int kind) {
@@ -72,13 +67,6 @@ bool print_section_kind(int dispatcher_kind) {
   return false;  // every kind of the dispatcher's table has its printer above
 }
 
-void set_gain_statement_printer(GainStatementPrinter printer) {
-  gain_printer() = std::move(printer);
-}
-
-bool print_gain_statement(int gain_number) {
-  if (gain_printer()) return gain_printer()(gain_number);
-  return print_capital_gain(gain_number);
-}
+bool print_gain_statement(int gain_number) { return print_capital_gain(gain_number); }
 
 }  // namespace kv

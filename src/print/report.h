@@ -28,10 +28,7 @@ void set_section_printer(SectionPrinter printer);
 bool print_section_kind(int dispatcher_kind);
 
 // One capital-gain statement of the loaded taxpayer (the gain of this number), printed in
-// the closing sections of a whole declaration, goes to the printer registered for it;
-// without one it is the statement of this folder.
-using GainStatementPrinter = std::function<bool(int gain_number)>;
-void set_gain_statement_printer(GainStatementPrinter printer);
+// the closing sections of a whole declaration: the statement of this folder.
 bool print_gain_statement(int gain_number);
 
 }  // namespace kv

@@ -1202,22 +1202,6 @@ bool has_lines(const std::vector<StoredLine>& lines, std::string_view person,
 
 }  // namespace
 
-void MOSNOME(int period, int kind, std::string_view person) {
-  const std::vector<StoredLine> lines = stored_lines();
-  if (kind == 1)
-    ordinary_month(lines, period, person);
-  else
-    fund_quarter(lines, period, person);
-}
-
-void IMP_APURA(int kind, std::string_view person) {
-  const std::vector<StoredLine> lines = stored_lines();
-  if (kind == 1)
-    for (int month = 1; month <= 12; ++month) ordinary_month(lines, month, person);
-  else
-    for (int quarter = 1; quarter <= 4; ++quarter) fund_quarter(lines, quarter, person);
-}
-
 void GRV_IMP() {
   const std::vector<StoredLine> lines = stored_lines();
   std::vector<std::string> people = {""};

@@ -23,11 +23,6 @@ bool print_capital_gain(int gain_number);
 // The variable-income statement of the loaded taxpayer: the holder's, then each listed
 // dependant's (codes below 98 with a CPF); nothing for one without lines.
 void GRV_IMP();
-// One person's statement of one kind: 1 the twelve months of ordinary and day-trade
-// operations, 2 the four quarters of the funds; person is the holder's or a dependant's CPF.
-void IMP_APURA(int kind, std::string_view person);
-// One month (kind 1) or one quarter (kind 2) of the person's statement.
-void MOSNOME(int period, int kind, std::string_view person);
 
 // The report kinds (6 and 7) and dispatcher kinds (6 and 7) these statements print: the
 // result of printing, or nothing for the kinds that belong to other reports.

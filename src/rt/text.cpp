@@ -261,7 +261,6 @@ const ByteMap& cp850_to_cp1252_exact() { return kExact850To1252; }
 const ByteMap& cp1252_to_cp850_exact() { return kExact1252To850; }
 
 unsigned char upper_cp850(unsigned char byte) { return kUpper[byte]; }
-unsigned char lower_cp850(unsigned char byte) { return kLower[byte]; }
 bool is_letter_cp850(unsigned char byte) {
   if (kUpper[byte] != byte || kLower[byte] != byte) return true;
   const char32_t cp = cp850_at(byte);

@@ -48,7 +48,6 @@ const ByteMap& cp1252_to_cp850_exact();
 // both forms in CP850 (á/Á, ã/Ã, ç/Ç, é/É, õ/Õ, ü/Ü, ñ/Ñ, ø/Ø, æ/Æ, ...) change case;
 // ß, ÿ and the dotless ı have no CP850 counterpart and stay as they are.
 unsigned char upper_cp850(unsigned char byte);
-unsigned char lower_cp850(unsigned char byte);
 bool is_letter_cp850(unsigned char byte);
 bool is_digit(unsigned char byte);
 // The digits of a text, everything else dropped ("123.456-78" gives "12345678").

@@ -998,7 +998,6 @@ void show_help(const std::string& text) {
 void MRODAPE(int n) { show_help(help_line(n)); }
 void MRODAPER(int n) { show_help(rural_help_line(n)); }
 void MRODA(std::string_view x) { show_help("INS=Inclui DEL=Elimina TAB=" + std::string(x)); }
-void MRODA1(std::string_view x) { show_help("Alt U=valor mensal TAB=" + std::string(x)); }
 void MRODA2(std::string_view x) { show_help(std::string(x)); }
 
 }  // namespace kv

@@ -97,9 +97,8 @@ std::string rural_help_line(int n);
 // Show help line n / rural help line n; an unknown number clears the line.
 void MRODAPE(int n);
 void MRODAPER(int n);
-// The short forms: "INS=Inclui DEL=Elimina TAB=" + x, "Alt U=valor mensal TAB=" + x, x.
+// The short forms: "INS=Inclui DEL=Elimina TAB=" + x, and x.
 void MRODA(std::string_view x);
-void MRODA1(std::string_view x);
 void MRODA2(std::string_view x);
 
 }  // namespace kv

@@ -387,14 +387,6 @@ std::string machine_name() {
   return name;
 }
 
-std::string user_name() {
-  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) return pw->pw_name;
-  for (const char* var : {"USER", "LOGNAME"}) {
-    if (const char* value = std::getenv(var); value && *value) return value;
-  }
-  return std::to_string(::geteuid());
-}
-
 std::string home_folder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
   if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && *pw->pw_dir)

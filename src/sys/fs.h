@@ -24,7 +24,6 @@ Result<FileSystemInfo> file_system_of(const std::string& path);
 // The machine's network name, the name of the user running the program and his home
 // folder ($HOME, else the account's).
 std::string machine_name();
-std::string user_name();
 std::string home_folder();
 
 // Bytes available to the user on the file system holding the path.

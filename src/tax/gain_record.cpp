@@ -266,7 +266,6 @@ CostRow CostReader::read(const dbf::Table& t) const {
 }
 
 GainRecord read_gain(const dbf::Table& t) { return GainReader(t).read(t); }
-CostRow read_cost_row(const dbf::Table& t) { return CostReader(t).read(t); }
 
 std::string refusal(const GainRecord& g) {
   if (!g.data_adq.empty() && !g.data_ali.empty() && g.data_ali < g.data_adq)

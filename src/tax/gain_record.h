@@ -86,7 +86,6 @@ struct CostRow {
 
 // The current row of the table as a gain (fields the table lacks stay empty).
 GainRecord read_gain(const dbf::Table& table);
-CostRow read_cost_row(const dbf::Table& table);
 
 // The same for walks over many rows: the table's field positions are found once.
 class GainReader {

@@ -174,8 +174,6 @@ double FI4R_07() {
   return num(v("I4R_07"));
 }
 
-double FI5_08() { return num(v("I5_08")); }
-
 bool FI4R_04() {
   CALC2(14);
   return true;

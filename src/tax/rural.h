@@ -23,7 +23,6 @@ double FI4R_03();
 double FI4R_05();
 double FI4R_06();
 double FI4R_07();
-double FI5_08();
 bool FI4R_04();
 double FI6_10();
 void CALC_PREJU();

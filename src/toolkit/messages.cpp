@@ -469,16 +469,10 @@ void AVISO(std::string_view text, int row, int col, std::string_view colors) {
   toolkit_terminal().write(row, col, text, c);
 }
 
-bool NDA() { return true; }
-
 void LMSG(std::initializer_list<Value> values) {
   std::vector<std::string> lines;
   for (const Value& v : values) lines.push_back(v.is_text() ? v.as_text() : display_text(v));
   toolkit_terminal().message_box(join(lines, kCrLf), "Tavu", term::MB_OK);
-}
-
-void LMSGBOX(std::string_view text, std::string_view title) {
-  toolkit_terminal().message_box(join(split(text, ';'), kCrLf), title, term::MB_OK);
 }
 
 bool LMSGYN(std::string_view text, std::string_view title) {
@@ -492,7 +486,5 @@ std::string OKEI(int type) {
   put_value("CRESP", Value(answer.code));
   return answer.code;
 }
-
-void SHOWMSGERROR(std::string_view text) { MSGALERT(std::string(text)); }
 
 }  // namespace kv

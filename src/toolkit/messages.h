@@ -98,8 +98,6 @@ void show_failures(const std::vector<sys::Failure>& failures);
 
 // "Confirma os dados ?" in a box of the given type; the answer, also left in CRESP.
 std::string OKEI(int type);
-// The text in a button dialog.
-void SHOWMSGERROR(std::string_view text);
 
 // Button dialog: the text in a read-only box over one row of buttons (captions default to
 // "<ENTER>"); returns the number of the pressed button, 0 when left with Esc (only when
@@ -118,7 +116,7 @@ struct MensOptions {
   std::string choices{};
   int width = 0;  // action 4: the width of a number field (0: its default text form)
   std::string picture = "@KS";
-  std::function<bool()> rule{};  // action 4: validation of the input (default NDA)
+  std::function<bool()> rule{};  // action 4: validation of the input (default: any input)
   int slot = 10;
   std::string title{};  // default "KV20" + CANOATUAL + " - Dravenco"
 };
@@ -154,11 +152,8 @@ class RefusalNotice {
 };
 // A notice at a screen position (CP850), in the help colour COR_CLI_HE unless given.
 void AVISO(std::string_view text, int row = 24, int col = 0, std::string_view colors = {});
-// Always true: the default validation rule of MENS inputs.
-bool NDA();
 // Library messages: a native box titled "Tavu" with every value as text, one per line.
 void LMSG(std::initializer_list<Value> values);
-void LMSGBOX(std::string_view text, std::string_view title = "Tavu");
 // System-modal yes/no question; true for Yes.
 bool LMSGYN(std::string_view text = "Confirma ?", std::string_view title = "Tavu");
 

@@ -205,11 +205,6 @@ void DEFINEJAN(int slot, int attr1, int attr2, int attr3, int top, int left, int
   define_slot(slot, attr1, attr2, attr3, top, left, bottom, right, type);
 }
 
-void REDEFJAN(int slot, int attr1, int attr2, int attr3, int top, int left, int bottom, int right,
-              int type) {
-  define_slot(slot, attr1, attr2, attr3, top, left, bottom, right, type);
-}
-
 void ABREJAN(int slot) {
   const Slot* s = slot_entry(slot);
   if (s == nullptr) return;
@@ -365,25 +360,6 @@ int slot_text_width(const Slot& slot) {
 }
 
 // ---- Machine services.
-
-bool TA_NA_REDE() {
-  put_value("CNOME", sys::machine_name());
-  std::error_code ec;
-  const auto here = std::filesystem::current_path(ec);
-  if (ec) return false;
-  auto info = sys::file_system_of(here.string());
-  return info.ok() && info->network;
-}
-
-std::string GETDIR() {
-  const sys::PathMap& map = sys::PathMap::of_environment();
-  const std::string drive = map.current_drive();
-  if (drive.empty()) {
-    std::error_code ec;
-    return std::filesystem::current_path(ec).string();
-  }
-  return drive + ":\\" + map.current_folder();
-}
 
 bool LF_ISFILE(std::string_view name, bool folder) {
   std::error_code ec;

@@ -39,8 +39,6 @@ std::string REP(int count);
 // emptied; a redefinition does not close an open slot.
 void DEFINEJAN(int slot, int attr1, int attr2, int attr3, int top, int left, int bottom, int right,
                int type);
-void REDEFJAN(int slot, int attr1, int attr2, int attr3, int top, int left, int bottom, int right,
-              int type);
 // Open: save the cells under the slot (giving back those of a previous opening first) and
 // draw its box. An undefined slot does nothing.
 void ABREJAN(int slot);
@@ -72,10 +70,6 @@ int slot_text_width(const Slot& slot);
 
 // ---- Machine services of the same module.
 
-// Whether the current folder is on a network share; the machine's name goes to CNOME.
-bool TA_NA_REDE();
-// The current drive and folder in the system's notation ("C:\DADOS\2024").
-std::string GETDIR();
 // Whether the file (or, with folder = true, the folder) exists.
 bool LF_ISFILE(std::string_view name, bool folder = false);
 // Change the current folder; 0 on success, else the system error code.

@@ -455,14 +455,6 @@ void LDLGCLOSE() {
   }
 }
 
-void LDLGEND() {
-  if (auto w = active_window()) {
-    w->end();
-  } else {
-    LMSG({Value(":end() ignored. Window active not found.")});
-  }
-}
-
 void LACTIVATE(std::optional<bool> esc_ends) {
   if (auto w = active_window()) {
     if (esc_ends) w->lExitEsc = *esc_ends;
@@ -485,15 +477,6 @@ const std::vector<std::shared_ptr<LDialog>>& LWINDOWLIST() { return toolkit().wi
 bool LMAXSCREEN() {
   auto main = LWindowMain::load();
   return main && main->maxFontSize();
-}
-
-bool LREADMODAL(GetList& gets) {
-  auto w = active_window();
-  if (!w) {
-    LMSG({Value(":readmodal() ignored. Window active not found.")});
-    return false;
-  }
-  return w->readmodal(gets);
 }
 
 int XGETFOREGROUNDWINDOW() {

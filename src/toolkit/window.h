@@ -157,7 +157,6 @@ class LWindowMain : public LDialog {
 // Opens and shows a dialog with the title (Windows-1252).
 std::shared_ptr<LDialog> LDLGSHOW(int top, int left, int bottom, int right, std::string_view title);
 void LDLGCLOSE();
-void LDLGEND();
 void LACTIVATE(std::optional<bool> esc_ends = std::nullopt);
 // The window of the stack that is the current terminal window (a library message when
 // there is none).
@@ -165,7 +164,6 @@ std::shared_ptr<LDialog> LWINDOWACTIVE();
 std::shared_ptr<LDialog> LWINDOWLAST();
 const std::vector<std::shared_ptr<LDialog>>& LWINDOWLIST();
 bool LMAXSCREEN();
-bool LREADMODAL(GetList& gets);
 int XGETFOREGROUNDWINDOW();
 
 // The after-key hook: a menu or toolbar click (key 1024) runs its item or button and the

@@ -185,8 +185,6 @@ void declare_initial_values(Scope& scope) {
 
 }  // namespace
 
-Value initial_value(std::string_view name) { return initial_values_of({name}).front(); }
-
 std::vector<Value> initial_values_of(std::initializer_list<std::string_view> names) {
   const auto values = initial_values();
   std::vector<Value> out;

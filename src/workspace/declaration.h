@@ -180,10 +180,8 @@ class Declaration {
   Declaration* previous_ = nullptr;
 };
 
-// The value a new declaration starts with under that name (nil for a name it does not
-// set).
-Value initial_value(std::string_view name);
-// The same for several names at once, in their order (the list is built once).
+// The values a new declaration starts with under those names (nil for a name it does not
+// set), in their order (the list is built once).
 std::vector<Value> initial_values_of(std::initializer_list<std::string_view> names);
 
 // The open declaration, nullptr when none is open.

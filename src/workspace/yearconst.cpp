@@ -106,8 +106,6 @@ Date proposed_payment_date(Date today) {
   return d;
 }
 
-std::span<const YearConstant> year_constants() { return kConstants; }
-
 Value year_constant(std::string_view name, Date today) {
   const std::string key = UPPER(name);
   if (key == "DENTREGA") return Value(filing_deadline());

@@ -105,8 +105,6 @@ struct YearConstant {
   std::string_view text = {};       // the message texts
   bool array = false;
 };
-// Every constant except the two dates, in the order of the table above.
-std::span<const YearConstant> year_constants();
 // The value of a constant by name (case-insensitive), DENTREGA and DF_PAGTO included
 // (DF_PAGTO for `today`); nil for an unknown name.
 Value year_constant(std::string_view name, Date today);
