@@ -45,7 +45,7 @@ bool gain_lot(CellEdit& e) {
   if (!cost_row_dated(kind, e.column(), e.row("DATA_CUST").as_date(), e.number())) return false;
   if (kind != kParticipation && kind != kForeignCash) return true;
   std::string lot;
-  VER_GAN(int(e.number()), e.column(), kind, int_value("TIPOPART"), &lot);
+  VER_GAN(int(e.number()), e.column(), kind, int_value(var::TIPOPART), &lot);
   if (!lot.empty() && !e.write("LOTE", Value(PADR(lot, 17)))) return false;
   return true;
 }

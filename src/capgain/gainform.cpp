@@ -90,7 +90,7 @@ auto percent_rule() {
 
 // The acquirer inputs of row 4: the list of several, or the one acquirer.
 void acquirers(std::vector<GainField>& f) {
-  if (tv("MAISDE1") == "S") {
+  if (tv(var::MAISDE1) == "S") {
     f.push_back({4, 1, "CPFNOME", "@s78", {}, [] {
                    return CHECANOME(text_value("CPFNOME"), "adquirente");
                  }});
@@ -101,7 +101,7 @@ void acquirers(std::vector<GainField>& f) {
 }
 GainField several(bool* relayout) {
   return {3,    15, "MAISDE1",
-          "@!", {}, [relayout] { return VARIOSCPF(text_value("MAISDE1"), relayout); }};
+          "@!", {}, [relayout] { return VARIOSCPF(text_value(var::MAISDE1), relayout); }};
 }
 
 std::vector<GainField> real_estate_fields(bool* relayout) {
@@ -109,7 +109,7 @@ std::vector<GainField> real_estate_fields(bool* relayout) {
       {2, 33, "NRO_ITEM", "@Z 999", {}, [] { return ACHA_BEM(iv("NRO_ITEM")); }},
       {1, 40, "UNIC_IMOV", "@!", {}, [] { return VER_UNIC(text_value("UNIC_IMOV")); }},
       {1, 78, "PEQ_VALOR", "@!", [] { return nv("VAL_ALI") < 35000.01; }, yes_no("PEQ_VALOR")},
-      {2, 45, "CODNATUR", "@ 99", {}, [] { return MOSTRANAT(iv("CODNATUR")); }},
+      {2, 45, "CODNATUR", "@ 99", {}, [] { return MOSTRANAT(iv(var::CODNATUR)); }},
       several(relayout)};
   acquirers(f);
   const std::vector<GainField> rest = {
@@ -126,7 +126,12 @@ std::vector<GainField> real_estate_fields(bool* relayout) {
        [] { return CHECK_PARTE(nv("VAL_PARTE")); }},
       {11, 43, "MAISUM", "@!", [] { return tv("USA_ART31") == "S" && nv("VAL_PARTE") > 0; },
        yes_no("MAISUM")},
-      {12, 5, "RUAIMO", "", {}, [] { return VELOGRA(text_value("RUAIMO"), "M->RUAIMO", 12, 5); }},
+      {12,
+       5,
+       "RUAIMO",
+       "",
+       {},
+       [] { return VELOGRA(text_value(var::RUAIMO), "M->RUAIMO", 12, 5); }},
       {12, 21, "ENDEIMO", "@s23"},
       {13, 5, "NUMIMO", ""},
       {13, 24, "COMPIMO", "@s20"},
@@ -137,14 +142,14 @@ std::vector<GainField> real_estate_fields(bool* relayout) {
        "CEPIMO",
        "@R 99999-999",
        {},
-       [] { return tv("CEPIMO").empty() || BUSCA_CEP(text_value("CEPIMO"), 3); }},
-      {15, 4, "UFIMO", "@!", {}, [] { return VESIGLA(text_value("UFIMO")); }},
+       [] { return tv(var::CEPIMO).empty() || BUSCA_CEP(text_value(var::CEPIMO), 3); }},
+      {15, 4, "UFIMO", "@!", {}, [] { return VESIGLA(text_value(var::UFIMO)); }},
       {15,
        13,
        "MUNICIMO",
        "@S28",
        {},
-       [] { return VEESTADO(text_value("UFIMO"), "M->MUNICIMO", 3); }},
+       [] { return VEESTADO(text_value(var::UFIMO), "M->MUNICIMO", 3); }},
       {16, 15, "PARCOMPRA", "@!", {}, [] { return VE_LETRAN("PARCOMPRA"); }},
       {16, 29, "VEN_PRAZO", "@!", sale_date_allows(false), [] { return VE_LETRAN("VEN_PRAZO"); }},
       {17, 30, "FOIDIFE", "@!", earlier(), yes_no("FOIDIFE")},
@@ -165,7 +170,7 @@ std::vector<GainField> movable_fields(bool* relayout) {
   std::vector<GainField> f = {
       {1, 78, "PEQ_VALOR", "@!", [] { return nv("VAL_ALI") < 35000.01; }, yes_no("PEQ_VALOR")},
       {2, 33, "NRO_ITEM", "@Z 999", {}, [] { return ACHA_BEM(iv("NRO_ITEM")); }},
-      {2, 45, "CODNATUR", "@ 99", {}, [] { return MOSTRANAT(iv("CODNATUR")); }},
+      {2, 45, "CODNATUR", "@ 99", {}, [] { return MOSTRANAT(iv(var::CODNATUR)); }},
       several(relayout)};
   acquirers(f);
   const std::vector<GainField> rest = {
@@ -192,12 +197,12 @@ std::vector<GainField> movable_fields(bool* relayout) {
 }
 
 std::vector<GainField> movable_abroad_fields(bool* relayout) {
-  auto not13 = [] { return iv("CODNATUR") != 13; };
+  auto not13 = [] { return iv(var::CODNATUR) != 13; };
   auto calc = [] { return CALCPORC(); };
   std::vector<GainField> f = {
       {1, 78, "PEQ_VALOR", "@!", [] { return nv("VAL_ALI") < 35000.01; }, yes_no("PEQ_VALOR")},
       {2, 33, "NRO_ITEM", "@Z 999", {}, [] { return ACHA_BEM(iv("NRO_ITEM")); }},
-      {2, 45, "CODNATUR", "@ 99", {}, [] { return MOSTRANAT(iv("CODNATUR")); }},
+      {2, 45, "CODNATUR", "@ 99", {}, [] { return MOSTRANAT(iv(var::CODNATUR)); }},
       several(relayout)};
   acquirers(f);
   const std::vector<GainField> rest = {
@@ -214,7 +219,7 @@ std::vector<GainField> movable_abroad_fields(bool* relayout) {
        [] { return VEDIFE(dv("DATA_ALI"), true, 0) && tv("VENDAANT") != "S"; },
        [] { return CHECK_CORR(); }},
       {14, 19, "VEN_PRAZO", "@!",
-       [] { return VEDIFE(dv("DATA_ALI"), false, 0) && iv("CODNATUR") != 12; },
+       [] { return VEDIFE(dv("DATA_ALI"), false, 0) && iv(var::CODNATUR) != 12; },
        [] { return VE_LETRAN("VEN_PRAZO"); }},
       {15, 6, "CODEXTE", "", {}, [] { return VE_PAIS(2); }},
       {16, 30, "FOIDIFE", "@!", earlier(), yes_no("FOIDIFE")},
@@ -235,7 +240,7 @@ std::vector<GainField> participation_fields(bool* relayout) {
   std::vector<GainField> f = {
       {1, 35, "COD_OPER", "@Z 9", {}, [] { return QUENATUR(iv("COD_OPER")); }},
       {1, 78, "PEQ_VALOR", "@!", {}, yes_no("PEQ_VALOR")},
-      {2, 45, "CODNATUR", "@ 9", {}, [] { return MOSTRANAT(iv("CODNATUR")); }},
+      {2, 45, "CODNATUR", "@ 9", {}, [] { return MOSTRANAT(iv(var::CODNATUR)); }},
       several(relayout)};
   acquirers(f);
   const std::vector<GainField> rest = {
@@ -264,13 +269,14 @@ std::vector<GainField> participation_fields(bool* relayout) {
        [] { return SO_A_VISTA(text_value("VEN_PRAZO")); }},
       {12, 39, "FOIDIFE", "@!", earlier(), yes_no("FOIDIFE")},
       {13, 30, "GANHOAN", std::string(kMoney),
-       [] { return iv("TIPOPART") == 1 || iv("TIPOPART") == 2; }},
+       [] { return iv(var::TIPOPART) == 1 || iv(var::TIPOPART) == 2; }},
       {15, 30, "VAL_ANTE", std::string(kMoney), earlier(),
        [] { return CALCINVER(nv("VAL_ANTE"), 1); }},
       {16, 30, "VAL_DIFE", std::string(kMoney), earlier(),
        [] { return CALCINVER(nv("VAL_DIFE"), 2); }},
       {16, 65, "LEI_11083", std::string(kMoney),
-       [] { return iv("TIPOPART") == 1 && tv("VEN_PRAZO") == "N"; }, [] { return refresh_gain(); }},
+       [] { return iv(var::TIPOPART) == 1 && tv("VEN_PRAZO") == "N"; },
+       [] { return refresh_gain(); }},
       {18, 65, "IMPPAGO", std::string(kMoney), [] { return tv("VEN_PRAZO") != "S"; }},
   };
   f.insert(f.end(), rest.begin(), rest.end());
@@ -279,7 +285,7 @@ std::vector<GainField> participation_fields(bool* relayout) {
 
 std::vector<GainField> currency_fields() {
   return {
-      {2, 45, "CODNATUR", "@ 99", {}, [] { return MOSTRANAT(iv("CODNATUR")); }},
+      {2, 45, "CODNATUR", "@ 99", {}, [] { return MOSTRANAT(iv(var::CODNATUR)); }},
       {4, 3, "CPFADQ", "@!", {}, [] { return CHECACPF(text_value("CPFADQ"), 1); }},
       {4, 23, "NOME_ADQ", "", {}, [] { return VEJANON(text_value("NOME_ADQ")); }},
       {6, 65, "VAL_ALI", std::string(kMoney), {}, [] { return refresh_gain(); }},
@@ -300,19 +306,21 @@ std::vector<GainField> fields_of_kind(bool* relayout) {
 // What is shown before the input, by kind.
 void show_before_input() {
   const int k = kind();
-  say(2, 10, TRANSFORM(Value(double(iv("BEM_NRO"))), "99"));
+  say(2, 10, TRANSFORM(Value(double(iv(var::BEM_NRO))), "99"));
   say(1, 11, TRANSFORM(Value(text_value("CPFALIEN")), "@R 999.999.999-99"));
   if (k == kRealEstate) {
     say(1, 40, tv("UNIC_IMOV"));
     say(1, 54, tv("OUTRAVEN"));
     say(1, 64, tv("USU_440") == "N" ? "S" : "N");
     say(1, 78, tv("PEQ_VALOR"));
-    if (iv("CODNATUR") >= 1 && iv("CODNATUR") <= 12) say(2, 48, RTRIM(text_value("NATUOPER")));
+    if (iv(var::CODNATUR) >= 1 && iv(var::CODNATUR) <= 12)
+      say(2, 48, RTRIM(text_value("NATUOPER")));
     say(17, 34, DTOC(dv("DATA_PAR")));
     if (nv("PERART31") > 0) say(10, 31, TRANSFORM(Value(nv("PERART31")), "@Z 999.999999"));
   } else if (k == kMovable) {
     if (nv("VAL_ALI") > 35000.01) put_text("PEQ_VALOR", "N", 1);
-    if (iv("CODNATUR") >= 1 && iv("CODNATUR") <= 15) say(2, 48, RTRIM(text_value("NATUOPER")));
+    if (iv(var::CODNATUR) >= 1 && iv(var::CODNATUR) <= 15)
+      say(2, 48, RTRIM(text_value("NATUOPER")));
     say(1, 78, tv("PEQ_VALOR"));
     if (abroad() && tv("VEN_PRAZO") == "N") put_value("DATA_PAR", Value(dv("DATA_ALI")));
     say(abroad() ? 14 : 12, 34, DTOC(dv("DATA_PAR")));
@@ -350,7 +358,7 @@ void confirm_gain() {
   dbf::Table* gains = gains_table();
   dbf::Table* costs = costs_table();
   if (!gains || !costs) return;
-  const int number = iv("BEM_NRO");
+  const int number = iv(var::BEM_NRO);
   const int k = kind();
   ensure_first_cost_row();
   if (tv("PARCOMPRA") == "S") {
@@ -368,7 +376,7 @@ void confirm_gain() {
       if (tv("VENDAANT") == "S" && nv("PER_TRI") > 0)
         first.valor_cust = cut((1 - nv("PER_TRI") / 100) * nv("VAL_RECOL"));
       if (k == kParticipation) {
-        const bool shares = iv("TIPOPART") == 1;
+        const bool shares = iv(var::TIPOPART) == 1;
         first.tipo_acao = shares ? 1 : 3;
         first.lote = shares ? "Acao P.Nominativa" : "Quotas";
         first.tipo_oper = kBalance;
@@ -423,7 +431,7 @@ void declare_form_values(dbf::Table& gains) {
   RT().vars.declare("GETANT", Value("N"));
   RT().vars.declare("NLINDIF", Value(0.0));
   RT().vars.declare("DATA_ESPO", Value(Date()));
-  RT().vars.declare("REFEREN", Value(0.0));
+  RT().vars.declare(var::REFEREN, Value(0.0));
   RT().vars.declare("PARLAN", Value("N"));
   RT().vars.declare("VALOR_CUST", Value(0.0));
   RT().vars.declare("CUST_ITOT", Value(0.0));
@@ -479,12 +487,12 @@ int new_gain(dbf::Table& gains) {
 void prepare_opened() {
   const int k = kind() == 0 ? kRealEstate : kind();
   put_value("TIPO_BEM", Value(k));
-  if (tv("MAISDE1").empty()) put_text("MAISDE1", "N", 1);
-  put_text("GETANT", tv("MAISDE1"), 1);
+  if (tv(var::MAISDE1).empty()) put_text(var::MAISDE1, "N", 1);
+  put_text("GETANT", tv(var::MAISDE1), 1);
   const Date sale = dv("DATA_ALI"), bought = dv("DATA_ADQ");
   put_value("NMESMOANO", Value(!sale.empty() && !bought.empty() && YEAR(sale) == YEAR(bought)));
   put_text("PARLAN", "N", 1);
-  put_value("REFEREN", Value(0.0));
+  put_value(var::REFEREN, Value(0.0));
   if (final_estate()) {
     put_value("DATA_ESPO", Value(partition_date()));
     put_text("CAUSA", "S", 1);
@@ -501,7 +509,7 @@ void prepare_opened() {
       put_text("UNIC_IMOV", "N", 1);
     }
   }
-  put_value("LEHTORNA", Value(k == kRealEstate && iv("CODNATUR") == 11));
+  put_value("LEHTORNA", Value(k == kRealEstate && iv(var::CODNATUR) == 11));
   put_value("VALOR_CUST", Value(nv("CUS_ATUAL")));
   put_value("CUST_ITOT", Value(nv("CUS_ATUAL")));
   put_value("NLINDIF", Value(k == kRealEstate      ? 4.0
@@ -509,24 +517,24 @@ void prepare_opened() {
                              : abroad()            ? 3.0
                                                    : 0.0));
   // The operation code's default and its text.
-  const int code = iv("CODNATUR");
+  const int code = iv(var::CODNATUR);
   if ((k == kRealEstate || k == kMovable) && final_estate()) {
-    put_value("CODNATUR", Value(12));
+    put_value(var::CODNATUR, Value(12));
     put_text("NATUOPER", "Transmissao Causa Mortis     ", 30);
   } else if (k == kRealEstate || k == kMovable) {
     if (code == 0) {
-      put_value("CODNATUR", Value(1));
+      put_value(var::CODNATUR, Value(1));
       put_text("NATUOPER", "Venda", 30);
     }
   } else if (k == kParticipation && final_estate()) {
-    put_value("CODNATUR", Value(1));
+    put_value(var::CODNATUR, Value(1));
     put_text("NATUOPER", "Transmissao Causa Mortis     ", 30);
   } else if (k == kParticipation && code == 0) {
-    put_value("CODNATUR", Value(1));
+    put_value(var::CODNATUR, Value(1));
     put_text("NATUOPER", "Acoes", 30);
-    put_value("TIPOPART", Value(1));
+    put_value(var::TIPOPART, Value(1));
   } else if (k == kForeignCash && code == 0) {
-    put_value("CODNATUR", Value(10));
+    put_value(var::CODNATUR, Value(10));
     put_text("NATUOPER", "Dolar (Estados Unidos)  ", 30);
   }
 }

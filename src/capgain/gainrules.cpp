@@ -231,7 +231,7 @@ void start_instalments() {
 
 // The taxpayer's CPF punctuated and name, as acquirer.
 void taxpayer_as_acquirer() {
-  put_text("MAISDE1", "N", 1);
+  put_text(var::MAISDE1, "N", 1);
   put_text("CPFADQ", cpf_form(digits_of(text_value(var::CPF))), 18);
   put_text("NOME_ADQ", tv(var::NOMECONTR), 53);
 }
@@ -348,7 +348,7 @@ bool open_record(GainRecord& g) {
   dbf::Table* t = gains_table();
   if (!t) return false;
   const std::int64_t at = t->recno();
-  const bool found = find_gain(*t, iv("BEM_NRO"), g);
+  const bool found = find_gain(*t, iv(var::BEM_NRO), g);
   t->go_to(at);
   return found;
 }
@@ -357,7 +357,7 @@ namespace {
 // The open gain's row of the gains copy made current; false when it is gone.
 bool to_open_row(dbf::Table& t) {
   GainRecord g;
-  return find_gain(t, iv("BEM_NRO"), g);
+  return find_gain(t, iv(var::BEM_NRO), g);
 }
 }  // namespace
 
@@ -370,7 +370,7 @@ bool refresh_gain() {
   }
   Warnings w;
   std::string refused;
-  if (!recompute_gain(iv("BEM_NRO"), w, refused)) {
+  if (!recompute_gain(iv(var::BEM_NRO), w, refused)) {
     AVISOSN(box(refused), AV_ERROR);
     return false;
   }
@@ -497,7 +497,7 @@ void paint_results() {
 bool ensure_first_cost_row() {
   dbf::Table* costs = costs_table();
   if (!costs) return false;
-  const int number = iv("BEM_NRO");
+  const int number = iv(var::BEM_NRO);
   std::vector<CostRow> rows = cost_rows(*costs, number);
   const std::vector<CostRow> before = rows;
   if (rows.empty()) {
@@ -604,7 +604,7 @@ bool ACHA_BEM(int item) {
   const std::string text = LEFT(assets->get("I7_2").as_text(), 60);
   put_value("ESPC_BEM", Value(PADR(clean_description(text), 100)));
   const int link = static_cast<int>(assets->get("I7_6").as_number());
-  put("REFEREN", Value(link));
+  put(var::REFEREN, Value(link));
   if (dbf::Table* instalments = copy_table(table::heir_shares); instalments && link > 0) {
     bool pending = false;
     each_row(*instalments, [&](dbf::Table& t) {
@@ -636,21 +636,21 @@ bool ACHA_BEM(int item) {
   if (kind() == kRealEstate) {
     const std::string street = ALLTRIM(assets->get("ENDEIMO").as_text());
     const std::size_t blank = street.find(' ');
-    put_text("RUAIMO", blank == std::string::npos ? "" : street.substr(0, blank + 1), 11);
+    put_text(var::RUAIMO, blank == std::string::npos ? "" : street.substr(0, blank + 1), 11);
     put_text("ENDEIMO", blank == std::string::npos ? street : street.substr(blank + 1), 30);
     put_text("NUMIMO", ALLTRIM(assets->get("NUMIMO").as_text()), 6);
     put_text("COMPIMO", ALLTRIM(assets->get("COMPIMO").as_text()), 21);
     put_text("BAIRIMO", LEFT(ALLTRIM(assets->get("BAIRIMO").as_text()), 20), 20);
-    put_text("CEPIMO", ALLTRIM(assets->get("CEPIMO").as_text()), 8);
-    put_text("MUNICIMO", ALLTRIM(assets->get("MUNICIMO").as_text()), 30);
-    put_text("UFIMO", ALLTRIM(assets->get("UFIMO").as_text()), 2);
+    put_text(var::CEPIMO, ALLTRIM(assets->get("CEPIMO").as_text()), 8);
+    put_text(var::MUNICIMO, ALLTRIM(assets->get("MUNICIMO").as_text()), 30);
+    put_text(var::UFIMO, ALLTRIM(assets->get("UFIMO").as_text()), 2);
     // The copied street type and municipality pass the look-ups of their fields: the type
     // becomes the catalogue's name ("R" finds "RUA"), the municipality the state's town
     // of that name. A value the asset left empty is left for its field to ask.
-    if (!tv("RUAIMO").empty()) static_cast<void>(VELOGRA(tv("RUAIMO"), "M->RUAIMO", 12, 5));
-    if (!tv("MUNICIMO").empty() && !tv("UFIMO").empty()) {
-      static_cast<void>(VEESTADO(tv("UFIMO"), "M->MUNICIMO", 3));
-      say(15, 13, LEFT(text_value("MUNICIMO"), 28));
+    if (!tv(var::RUAIMO).empty()) static_cast<void>(VELOGRA(tv(var::RUAIMO), "M->RUAIMO", 12, 5));
+    if (!tv(var::MUNICIMO).empty() && !tv(var::UFIMO).empty()) {
+      static_cast<void>(VEESTADO(tv(var::UFIMO), "M->MUNICIMO", 3));
+      say(15, 13, LEFT(text_value(var::MUNICIMO), 28));
     }
   }
   if (kind() == kRealEstate || kind() == kMovable) put("DATA_ADQ", assets->get("DATA_IMO"));
@@ -669,9 +669,9 @@ bool LANCA_PARC() {
   put_text("PARCOMPRA", "S", 1);
   dbf::Table* instalments = copy_table(table::heir_shares);
   dbf::Table* costs = costs_table();
-  const int link = iv("REFEREN");
+  const int link = iv(var::REFEREN);
   if (instalments && costs && link > 0) {
-    std::vector<CostRow> rows = cost_rows(*costs, iv("BEM_NRO"));
+    std::vector<CostRow> rows = cost_rows(*costs, iv(var::BEM_NRO));
     const std::vector<CostRow> before = rows;
     std::vector<std::int64_t> posted;
     each_row(*instalments, [&](dbf::Table& t) {
@@ -679,7 +679,7 @@ bool LANCA_PARC() {
         return true;
       CostRow r;
       r.cpf = text_value(var::CPF);
-      r.bem_nro = iv("BEM_NRO");
+      r.bem_nro = iv(var::BEM_NRO);
       r.valor_cust = t.get("VALPARCE").as_number();
       r.data_cust = t.get("DATPARCE").as_date();
       rows.push_back(r);
@@ -745,9 +745,9 @@ bool MOSTRANAT(int code) {
   if (k == kParticipation) {
     if (final_estate()) {
       if (code != 2) inform(box("Em declaração final de espólio somente código 2"));
-      put("CODNATUR", Value(2));
+      put(var::CODNATUR, Value(2));
       put_text("NATUOPER", kDeath, 30);
-      put("TIPOPART", Value(kParticipationClass[1]));
+      put(var::TIPOPART, Value(kParticipationClass[1]));
       say(2, 48, PADR(kDeath, 30));
       return true;
     }
@@ -756,7 +756,7 @@ bool MOSTRANAT(int code) {
       return false;
     }
     put_text("NATUOPER", kParticipations[std::size_t(code - 1)], 30);
-    put("TIPOPART", Value(kParticipationClass[std::size_t(code - 1)]));
+    put(var::TIPOPART, Value(kParticipationClass[std::size_t(code - 1)]));
     say(2, 48, PADR(kParticipations[std::size_t(code - 1)], 30));
     refresh_gain();
     return true;
@@ -765,7 +765,7 @@ bool MOSTRANAT(int code) {
   if (final_estate()) {
     if (code != 12) inform(box("Em declaração final de espólio somente código 12"));
     code = 12;
-    put("CODNATUR", Value(12));
+    put(var::CODNATUR, Value(12));
   }
   if (code < 1 || code > (out ? 15 : 12)) {
     show_code_list();
@@ -1016,11 +1016,11 @@ bool CHECK_VAL() {
     CHECK_CORR();
     AJUS_TORNA();
   }
-  const double limit = (k == kParticipation && iv("TIPOPART") == 1) ? 20000 : 35000;
+  const double limit = (k == kParticipation && iv(var::TIPOPART) == 1) ? 20000 : 35000;
   if (abroad()) {
     const double rate = nv("DOLARVEN");
     put("VAL_ALI", Value(cut(nv("VALALIUS") * rate) - cut(nv("VAL_CORR") * rate)));
-    if (iv("CODNATUR") == 13) {
+    if (iv(var::CODNATUR) == 13) {
       put_text("PEQ_VALOR", "N", 1);
       refresh_gain();
       return true;
@@ -1114,7 +1114,7 @@ bool AJUS_TORNA() {
   if (kind() == kRealEstate) {
     ok = refresh_gain();
     const double cost = nv("VALOR_CUST");
-    if (iv("CODNATUR") == 11 && cost > 0 && (nv("VAL_ALI") - nv("VAL_CORR")) / 2 > cost)
+    if (iv(var::CODNATUR) == 11 && cost > 0 && (nv("VAL_ALI") - nv("VAL_CORR")) / 2 > cost)
       inform({box("Atenção! Não pode ser uma permuta com torna quando"),
               box("o valor da torna for superior a 50% do bem permutado"),
               box("Deve ser usado código 03 Dação em pagamento")});
@@ -1148,7 +1148,7 @@ bool VE_LETRAN(std::string_view field) {
   if (value != "S") value = "N";
   if (name == "PARCOMPRA" && value == "N") {
     dbf::Table* costs = costs_table();
-    const int count = costs ? static_cast<int>(cost_rows(*costs, iv("BEM_NRO")).size()) : 0;
+    const int count = costs ? static_cast<int>(cost_rows(*costs, iv(var::BEM_NRO)).size()) : 0;
     if (count > 1) {
       // "Já" with a no-break space after it, as the question always read.
       const bool yes = ask(
@@ -1156,7 +1156,7 @@ bool VE_LETRAN(std::string_view field) {
            box("ao mudar para aquisição à vista esses lançamentos serão excluidos. "),
            box("         Confirma ? ")});
       if (!yes) return false;
-      if (!delete_cost_rows(iv("BEM_NRO"), true)) return false;
+      if (!delete_cost_rows(iv(var::BEM_NRO), true)) return false;
     }
   }
   if (name == "VEN_PRAZO" && value == "S") start_instalments();
@@ -1194,7 +1194,7 @@ bool CALCINVER(double value, int mode) {
   const bool real_estate = kind() == kRealEstate;
   const bool ask_brokerage = nv("VAL_CORR") > 0 && (real_estate || mode == 1);
   const bool ask_reinvested = real_estate && nv("VAL_PARTE") > 0;
-  if (kind() == kMovable && nv("VAL_CORR") == 0) put("CORR_ANTE", Value(0.0));
+  if (kind() == kMovable && nv("VAL_CORR") == 0) put(var::CORR_ANTE, Value(0.0));
   if (RT().terminal != nullptr) {
     // The window of page 21 over the form; the form's page index stays what it was, so
     // what the fields show afterwards still lands on the form.
@@ -1218,23 +1218,23 @@ bool CALCINVER(double value, int mode) {
     if (brokerage_row >= 0) {
       if (ask_brokerage) {
         gets.push_back(Get::variable(brokerage_row, value_col, "M->CORR_ANTE", kMoney));
-        gets.back().valid = [](Get&) { return CONF_ANTE(1, nv("CORR_ANTE")); };
+        gets.back().valid = [](Get&) { return CONF_ANTE(1, nv(var::CORR_ANTE)); };
       } else {
-        t.write(brokerage_row, value_col, TRANSFORM(Value(nv("CORR_ANTE")), kMoney));
+        t.write(brokerage_row, value_col, TRANSFORM(Value(nv(var::CORR_ANTE)), kMoney));
       }
     }
     if (ask_reinvested && reinvested_row >= 0) {
       gets.push_back(Get::variable(reinvested_row, value_col, "M->APLI_ANTE", kMoney));
-      gets.back().valid = [](Get&) { return CONF_ANTE(2, nv("APLI_ANTE")); };
+      gets.back().valid = [](Get&) { return CONF_ANTE(2, nv(var::APLI_ANTE)); };
     }
     if (!gets.empty()) {
       // Esc gives back what the fields held: a refused value never stays behind.
-      const Value brokerage = named_value("CORR_ANTE"), reinvested = named_value("APLI_ANTE");
+      const Value brokerage = named_value(var::CORR_ANTE), reinvested = named_value(var::APLI_ANTE);
       READMODAL(gets);
-      if (LASTKEY() == K_ESC || nv("CORR_ANTE") > nv("VAL_CORR") + 0.001 ||
-          nv("APLI_ANTE") > nv("VAL_PARTE") + 0.001) {
-        put("CORR_ANTE", brokerage);
-        put("APLI_ANTE", reinvested);
+      if (LASTKEY() == K_ESC || nv(var::CORR_ANTE) > nv("VAL_CORR") + 0.001 ||
+          nv(var::APLI_ANTE) > nv("VAL_PARTE") + 0.001) {
+        put(var::CORR_ANTE, brokerage);
+        put(var::APLI_ANTE, reinvested);
       }
     } else if (mode == 2) {
       // Nothing to type: the window stays until a key, the request on the row under it.

@@ -9,6 +9,7 @@
 #include "fields/notices.h"
 #include "rt/money.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/text.h"
@@ -46,7 +47,7 @@ bool open_gain(GainRecord& g) {
   dbf::Table* t = gains_copy();
   if (!t) return false;
   const std::int64_t at = t->recno();
-  const bool found = find_gain(*t, int_value("BEM_NRO"), g);
+  const bool found = find_gain(*t, int_value(var::BEM_NRO), g);
   t->go_to(at);
   return found;
 }
@@ -101,9 +102,9 @@ bool receipt_window(const GainRecord& g, const ReceiptWindow& win, double receiv
   panel.ask_brokerage = win.ask_brokerage;
   panel.ask_reinvestment = win.ask_reinvestment;
   const PageTemplate tpl = receipt_window_template(panel);
-  const Value page = named_value("NTB");
+  const Value page = named_value(var::NTB);
   draw_template(tpl);
-  put_value("NTB", page);
+  put_value(var::NTB, page);
   const int value_col = tpl.left + 17;
   int row = tpl.top;
   if (panel.earlier) {
@@ -162,7 +163,7 @@ bool receipt_window(const GainRecord& g, const ReceiptWindow& win, double receiv
 bool recalculate_open_gain() {
   Warnings w;
   std::string refused;
-  const int number = int_value("BEM_NRO");
+  const int number = int_value(var::BEM_NRO);
   const bool ok = recompute_gain(number, w, refused);
   show(w);
   if (!ok) {

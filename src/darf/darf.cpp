@@ -33,7 +33,7 @@ Notice error(std::vector<std::string> lines) { return {.lines = std::move(lines)
 // The quota due dates of the office (ADATVENC), the defaults of the exercise year where
 // the program has none.
 Date quota_date(int n) {
-  const ArrayRef dates = array_value("ADATVENC");
+  const ArrayRef dates = array_value(var::ADATVENC);
   if (dates && n >= 1 && std::size_t(n) <= dates->size() && (*dates)[std::size_t(n - 1)].is_date())
     return (*dates)[std::size_t(n - 1)].as_date();
   static constexpr int kDays[8][2] = {{31, 5}, {28, 6},  {31, 7},  {30, 8},
@@ -237,7 +237,7 @@ void put_due_dates(const std::array<Date, 8>& dates) {
   Array list;
   list.reserve(dates.size());
   for (Date d : dates) list.emplace_back(d);
-  put_value("ADATVENC", Value::array(std::move(list)));
+  put_value(var::ADATVENC, Value::array(std::move(list)));
 }
 
 }  // namespace

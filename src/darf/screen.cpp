@@ -88,7 +88,7 @@ void labels(int kind) {
 // A run over several taxpayers names no one on the screen: the marked ones (marked by
 // hand or by group) or every taxpayer of the register; each slip takes its own name.
 bool every_taxpayer_run() {
-  const int who = int_value("QUECON");
+  const int who = int_value(var::QUECON);
   return who == 3 || who == 4;
 }
 
@@ -207,8 +207,8 @@ bool ask_range(Job& j) {
 
 // The editable fields: the payment date always; the free DARF's own fields. false on Esc.
 bool edit_fields(Job& j) {
-  put_value("DF_PGTO", Value(j.payment));
-  put_value("DF_VCTO", Value(j.due));
+  put_value(var::DF_PGTO, Value(j.payment));
+  put_value(var::DF_VCTO, Value(j.due));
   GetList gets;
   if (j.kind != free_form) {
     gets.push_back(Get::variable(kTop + 9, 65, "DF_VCTO", "@d"));
@@ -227,19 +227,19 @@ bool edit_fields(Job& j) {
     if (refusal) {
       tell({*refusal});
       if (refusal->error) return false;
-      put_value("DF_PGTO", Value(j.payment));
+      put_value(var::DF_PGTO, Value(j.payment));
     }
     return true;
   };
   if (j.kind == free_form) {
     put_value("DF_PERIODO", Value(j.period));
-    put_value("CPF_CNPJ", Value(PADR(j.payer, 18)));
-    put_value("DF_VCTO", Value(j.due));
+    put_value(var::CPF_CNPJ, Value(PADR(j.payer, 18)));
+    put_value(var::DF_VCTO, Value(j.due));
     put_value("IMPO_REAL", Value(j.principal));
     put_value("DF_CODIG", Value(PADR(j.code, 4)));
     put_value("DF_REFER", Value(PADR(j.reference, 16)));
     put_value("NOMQUAL", Value(PADR(cp850(j.name), 35)));
-    put_value("TELEFO", Value(PADR(digits_of(j.phone), 9)));
+    put_value(var::TELEFO, Value(PADR(digits_of(j.phone), 9)));
     for (int i = 0; i < 5; ++i)
       put_value("DF_OUTR" + std::to_string(i + 1), Value(PADR(j.lines[std::size_t(i)], 35)));
     auto date_rule = [](std::string_view what) {
@@ -279,13 +279,13 @@ bool edit_fields(Job& j) {
   if (j.kind == free_form) {
     j.principal = number_value("IMPO_REAL");
     j.period = date_value("DF_PERIODO");
-    j.payer = TRIM(text_value("CPF_CNPJ"));
+    j.payer = TRIM(text_value(var::CPF_CNPJ));
     j.code = TRIM(text_value("DF_CODIG"));
     j.reference = TRIM(text_value("DF_REFER"));
-    j.due = date_value("DF_VCTO");
+    j.due = date_value(var::DF_VCTO);
     j.next_business = due::PROX_DIA(j.due);
     j.name = TRIM(utf8_from_cp850(text_value("NOMQUAL")));
-    j.phone = TRIM(text_value("TELEFO"));
+    j.phone = TRIM(text_value(var::TELEFO));
     for (int i = 0; i < 5; ++i)
       j.lines[std::size_t(i)] = TRIM(text_value("DF_OUTR" + std::to_string(i + 1)));
   }
@@ -293,7 +293,7 @@ bool edit_fields(Job& j) {
 }
 
 void due_dates_dialog() {
-  const ArrayRef current = array_value("ADATVENC");
+  const ArrayRef current = array_value(var::ADATVENC);
   auto dialog = LDLGSHOW(4, 20, 17, 60, cp1252("Data vencimento do DARF"));
   for (int i = 1; i <= 8; ++i) {
     const Value v = current && std::size_t(i) <= current->size() ? (*current)[std::size_t(i - 1)]
@@ -341,8 +341,8 @@ bool ask_gain(Job& j) {
 // The layout options of the print selection.
 LayoutOptions layout_options() {
   LayoutOptions o;
-  o.sheet = std::clamp(int_value("QUEMOD", 1), 1, 3);
-  o.offset = int_value("NDESLOC", 0);
+  o.sheet = std::clamp(int_value(var::QUEMOD, 1), 1, 3);
+  o.offset = int_value(var::NDESLOC, 0);
   o.pause = [] {
     BEEP_ERRO(1);
     return ask({cp1252("Pausa p/ um ajuste fino. "), cp1252("Tecle Sim para mais pausa")});
@@ -355,7 +355,7 @@ LayoutOptions layout_options() {
 // False when nothing was written.
 bool write_slips(Job& j, const LayoutOptions& options) {
   Told told;
-  const std::vector<Slip> slips = FAZ_DARF(j, int_value("NRO_VIAS", 1), options.sheet, told);
+  const std::vector<Slip> slips = FAZ_DARF(j, int_value(var::NRO_VIAS, 1), options.sheet, told);
   tell(told);
   if (slips.empty()) {
     AVISOSN(cp1252("Nenhum DARF com valor a pagar: nada a imprimir."), AV_INFO);
@@ -420,7 +420,7 @@ void DARF() {
   Job& j = job();
   j.payment = DATE();
   j.first_printed = false;
-  put_value("DF_PGTO", Value(DATE()));
+  put_value(var::DF_PGTO, Value(DATE()));
   auto dialog = LDLGSHOW(0, 0, 24, 79, cp1252("Impressão de Darfes"));
   put_value("DARF_FIM_MENU", Value(std::string()));
   MENU_DARF();
@@ -477,7 +477,7 @@ void FAZ_O_DARF(int kind, int quantity) {
   j.several_taxpayers = kept.several_taxpayers;
   j.payer = PADR(digits_of(text_value(var::CPF)), 18);
   j.name = TRIM(utf8_from_cp850(text_value(var::NOMECONTR)));
-  j.phone = digits_of(text_value("TELCONT"));
+  j.phone = digits_of(text_value(var::TELCONT));
   j.payment = proposed_payment(DATE());
   j.first_due = quota_due_date(1);
   if (!kind_built(kind)) {
@@ -534,7 +534,7 @@ void FAZ_O_DARF(int kind, int quantity) {
       break;
     }
     dialog->close();
-    if (!j.several_taxpayers && int_value("QUEMOD", 1) == web_form)
+    if (!j.several_taxpayers && int_value(var::QUEMOD, 1) == web_form)
       fill_web_page(j);
     else
       FAZ_A_IMPRESSAO();
@@ -552,7 +552,7 @@ void FAZ_A_IMPRESSAO() {
     if (j.first_printed && TRIM(text_value(var::DEBITAUT)) == "S") return;
     j.payer = PADR(digits_of(text_value(var::CPF)), 18);
     j.name = TRIM(utf8_from_cp850(text_value(var::NOMECONTR)));
-    j.phone = digits_of(text_value("TELCONT"));
+    j.phone = digits_of(text_value(var::TELCONT));
     j.holder = true;
   }
   if (!print_device().is_open() && !PREP_IMP()) return;
@@ -579,7 +579,7 @@ bool print_darfs_run(const std::vector<RunTaxpayer>& taxpayers) {
   j = Job{};
   j.several_taxpayers = true;
   put_value("FEZ_TES", Value("S"));
-  put_value("CAN_IMP", Value(false));
+  put_value(var::CAN_IMP, Value(false));
   Declaration& d = declaration();
   bool stop = false;
   bool first = true;
@@ -613,7 +613,7 @@ bool print_several_darfs(const std::vector<std::string>& cpfs) {
 }
 
 bool DARF_VARIOS() {
-  switch (int_value("QUECON")) {
+  switch (int_value(var::QUECON)) {
     case 2:
       // The marking grid of the DARF run: the register's DARF counts beside each taxpayer.
       EDITA(54);

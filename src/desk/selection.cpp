@@ -300,7 +300,7 @@ void release_own_hold() {
 // afterwards.
 void print_chosen() {
   constexpr int kDarfReport = 5;
-  if (int_value("QUEIMP") == kDarfReport) {
+  if (int_value(var::QUEIMP) == kDarfReport) {
     if (!ask_run_options(false)) return;
     if (INIC_VAR(1, 1)) {
       static_cast<void>(darf::PREP_DARF(true));
@@ -559,10 +559,11 @@ void take_selic_month(Declaration& d) {
 // The print selection (51): for one taxpayer (QUECON 1) it chooses him and prints him;
 // for several the print run asks whom; the cycle ends there.
 bool print_selection(Declaration& d) {
-  if (int_value("QUECON") > 1) {
+  if (int_value(var::QUECON) > 1) {
     // The "Darfes" report of several taxpayers is the DARF job's own run.
     if (ABERTURA(table::taxpayer_register))
-      static_cast<void>(int_value("QUEIMP") == 5 ? darf::DARF_VARIOS() : print_chosen_taxpayers());
+      static_cast<void>(int_value(var::QUEIMP) == 5 ? darf::DARF_VARIOS()
+                                                    : print_chosen_taxpayers());
   } else if (ABERTURA(table::taxpayer_register)) {
     bind_selection_keys(51);
     GET_CODIGO("M->CPF", kCpfPicture, 1, 2, 1, 1);

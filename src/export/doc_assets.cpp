@@ -10,6 +10,7 @@
 
 #include "export/document.h"
 #include "export/writer.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
@@ -470,7 +471,7 @@ struct SharingModes {
 };
 SharingModes sharing_modes() {
   const bool executor =
-      !ALLTRIM(decl().text("CPFINVENT")).empty() || !ALLTRIM(decl().text("CPFINVENT2")).empty();
+      !ALLTRIM(decl().text(var::CPFINVENT)).empty() || !ALLTRIM(decl().text("CPFINVENT2")).empty();
   if (!executor) return {0, 0};
   const std::string later = ALLTRIM(decl().text("INDSOBRE"));
   if (answered("DECFINAL", "S")) {
@@ -499,7 +500,7 @@ void write_estate() {
       final_kind = answered("INDPES", "S") ? "\"3\"" : answered("INDPES", "N") ? "\"1\"" : "\"0\"";
     espolio.attr("anoObito", digits(year));
     espolio.attr("cpfInventariante",
-                 to_inventory ? cpf_value(decl().text("CPFINVENT")) : std::string(kBlankCpf));
+                 to_inventory ? cpf_value(decl().text(var::CPFINVENT)) : std::string(kBlankCpf));
     espolio.attr("indicadorBensInventariar", doc::one_if(to_inventory));
     espolio.attr("indicadorFinalEspolio", final_kind);
     espolio.attr("indicadorSobrepartilha", kEmptyValue);

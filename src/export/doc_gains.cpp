@@ -2011,7 +2011,7 @@ bool GANHOCAP() {
         .text("exercicio", "20" + s.year2);
     if (seller.named) t.free_text("nome", seller.name);
     t.text("paisDeclarante", s.country_code)
-        .text("telefoneDeclarante", tax::txt("TELEFO"))
+        .text("telefoneDeclarante", tax::txt(var::TELEFO))
         .empty("territorioParaisoFiscal")
         .close();
   }

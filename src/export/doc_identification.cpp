@@ -13,6 +13,7 @@
 #include "export/document.h"
 #include "export/writer.h"
 #include "rt/date.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
@@ -225,23 +226,23 @@ void write_taxpayer() {
   const std::string disabled = txt("E_INVALIDO");
   e.text("ddi", there(txt("DDDTEL")))
       .text("deficiente", disabled.empty() ? "N" : disabled)
-      .text("email", new_register ? txt("EMAIL") : "")
+      .text("email", new_register ? txt(var::EMAIL) : "")
       .flag("exterior", is("EBRASIL", "N"))
-      .free_text("logradouro", here(txt("ENDERECO")))
-      .free_text("logradouroExt", there(txt("ENDERECO")))
+      .free_text("logradouro", here(txt(var::ENDERECO)))
+      .free_text("logradouroExt", there(txt(var::ENDERECO)))
       .text("municipio", abroad ? std::string() : BUSCA_CIDADE(txt("MUNICIPIO"), txt("UF"), 1))
       .free_text("naturezaOcupacao", txt("CODAT"))
       .text("nomePais", there(txt("CODPAIS")))
-      .free_text("numero", here(txt("NUMERO")))
-      .free_text("numeroExt", there(txt("NUMERO")))
+      .free_text("numero", here(txt(var::NUMERO)))
+      .free_text("numeroExt", there(txt(var::NUMERO)))
       .free_text("ocupacaoPrincipal", txt("CDPRO"))
       .text("pais", abroad ? txt("CODPAIS") : "105")
       .empty("processoDigital")
       .free_text("registroProfissional", txt("REGPROF"))
       .flag("retornoPais", is("VOLTA_RES", "S"))
-      .text("telefone", here(txt("TELEFO")))
-      .text("telefoneExt", there(txt("TELEFO")))
-      .free_text("tipoLogradouro", here(UPPER(txt("TIPOEND"))))
+      .text("telefone", here(txt(var::TELEFO)))
+      .text("telefoneExt", there(txt(var::TELEFO)))
+      .free_text("tipoLogradouro", here(UPPER(txt(var::TIPOEND))))
       .text("tituloEleitor", txt("TITULO"))
       .text("uf", here(txt("UF")))
       .close();

@@ -14,6 +14,7 @@
 #include "export/writer.h"
 #include "rt/date.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "storage/tables.h"
@@ -133,7 +134,7 @@ int carne_mode() { return static_cast<int>(num("CAL_AUTO")); }
 // The month's dependants' deduction: the dependants counted times the monthly amount per
 // dependant, in cents, so that deductions typed to the cent compare equal to it.
 double dependants_deduction() {
-  const ArrayRef per = array_value("NVALDEPEN");
+  const ArrayRef per = array_value(var::NVALDEPEN);
   const double each = per && !per->empty() && (*per)[0].is_number() ? (*per)[0].as_number() : 0;
   return tax::cents(export_work().NQT_DEPEND * each);
 }

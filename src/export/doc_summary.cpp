@@ -18,6 +18,7 @@
 #include "export/writer.h"
 #include "rt/date.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
@@ -199,7 +200,7 @@ DebitDecision automatic_debit() {
           AV_123);
       if (answer == "1" || answer == "2" || answer == "3") set_debit_question(answer.code);
       if (answer == "1") {
-        if (!txt("BANCO").empty() || !txt("AGENCIA").empty()) {
+        if (!txt(var::BANCO).empty() || !txt("AGENCIA").empty()) {
           // The values carry the mark to the document and to the next save even when the
           // register's row could not be written now (its refusal has been shown).
           tax::put_text("DEBITAUT", "S");
@@ -384,7 +385,7 @@ void write_summary(const tax::Payments& totals) {
   outras_informacoes.close();
 
   const DebitDecision debit = automatic_debit();
-  RefundAccount account = refund_account(txt("BANCO"), txt("AGENCIA"), txt("CONTACO"));
+  RefundAccount account = refund_account(txt(var::BANCO), txt("AGENCIA"), txt(var::CONTACO));
   if (debit.clear_bank) account = RefundAccount{};
   const int quotas = static_cast<int>(num("QTD_QUOTA"));
   Element calculo_imposto("calculoImposto");

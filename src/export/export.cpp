@@ -756,7 +756,7 @@ bool deliver(Handover copied, const Delivery& d, bool tell = true) {
     for (const std::string& line : d.changed) lines.push_back(line);
     inform(MessageText(lines));
   }
-  if (number_value("ENV_STAT") == 1) set_transfer_status(d.cpf);
+  if (number_value(var::ENV_STAT) == 1) set_transfer_status(d.cpf);
   if (tell && RT().terminal != nullptr && slot_is_open(3)) MOSTR_PAG(0);
   return true;
 }

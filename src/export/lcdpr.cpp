@@ -128,17 +128,17 @@ bool address_record(LcdprLines& out) {
     error_box(cp1252("Cidade não encontrada! Verifique o nome"));
     return false;
   }
-  const std::string email = field_text(text_value("EMAIL"));
+  const std::string email = field_text(text_value(var::EMAIL));
   if (email.empty()) {
     error_box(cp1252("O e-mail é um campo obrigatório! Preenche-o e refaça esse Arquivo"));
     return false;
   }
   const std::string street =
-      free_text(ALLTRIM(text_value("TIPOEND")) + " " + ALLTRIM(text_value("ENDERECO")));
-  out.add("0030|" + street + "|" + field_text(text_value("NUMERO")) + "|" +
+      free_text(ALLTRIM(text_value(var::TIPOEND)) + " " + ALLTRIM(text_value(var::ENDERECO)));
+  out.add("0030|" + street + "|" + field_text(text_value(var::NUMERO)) + "|" +
           free_text(text_value("COMPLEM")) + "|" + free_text(text_value("BAIRRO")) + "|" +
           field_text(text_value(var::UF)) + "|" + code + "|" + field_text(text_value("CEP")) + "|" +
-          digits(ALLTRIM(text_value("DDDTEL")) + ALLTRIM(text_value("TELEFO"))) + "|" + email);
+          digits(ALLTRIM(text_value("DDDTEL")) + ALLTRIM(text_value(var::TELEFO))) + "|" + email);
   return true;
 }
 

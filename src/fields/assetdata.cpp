@@ -155,7 +155,8 @@ bool real_estate(int mode, int code) {
     f.push_back({5 + d, 29, "CEPIMO", "@r 99999-999", [d] {
                    // The address the postal-code service gives shows at once in the fields below;
                    // the CEP keeps the cursor only after the box that the look-up is off.
-                   const bool accepted = BUSCA_CEP(text_value("CEPIMO"), 2, text_value("BAIRIMO"));
+                   const bool accepted =
+                       BUSCA_CEP(text_value(var::CEPIMO), 2, text_value("BAIRIMO"));
                    show_in_panel(6 + d, 7, "ENDEIMO", 30);
                    show_in_panel(8 + d, 8, "BAIRIMO", 29);
                    show_in_panel(9 + d, 4, "UFIMO", 2);
@@ -173,9 +174,9 @@ bool real_estate(int mode, int code) {
     f.push_back({11 + d, 20, "DATA_IMO", "@D"});
     f.push_back(art14(12 + d, 34));
   } else {
-    f.push_back({9 + d, 4, "UFIMO", "@!", [] { return VESIGLA(text_value("UFIMO")); }});
+    f.push_back({9 + d, 4, "UFIMO", "@!", [] { return VESIGLA(text_value(var::UFIMO)); }});
     f.push_back({9 + d, 17, "MUNICIMO", "@s21",
-                 [] { return VEESTADO(text_value("UFIMO"), "M->MUNICIMO", 2); }});
+                 [] { return VEESTADO(text_value(var::UFIMO), "M->MUNICIMO", 2); }});
     if (code == 114) {
       f.push_back({10 + d, 6, "REG_NIRF", "@S8", [] { return VENIRF(Value("M->REG_NIRF"), 0); }});
       f.push_back({11 + d, 20, "DATA_IMO", "@D"});
@@ -235,7 +236,7 @@ std::vector<PanelField> investment_fields(int code, bool abroad) {
   };
   auto cnpj = [](int row) {
     return PanelField{row, 15, "CPF_CNPJ", "@r 99.999.999/9999-99",
-                      [] { return QUALBAN(text_value("CPF_CNPJ"), 3); }};
+                      [] { return QUALBAN(text_value(var::CPF_CNPJ), 3); }};
   };
   auto art11 = [](int row) {
     return yes_no_answer(
@@ -353,7 +354,7 @@ bool other_asset(int mode, int code, const std::string& group_code) {
         f.push_back(
             {1, 6, "NROBANCO", "@R 999", [] { return QUALBAN(text_value("NROBANCO"), 2); }});
         f.push_back({1, 15, "CPF_CNPJ", "@r 99.999.999/9999-99",
-                     [] { return VAL_CGC(TIRA_PONTO(text_value("CPF_CNPJ")), false); }});
+                     [] { return VAL_CGC(TIRA_PONTO(text_value(var::CPF_CNPJ)), false); }});
       }
       f.push_back({1 + r, 10, "AGENCBAN", "@r 9999"});
       f.push_back({1 + r, 21, "CONTABAN", "@r 9999999999999"});
@@ -406,7 +407,7 @@ bool other_asset(int mode, int code, const std::string& group_code) {
       f.push_back(dependant_field(4));
       auto debtor = [] {
         const std::string cpf = digits(text_value("DEV_CPF"));
-        put_value("CPF_CNPJ", Value(cpf.empty() ? digits(text_value("DEV_CNPJ")) : cpf));
+        put_value(var::CPF_CNPJ, Value(cpf.empty() ? digits(text_value("DEV_CNPJ")) : cpf));
       };
       if (!read_panel(f, {"CPF_CNPJ"}, debtor)) return false;
       if (digits(row_text("CPF_CNPJ")).empty()) {
@@ -434,7 +435,7 @@ bool other_asset(int mode, int code, const std::string& group_code) {
         f.push_back(dependant_field(1));
       } else {
         f.push_back({2, 20, "CPF_CNPJ", "@r 99.999.999/9999-99",
-                     [] { return VAL_CGC(TIRA_PONTO(text_value("CPF_CNPJ")), false); }, self});
+                     [] { return VAL_CGC(TIRA_PONTO(text_value(var::CPF_CNPJ)), false); }, self});
         f.push_back(dependant_field(3));
       }
       return read_panel(f);
@@ -477,12 +478,12 @@ bool PEGABITC(std::string_view name, int table) {
   if (!typed.empty() &&
       find_row(t, [&](const dbf::Table& r) { return UPPER(field_text(r, "DESCRICAO")) == typed; }))
     return true;
-  put_value("COD", Value(""));
+  put_value(var::COD, Value(""));
   put_value(var::QUALHLP, Value(std::string(name)));
   put_value(var::CL_AREA, Value(coins.caller()));
   put_value(var::TEMHLP, Value(true));
   GERAL(0);
-  const std::string picked = ALLTRIM(text_value("COD"));
+  const std::string picked = ALLTRIM(text_value(var::COD));
   if (!picked.empty()) put_value(field, Value(picked));
   return true;
 }

@@ -372,9 +372,9 @@ bool TES_PAIS(CellEdit& edit, int kind) {
   }
   put_value(var::QUALHLP, Value(kLookup[std::clamp(kind, 2, 4)]));
   put_value(var::CL_AREA, Value(countries.caller()));
-  put_value("COD", Value(""));
+  put_value(var::COD, Value(""));
   GERAL2();  // the pick comes back in COD
-  const std::string picked = ALLTRIM(text_value("COD"));
+  const std::string picked = ALLTRIM(text_value(var::COD));
   if (!picked.empty()) edit.value = Value(picked);
   return true;
 }

@@ -155,10 +155,10 @@ bool VEESTADO(std::string_view uf, std::string_view field, int kind) {
       show_at(14, 73, number.as_text());
       break;
     case 2:
-      put_value("MUNICIMO", town);
+      put_value(var::MUNICIMO, town);
       put_value("CODMIMO", number);
       break;
-    case 3: put_value("MUNICIMO", town); break;
+    case 3: put_value(var::MUNICIMO, town); break;
     case 4: put_value("CID_SOCIE", town); break;
     case 5:
       put_value("DISTR_IMR", town);
@@ -240,7 +240,7 @@ bool deposit_bank(std::string_view number) {
     return true;
   }
   put_value("REG_AVI", Value(LEFT(t.get("NOMEBAN").as_text(), 30)));
-  put_value("CPF_CNPJ", Value(TIRA_PONTO(field_text(t, "CNPJBAN"))));
+  put_value(var::CPF_CNPJ, Value(TIRA_PONTO(field_text(t, "CNPJBAN"))));
   if (wanted == "104" && ALLTRIM(text_value("CONTABAN")).size() < 13)
     inform({box("A conta da caixa pode ser preenchida de 2 modos:"),
             box("Se os 3 primeiros digitos for a operaçao coloque"),
@@ -298,7 +298,7 @@ bool institution_cnpj(std::string_view number) {
 
 // The name of an asset's institution typed without its CNPJ: the office's list gives it.
 bool institution_name(std::string_view name) {
-  if (!ALLTRIM(TIRA_PONTO(text_value("CPF_CNPJ"))).empty()) return true;
+  if (!ALLTRIM(TIRA_PONTO(text_value(var::CPF_CNPJ))).empty()) return true;
   const std::string wanted = UPPER(ALLTRIM(name));
   CatalogueTable list(table::banks_and_brokers, CatalogueTable::keep_if_open);
   if (!list.ok()) return false;
@@ -306,7 +306,7 @@ bool institution_name(std::string_view name) {
   if (!wanted.empty() && find_row(t, [&](const dbf::Table& r) {
         return UPPER(field_text(r, "NOME")).rfind(wanted, 0) == 0;
       })) {
-    put_value("CPF_CNPJ", Value(TIRA_PONTO(field_text(t, "CNPJ"))));
+    put_value(var::CPF_CNPJ, Value(TIRA_PONTO(field_text(t, "CNPJ"))));
     return true;
   }
   lookup_list("M->REG_AVI", list.caller());
@@ -315,7 +315,7 @@ bool institution_name(std::string_view name) {
 
 // The trading code of an institution traded on the exchange, kept with it in the list.
 bool institution_trading_code(std::string_view code) {
-  const std::string cnpj = ALLTRIM(TIRA_PONTO(text_value("CPF_CNPJ")));
+  const std::string cnpj = ALLTRIM(TIRA_PONTO(text_value(var::CPF_CNPJ)));
   CatalogueTable list(table::banks_and_brokers, CatalogueTable::keep_if_open);
   if (!list.ok()) return false;
   dbf::Table& t = list.table();
@@ -376,20 +376,21 @@ bool VEJAAG(std::string_view agency) {
     error_box(box("Informe a Agência!"));
     return false;
   }
-  put_value("PICCONTA", Value(PICBANCO(text_value("BANCO"))));
+  put_value("PICCONTA", Value(PICBANCO(text_value(var::BANCO))));
   return true;
 }
 
 std::string PICBANCO(std::string_view bank) {
   const std::string current = text_value("PICCONTA", "@r !!!!!!!!!!!!!-!!");
   if (ALLTRIM(bank) != "104") return "@r !!!!!!!!!!!!!-!!";
-  std::string account = text_value("CONTACO");
+  std::string account = text_value(var::CONTACO);
   const std::string start = account.substr(0, std::min<std::size_t>(3, account.size()));
   if (start == "001" || start == "013") {
     // An operation code and the account: the 14 characters lose the zeros after the code.
     if (RTRIM(account).size() == 14) {
       account = start + SUBSTR(account, 6, 9);
-      put_value("CONTACO", Value(PADR(account, static_cast<int>(text_value("CONTACO").size()))));
+      put_value(var::CONTACO,
+                Value(PADR(account, static_cast<int>(text_value(var::CONTACO).size()))));
     }
     return "@r !!!--!!!!!!!!-!";
   }
@@ -399,7 +400,7 @@ std::string PICBANCO(std::string_view bank) {
 }
 
 bool VE_CONTACC() {
-  if (ALLTRIM(text_value("BANCO")) == "104" && !flag_value("JA_AVISOU_CC")) {
+  if (ALLTRIM(text_value(var::BANCO)) == "104" && !flag_value("JA_AVISOU_CC")) {
     put_value("JA_AVISOU_CC", Value(true));
     inform({box("A conta da caixa pode ser preenchida de 2 modos:"),
             box("Se os 3 primeiros dígitos for a operaçao coloque"),
@@ -835,7 +836,7 @@ bool VESEFINAL(std::string_view answer, int which) {
   if (which == 3 && a == "N") put_value(var::INDPES, Value(" "));
   if (which == 2 || which == 4) {
     put_value(var::OCUPACAO, Value(SPACE(69)));
-    put_value("EMAIL", Value(SPACE(89)));
+    put_value(var::EMAIL, Value(SPACE(89)));
     put_value("TITULO", Value(SPACE(13)));
     put_value(var::DATASAIDA, Value(Date()));
     put_value(var::USAPADRAO, Value("N"));
@@ -1022,9 +1023,9 @@ bool VE_PAIS(int kind) {
         })) {
       show_at(15, 10, PADR(t.get("NOMPAIS").as_text(), width));
     } else {
-      put_value("COD", Value(""));
+      put_value(var::COD, Value(""));
       lookup_list("M->" + std::string(field), countries.caller());
-      if (trimmed(field) == code && ALLTRIM(text_value("COD")).empty())
+      if (trimmed(field) == code && ALLTRIM(text_value(var::COD)).empty())
         put_value(field, Value(SPACE(3)));
     }
   }

@@ -206,13 +206,13 @@ bool fill_address(const std::vector<std::string>& answer, int where, std::string
     put_value(var::UF, Value(uf));
     put_value(var::MUNICIPIO, Value(PADR(answer[2], 30)));
     if (!whole_town) {
-      put_value("TIPOEND", Value(PADR(answer[3], 11)));
-      put_value("ENDERECO", Value(PADR(answer[4], 37)));
+      put_value(var::TIPOEND, Value(PADR(answer[3], 11)));
+      put_value(var::ENDERECO, Value(PADR(answer[4], 37)));
       put_value(var::BAIRRO, Value(PADR(answer[5], 20)));
     }
     put_value(var::CODMUNI, Value(municipality_code(answer[2], uf)));
-    show_at(12, 18, text_value("TIPOEND"));
-    show_at(12, 40, text_value("ENDERECO"));
+    show_at(12, 18, text_value(var::TIPOEND));
+    show_at(12, 40, text_value(var::ENDERECO));
     show_at(13, 57, LEFT(text_value(var::BAIRRO), 19));
     show_at(14, 4, uf);
     show_at(14, 20, text_value(var::MUNICIPIO));
@@ -220,9 +220,9 @@ bool fill_address(const std::vector<std::string>& answer, int where, std::string
     return true;
   }
   if (where == 2) {
-    put_value("UFIMO", Value(uf));
-    put_value("MUNICIMO", Value(PADR(answer[2], 30)));
-    put_value("CEPIMO", Value(std::string(cep)));
+    put_value(var::UFIMO, Value(uf));
+    put_value(var::MUNICIMO, Value(PADR(answer[2], 30)));
+    put_value(var::CEPIMO, Value(std::string(cep)));
     // Run for the town's code it gives the asset; the state and town come from the postal
     // service, so its answer (whether the town is in the state's list) changes nothing.
     static_cast<void>(VEESTADO(uf, "M->MUNICIMO", 2));
@@ -235,19 +235,19 @@ bool fill_address(const std::vector<std::string>& answer, int where, std::string
   if (where == 3) {
     // The sold property of a capital gain: the street type and the street apart, the
     // district in the gain's 20 characters, shown at their places on the gain form.
-    put_value("UFIMO", Value(uf));
-    put_value("MUNICIMO", Value(PADR(answer[2], 30)));
-    put_value("CEPIMO", Value(std::string(cep)));
+    put_value(var::UFIMO, Value(uf));
+    put_value(var::MUNICIMO, Value(PADR(answer[2], 30)));
+    put_value(var::CEPIMO, Value(std::string(cep)));
     if (!whole_town) {
-      put_value("RUAIMO", Value(PADR(ALLTRIM(answer[3]), 11)));
+      put_value(var::RUAIMO, Value(PADR(ALLTRIM(answer[3]), 11)));
       put_value("ENDEIMO", Value(PADR(answer[4], 30)));
       put_value("BAIRIMO", Value(PADR(answer[5], 20)));
-      show_at(12, 5, text_value("RUAIMO"));
+      show_at(12, 5, text_value(var::RUAIMO));
       show_at(12, 21, LEFT(text_value("ENDEIMO"), 23));
       show_at(14, 10, text_value("BAIRIMO"));
     }
     show_at(15, 4, uf);
-    show_at(15, 13, LEFT(text_value("MUNICIMO"), 28));
+    show_at(15, 13, LEFT(text_value(var::MUNICIMO), 28));
     return true;
   }
   return false;

@@ -214,7 +214,7 @@ bool sum_rows_behind(const ArrayRef& matrix) {
 
 double dependants_deduction() {
   const int count = open_declaration() ? NRODP() : int_value(var::N_DEPEN);
-  const ArrayRef per = array_value("NVALDEPEN");
+  const ArrayRef per = array_value(var::NVALDEPEN);
   const double each = per && !per->empty() && (*per)[0].is_number() ? (*per)[0].as_number() : 0;
   return each * count;
 }

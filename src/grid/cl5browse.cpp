@@ -1506,12 +1506,12 @@ void TableGrid::monthly_values() {
                                     Value(TRANSFORM(Value(v), kMonthPicture)),
                                     Value(TRANSFORM(Value(dollar), kMonthPicture))}));
   }
-  put_value("CALC_MENS", Value(matrix));
+  put_value(var::CALC_MENS, Value(matrix));
   if (base.empty()) ZERADOR();  // the assets' converter starts blank
   const Value saved_opc = named_value(var::OPC);
   EDITA(7);
   put_value(var::OPC, saved_opc);
-  put_value("CALC_MENS", Value(matrix));
+  put_value(var::CALC_MENS, Value(matrix));
   double result = 0;
   for (int m = 1; m <= 12; ++m) result += month_cell(matrix, m);
   if (result > 0 || (!base.empty() && result != table_.get(field).as_number())) {
@@ -1549,7 +1549,7 @@ void TableGrid::monthly_values() {
 }
 
 void ZERADOR() {
-  const Value v = named_value("CALC_MENS");
+  const Value v = named_value(var::CALC_MENS);
   if (!v.is_array()) return;
   Array& rows = *v.as_array();
   for (std::size_t r = 0; r < rows.size() && r < 13; ++r) {

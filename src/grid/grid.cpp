@@ -77,13 +77,13 @@ grid::GridContext context() {
   cx.menu_code = int_value(var::OPCAO_1, 11);
   cx.page_option = int_value(var::OPCIR_1);
   cx.gain_kind = int_value(var::TIPO_BEM, 1);
-  cx.shares = int_value("CODNATUR") == 1;
-  cx.participation = int_value("TIPOPART");
+  cx.shares = int_value(var::CODNATUR) == 1;
+  cx.participation = int_value(var::TIPOPART);
   cx.asset_in_brazil = text_value(var::BEMBRASIL, "S") != "N";
   cx.brokerage = number_value("VAL_CORR");
-  cx.brokerage_used = number_value("CORR_ANTE");
+  cx.brokerage_used = number_value(var::CORR_ANTE);
   cx.reinvested = number_value(var::VAL_PARTE);
-  cx.reinvested_used = number_value("APLI_ANTE");
+  cx.reinvested_used = number_value(var::APLI_ANTE);
   cx.day_trade = RTRIM(text_value(var::DAY_TRADE));
   cx.rural_brazil = text_value(var::CATVATUAL, "S") != "N";
   cx.rural_entry = int_value(var::TIPO_LANCA);

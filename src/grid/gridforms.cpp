@@ -313,7 +313,7 @@ void TableGrid::property_instalments() {
   if (!real_estate_code(asset_code(table_))) return;
   if (!ask(cp1252("Deseja lançar parcelas nesse imóvel?"), "Parcelas")) return;
   VEJA_IMOV(1);  // the asset gets its link number when it has none
-  put_value("REFEREN", table_.get("I7_6"));
+  put_value(var::REFEREN, table_.get("I7_6"));
   EDITA(27);
   publish_screen(screen_);
   work_areas().select(kAssetArea);

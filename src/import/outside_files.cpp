@@ -384,7 +384,7 @@ ImportOutcome import_income_statements(const std::string& folder,
                                        const std::vector<PickRow>& rows) {
   ImportOutcome outcome;
   const std::string exercise = std::to_string(
-      static_cast<int>(number_value("NANOATUAL", 2000 + VAL(text_value(var::CANOATUAL)))));
+      static_cast<int>(number_value(var::NANOATUAL, 2000 + VAL(text_value(var::CANOATUAL)))));
   for (const PickRow& row : rows) {
     if (TRIM(row.IMPRE) != "S") continue;
     const std::string& name = row.NOMEARQ;

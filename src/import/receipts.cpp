@@ -240,7 +240,7 @@ bool BUSCAREC(std::string_view cpf, int mode, int store) {
     notes_looked_up = true;
     return notes_open;
   };
-  const int exercise = int_value("NANOATUAL", 2000 + int_value(var::CANOATUAL));
+  const int exercise = int_value(var::NANOATUAL, 2000 + int_value(var::CANOATUAL));
   for (const AuthorityRecord& r : read.value()) {
     if (r.type == "RC") {
       put_working(var::DENTREGA, Value(make_date(static_cast<int>(r.number("YEAR")),

@@ -203,8 +203,8 @@ bool PEGAOSDIR(int mode) {
     RT().areas->close(42);
   }
   if (mode == 10) last_origin = text_value(var::LOCARQ);
-  put_value("ORIGEM", Value(PADR(last_origin, 80)));
-  put_value("DESTINO", Value(PADR(text_value(var::LOCARQ), 80)));
+  put_value(var::ORIGEM, Value(PADR(last_origin, 80)));
+  put_value(var::DESTINO, Value(PADR(text_value(var::LOCARQ), 80)));
   put_value("DIRINST", Value(PADR(previous_installation(stored_install), 80)));
 
   term::HotKey f1_before;
@@ -246,7 +246,7 @@ bool PEGAOSDIR(int mode) {
       if (!read_once) return give_up();
       break;
     }
-    const std::string origin = ALLTRIM(text_value("ORIGEM"));
+    const std::string origin = ALLTRIM(text_value(var::ORIGEM));
     if (!VERDIR(without_separator(origin))) {
       if (!keep_looking(cp1252("Drive e/ou Pasta de Origem inexistente !!"))) return give_up();
       continue;
@@ -255,7 +255,7 @@ bool PEGAOSDIR(int mode) {
       if (!keep_looking({})) return give_up();
       continue;
     }
-    const std::string destination = ALLTRIM(text_value("DESTINO"));
+    const std::string destination = ALLTRIM(text_value(var::DESTINO));
     if (code != 26 && destination.size() > 2 &&
         !CRI_NDIR(without_separator(destination),
                   mode == 1 ? " KV20" + current() + "  " : "KV/ZUT20" + current()))
@@ -268,18 +268,18 @@ bool PEGAOSDIR(int mode) {
     read_once = true;
   }
   if (f1_bound) terminal().set_key(K_F1, f1_before);
-  put_value("ARQORIG", Value(with_separator(text_value("ORIGEM"))));
-  put_value("ARQDEST", Value(with_separator(text_value("DESTINO"))));
+  put_value("ARQORIG", Value(with_separator(text_value(var::ORIGEM))));
+  put_value("ARQDEST", Value(with_separator(text_value(var::DESTINO))));
   // The folders are remembered for the next import; without the row's lock they hold
   // for this session only.
-  const std::string origin = ALLTRIM(text_value("ORIGEM"));
+  const std::string origin = ALLTRIM(text_value(var::ORIGEM));
   if (mode == 1) {
     put_value("ROTAANTER", Value(origin));
-    put_value(var::ROTADOANO, Value(ALLTRIM(text_value("DESTINO"))));
+    put_value(var::ROTADOANO, Value(ALLTRIM(text_value(var::DESTINO))));
     static_cast<void>(store_terminal_settings({"ROTAANTER", "ROTADOANO"}));
   } else if (mode == 3) {
     put_value(code == 4 || code == 6 ? "DIRPROV" : "ROTAREANT", Value(origin));
-    put_value(var::ROTADOANO, Value(ALLTRIM(text_value("DESTINO"))));
+    put_value(var::ROTADOANO, Value(ALLTRIM(text_value(var::DESTINO))));
     static_cast<void>(store_terminal_settings(
         {code == 4 || code == 6 ? std::string_view("DIRPROV") : std::string_view("ROTAREANT"),
          "ROTADOANO"}));
@@ -413,7 +413,7 @@ bool EDITOR() {
                        "UPPER(DIRETOR)")) {
       EDITA(57);
       if (whole(var::ULTTECLA) != K_ESC && !t.eof())
-        put_value("ORIGEM", Value(PADR(TRIM(t.get("DIRETOR").as_text()), 80)));
+        put_value(var::ORIGEM, Value(PADR(TRIM(t.get("DIRETOR").as_text()), 80)));
       shown = true;
     }
     areas.close(table::taxpayer_folders);
@@ -477,7 +477,7 @@ class WindowWatch : public ConversionWatch {
     t.write(13, 20, "CPF : " + TRANSFORM(Value(cpf), "@R 999.999.999-99"), c);
     t.write(14, 20, "Nome: " + PADR(TRIM(name), 45), c);
     t.write(16, 20, "Convertendo", c);
-    put_value("TAM_CALC", Value(""));
+    put_value(var::TAM_CALC, Value(""));
   }
   void advanced(int) override { MOSTRADOR(4, 1); }
   void counted(const ConversionCounters& n) override {
@@ -1117,7 +1117,7 @@ void cloud_folder_list() {
   EDITA(40);
   LDLGCLOSE();
   open = false;
-  put_value("ORIGEM", Value(PADR(text_value(var::LOCARQ), 80)));
+  put_value(var::ORIGEM, Value(PADR(text_value(var::LOCARQ), 80)));
   if (GETACTIVE()) GETACTIVE()->update_buffer();
 }
 

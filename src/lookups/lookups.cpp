@@ -785,7 +785,7 @@ bool special_pick(const Lookup& l, dbf::Table& row, std::string_view field) {
       if (f == "M->NROBANCO") {
         set("REG_AVI", Value(LEFT(text_of(row.get("NOMEBAN")), 30)));
         const std::string cnpj = TRIM(text_of(row.get("CNPJBAN")));
-        if (!cnpj.empty()) set("CPF_CNPJ", Value(TIRA_PONTO(cnpj)));
+        if (!cnpj.empty()) set(var::CPF_CNPJ, Value(TIRA_PONTO(cnpj)));
       }
       return true;
     default: return true;
@@ -892,7 +892,7 @@ void run_lookup(const Lookup& l, std::string_view field) {
     // A refused write has been shown: nothing more of the pick is done.
     if (apply_assigns(l, table, field) && special_pick(l, table, field)) paint_shows(l, table);
   } else if (l.special == kCrypto) {
-    set("COD", Value(SPACE(25)));
+    set(var::COD, Value(SPACE(25)));
     set(memvar_key(field), Value(SPACE(25)));
   }
   state().picked = picked;
@@ -1015,12 +1015,12 @@ void GERAL5() { taxpayer_list(2); }
 
 Value GERAL2() {
   set("TEMHLP", Value(true));
-  set("COD", Value(0));
+  set(var::COD, Value(0));
   dbf::Workspace* ws = areas();
   const int caller = static_cast<int>(number_value(var::CL_AREA));
   GERAL(0);
   if (ws && caller > 0) ws->select(caller);
-  const Value* code = RT().vars.find("COD");
+  const Value* code = RT().vars.find(var::COD);
   return code ? *code : Value(0);
 }
 

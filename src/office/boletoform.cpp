@@ -11,6 +11,7 @@
 #include "office/forms.h"
 #include "office/taxpayerkeys.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -147,8 +148,8 @@ void MENS_VAL(int field) {
 }
 
 void VAL_DECL() {
-  Value per_minute = number_of("VAL_SEG"), per_kbyte = number_of("VAL_BYTE"),
-        minimum = number_of("VAL_MIN"), idle = number_of("TEMP_DES");
+  Value per_minute = number_of(var::VAL_SEG), per_kbyte = number_of(var::VAL_BYTE),
+        minimum = number_of(var::VAL_MIN), idle = number_of("TEMP_DES");
   {
     // The dialog holds the fee frame, its labels and lines; the inputs stand in it.
     const FeeDialog dialog;
@@ -167,15 +168,15 @@ void VAL_DECL() {
   }
   MENS(0, "");
   if (LASTKEY() == K_ESC) return;
-  put_value("VAL_SEG", per_minute);
-  put_value("VAL_BYTE", per_kbyte);
-  put_value("VAL_MIN", minimum);
+  put_value(var::VAL_SEG, per_minute);
+  put_value(var::VAL_BYTE, per_kbyte);
+  put_value(var::VAL_MIN, minimum);
   put_value("TEMP_DES", idle);
   store_or_tell({"VAL_SEG", "VAL_BYTE", "VAL_MIN", "TEMP_DES"});
 }
 
 void CONF_BOLETO() {
-  Value bank(text_value("BOL_BANCO")), agency(PADR(text_value("BOL_AGENCI"), 4)),
+  Value bank(text_value(var::BOL_BANCO)), agency(PADR(text_value("BOL_AGENCI"), 4)),
       account(PADR(text_value("BOL_CONTA"), 6)), company(PADR(text_value("BOL_NOME"), 30)),
       cnpj(PADR(text_value("BOL_CNPJ"), 14)), cpf(PADR(text_value("BOL_CPF"), 11)),
       portfolio(PADR(text_value("BOL_CARTEI"), 3));
@@ -203,7 +204,7 @@ void CONF_BOLETO() {
     if (AVISOSN(cp1252("Confirma os dados ?"), AV_YESNO) != "S") continue;
     break;
   }
-  put_value("BOL_BANCO", bank);
+  put_value(var::BOL_BANCO, bank);
   put_value("BOL_AGENCI", agency);
   put_value("BOL_CONTA", account);
   put_value("BOL_NOME", company);

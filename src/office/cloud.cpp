@@ -14,6 +14,7 @@
 #include "fields/identification.h"
 #include "rt/date.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
@@ -113,13 +114,13 @@ CloudSettings CloudSettings::from_environment() {
 OfficeRegistration OfficeRegistration::from_settings() {
   OfficeRegistration o;
   o.company = text_value("CONTANUV");
-  o.cnpj = ALLTRIM(text_value("CNPJNUV"));
-  o.cpf = ALLTRIM(text_value("CPFNUV"));
+  o.cnpj = ALLTRIM(text_value(var::CNPJNUV));
+  o.cpf = ALLTRIM(text_value(var::CPFNUV));
   o.manager = text_value("GERENTE");
   if (const auto p = load_secret(text_value("CCT2")); p) o.password = *p;
   o.email = text_value("EMAILNUV");
   o.ddd = text_value("DDDCONT");
-  o.phone = text_value("TELCONT");
+  o.phone = text_value(var::TELCONT);
   o.ddd_zap = text_value("DDDZAP");
   o.zap = text_value("ZAPCONT");
   o.holder = int_value("PROCUR");
@@ -327,12 +328,12 @@ bool VEPROC(int holder, int row, int col) {
   switch (holder) {
     case 0: t.write(row, col, "Sem "); return true;
     case 1:
-      if (ALLTRIM(text_value("CNPJNUV")).empty())
+      if (ALLTRIM(text_value(var::CNPJNUV)).empty())
         error_box(cp1252("O campo do CNPJ não está preenchido"));
       t.write(row, col, "CNPJ");
       return true;
     case 2:
-      if (ALLTRIM(text_value("CPFNUV")).empty())
+      if (ALLTRIM(text_value(var::CPFNUV)).empty())
         error_box(cp1252("O campo do CPF não está preenchido"));
       t.write(row, col, "CPF ");
       return true;

@@ -147,7 +147,7 @@ Check registration_checks(const std::string& password) {
     error_box(cp1252(message));
     return Check::back;
   };
-  if (trimmed("CNPJNUV").empty() && trimmed("CPFNUV").empty())
+  if (trimmed(var::CNPJNUV).empty() && trimmed(var::CPFNUV).empty())
     return fails("Preencha o CNPJ da Empresa ou CPF do contador!");
   const std::string user = trimmed("GERENTE");
   if (user.empty()) return fails("Preencha o nome do Gerente!");

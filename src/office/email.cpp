@@ -296,7 +296,7 @@ std::optional<std::string> email_body(const std::string& cpf, bool pending, bool
     if (PEGA_CARTA()) {
       // The letter is named by its file name alone: read_letter finds it in the program
       // folder.
-      const auto read = read_letter(ALLTRIM(text_value("NOMCART")));
+      const auto read = read_letter(ALLTRIM(text_value(var::NOMCART)));
       if (!read) {
         error_box(read.message());
         return std::nullopt;

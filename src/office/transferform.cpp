@@ -85,7 +85,7 @@ const char* title_of(int kind) {
 }
 
 std::string current_folder() { return TRIM(text_value(var::LOCARQ)); }
-std::string backup_folder() { return TRIM(text_value("ROTABACK")); }
+std::string backup_folder() { return TRIM(text_value(var::ROTABACK)); }
 std::string authority_folder() { return TRIM(text_value(var::LOCIRPF)); }
 
 // What the dialog refuses, or empty: the form is shown again after the message.
@@ -106,10 +106,10 @@ std::string refusal(int kind, const std::string& origin, const std::string& dest
 dbf::Table* open_origin_register(const std::string& origin) {
   const std::string file = BAR_DIR(origin) + "IMP09" + year();
   // Under an alias of its own: the current folder's register may be the same file.
-  const std::string alias = text_value("APELIDO");
-  put_value("APELIDO", Value("ORIGEM"));
+  const std::string alias = text_value(var::APELIDO);
+  put_value(var::APELIDO, Value("ORIGEM"));
   const bool opened = ABREARQ("29", false, file, "CPF", "UPPER(NOMECONTR)");
-  put_value("APELIDO", Value(alias));
+  put_value(var::APELIDO, Value(alias));
   if (!opened) return nullptr;
   return work_areas().at(kOriginRegister);
 }
@@ -339,13 +339,13 @@ bool TRANOME(int kind, int sel) {
   }
   FECHAJAN(3);
   dialog->close();
-  put_value("ORIGEM", Value(origin));
-  put_value("DESTINO", Value(destination));
+  put_value(var::ORIGEM, Value(origin));
+  put_value(var::DESTINO, Value(destination));
   put_value("ORIG", Value(BAR_DIR(origin)));
   put_value("DEST", Value(BAR_DIR(destination)));
-  if (kind == 2 || kind == 4) put_value("ROTABACK", Value(destination));
-  if (kind == 3 || kind == 5) put_value("ROTABACK", Value(origin));
-  if (kind >= 2 && kind <= 5) static_cast<void>(store_terminal_settings({"ROTABACK"}));
+  if (kind == 2 || kind == 4) put_value(var::ROTABACK, Value(destination));
+  if (kind == 3 || kind == 5) put_value(var::ROTABACK, Value(origin));
+  if (kind >= 2 && kind <= 5) static_cast<void>(store_terminal_settings({var::ROTABACK}));
   if (kind != 1) return true;
   run_transfer(sel);
   return true;

@@ -327,7 +327,7 @@ void estate() {
     const int key = read.key;
     if (key == K_ESC) set_last_key(K_ESC);
     if (!yes_value(var::DECFINAL)) return;
-    if (TRIM(text_value("CPFINVENT")) == "00000000000") {
+    if (TRIM(text_value(var::CPFINVENT)) == "00000000000") {
       if (ask_afresh(cp1252("Deseja cancelar como declaração final?"))) {
         cancel_final_estate();
         return;

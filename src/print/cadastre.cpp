@@ -155,7 +155,7 @@ void count_line(const CadastreRun& run) {
 void CABEC_CAD(int kind, const CadastreRun& run) {
   const PageState& p = page();
   put_pitch_line(0, p.lin_div1);
-  const int who = int_value("QUECON");
+  const int who = int_value(var::QUECON);
   std::string whom = who == 2   ? "PARCIAL"
                      : who == 4 ? "TODAS PASTAS"
                      : who == 5 ? "GRUPO " + trimmed(text_value("NOMEGRUPO"))
@@ -393,7 +393,7 @@ bool print_entries(CadastreRun& run, std::vector<Entry>& entries) {
   }
   if (run.model == 1) return true;
   if (run.short_form && p.qlin > 0) put_pitch_line(0, p.lin_div1);
-  const int who = int_value("QUECON");
+  const int who = int_value(var::QUECON);
   if ((who == 3 || who == 4 || who == 5) && p.qlin > 0) {
     count_line(run);
     put_line(0, p.lin_div1);
@@ -425,8 +425,8 @@ bool print_cadastre(CadastreRun run, const std::vector<RunTaxpayer>& taxpayers) 
 
 bool IMPR_CAD(const std::vector<RunTaxpayer>& taxpayers) {
   CadastreRun run;
-  run.model = int_value("QUEMOD") == 1 ? 1 : 2;
-  run.one = int_value("QUECON") == 1;
+  run.model = int_value(var::QUEMOD) == 1 ? 1 : 2;
+  run.one = int_value(var::QUECON) == 1;
   run.labels = stored_label_geometry();
   if (run.model == 1 && !label_settings(run, run.labels)) return false;
   if (!run.one && !ask_cadastre(run)) return false;

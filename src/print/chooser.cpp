@@ -146,12 +146,12 @@ bool PAREIMP() {
     const int shape = t.set_cursor_shape(term::SC_NONE);
     const bool abandon = ask_afresh(cp1252("Abandona a impressão ?"));
     t.set_cursor_shape(shape);
-    put_value("CAN_IMP", Value(abandon));
+    put_value(var::CAN_IMP, Value(abandon));
     // Abandoned: what follows goes nowhere and the job is not sent.
     if (abandon) static_cast<void>(print_device().close());
     break;
   }
-  return flag_value("CAN_IMP");
+  return flag_value(var::CAN_IMP);
 }
 
 namespace {

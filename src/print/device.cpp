@@ -142,7 +142,7 @@ std::string per_taxpayer_file_name() {
 
 bool PREP_IMP() {
   const std::string name =
-      text_value("MOSCPF") == "S" ? per_taxpayer_file_name() : print_file_name();
+      text_value(var::MOSCPF) == "S" ? per_taxpayer_file_name() : print_file_name();
   put_value("ARQ_IMP", Value(name));
   if (auto opened = print_device().open(native_path(name)); !opened) {
     show_failure(opened.failure());

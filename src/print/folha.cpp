@@ -23,8 +23,8 @@ std::string screen_line(int kind) {
     case 7: return "Imprimindo o demostrativo do ganho em R.Variável.";
     case 9: return "Imprimindo as avisos/notas pessoais.";
     case 10:
-      return int_value("QUEIMP") == 4 ? "Imprimindo o Livro caixa da Atividade Rural."
-                                      : "Imprimindo o Livro Caixa Normal.";
+      return int_value(var::QUEIMP) == 4 ? "Imprimindo o Livro caixa da Atividade Rural."
+                                         : "Imprimindo o Livro Caixa Normal.";
     case 11: return "Imprimindo os valores a cobrar.";
     case 12: return "Imprimindo o Comprovante de Rendimento.";
     case 13: return "Imprimindo etiquetas para o Disquete.";
@@ -162,12 +162,12 @@ bool PULA_PAG(int lines) {
 
 bool begin_section(int kind) {
   set_dividing_lines(trimmed(text_value(var::NOMEIMP)));
-  if (flag_value("CAN_IMP")) return false;
+  if (flag_value(var::CAN_IMP)) return false;
   put_value("QTDEVENTO", Value(0));
   if (const std::string line = screen_line(kind); !line.empty()) AVISO(cp850(PADR(line, 79)));
   // The balance sheet of page 4, except for the page choices that leave it out.
-  const int report = int_value("QUEIMP");
-  const int choice = int_value("QUEPAG");
+  const int report = int_value(var::QUEIMP);
+  const int choice = int_value(var::QUEPAG);
   const bool no_balance =
       (report == 1 || report == 2) && (choice == 2 || choice == 3 || choice == 10);
   put_value("LIMPBAL", Value(!no_balance));

@@ -199,7 +199,7 @@ void GERETI(int model, const std::vector<std::optional<MediaLabel>>& row, const 
 }  // namespace
 
 bool FAZ_ETI(const std::vector<RunTaxpayer>& taxpayers, bool one_taxpayer) {
-  const int model = std::clamp(int_value("QUEMOD", 1), 1, 4);
+  const int model = std::clamp(int_value(var::QUEMOD, 1), 1, 4);
   const bool file_only = to_file_only();
   LabelGeometry g = stored_label_geometry();
   if (model <= 2) {

@@ -621,7 +621,7 @@ std::string ESCOL_CART(int kind) {
     name = name.substr(0, name.size() - 4);
     put_value("CNOMEGRUPO", Value(name));
   } else {
-    put_value("NOMCART", Value(name));
+    put_value(var::NOMCART, Value(name));
   }
   return name;
 }

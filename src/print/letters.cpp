@@ -352,11 +352,11 @@ void IMPR_MAIL(std::string_view letter_bytes, const dbf::Table& master) {
 bool letter_section(int dispatcher_kind, bool& printed) {
   if (dispatcher_kind != 8) return false;
   printed = false;
-  const std::string file = ALLTRIM(text_value("NOMCART"));
+  const std::string file = ALLTRIM(text_value(var::NOMCART));
   auto letter = read_letter(file);
   if (!letter) {
     show_failure(letter.failure());
-    put_value("CAN_IMP", Value(true));
+    put_value(var::CAN_IMP, Value(true));
     return true;
   }
   dbf::Table* master = open_master();
@@ -366,21 +366,21 @@ bool letter_section(int dispatcher_kind, bool& printed) {
   if (page().qlin > 0) end_page();
   // With a text copy per taxpayer the run gathers the letters into the whole print file
   // too, which keeps its permission bits: it becomes the owner's only as well.
-  if (text_value("MOSCPF") == "S") {
+  if (text_value(var::MOSCPF) == "S") {
     const fs::path whole = native_path(print_file_name());
     std::error_code ec;
     if (fs::is_regular_file(fs::symlink_status(whole, ec)))
       fs::permissions(whole, fs::perms::owner_read | fs::perms::owner_write, ec);
   }
   IMPR_MAIL(FORMATA(letter.value()), *master);
-  printed = !flag_value("CAN_IMP");
+  printed = !flag_value(var::CAN_IMP);
   return true;
 }
 
 bool letter_report(int report_kind, bool& printed) {
   if (report_kind != 8) return false;
   printed = false;
-  printed = begin_section(8) && letter_section(8, printed) && printed && !flag_value("CAN_IMP");
+  printed = begin_section(8) && letter_section(8, printed) && printed && !flag_value(var::CAN_IMP);
   return true;
 }
 

@@ -214,7 +214,7 @@ void TOTALDEC(const FeeTotals& t) {
 }
 
 bool FAZ_PRECO() {
-  const int who = int_value("QUECON");
+  const int who = int_value(var::QUECON);
   const std::vector<std::string> cpfs = master_cpfs(who == 2 || who == 5, true);
   dbf::Table* master = open_master();
   if (!master) return false;
@@ -273,15 +273,15 @@ namespace {
 // taxpayers handed over) those of the loaded one.
 bool media_labels(const std::vector<RunTaxpayer>* run) {
   const std::vector<RunTaxpayer> loaded = {{std::string(), trimmed(text_value(var::CPF))}};
-  const bool one = !run || int_value("QUECON") == 1;
-  return FAZ_ETI(run ? *run : loaded, one) && !flag_value("CAN_IMP");
+  const bool one = !run || int_value(var::QUECON) == 1;
+  return FAZ_ETI(run ? *run : loaded, one) && !flag_value(var::CAN_IMP);
 }
 
 // A kind of these reports as the dispatcher prints it: its opening, then the report.
 bool opened_section(int dispatcher_kind) {
   bool printed = false;
   return begin_section(dispatcher_kind) && office_section(dispatcher_kind, printed) && printed &&
-         !flag_value("CAN_IMP");
+         !flag_value(var::CAN_IMP);
 }
 
 }  // namespace
@@ -293,7 +293,7 @@ bool runs_once_per_run(int report_kind) {
 bool print_once_per_run(int report_kind, const std::vector<RunTaxpayer>& taxpayers) {
   if (report_kind == 12) {
     set_dividing_lines(trimmed(text_value(var::NOMEIMP)));
-    return IMPR_CAD(taxpayers) && !flag_value("CAN_IMP");
+    return IMPR_CAD(taxpayers) && !flag_value(var::CAN_IMP);
   }
   if (report_kind == 14) return begin_section(13) && media_labels(&taxpayers);
   bool printed = false;
@@ -305,11 +305,11 @@ bool office_section(int dispatcher_kind, bool& printed) {
     case 9: {
       const int selection = int_value("NQUENOTA", 1);
       ANOTE_ESP(selection >= 1 && selection <= 4 ? selection : 1);
-      printed = !flag_value("CAN_IMP");
+      printed = !flag_value(var::CAN_IMP);
       return true;
     }
-    case 11: printed = FAZ_PRECO() && !flag_value("CAN_IMP"); return true;
-    case 12: printed = FAZ_COMPROV() && !flag_value("CAN_IMP"); return true;
+    case 11: printed = FAZ_PRECO() && !flag_value(var::CAN_IMP); return true;
+    case 12: printed = FAZ_COMPROV() && !flag_value(var::CAN_IMP); return true;
     case 13: printed = media_labels(nullptr); return true;
     default: return false;
   }

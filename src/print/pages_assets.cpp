@@ -47,8 +47,8 @@ std::string field_pic(std::string_view name, std::string_view picture) {
 
 void next_line() { skip_lines(1); }
 // The report kind: 1 the authority's layout, 2 the office's own (QUEIMP).
-bool authority_layout() { return int_value("QUEIMP") == 1; }
-int page_choice() { return int_value("QUEPAG"); }
+bool authority_layout() { return int_value(var::QUEIMP) == 1; }
+int page_choice() { return int_value(var::QUEPAG); }
 
 // A numbered run option that the run may keep as a number or as a typed digit.
 int option_number(std::string_view name) {
@@ -391,8 +391,9 @@ void IDENTIFICA() {
   // The address words follow each other two columns apart.
   put_at(0, "Endereco:");
   int col = 9;
-  for (const std::string& word : {ALLTRIM(decl().text("TIPOEND")), ALLTRIM(decl().text("ENDERECO")),
-                                  std::string(","), ALLTRIM(decl().text("NUMERO"))}) {
+  for (const std::string& word :
+       {ALLTRIM(decl().text(var::TIPOEND)), ALLTRIM(decl().text(var::ENDERECO)), std::string(","),
+        ALLTRIM(decl().text(var::NUMERO))}) {
     put_at(col, word);
     col += static_cast<int>(word.size()) + 2;
   }
@@ -419,14 +420,14 @@ void IDENTIFICA() {
   put_at(6, field_pic("CEP", "@r 99999-999"));
   put_at(38, std::string("DD") + (abroad ? "I" : "D") + "/Telefone:");
   put_at(51, field_pic("DDDTEL", "@r (##99)"));
-  put_at(58, field_pic("TELEFO", "@R #9999-9999"));
+  put_at(58, field_pic(var::TELEFO, "@R #9999-9999"));
   put_at(69, "DDD/Celular:");
   put_at(81, field_pic("DDDFAX", "@R (99)"));
   put_at(86, field_pic("TELCELU", "@R #9999-9999"));
   next_line();
 
   put_at(0, "Correio Eletronico(e-mail):");
-  put_at(27, txt("EMAIL"));
+  put_at(27, txt(var::EMAIL));
   next_line();
 
   put_at(0, "Natureza da ocupacao:");
@@ -462,17 +463,17 @@ void IDENTIFICA() {
   next_line();
 
   const int choice = page_choice();
-  if (txt("USAPADRAO") == "N" && (int_value("QUEIMP") == 2 || choice == 1 || choice == 9)) {
+  if (txt("USAPADRAO") == "N" && (int_value(var::QUEIMP) == 2 || choice == 1 || choice == 9)) {
     static constexpr const char* kAccounts[] = {"Tipo Conta corrente", "Tipo Conta poupanca",
                                                 "Tipo Conta pagamento"};
     const int account = static_cast<int>(num("TIPOCONTA"));
     put_at(0, "Banco");
-    put_at(7, field_pic("BANCO", "@R ###"));
+    put_at(7, field_pic(var::BANCO, "@R ###"));
     put_at(12, "Agencia");
     put_at(21, field_pic("AGENCIA", "@R #####-#"));
     if (account >= 1 && account <= 3) put_at(30, kAccounts[account - 1]);
     put_at(51, "Nro. Conta ");
-    put_at(62, field_pic("CONTACO", "@R !!!!!!!!!!!!!-!!"));
+    put_at(62, field_pic(var::CONTACO, "@R !!!!!!!!!!!!!-!!"));
     put_at(78, "Deb. Automatico");
     put_at(95, yes("DEBITAUT") ? "SIM" : "NAO");
     next_line();

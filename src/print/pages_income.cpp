@@ -68,7 +68,7 @@ std::vector<PrintRow> rows_of(int table) {
 std::string declared_text(std::string_view name) { return trimmed(text_value(name)); }
 double declared_number(std::string_view name) { return number_value(name); }
 bool is_yes(std::string_view name) { return declared_text(name) == "S"; }
-int report_kind() { return int_value("QUEIMP"); }
+int report_kind() { return int_value(var::QUEIMP); }
 
 // A CPF with its picture, a CNPJ with its own, anything else as it was typed.
 std::string person_number(std::string_view typed) {
@@ -114,7 +114,7 @@ void estate_block() {
   put_line(0, page().lin_div1);
   put_line(0, "INDENTIFICACAO DO INTERESSADO COMO PODERES DE INVENTARIANTE");
   line({{0, "CPF"},
-        {5, person_number(declared_text("CPFINVENT"))},
+        {5, person_number(declared_text(var::CPFINVENT))},
         {21, "Nome"},
         {26, declared_text("NOMINVENT")}});
   line({{0, "Endereco"}, {9, declared_text("ENDINVENT")}});
@@ -158,7 +158,7 @@ void departure_block() {
   put_line(0, page().lin_div1);
   put_line(0, "INDENTIFICACAO DO PROCURADOR");
   line({{0, "CPF"},
-        {5, person_number(declared_text("CPFINVENT"))},
+        {5, person_number(declared_text(var::CPFINVENT))},
         {21, "Nome"},
         {26, declared_text("NOMINVENT")}});
   line({{0, "Endereco"}, {9, declared_text("ENDINVENT")}});
@@ -563,7 +563,7 @@ void PAGINA1(int) {
     }
   }
   if (!any) QUADRO2(1);
-  if (int_value("QUEPAG") != 1) end_page();
+  if (int_value(var::QUEPAG) != 1) end_page();
 }
 
 void LISTA_DEPEN() {
@@ -732,7 +732,7 @@ void QUADRO2(int who) {
 }
 
 void PAGINA2(int) {
-  const int choice = int_value("QUEPAG");
+  const int choice = int_value(var::QUEPAG);
   if (choice == 7 && declared_text("CSOPAG") == "N") {
     REL_PAGAMENTO(int_value("NDESINI", 1), int_value("NDESFIM", 99));
     end_page();
@@ -785,7 +785,7 @@ void REL_PAGAMENTO(int first_code, int last_code) {
     const int code = static_cast<int>(r.num("I6_3"));
     if (code >= first_code && code <= last_code) payments.push_back(std::move(r));
   }
-  const bool only_payments = int_value("QUEPAG") == 7 && declared_text("CSOPAG") == "N";
+  const bool only_payments = int_value(var::QUEPAG) == 7 && declared_text("CSOPAG") == "N";
   if (payments.empty() && only_payments) return;
   if (only_payments) CABEC_PAG(0);
   put_line(0, "PAGAMENTOS E DOACOES EFETUADOS ");

@@ -96,7 +96,7 @@ void estate_block() {
   put_line(0, "DECLARACAO DE ESPOLIO ");
   put_pitch_line(1, p.lin_div2);
   put_at(0, "CPF do inventariante:");
-  put_at(22, cpf_text(ALLTRIM(decl().text("CPFINVENT"))));
+  put_at(22, cpf_text(ALLTRIM(decl().text(var::CPFINVENT))));
   put_at(38, "Nome Inventariante:");
   put_line(58, txt("NOMINVENT"));
   put_at(0, "Endereco do inventariante:");
@@ -187,7 +187,7 @@ void complete_summary() {
 // and the account one column after that.
 void bank_line(const std::string& kind, std::string_view account_label) {
   put_at(0, "Banco");
-  put_at(7, TRANSFORM(decl().get("BANCO"), "@R ###"));
+  put_at(7, TRANSFORM(decl().get(var::BANCO), "@R ###"));
   put_at(11, "Agencia");
   const std::string agency = TRANSFORM(decl().get("AGENCIA"), "@R #####-#");
   put_at(20, agency);
@@ -198,7 +198,7 @@ void bank_line(const std::string& kind, std::string_view account_label) {
   }
   put_at(col + 3, account_label);
   col += 3 + static_cast<int>(account_label.size()) + 1;
-  put_line(col, TRANSFORM(decl().get("CONTACO"), "@R !!!!!!!!!!!!!-!!"));
+  put_line(col, TRANSFORM(decl().get(var::CONTACO), "@R !!!!!!!!!!!!!-!!"));
 }
 
 void bank_block() {
@@ -364,8 +364,8 @@ void PAGINA3(int /*kind*/) {
   if (page().qlin == 0) CABEC_PAG(0);
   static_cast<void>(PULA_PAG(10));
   RASCBENS(1);
-  const int report = int_value("QUEIMP");
-  if ((report == 1 || report == 2) && int_value("QUEPAG") == 8) {
+  const int report = int_value(var::QUEIMP);
+  if ((report == 1 || report == 2) && int_value(var::QUEPAG) == 8) {
     print_device().eject();
     page().qlin = 0;
     return;
@@ -375,14 +375,14 @@ void PAGINA3(int /*kind*/) {
   static_cast<void>(PULA_PAG(9));
   spouse_block();
   static_cast<void>(PULA_PAG(5));
-  if (!yes("DECFINAL") && !ALLTRIM(decl().text("CPFINVENT")).empty()) estate_block();
+  if (!yes("DECFINAL") && !ALLTRIM(decl().text(var::CPFINVENT)).empty()) estate_block();
   end_page();
 }
 
 void PAGINA4(int /*kind*/) {
   // The header at line 0 starts the new page when anything stands on the current one.
   CABEC_PAG(0);
-  if (int_value("QUEIMP") == 1) {
+  if (int_value(var::QUEIMP) == 1) {
     put_line(1, "RESUMO  - " + DTOC(DATE()) + "  " + TIME());
     // The summary below is in normal pitch: its rule is the normal-pitch one, which fits
     // the sheet.

@@ -103,21 +103,21 @@ bool closing_sections() {
 // pages; one taxpayer's job ends with an eject when the last page holds something.
 // False when abandoned.
 bool print_pages(bool one_taxpayer) {
-  const int kind = int_value("QUEIMP");
+  const int kind = int_value(var::QUEIMP);
   int first = 0;
   int last = 0;
   if (kind == 1 || kind == 2) {
-    std::tie(first, last) = page_range(int_value("QUEPAG"));
+    std::tie(first, last) = page_range(int_value(var::QUEPAG));
   } else if (kind == 15) {
     first = last = 16;  // the usage report of the taxpayer
   } else if (kind == 16) {
     first = last = 18;  // the declaration history
   } else {
     static_cast<void>(print_report_kind(kind));
-    return !flag_value("CAN_IMP");
+    return !flag_value(var::CAN_IMP);
   }
   page().qlin = 0;
-  const int copies = std::max(1, int_value("NRO_VIAS"));
+  const int copies = std::max(1, int_value(var::NRO_VIAS));
   for (int copy = 0; copy < copies; ++copy)
     for (int n = first; n <= last; ++n) {
       // The capital-gain statements print in the closing sections of a whole declaration;
@@ -168,8 +168,8 @@ bool ask_range(std::string_view first, std::string_view first_prompt, std::strin
 // (NOQUE), the payments alone of a code range (CSOPAG "N", NDESINI, NDESFIM) and the
 // assets of a range of groups or with pending findings (CSOPAG 2 or 3, NDESINI, NDESFIM).
 bool ask_declaration_options() {
-  const int kind = int_value("QUEIMP");
-  const int choice = int_value("QUEPAG");
+  const int kind = int_value(var::QUEIMP);
+  const int choice = int_value(var::QUEPAG);
   put_value("IMPTUDO", Value("N"));
   if (kind == 2 && choice < 6)
     put_value(
@@ -257,10 +257,10 @@ bool ask_darf_offset() {
   prompt.choices = "NDESLOC";
   prompt.picture = "@z 99";
   prompt.width = 2;
-  put_value("NDESLOC", Value(std::max(0, int_value("NDESLOC", 0))));
+  put_value(var::NDESLOC, Value(std::max(0, int_value(var::NDESLOC, 0))));
   const Value typed = MENS(4, cp850("Informe deslocamento vertical: "), prompt);
   if (LASTKEY() == K_ESC) return false;
-  put_value("NDESLOC",
+  put_value(var::NDESLOC,
             Value(typed.is_number() ? std::max(0, static_cast<int>(typed.as_number())) : 0));
   return true;
 }
@@ -342,7 +342,7 @@ bool BUSGRUPO(int mode) {
 }
 
 bool PEGA_CARTA() {
-  put_value("NOMCART", Value(SPACE(12)));
+  put_value(var::NOMCART, Value(SPACE(12)));
   MensOptions prompt;
   prompt.choices = "NOMCART";
   prompt.picture = "@!";
@@ -352,7 +352,7 @@ bool PEGA_CARTA() {
   term::Terminal& t = toolkit_terminal();
   term::HotKey before = t.set_key(K_F1, [](int) {
     if (const std::string chosen = ESCOL_CART(2); !chosen.empty())
-      put_value("NOMCART", Value(PADR(chosen, 12)));
+      put_value(var::NOMCART, Value(PADR(chosen, 12)));
   });
   const Value typed = MENS(4, cp850("Nome da Carta:"), prompt);
   t.set_key(K_F1, std::move(before));
@@ -370,19 +370,19 @@ bool PEGA_CARTA() {
     error_box(cp1252("Carta não encontrada!"));
     return false;
   }
-  put_value("NOMCART", Value(file));
+  put_value(var::NOMCART, Value(file));
   return true;
 }
 
 bool ask_run_options(bool several) {
-  switch (int_value("QUEIMP")) {
+  switch (int_value(var::QUEIMP)) {
     case 1:
     case 2: return ask_declaration_options();
     // The cash books: the month range and the book's questions (the rural one also
     // asks for the summary of all months).
     case 4:
-    case 10: return ESCOLHE_COMO(int_value("QUEIMP") == 4 ? 2 : 1);
-    case 5: return int_value("QUEMOD") != 3 || ask_darf_offset();
+    case 10: return ESCOLHE_COMO(int_value(var::QUEIMP) == 4 ? 2 : 1);
+    case 5: return int_value(var::QUEMOD) != 3 || ask_darf_offset();
     case 8: return PEGA_CARTA();
     case 9: return ask_notes_options(several);
     case 13: return payroll_statements_made() && ask_person_in_charge();
@@ -392,8 +392,8 @@ bool ask_run_options(bool several) {
 }
 
 bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
-  put_value("CAN_IMP", Value(false));
-  if (!taxpayers.empty() && !ask_run_options(int_value("QUECON") > 1)) return false;
+  put_value(var::CAN_IMP, Value(false));
+  if (!taxpayers.empty() && !ask_run_options(int_value(var::QUECON) > 1)) return false;
   // The run starts the terminal's print file empty, replaced in one rename: removing it
   // first would leave its name free for anyone to take before the device creates it.
   if (const sys::Status emptied = sys::write_file_atomic(native_path(print_file_name()), "");
@@ -408,7 +408,7 @@ bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
   const ReportScope job;
   // The fee list, the cadastre and the media labels list the folder's taxpayers
   // themselves: once a run.
-  if (const int kind = int_value("QUEIMP"); runs_once_per_run(kind)) {
+  if (const int kind = int_value(var::QUEIMP); runs_once_per_run(kind)) {
     if (taxpayers.empty()) {
       static_cast<void>(close_print_file());
       inform(cp1252("Nenhum CPF selecionado para a impressão"));
@@ -416,11 +416,11 @@ bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
     }
     const bool printed = print_once_per_run(kind, taxpayers);
     // One taxpayer's cadastre entry ends its sheet; the labels of a strip do not.
-    if (kind == 12 && int_value("QUEMOD") == 2 && int_value("QUECON") == 1 &&
+    if (kind == 12 && int_value(var::QUEMOD) == 2 && int_value(var::QUECON) == 1 &&
         print_device().is_open() && page().qlin > 0)
       print_device().eject();
     if (print_device().is_open() && !close_print_file()) return false;
-    if (!printed || flag_value("CAN_IMP")) return false;
+    if (!printed || flag_value(var::CAN_IMP)) return false;
     static_cast<void>(IMP_TXT(kind));
     return true;
   }
@@ -429,7 +429,7 @@ bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
   const bool one = taxpayers.size() == 1;
   const RunOutcome outcome =
       run_over_folders(taxpayers, [&](const std::string& cpf, BatchTables& tables) {
-        const int kind = int_value("QUEIMP");
+        const int kind = int_value(var::QUEIMP);
         // The notes of a range of statuses leave out the taxpayers outside it.
         if (kind == 9 && text_value("QUESTAT") == "N" && !in_status_range(cpf)) return false;
         Notices notices;
@@ -454,14 +454,14 @@ bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
   d.close_copies();
   if (print_device().is_open()) static_cast<void>(close_print_file());
   // With text copies on, the last one reopened PROV-DOS.TXT for a taxpayer that never came.
-  if (text_value("MOSCPF") == "S") fs::remove(native_path(per_taxpayer_file_name()), ec);
+  if (text_value(var::MOSCPF) == "S") fs::remove(native_path(per_taxpayer_file_name()), ec);
   if (told) return false;
-  if (outcome.printed == 0 && !outcome.stopped && !flag_value("CAN_IMP")) {
+  if (outcome.printed == 0 && !outcome.stopped && !flag_value(var::CAN_IMP)) {
     inform(cp1252("Nenhum CPF selecionado para a impressão"));
     return false;
   }
-  if (outcome.stopped || flag_value("CAN_IMP")) return outcome.printed > 0;
-  static_cast<void>(IMP_TXT(int_value("QUEIMP")));
+  if (outcome.stopped || flag_value(var::CAN_IMP)) return outcome.printed > 0;
+  static_cast<void>(IMP_TXT(int_value(var::QUEIMP)));
   return outcome.printed > 0;
 }
 
@@ -474,13 +474,13 @@ int ask_run_order() {
 }
 
 bool print_chosen_taxpayers() {
-  switch (int_value("QUECON")) {
+  switch (int_value(var::QUECON)) {
     case 2: mark_taxpayers(); return FAZIMP(master_cpfs(true, false));
     case 3:
     case 4: {
       const int order = ask_run_order();
       if (order == 0) return false;
-      if (int_value("QUECON") == 3) return FAZIMP(master_cpfs(false, order == 2));
+      if (int_value(var::QUECON) == 3) return FAZIMP(master_cpfs(false, order == 2));
       return print_run(listed_folders_taxpayers(order == 2));
     }
     case 5: {

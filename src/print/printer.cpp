@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string cpf() { return ALLTRIM(text_value(var::CPF)); }
-bool one_taxpayer() { return int_value("QUECON") == 1; }
+bool one_taxpayer() { return int_value(var::QUECON) == 1; }
 
 // A job name as a file name: letters, digits, blanks, "-" and "_" are kept and any other
 // byte (a separator, a dot) becomes "-", so the kept copy always lands in the work folder.
@@ -125,10 +125,10 @@ bool IMP_TXT(std::string_view job) {
     return CHAMA_NDOS();
   }
   if (destination == kNoPrinter) return CHAMA_NOTEPAD(file);
-  if (text_value("MOSIMP") == "S") CONFIMP(2);
+  if (text_value(var::MOSIMP) == "S") CONFIMP(2);
   // The text shown first is a look before printing: when the editor cannot start (its box
   // has said so) the job still goes to the printer.
-  if (text_value("MOSTEL") == "S") static_cast<void>(CHAMA_NOTEPAD(file));
+  if (text_value(var::MOSTEL) == "S") static_cast<void>(CHAMA_NOTEPAD(file));
   const std::string chosen = ALLTRIM(text_value(var::NOMEIMP));
   if (chosen == kExternalProgram) return CHAMA_NDOS();
   return IMPRIMEX(file, chosen, job);
@@ -170,7 +170,7 @@ std::vector<std::string> external_program_command(const std::string& print_file,
   std::vector<std::string> argv = sys::split_command_line(setting);
   argv.push_back(print_file);
   argv.push_back("96");
-  const std::string show = text_value("MOSTEL"), choose = text_value("MOSIMP");
+  const std::string show = text_value(var::MOSTEL), choose = text_value(var::MOSIMP);
   if (show == "S" && choose == "N") {
     argv.push_back("pre");
   } else if (show == "N" && choose == "S") {

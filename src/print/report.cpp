@@ -10,6 +10,7 @@
 #include "print/rural.h"
 #include "print/statements.h"
 #include "rt/named.h"
+#include "rt/names.h"
 
 namespace kv {
 namespace {
@@ -42,7 +43,7 @@ bool FOLHA(int kind) {
       if (kind < 1 || kind > 18 || !print_section_kind(kind)) return false;
       break;
   }
-  return !flag_value("CAN_IMP");
+  return !flag_value(var::CAN_IMP);
 }
 
 void set_report_printer(ReportPrinter printer) { report_printer() = std::move(printer); }

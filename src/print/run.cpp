@@ -123,7 +123,7 @@ std::string taxpayer_copy_name(std::string_view cpf, std::string_view name) {
 }
 
 bool IMP_NOMES(std::string_view cpf, std::string_view name) {
-  if (text_value("MOSCPF") != "S") return true;
+  if (text_value(var::MOSCPF) != "S") return true;
   if (!close_print_file()) return false;
   const std::string one = native_path(per_taxpayer_file_name());
   const std::string all = native_path(print_file_name());
@@ -174,7 +174,7 @@ void show_batch_progress(std::size_t n, std::size_t total, const std::string& cp
 RunOutcome run_batch(const std::vector<std::string>& cpfs,
                      const std::function<bool(const std::string& cpf)>& print_one) {
   RunOutcome outcome;
-  put_value("CAN_IMP", Value(false));
+  put_value(var::CAN_IMP, Value(false));
   for (std::size_t i = 0; i < cpfs.size(); ++i) {
     if (i > 0 && PAREIMP()) {
       outcome.stopped = true;

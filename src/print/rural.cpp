@@ -420,8 +420,8 @@ void no_information() {
 // activity abroad, of abroad; 2 part 1 of both; 3 part 2 of both. A whole declaration's
 // closing sections print them as page choice 1.
 bool rural_pages(int dispatcher_kind) {
-  const int report = int_value("QUEIMP");
-  const int choice = report == 3 ? int_value("QUEPAG") : 1;
+  const int report = int_value(var::QUEIMP);
+  const int choice = report == 3 ? int_value(var::QUEPAG) : 1;
   const bool abroad = ALLTRIM(text_value("ZUT_EXTER")) == "S";
   bool printed = false;
   if (dispatcher_kind == 14 && choice == 1) {
@@ -627,7 +627,7 @@ bool FAZ_RURAL2(std::string_view activity) {
 
 bool rural_section(int dispatcher_kind, bool& printed) {
   switch (dispatcher_kind) {
-    case 10: printed = LIVRO_CAIXA(int_value("QUEIMP") == 4 ? 4 : 10); return true;
+    case 10: printed = LIVRO_CAIXA(int_value(var::QUEIMP) == 4 ? 4 : 10); return true;
     case 14:
     case 15: printed = rural_pages(dispatcher_kind); return true;
     default: return false;
@@ -638,7 +638,7 @@ bool rural_report(int report_kind, bool& printed) {
   std::vector<int> kinds;
   switch (report_kind) {
     case 3: {
-      const int choice = int_value("QUEPAG");
+      const int choice = int_value(var::QUEPAG);
       if (choice == 2)
         kinds = {14};
       else if (choice == 3)
@@ -652,7 +652,7 @@ bool rural_report(int report_kind, bool& printed) {
     default: return false;
   }
   page().qlin = 0;
-  const int copies = std::max(1, int_value("NRO_VIAS"));
+  const int copies = std::max(1, int_value(var::NRO_VIAS));
   printed = true;
   for (int copy = 0; copy < copies; ++copy)
     for (int n : kinds) {
@@ -665,7 +665,7 @@ bool rural_report(int report_kind, bool& printed) {
       }
     }
   // One taxpayer's job ends its last page.
-  if (int_value("QUECON") <= 1 && page().qlin > 0) print_device().eject();
+  if (int_value(var::QUECON) <= 1 && page().qlin > 0) print_device().eject();
   return true;
 }
 

@@ -168,9 +168,9 @@ void NOME_IDEN() {
     return line;
   };
   put_line(5, joined({t(var::NOMECONTR), "CPF nro", cpf_text(t(var::CPF))}));
-  const std::string number = t("NUMERO");
-  put_line(5, joined({t("TIPOEND"), t("ENDERECO"), number.empty() ? "" : "," + number, t("COMPLEM"),
-                      t("BAIRRO")}));
+  const std::string number = t(var::NUMERO);
+  put_line(5, joined({t(var::TIPOEND), t(var::ENDERECO), number.empty() ? "" : "," + number,
+                      t("COMPLEM"), t("BAIRRO")}));
   std::string cep;
   for (char ch : t("CEP"))
     if (ch >= '0' && ch <= '9') cep += ch;
@@ -178,16 +178,16 @@ void NOME_IDEN() {
                       t("MUNICIPIO").empty() ? "" : " - " + t("MUNICIPIO"), t("UF")}));
   put_at(5, "TEL:");
   put_at(10, "(" + t("DDDTEL") + ")");
-  put_at(16, t("TELEFO"));
+  put_at(16, t(var::TELEFO));
   if (!t("NROFAX").empty()) {
     put_at(26, "FAX:");
     put_at(30, "(" + t("DDDFAX") + ")");
     put_line(36, t("NROFAX"));
     put_at(5, "Email");
-    put_line(12, t("EMAIL"));
+    put_line(12, t(var::EMAIL));
   } else {
     put_at(30, "Email");
-    put_line(36, t("EMAIL"));
+    put_line(36, t(var::EMAIL));
   }
   skip_lines(13);
   put_line(18, std::string(50, '_'));

@@ -44,7 +44,7 @@ void set_dividing_lines(std::string_view destination) {
   p.lin_div1.assign(file_only ? 80 : 79, '-');
   p.lin_div2.assign(file_only ? 135 : 132, '-');
   p.lin_div3.assign(105, '-');
-  p.nrolinhas = int_value("NROLINHAS", 60);
+  p.nrolinhas = int_value(var::NROLINHAS, 60);
   if (p.nrolinhas <= 10) p.nrolinhas = 60;
 }
 

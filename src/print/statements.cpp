@@ -941,10 +941,10 @@ int print_gains(Accept accept, int mode) {
       rows.push_back(gains->recno());
   }
   for (std::int64_t row : rows) {
-    if (flag_value("CAN_IMP")) break;
+    if (flag_value(var::CAN_IMP)) break;
     gains->go_to(row);
     put_value("TIPO_BEM", gains->get("TIPO_BEM"));
-    put_value("BEM_NRO", gains->get("BEM_NRO"));
+    put_value(var::BEM_NRO, gains->get("BEM_NRO"));
     IMPRGAN(mode);
     end_page();
     ++printed;
@@ -960,7 +960,7 @@ std::optional<int> ask_gain_number(const std::string& kind_text) {
   box.width = 2;
   box.row = 21;
   box.column = Value("C");
-  put_value("BEM_NRO", Value(0));
+  put_value(var::BEM_NRO, Value(0));
   const Value typed = MENS(4, cp850("Nro. do") + kind_text + " a ser impresso (0 todos)", box);
   if (LASTKEY() == K_ESC || !typed.is_number()) return std::nullopt;
   return static_cast<int>(typed.as_number());
@@ -969,7 +969,8 @@ std::optional<int> ask_gain_number(const std::string& kind_text) {
 }  // namespace
 
 void IMPRGAN(int mode) {
-  if (mode == 5) MENS(0, "Imprimindo o Ganho de Capital nro " + STRZERO(int_value("BEM_NRO"), 2));
+  if (mode == 5)
+    MENS(0, "Imprimindo o Ganho de Capital nro " + STRZERO(int_value(var::BEM_NRO), 2));
   print_current_gain();
 }
 
@@ -1010,7 +1011,7 @@ bool IMPGANHO() {
   const int all_mode = choice >= 4 ? 5 : selected;
   // Every gain of every kind for "Todos os Ganhos" and in runs over several taxpayers,
   // where no number can be asked for each one.
-  if (choice == 5 || int_value("QUECON") != 1)
+  if (choice == 5 || int_value(var::QUECON) != 1)
     return print_gains([](int, int) { return true; }, 5) > 0;
   // One taxpayer: the gains of the kind by their number, or all of them.
   const std::string kind_utf8 = std::string(kChoices[std::size_t(choice - 1)]).substr(3);
@@ -1230,7 +1231,7 @@ std::optional<bool> print_statement_report(int report_kind) {
   if (report_kind == 6) return IMPGANHO();
   if (report_kind == 7) {
     GRV_IMP();
-    return !flag_value("CAN_IMP");
+    return !flag_value(var::CAN_IMP);
   }
   return std::nullopt;
 }

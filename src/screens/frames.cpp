@@ -452,7 +452,7 @@ PageTemplate gain_form(int kind) {
     default: return frame(9, 0, 0, 0, 0, 0, SLOT_PLAIN, {});
   }
   std::vector<std::string> text(rows.begin(), rows.end());
-  if ((kind == 1 || kind == 2) && text.size() > 5 && TRIM(text_value("MAISDE1")) == "S")
+  if ((kind == 1 || kind == 2) && text.size() > 5 && TRIM(text_value(var::MAISDE1)) == "S")
     text[5] = "├CPF/CNPJ,Adquirentes, " + line("", "─", 56, "┤");
   TemplateContext years = template_context();
   put_years_in(text, years);

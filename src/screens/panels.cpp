@@ -247,7 +247,7 @@ void MTELAVER(int panel, int variant, std::string_view code, std::string_view de
     put_value("I1_35", Value(p.code == "0702" ? "Fundos de Investimento em Fiagro"
                                               : "Fundos de Investimento Imobiliario (FII)"));
   const PageTemplate t = side_panel(p);
-  put_value("NTB", Value(5));
+  put_value(var::NTB, Value(5));
   if (!t.rows.empty()) draw_template(t);
 }
 

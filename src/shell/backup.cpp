@@ -188,7 +188,7 @@ bool entries_to_restore(const std::string& archive, const std::string& native_fo
   return true;
 }
 
-void store_backup_settings() { store_terminal_settings({"ULTBACK", "XDRIVE", "ROTABACK"}); }
+void store_backup_settings() { store_terminal_settings({"ULTBACK", "XDRIVE", var::ROTABACK}); }
 
 // The taxpayer register of the current folder closed while an archive is made or read,
 // and opened again afterwards.
@@ -233,9 +233,9 @@ bool BKMANUAL(int mode, std::string_view destination_arg, std::string_view origi
   if (mode == 1) {
     origin =
         kind == kBackupProgram ? BAR_FORA(text_value(var::LOCARQ)) : authority_transmitted_folder();
-    destination = TRIM(text_value("ROTABACK"));
+    destination = TRIM(text_value(var::ROTABACK));
     if (!ask_folders("Compacta uma pasta", origin, destination)) return false;
-    put_value("ROTABACK", Value(destination));
+    put_value(var::ROTABACK, Value(destination));
   }
   const std::string from = native_path(origin);
   const std::string to = native_path(destination);
@@ -295,11 +295,11 @@ bool VOMANUAL(int mode, std::string_view destination_arg, std::string_view origi
   std::string origin = TRIM(std::string(origin_arg));
   std::string destination = TRIM(std::string(destination_arg));
   if (mode == 1) {
-    origin = TRIM(text_value("ROTABACK"));
+    origin = TRIM(text_value(var::ROTABACK));
     destination =
         kind == kBackupProgram ? BAR_FORA(text_value(var::LOCARQ)) : authority_transmitted_folder();
     if (!ask_folders("Descompacta uma pasta", origin, destination)) return false;
-    put_value("ROTABACK", Value(origin));
+    put_value(var::ROTABACK, Value(origin));
   }
   const std::string name = backup_archive_name(kind);
   const std::string from = native_path(origin);
@@ -376,8 +376,8 @@ bool PAREBAK() {
   term::Terminal& t = toolkit_terminal();
   for (int key = t.inkey(); key != 0; key = t.inkey()) {
     if (key != K_ESC) continue;
-    put_value("CAN_IMP", Value(ask_afresh(cp1252("Abandona a cópia?"))));
-    return flag_value("CAN_IMP");
+    put_value(var::CAN_IMP, Value(ask_afresh(cp1252("Abandona a cópia?"))));
+    return flag_value(var::CAN_IMP);
   }
   return false;
 }

@@ -175,7 +175,7 @@ void lines_per_sheet() {
   const int lines = answer.is_number() ? static_cast<int>(answer.as_number()) : 0;
   if (lines < 50 || lines > 66) {
     inform(cp1252("Número esta fora dos limites. Assumido 60"));
-    put_value("NROLINHAS", Value(60));
+    put_value(var::NROLINHAS, Value(60));
   }
 }
 
@@ -232,10 +232,10 @@ void status_after_sending() {
   if (ask(cp1252("Após o envio deseja que o Estatus passe para transmitidas?"))) {
     // Without statuses there is none to pass to: the choice stays as it was.
     if (!statuses_registered()) return;
-    put_value("ENV_STAT", Value(1));
+    put_value(var::ENV_STAT, Value(1));
     ask_status("OPC_TRAN", "Informe o código do Estatus de declaração transmitidas? ");
   } else {
-    put_value("ENV_STAT", Value(0));
+    put_value(var::ENV_STAT, Value(0));
   }
 }
 

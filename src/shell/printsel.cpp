@@ -26,7 +26,9 @@ int clamp_choice(std::string_view name, int highest) {
   return value;
 }
 
-void store_four_fields() { store_terminal_settings({"QUEIMP", "QUEMOD", "QUEPAG", "QUECON"}); }
+void store_four_fields() {
+  store_terminal_settings({var::QUEIMP, var::QUEMOD, var::QUEPAG, var::QUECON});
+}
 
 std::string yes_no(const Answer& a) { return a.code == "S" ? "S" : "N"; }
 
@@ -55,60 +57,60 @@ std::string SELITEMIMP(int code, int sub) {
     prompt.choices = "NRO_VIAS";
     prompt.picture = "9";
     prompt.width = 1;
-    put_value("NRO_VIAS", Value(std::max(1, int_value("NRO_VIAS"))));
+    put_value(var::NRO_VIAS, Value(std::max(1, int_value(var::NRO_VIAS))));
     const Value answer = MENS(4, cp850("Informe o nro vias (vezes) a imprimir"), prompt);
     int count = answer.is_number() ? static_cast<int>(answer.as_number()) : 0;
     if (count <= 0) count = 1;
-    put_value("NRO_VIAS", Value(count));
+    put_value(var::NRO_VIAS, Value(count));
     copies = STR(count, 1);
     put_value("CVIAS", Value(copies));
   }
   if ((code >= 41 && code <= 44) || code == 46) {
-    store_terminal_settings({"QUEIMP", "QUEMOD", "QUEPAG", "QUECON", "COMPAGA", "IMPBEM", "IMPBAL",
-                             "MOSIMP", "MOSTEL", "MOSCPF", "MARESQ", "INIFOL", "LINETI",
-                             "NRO_LIN"});
+    store_terminal_settings({var::QUEIMP, var::QUEMOD, var::QUEPAG, var::QUECON, "COMPAGA",
+                             "IMPBEM", "IMPBAL", var::MOSIMP, var::MOSTEL, var::MOSCPF, "MARESQ",
+                             "INIFOL", "LINETI", "NRO_LIN"});
   }
   return copies;
 }
 
 void MONTA_ITENS() {
-  int report = int_value("QUEIMP");
+  int report = int_value(var::QUEIMP);
   if (report < 1 || report > 16) report = 1;
-  put_value("QUEIMP", Value(report));
+  put_value(var::QUEIMP, Value(report));
   std::string item2 = list_item(var::NOMCONT, 1);
   std::string item3 = list_item(var::MODOUNI, 1);
   switch (report) {
     case 1:
     case 2:
-      put_value("QUEMOD", Value(1));
-      item3 = list_item(var::NOMEPAGR, clamp_choice("QUEPAG", 11));
+      put_value(var::QUEMOD, Value(1));
+      item3 = list_item(var::NOMEPAGR, clamp_choice(var::QUEPAG, 11));
       break;
     case 3:
-      put_value("QUEMOD", Value(1));
-      item3 = list_item(var::NOMEPRUR, clamp_choice("QUEPAG", 3));
+      put_value(var::QUEMOD, Value(1));
+      item3 = list_item(var::NOMEPRUR, clamp_choice(var::QUEPAG, 3));
       break;
     case 4:
-      put_value("QUEMOD", Value(1));
-      clamp_choice("QUEPAG", 3);
+      put_value(var::QUEMOD, Value(1));
+      clamp_choice(var::QUEPAG, 3);
       break;
     case 5:
-      put_value("QUEPAG", Value(1));
-      item2 = list_item(var::MODO1OP, clamp_choice("QUEMOD", 3));
+      put_value(var::QUEPAG, Value(1));
+      item2 = list_item(var::MODO1OP, clamp_choice(var::QUEMOD, 3));
       break;
     case 12:
-      put_value("QUEPAG", Value(1));
-      item2 = list_item(var::MODOETI, clamp_choice("QUEMOD", 2));
+      put_value(var::QUEPAG, Value(1));
+      item2 = list_item(var::MODOETI, clamp_choice(var::QUEMOD, 2));
       break;
     case 14:
-      put_value("QUEPAG", Value(1));
-      item2 = list_item(var::MODETID, clamp_choice("QUEMOD", 4));
+      put_value(var::QUEPAG, Value(1));
+      item2 = list_item(var::MODETID, clamp_choice(var::QUEMOD, 4));
       break;
     default:  // 6 to 11, 13, 15, 16: one kind of sheet, one page choice
-      put_value("QUEMOD", Value(1));
-      put_value("QUEPAG", Value(1));
+      put_value(var::QUEMOD, Value(1));
+      put_value(var::QUEPAG, Value(1));
       break;
   }
-  const int whom = clamp_choice("QUECON", 5);
+  const int whom = clamp_choice(var::QUECON, 5);
   put_value("ITEM1", Value("1 " + list_item(var::ALISTIMP, report)));
   put_value("ITEM2", Value("2 " + item2));
   put_value("ITEM3", Value("3 " + item3));
@@ -124,23 +126,23 @@ void MONTA_ITENS() {
 void MOS_CONFIMP() {
   inform({text_value("ITEM1"), text_value("ITEM2"), text_value("ITEM3"), text_value("ITEM4"),
           cp1252("Impressora ") + cp850_to_cp1252(text_value(var::NOMEIMP)),
-          text_value("ITEM6A") + "= " + text_value("MOSIMP"),
-          text_value("ITEM6B") + "= " + text_value("MOSTEL"),
-          text_value("ITEM6C") + "= " + text_value("MOSCPF"),
+          text_value("ITEM6A") + "= " + text_value(var::MOSIMP),
+          text_value("ITEM6B") + "= " + text_value(var::MOSTEL),
+          text_value("ITEM6C") + "= " + text_value(var::MOSCPF),
           text_value("ITEM7") + text_value("CVIAS")},
          cp1252("Seleçao para impressão"));
 }
 
 void apply_print_selection(int code, int sub) {
-  const int report = std::clamp(int_value("QUEIMP"), 1, 16);
+  const int report = std::clamp(int_value(var::QUEIMP), 1, 16);
   switch (code) {
-    case 41: put_value("QUEIMP", Value(sub)); break;
+    case 41: put_value(var::QUEIMP, Value(sub)); break;
     case 42:
-      put_value("QUEMOD", Value(std::min(sub, list_number(var::AQUEIT2, report))));
-      put_value("QUECON", Value(1));
+      put_value(var::QUEMOD, Value(std::min(sub, list_number(var::AQUEIT2, report))));
+      put_value(var::QUECON, Value(1));
       break;
-    case 43: put_value("QUEPAG", Value(std::min(sub, list_number(var::AQUEIT3, report)))); break;
-    case 44: put_value("QUECON", Value(sub)); break;
+    case 43: put_value(var::QUEPAG, Value(std::min(sub, list_number(var::AQUEIT3, report)))); break;
+    case 44: put_value(var::QUECON, Value(sub)); break;
     case 47:
       put_value("ITEM7", Value("&7-Vias " + text_value("CVIAS")));
       store_four_fields();

@@ -144,7 +144,7 @@ void copy_terminal_settings() {
     put_value(var::NOMEAG, Value("USUARIO DO TERMINAL " + text_value(var::NUSU)));
   put_value(var::NOMECONTR, Value(SPACE(53)));
   put_value(var::CPF, Value(PADR(text_value(var::ULT_CPF), 11)));
-  put_value("NRO_VIAS", Value(1));
+  put_value(var::NRO_VIAS, Value(1));
 }
 
 // The office settings, with the one-time corrections of a record made by an
@@ -158,7 +158,7 @@ void load_office_settings() {
     const Value v = row_value(row, name);
     if (!v.is_nil()) put_value(name, v);
   }
-  put_value("BOL_BANCO", Value("341"));
+  put_value(var::BOL_BANCO, Value("341"));
   const int year = kExerciseYear;
   if (!row.eof() && row.get("VCTO3").is_date() &&
       row.get("VCTO3").as_date() == make_date(year, 6, 28) && REC_LOCK(5)) {
@@ -174,7 +174,7 @@ void load_office_settings() {
   }
   Array dates;
   for (int i = 1; i <= 8; ++i) dates.push_back(row_value(row, "VCTO" + std::to_string(i)));
-  put_value("ADATVENC", Value::array(std::move(dates)));
+  put_value(var::ADATVENC, Value::array(std::move(dates)));
   const Value dollar = row_value(row, "VAL_DOLAR");
   double rate = dollar.is_number() ? dollar.as_number() : 0.0;
   if (!row.eof() && std::abs(rate - kSeedDollar) < 1e-9 && REC_LOCK(5)) {
@@ -433,7 +433,7 @@ bool ROTSAIDA(int code) {
     return true;
   store_terminal_settings({"NOMEAG", "ROTADOANO", "ROTARECEI", "ROTAJAVA", "ULT_CPF", "QUERSEN",
                            "ULT_SENIR", "DIRTRAB", "OPTTRAN", "SOESTE", "ULTBACK", "OPCIRPF",
-                           "ENV_STAT", "MARESQ", "INIFOL", "LINETI", "NRO_LIN", "OPC_TRAN",
+                           var::ENV_STAT, "MARESQ", "INIFOL", "LINETI", "NRO_LIN", "OPC_TRAN",
                            "XDRIVE"});
   if (int_value(var::OPCAO_1) == 17) {
     // After the imports the folder's year tables are packed and their orders rebuilt.

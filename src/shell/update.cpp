@@ -416,7 +416,7 @@ bool BAIXARQ(std::string_view version, long size) {
 
 std::string TEM_INTER(CloudClient& client) {
   if (!client.token.empty()) return client.token;
-  if (ALLTRIM(text_value("CPFNUV")).empty() && ALLTRIM(text_value("CNPJNUV")).empty()) {
+  if (ALLTRIM(text_value(var::CPFNUV)).empty() && ALLTRIM(text_value(var::CNPJNUV)).empty()) {
     AVISOSN({cp1252("Para o acesso completo da nuvem é necessário"),
              cp1252("cadastrar o CNPJ ou CPF do contador!")},
             AV_INFO);
@@ -441,7 +441,7 @@ std::string TEM_INTER(CloudClient& client) {
     return " ";
   }
   const std::string token = client.BUSCATOKEN();
-  put_value("CTOKEN", Value(token));
+  put_value(var::CTOKEN, Value(token));
   return token;
 }
 

@@ -390,7 +390,7 @@ dbf::Fault open_quietly(const std::string& native_file, std::string_view alias, 
 }
 
 bool opened(std::string_view file, bool exclusive, bool trailing_blank, Tell& tell) {
-  std::string alias = ALLTRIM(text_value("APELIDO"));
+  std::string alias = ALLTRIM(text_value(var::APELIDO));
   if (alias.empty()) alias = name_of(file);
   const std::string table_file = has_dot(file) ? std::string(file) : std::string(file) + ".DBF";
   const std::string native = sys::resolve_case(native_path(table_file));

@@ -7,6 +7,7 @@
 
 #include "dbf/workspace.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
@@ -71,7 +72,7 @@ dbf::Fault open_with_retries(const std::string& native_file, std::string_view al
 
 bool NETUSE(std::string_view file, bool exclusive, double seconds) {
   dbf::Workspace& ws = work_areas();
-  const std::string alias = ALLTRIM(text_value("APELIDO"));
+  const std::string alias = ALLTRIM(text_value(var::APELIDO));
   if (!alias.empty() && ws.current() && UPPER(ws.alias()) == UPPER(alias)) return true;
   std::string name(file);
   const std::size_t cut = name.find_last_of("\\/:");

@@ -54,7 +54,7 @@ void set_calendar_values(Date day) {
 }
 
 void set_start_values(Date today) {
-  put_value("CTOKEN", Value(SPACE(500)));
+  put_value(var::CTOKEN, Value(SPACE(500)));
   put_value("CNOMPROG", Value("7z.exe"));
   put_value(var::VERSAO, Value("Lib2 "));
   put_value(var::CULTIMAVER, Value("11/07/24"));
@@ -64,7 +64,7 @@ void set_start_values(Date today) {
   put_value(var::CANOANTER, Value("23"));
   put_value(var::CANOANTES, Value("22"));
   put_value("CANOFUTUR", Value("25"));
-  put_value("NANOATUAL", Value(kExerciseYear));
+  put_value(var::NANOATUAL, Value(kExerciseYear));
   put_value(var::NANOANTER, Value(kExerciseYear - 1));
   put_value("NANOANTES", Value(kExerciseYear - 2));
   put_value("NANOFUTUR", Value(kExerciseYear + 1));

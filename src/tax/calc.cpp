@@ -338,7 +338,7 @@ bool month_window_into_row() {
   const char* prefix = first == 0 ? "I1_4" : kPrefixes[column - first];
   Declaration* d = open_declaration();
   dbf::Table* row = d ? d->copy(table::income) : nullptr;
-  const Value window = declaration().get("CALC_MENS");
+  const Value window = declaration().get(var::CALC_MENS);
   if (!row || row->eof() || !window.is_array()) return true;
   double total = 0;
   for (int m = 1; m <= 12 && static_cast<std::size_t>(m) <= window.as_array()->size(); ++m) {

@@ -102,8 +102,9 @@ void check_calculations(Recorder& r) {
 
   const Place estate{5, 1, 57, 1};
   if (is("INDSOBRE", "N")) {
-    if (!txt("CPFINVENT").empty() && txt("NOMINVENT").empty()) r.MARCAERRO(28, "", counted, estate);
-  } else if ((!txt("CPFINVENT").empty() || !txt("CPFINVENT2").empty()) &&
+    if (!txt(var::CPFINVENT).empty() && txt("NOMINVENT").empty())
+      r.MARCAERRO(28, "", counted, estate);
+  } else if ((!txt(var::CPFINVENT).empty() || !txt("CPFINVENT2").empty()) &&
              (txt("NOMINVENT").empty() || txt("NOMINVENT2").empty())) {
     r.MARCAERRO(28, "", counted, estate);
   }
@@ -349,7 +350,7 @@ void check_balance_and_bank(Recorder& r, const RunState& state, const Official& 
   if (december > 0 && state.abroad / december > 99999) r.MARCAERRO(50, "", uncounted, {});
   const bool estate = txt("CODAT") == "81";
   const Place id{6, 1, 61, 1};
-  if (estate && (txt("CPFINVENT").empty() || txt("NOMINVENT").empty()))
+  if (estate && (txt(var::CPFINVENT).empty() || txt("NOMINVENT").empty()))
     r.MARCAERRO(58, "", counted, {5, 1, 57, 1});
   if (num("OUTRDES") == 0 && num("DESPADRAO") == 0)
     r.MARCAERRO(estate ? 51 : 25, "", uncounted, {10, 1, 101, 4});
@@ -365,16 +366,16 @@ void check_balance_and_bank(Recorder& r, const RunState& state, const Official& 
   // The bank is asked for where the declaration uses it: a refund or an automatic debit.
   if (account != 4 && (refund || is("DEBITAUT", "S"))) {
     const std::string purpose = refund ? "a devolucao." : "o debito automatico.";
-    if (txt("BANCO").empty())
+    if (txt(var::BANCO).empty())
       r.MARCAERRO(99, " Falta colocar o banco para " + purpose, counted, id);
     else if (txt("AGENCIA").empty())
       r.MARCAERRO(99, " Falta colocar a agencia do banco para " + purpose, counted, id);
-    if (txt("CONTACO").empty())
+    if (txt(var::CONTACO).empty())
       r.MARCAERRO(99, " Falta colocar a conta do banco para " + purpose, counted, id);
   }
   // The bank must take what the declaration asks of it: the automatic debit of the quotas,
   // or the deposit of a refund. Without the banks' list nothing can be told.
-  const std::string bank = txt("BANCO");
+  const std::string bank = txt(var::BANCO);
   if (account != 4 && num(var::QTD_QUOTA) > 0 && !bank.empty() && !banks.empty()) {
     const bool debit = is("DEBITAUT", "S");
     if (!banks.allows(bank, debit))
@@ -526,7 +527,7 @@ void check_gains(Recorder& r) {
 
 void check_identification(Recorder& r) {
   const Place id{6, 1, 61, 1};
-  if (txt("ENDERECO").empty() || txt("CEP").empty() || txt("MUNICIPIO").empty() ||
+  if (txt(var::ENDERECO).empty() || txt("CEP").empty() || txt("MUNICIPIO").empty() ||
       txt("UF").empty())
     r.MARCAERRO(21, "", counted, id);
   if (txt("TITULO").empty() && !final_estate()) r.MARCAERRO(8, "", counted, id);
@@ -543,15 +544,16 @@ void check_identification(Recorder& r) {
     if (txt("CODEMB").empty()) r.MARCAERRO(83, cp850(" a embaixada no País"), counted, id);
   }
   if (txt("VOLTA_RES").empty()) r.MARCAERRO(83, " informar se voltou a ser residente", counted, id);
-  if (txt("EMAIL").empty() && flag("NOVREG")) r.MARCAERRO(83, " o email (opcional)", counted, id);
+  if (txt(var::EMAIL).empty() && flag("NOVREG"))
+    r.MARCAERRO(83, " o email (opcional)", counted, id);
   if (!txt("TELCELU").empty() && txt("DDDFAX").empty())
     r.MARCAERRO(99, "Falta colocar o DDD do celular", counted, id);
   const bool refund = num("IMPPGRE") < 0;
   if (num("TIPOCONTA") != 4 && (refund || is("DEBITAUT", "S"))) {
     const std::string purpose = refund ? " para a Devolucao" : " para o Debito automatico";
-    if (txt("BANCO").empty()) r.MARCAERRO(83, " o Nome do Banco" + purpose, counted, id);
+    if (txt(var::BANCO).empty()) r.MARCAERRO(83, " o Nome do Banco" + purpose, counted, id);
     if (txt("AGENCIA").empty()) r.MARCAERRO(83, " o Nome da Agencia" + purpose, counted, id);
-    if (txt("CONTACO").empty()) r.MARCAERRO(83, " o Nro da Conta" + purpose, counted, id);
+    if (txt(var::CONTACO).empty()) r.MARCAERRO(83, " o Nro da Conta" + purpose, counted, id);
   }
 }
 

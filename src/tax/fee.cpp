@@ -2,11 +2,12 @@
 #include "tax/fee.h"
 
 #include "rt/named.h"
+#include "rt/names.h"
 
 namespace kv::fee {
 
 Rates office_rates() {
-  return {number_value("VAL_SEG"), number_value("VAL_BYTE"), number_value("VAL_MIN")};
+  return {number_value(var::VAL_SEG), number_value(var::VAL_BYTE), number_value(var::VAL_MIN)};
 }
 
 double time_cost(double seconds, const Rates& rates) { return seconds / 60 * rates.per_minute; }

@@ -9,6 +9,7 @@
 #include "dbf/row_write.h"
 #include "dbf/workspace.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
 #include "rt/runtime.h"
@@ -274,8 +275,8 @@ Interest ACHAJURO(int mode, std::string_view month) {
   }
   const std::string close = ALLTRIM(month);
   const int close_month = key_of_text("2000" + close) % 100;
-  return interest_percent(table.months, mode, close_month, date_value("DF_VCTO"),
-                          date_value("DF_PGTO"), date_value("DDIAENTRA"), DATE());
+  return interest_percent(table.months, mode, close_month, date_value(var::DF_VCTO),
+                          date_value(var::DF_PGTO), date_value("DDIAENTRA"), DATE());
 }
 
 namespace {

@@ -13,9 +13,9 @@
 namespace kv {
 
 void MOSTRADOR(int steps, int mode) {
-  std::string bar = text_value("TAM_CALC", "");
+  std::string bar = text_value(var::TAM_CALC, "");
   for (int i = 0; i < steps && bar.size() < 53; ++i) bar += '\xB0';  // light-shade blocks
-  put_value("TAM_CALC", Value(bar));
+  put_value(var::TAM_CALC, Value(bar));
   if (mode == 1)
     AVISO(bar, 20, 19, role_colours(var::COR_1_CLI));
   else
