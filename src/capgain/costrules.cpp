@@ -13,8 +13,6 @@
 namespace kv::capgain {
 namespace {
 
-std::string box(std::string_view utf8) { return cp1252(utf8); }
-
 // The kind of the gain whose cost rows the grid shows (the gain form's TIPO_BEM).
 int gain_kind() { return int_value(var::TIPO_BEM); }
 

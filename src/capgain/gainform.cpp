@@ -40,7 +40,6 @@
 namespace kv::capgain {
 namespace {
 
-std::string box(std::string_view utf8) { return cp1252(utf8); }
 constexpr std::string_view kMoney = "@Ez 999,999,999.99";
 constexpr int kFormSlot = 3;  // the slot of the form's frame
 // The gain's mark while the form has it open: every write of the record during the input

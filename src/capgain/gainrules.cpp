@@ -34,7 +34,6 @@
 namespace kv::capgain {
 namespace {
 
-std::string box(std::string_view utf8) { return cp1252(utf8); }
 constexpr std::string_view kMoney = "@Ez 999,999,999.99";
 constexpr std::string_view kRate = "@R 99.999999%";
 

@@ -163,8 +163,6 @@ void note_batch_folder(const std::string& linux_folder) {
   if (open_batch) open_batch->wrote_into(linux_folder);
 }
 
-std::string box(std::string_view utf8) { return cp1252(utf8); }
-
 // A file or folder of the program as the user reads it in a box.
 std::string shown(std::string_view program_path) { return path_text(program_path); }
 

@@ -42,7 +42,6 @@
 namespace kv {
 namespace {
 
-std::string box(std::string_view utf8) { return cp1252(utf8); }
 // The side panel that labels the form's fields (slot 6, origin ALJB[5], ACJB[5]); the
 // fields stand at places relative to that origin. The panel closes on every way out.
 class ShownPanel {

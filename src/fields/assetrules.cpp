@@ -42,7 +42,6 @@
 namespace kv {
 namespace {
 
-std::string box(std::string_view utf8) { return cp1252(utf8); }
 bool in_range(int v, int low, int high) { return v >= low && v <= high; }
 
 const char* const kGroups[] = {

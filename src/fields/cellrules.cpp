@@ -38,7 +38,6 @@ namespace kv {
 namespace {
 
 bool in_range(int v, int low, int high) { return v >= low && v <= high; }
-std::string box(std::string_view utf8) { return cp1252(utf8); }
 
 // The edited value goes through MGETVAR for the checks that write the field they are given.
 void to_mgetvar(const CellEdit& edit) { put_value("MGETVAR", edit.value); }

@@ -36,7 +36,6 @@
 namespace kv {
 namespace {
 
-std::string box(std::string_view utf8) { return cp1252(utf8); }
 constexpr int kFormSlot = 12;
 constexpr int kRetirementFrame = 11;  // the retirement values' frame and its slot
 constexpr int kRetirementFrameSlot = 5;

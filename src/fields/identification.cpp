@@ -37,7 +37,6 @@
 namespace kv {
 namespace {
 
-std::string box(std::string_view utf8) { return cp1252(utf8); }
 std::string trimmed(std::string_view name) { return ALLTRIM(text_value(name)); }
 
 // Paints a value at a position of the current page frame (ALJ[NT], ACJ[NT]).

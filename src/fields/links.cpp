@@ -32,8 +32,6 @@
 namespace kv {
 namespace {
 
-std::string box(std::string_view utf8) { return cp1252(utf8); }
-
 constexpr int kHeirCode = 100;
 
 struct Heir {

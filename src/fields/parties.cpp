@@ -12,8 +12,6 @@
 namespace kv {
 namespace {
 
-std::string box(std::string_view utf8) { return cp1252(utf8); }
-
 bool has_digit(std::string_view text) {
   for (unsigned char c : text)
     if (std::isdigit(c)) return true;

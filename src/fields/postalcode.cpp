@@ -24,8 +24,6 @@
 namespace kv {
 namespace {
 
-std::string box(std::string_view utf8) { return cp1252(utf8); }
-
 constexpr std::size_t kAnswerLimit = 8192;  // the service's answer is a few hundred bytes
 constexpr const char* kHostSetting = "KV_CEP_HOST";
 constexpr const char* kCaSetting = "KV_CEP_CA";

@@ -41,7 +41,6 @@
 namespace kv {
 namespace {
 
-std::string box(std::string_view utf8) { return cp1252(utf8); }
 constexpr double kRowLockSeconds = 5;
 
 double number_field(const dbf::Table& t, std::string_view field) {

@@ -28,6 +28,9 @@ char32_t cell_glyph_cp850(unsigned char byte);
 // invalid UTF-8 sequence) becomes '?'.
 std::string cp850(std::string_view utf8);
 std::string cp1252(std::string_view utf8);
+// The text of a message box or a native caption, which show Windows-1252: the name the
+// rules and forms write their boxes' literals with.
+inline std::string box(std::string_view utf8) { return cp1252(utf8); }
 std::string utf8_from_cp850(std::string_view text);
 std::string utf8_from_cp1252(std::string_view text);
 // Appends the UTF-8 form of one code point (terminal output, screen dumps).

@@ -17,8 +17,6 @@
 namespace kv {
 namespace {
 
-std::string box(std::string_view utf8) { return cp1252(utf8); }
-
 // A file or folder of the program as the user reads it in a box.
 std::string shown(std::string_view program_path) { return path_text(program_path); }
 
