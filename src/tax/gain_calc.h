@@ -18,6 +18,7 @@
 #include "rt/money.h"
 #include "rt/number.h"
 #include "tax/gain_record.h"
+#include "tax/values.h"
 
 namespace kv::capgain {
 
@@ -34,7 +35,7 @@ using Warnings = std::vector<std::string>;
 // cents, nothing below zero; a warning goes to the list when the caller keeps one.
 inline double cut(double v) { return TRUNCATE(v, 2); }
 inline double cents(double v) { return ROUND(v, 2); }
-inline double max0(double v) { return v > 0 ? v : 0; }
+using tax::max0;
 inline void warn(Warnings* w, std::string text) {
   if (w) w->push_back(std::move(text));
 }
