@@ -51,7 +51,7 @@ constexpr std::string_view kInstalmentKind = "serpro.ppgd.irpf.gcap.alienacao.Pa
 
 // A division whose divisor is 0 gives 0, as everywhere in the gain formulas.
 double div0(double a, double b) { return b == 0 ? 0 : a / b; }
-double max0(double v) { return v > 0 ? v : 0; }
+using tax::max0;
 double cents(double v) { return ROUND(v, 2); }
 double cut(double v) { return TRUNCATE(v, 2); }
 
