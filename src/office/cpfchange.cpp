@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "dbf/table.h"
+#include "office/journal_lines.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/picture.h"
@@ -40,22 +41,17 @@ std::string text_of(const CpfChange& c) {
 }
 
 bool parse(const std::string& text, CpfChange& c) {
-  std::istringstream in(text);
-  bool complete = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line == "fim") complete = true;
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (key == "pasta") c.folder = value;
-    if (key == "antigo") c.old_cpf = value;
-    if (key == "novo") c.new_cpf = value;
-    if (key == "ganho") {
-      const auto colon = value.find(':');
-      if (colon != std::string::npos)
-        c.gain_owners[std::stoll(value.substr(0, colon))] = value.substr(colon + 1);
-    }
-  }
+  const bool complete =
+      read_journal_lines(text, [&](const std::string& key, const std::string& value) {
+        if (key == "pasta") c.folder = value;
+        if (key == "antigo") c.old_cpf = value;
+        if (key == "novo") c.new_cpf = value;
+        if (key == "ganho") {
+          const auto colon = value.find(':');
+          if (colon != std::string::npos)
+            c.gain_owners[std::stoll(value.substr(0, colon))] = value.substr(colon + 1);
+        }
+      });
   return complete && !c.folder.empty() && !c.old_cpf.empty() && !c.new_cpf.empty();
 }
 

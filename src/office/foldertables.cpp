@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "dbf/table.h"
+#include "office/journal_lines.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -89,24 +90,15 @@ std::optional<BatchNote> read_batch_note(const std::string& path) {
   sys::Result<std::string> text = sys::read_file(path, 1u << 24, sys::Links::refuse);
   if (!text) return std::nullopt;
   BatchNote note;
-  bool ended = false;
-  std::size_t from = 0;
-  const std::string& all = text.value();
-  while (from < all.size()) {
-    std::size_t end = all.find('\n', from);
-    if (end == std::string::npos) end = all.size();
-    const std::string line = all.substr(from, end - from);
-    from = end + 1;
-    const auto eq = line.find('=');
-    if (line == "fim") ended = true;
-    if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (key == "pasta") note.folder = value;
-    if (key == "destino") note.to = value;
-    if (key == "escolha") note.flag = value == "1";
-    if (key == "em") note.at = static_cast<std::size_t>(std::strtoull(value.c_str(), nullptr, 10));
-    if (key == "cpf") note.cpfs.push_back(value);
-  }
+  const bool ended =
+      read_journal_lines(text.value(), [&](const std::string& key, const std::string& value) {
+        if (key == "pasta") note.folder = value;
+        if (key == "destino") note.to = value;
+        if (key == "escolha") note.flag = value == "1";
+        if (key == "em")
+          note.at = static_cast<std::size_t>(std::strtoull(value.c_str(), nullptr, 10));
+        if (key == "cpf") note.cpfs.push_back(value);
+      });
   if (!ended || note.folder.empty()) return std::nullopt;
   return note;
 }

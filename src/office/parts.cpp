@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "dbf/table.h"
+#include "office/journal_lines.h"
 #include "office/transfer.h"
 #include "rt/date.h"
 #include "rt/money.h"
@@ -159,24 +160,19 @@ std::string text_of(const PartJournal& j) {
 }
 
 bool parse(const std::string& text, PartJournal& j) {
-  std::istringstream in(text);
-  bool complete = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line == "fim") complete = true;
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (key == "pasta") j.folder = value;
-    if (key == "cpf") j.cpf = value;
-    if (key == "rural") j.rural = value == "1";
-    if (key == "zut") j.zut = value;
-    if (key == "tabelas") {
-      std::istringstream list(value);
-      for (std::string n; std::getline(list, n, ',');)
-        if (!n.empty() && n.find_first_not_of("0123456789") == std::string::npos)
-          j.tables.push_back(std::stoi(n));
-    }
-  }
+  const bool complete =
+      read_journal_lines(text, [&](const std::string& key, const std::string& value) {
+        if (key == "pasta") j.folder = value;
+        if (key == "cpf") j.cpf = value;
+        if (key == "rural") j.rural = value == "1";
+        if (key == "zut") j.zut = value;
+        if (key == "tabelas") {
+          std::istringstream list(value);
+          for (std::string n; std::getline(list, n, ',');)
+            if (!n.empty() && n.find_first_not_of("0123456789") == std::string::npos)
+              j.tables.push_back(std::stoi(n));
+        }
+      });
   return complete && !j.folder.empty() && !j.cpf.empty() && !j.tables.empty();
 }
 

@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "dbf/table.h"
+#include "office/journal_lines.h"
 #include "rt/date.h"
 #include "rt/named.h"
 #include "rt/names.h"
@@ -73,27 +74,21 @@ std::string text_of(const Journal& j) {
 }
 
 bool parse(const std::string& text, Journal& j) {
-  std::istringstream in(text);
-  std::string line;
-  bool complete = false;
-  while (std::getline(in, line)) {
-    if (line == "fim") complete = true;
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (key == "origem") j.from = value;
-    if (key == "destino") j.to = value;
-    if (key == "cpf") j.cpf = value;
-    if (key == "soma") j.add = value == "1";
-    if (key == "move") j.move = value == "1";
-    if (key == "tudo") j.whole = value == "1";
-    if (key == "fase") j.phase = value;
-    if (key == "tabelas") {
-      std::istringstream list(value);
-      for (std::string n; std::getline(list, n, ',');)
-        if (!n.empty()) j.tables.push_back(std::stoi(n));
-    }
-  }
+  const bool complete =
+      read_journal_lines(text, [&](const std::string& key, const std::string& value) {
+        if (key == "origem") j.from = value;
+        if (key == "destino") j.to = value;
+        if (key == "cpf") j.cpf = value;
+        if (key == "soma") j.add = value == "1";
+        if (key == "move") j.move = value == "1";
+        if (key == "tudo") j.whole = value == "1";
+        if (key == "fase") j.phase = value;
+        if (key == "tabelas") {
+          std::istringstream list(value);
+          for (std::string n; std::getline(list, n, ',');)
+            if (!n.empty()) j.tables.push_back(std::stoi(n));
+        }
+      });
   return complete && !j.from.empty() && !j.to.empty() && !j.cpf.empty() &&
          (j.phase == "copia" || j.phase == "apaga");
 }
