@@ -50,24 +50,9 @@ using imp::punctuated;
 // not deductible.
 constexpr double kEducationCap = 3561.50;
 
-constexpr std::string_view kAltcoins[] = {
-    "BNB - Binance Coin",     "SOL - Solana",     "ADA - Cardano",        "DOGE - Dogecoin",
-    "LINK - Chainlink",       "AVAX - Avalanche", "MATIC - Polygon",      "DOT - Polkadot",
-    "WBTC - Wrapped Bitcoin", "XLM - Stellar",    "NUCOIN - Nubank Coin", "999 - Outras Altcoins",
-};
-constexpr std::string_view kStablecoins[] = {
-    "USDT - Tether",
-    "USDC - USD Coin",
-    "BRZ - Brazilian Digital Token",
-    "BUSD - Binance USD",
-    "DAI - DAI",
-    "TUSD - True USD",
-    "GUSD - Gemini USD",
-    "USDP - Paxos USD",
-    "PAXG - Paxos Gold",
-    "BTG DOL - BTG Pactual USD",
-    "999 - Outras Stablecoins",
-};
+// The authority's program lists the altcoins of the coin table from the table's fifth on
+// (its list has no ETH, XRP, BCH or LTC); its stablecoins are the table's.
+constexpr std::size_t kAuthorityAltcoinsFrom = 4;
 
 // The declaration records this import posts; the others are named in the outcome as
 // not imported.
@@ -1266,7 +1251,8 @@ std::string receipt_with_check_digits(const std::string& ten_digits) {
 ImportOutcome import_authority_files(const std::string& folder, int kind,
                                      const std::vector<PickRow>& rows, const ImportQuestion& ask) {
   ImportOutcome outcome;
-  coins() = {coin_list(91, kAltcoins), coin_list(92, kStablecoins)};
+  coins() = {coin_list(91, altcoin_names().subspan(kAuthorityAltcoinsFrom)),
+             coin_list(92, stablecoin_names())};
   for (const PickRow& row : rows) {
     if (TRIM(row.IMPRE) != "S") continue;
     const std::string& name = row.NOMEARQ;

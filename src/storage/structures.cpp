@@ -1124,6 +1124,9 @@ std::vector<SeedRow> seed_rows(int number, const SeedContext& context) {
   }
 }
 
+std::span<const std::string_view> altcoin_names() { return kAltCoins; }
+std::span<const std::string_view> stablecoin_names() { return kStableCoins; }
+
 SeedRow configuration_defaults(const SeedContext& context) {
   return make_row(kConfigDefaults, context);
 }

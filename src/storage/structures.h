@@ -75,6 +75,10 @@ struct SeedContext {
 // dates of the exercise year, ALTCOIN (91) 16 names, STBCOIN (92) 11 names; empty for
 // every other number.
 std::vector<SeedRow> seed_rows(int number, const SeedContext& context);
+// The coin names ALTCOIN (91) and STBCOIN (92) are created with, in their order and whole
+// (the tables keep the first 26 characters of a name).
+std::span<const std::string_view> altcoin_names();
+std::span<const std::string_view> stablecoin_names();
 // The configuration row (CONFIG, 42) of a terminal that starts for the first time.
 SeedRow configuration_defaults(const SeedContext& context);
 // The colour row (CORES, 56) of a terminal that has none.
