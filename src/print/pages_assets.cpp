@@ -31,11 +31,9 @@ namespace kv {
 namespace {
 
 Declaration& decl() { return declaration(); }
-double num(std::string_view name) { return decl().number(name); }
-// A text value without its trailing blanks: the padding of a field carries nothing and
-// would run over the next column of the line.
-std::string txt(std::string_view name) { return RTRIM(decl().text(name)); }
-bool yes(std::string_view name) { return ALLTRIM(decl().text(name)) == "S"; }
+using page_values::num;
+using page_values::txt;
+using page_values::yes;
 std::string pic(const Value& v, std::string_view picture) { return TRANSFORM(v, picture); }
 // A date, blank when empty (an empty date would print its separators alone).
 std::string day(const Value& v) {

@@ -35,9 +35,9 @@ constexpr int kUsageLastLine = 55;
 Declaration& decl() { return declaration(); }
 // The figures derived from the values, as the recomputation summarized them.
 const tax::Summary& sum() { return tax::summary(); }
-double num(std::string_view name) { return decl().number(name); }
-std::string txt(std::string_view name) { return RTRIM(decl().text(name)); }
-bool yes(std::string_view name) { return ALLTRIM(decl().text(name)) == "S"; }
+using page_values::num;
+using page_values::txt;
+using page_values::yes;
 std::string base_year() { return ALLTRIM(text_value(var::CANOANTER)); }
 std::string exercise() { return ALLTRIM(text_value(var::CANOATUAL)); }
 std::string year_before_base() { return STRZERO(VAL(base_year()) - 1, 2); }

@@ -9,6 +9,7 @@
 #include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "workspace/declaration.h"
 
 namespace kv {
 
@@ -89,5 +90,11 @@ std::string date_text(const Value& date) {
   if (!date.is_date() || date.as_date().empty()) return std::string(10, ' ');
   return TRANSFORM(date, "@D");
 }
+
+namespace page_values {
+double num(std::string_view name) { return declaration().number(name); }
+std::string txt(std::string_view name) { return RTRIM(declaration().text(name)); }
+bool yes(std::string_view name) { return ALLTRIM(declaration().text(name)) == "S"; }
+}  // namespace page_values
 
 }  // namespace kv

@@ -107,4 +107,14 @@ std::string cpf_text(std::string_view digits);   // "@R 999.999.999-99"
 std::string cnpj_text(std::string_view digits);  // "@r 99.999.999/9999-99"
 std::string date_text(const Value& date);        // "@D": dd/mm/yyyy, blanks when empty
 
+// The open declaration's values as the pages print them: a number as it is; a text without
+// its trailing blanks (the padding of a field carries nothing and would run over the next
+// column of the line); an answer "S" whatever its blanks. Short names, so they keep to a
+// namespace of their own that a page takes them from.
+namespace page_values {
+double num(std::string_view name);
+std::string txt(std::string_view name);
+bool yes(std::string_view name);
+}  // namespace page_values
+
 }  // namespace kv
