@@ -337,7 +337,13 @@ std::string store_form(dbf::Table& gains) {
     dbf::RowWrite back;
     for (int i = 0; i < gains.field_count(); ++i)
       back.set(std::string(gains.field_name(i)), before[std::size_t(i)]);
-    static_cast<void>(gains.write(back));
+    // The refused values are already in the row: when they cannot be taken back the user
+    // is told so with the refusal, and the table's reason why.
+    if (!gains.write(back)) {
+      const std::string kept = utf8_from_cp850(gains.error().message);
+      gains.unlock();
+      return why + " O ganho recusado ficou gravado e não pôde ser desfeito: " + kept;
+    }
   }
   gains.unlock();
   return why;
@@ -648,6 +654,7 @@ bool ACHA_BEM(int item) {
     // of that name. A value the asset left empty is left for its field to ask.
     if (!tv(var::RUAIMO).empty()) static_cast<void>(VELOGRA(tv(var::RUAIMO), "M->RUAIMO", 12, 5));
     if (!tv(var::MUNICIMO).empty() && !tv(var::UFIMO).empty()) {
+      // A municipality the state does not have stays as the asset gave it, for its field to ask.
       static_cast<void>(VEESTADO(tv(var::UFIMO), "M->MUNICIMO", 3));
       say(15, 13, LEFT(text_value(var::MUNICIMO), 28));
     }
@@ -689,13 +696,21 @@ bool LANCA_PARC() {
       AVISOSN(box(why), AV_ERROR);
     } else {
       const std::int64_t at = instalments->recno();
+      std::vector<std::string> unmarked;
       for (std::int64_t n : posted) {
         instalments->go_to(n);
-        if (instalments->lock_row())
-          static_cast<void>(instalments->write(dbf::RowWrite{{"PARCELAN", Value(true)}}));
+        // An instalment left unmarked would be posted again by the next posting: the user
+        // is told how many could not be marked, and why.
+        if (!instalments->lock_row() ||
+            !instalments->write(dbf::RowWrite{{"PARCELAN", Value(true)}}))
+          unmarked.push_back(utf8_from_cp850(instalments->error().message));
         instalments->unlock();
       }
       instalments->go_to(at);
+      if (!unmarked.empty())
+        AVISOSN(box("Não foi possível marcar como lançadas " + std::to_string(unmarked.size()) +
+                    " parcela(s) já lançadas no custo: " + unmarked.front()),
+                AV_ERROR);
     }
   }
   put_text("PARLAN", "N", 1);

@@ -67,7 +67,8 @@ class FormRow final : public Row {
 
 // Every field of the current row of the gains copy into the form value of the same name
 // (the taxpayer's CPF excepted), and back. The write checks the record first: a refused
-// record is not written, the row keeps what it had, and the reason comes back.
+// record is not written, the row keeps what it had, and the reason comes back (saying so
+// too when the row could not be given back what it had).
 void load_form(const dbf::Table& gains);
 std::string store_form(dbf::Table& gains);
 // The form values written back, the open gain computed again and its results taken into

@@ -561,9 +561,11 @@ void FAZ_A_IMPRESSAO() {
   if (j.several_taxpayers) {
     j.first_printed = true;
     end_menu("S");
+    // A print file not sent stays in the work folder, and the sending has told why.
     if (written && closed) static_cast<void>(IMP_TXT(FAZONOME(j)));
     return;
   }
+  // A print file not sent stays in the work folder, and the sending has told why.
   if (written && closed) static_cast<void>(IMP_TXT(FAZONOME(j)));
   if (!ask(cp1252("Outro tipo de DARF? "))) {
     end_menu("S");
@@ -603,6 +605,7 @@ bool print_darfs_run(const std::vector<RunTaxpayer>& taxpayers) {
         return j.first_printed;
       });
   d.close_copies();
+  // A file not written whole has said so in its box; the run ends either way.
   if (print_device().is_open()) static_cast<void>(close_print_file());
   if (taxpayers.empty()) inform(cp1252("Nenhum CPF selecionado para a impressão"));
   return outcome.printed > 0;

@@ -285,6 +285,7 @@ void Bag::mark_removed(const std::string& path) {
     return;
   put32(h + 28, 2);
   put32(h + 40, checksum(h, 40));
+  // A mark that cannot be written leaves the header as it was; the removal goes ahead either way.
   static_cast<void>(file.write_at(h, kCoreBytes, 0));
 }
 

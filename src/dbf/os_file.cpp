@@ -127,6 +127,7 @@ bool guarded_touch(const std::uint8_t* from, std::size_t size, std::size_t page)
   }
   copy_fault = &jump;
   for (std::size_t at = 0; at < size; at += page)
+    // The read is the point: it brings the page in, or jumps out above when it cannot.
     static_cast<void>(*static_cast<const volatile std::uint8_t*>(from + at));
   asm volatile("" ::: "memory");
   copy_fault = nullptr;
@@ -517,6 +518,8 @@ bool File::may_store() const {
 void File::stamp_stores() const {
   if (!unstamped_) return;
   unstamped_ = false;
+  // The stamp only makes up for stores that do not move the change time; a refused one is set
+  // by the next write through the system.
   static_cast<void>(::futimens(fd_, nullptr));
 }
 

@@ -1083,6 +1083,8 @@ void TableImpl::cut_after(std::int64_t count) {
       header_.header_size + static_cast<std::uint64_t>(count) * header_.record_size;
   const std::uint8_t mark = kEndOfFile;
   // The mark goes where the file already has its bytes, so a full disk takes it.
+  // The write has already failed and its cause is what is reported (errno kept): cutting
+  // back is all that is left to try.
   if (dbf_.write_at(&mark, 1, end))
     static_cast<void>(dbf_.truncate(end + 1));
   else
@@ -1168,6 +1170,7 @@ void TableImpl::end_append() {
 void TableImpl::abandon_append() {
   // Nothing of the row is in the file: no entry of it went to the orders either.
   const Error why = error_;
+  // The row's own failure is what the caller is told (kept in why); the session ends either way.
   if (append_session_) static_cast<void>(index_end(true));
   unpublished_ = false;
   new_row_ = false;

@@ -727,6 +727,7 @@ std::string choose_taxpayer_to_delete() {
   draw_taxpayer_frame();
   const std::string cpf = choose_taxpayer(16, d) ? TRIM(chosen_cpf()) : std::string();
   close_taxpayer_frame();
+  // A refused stamp has been told by the write; the chosen CPF is handed back either way.
   static_cast<void>(end_cycle(d));
   return cpf;
 }

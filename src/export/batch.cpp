@@ -56,6 +56,7 @@ bool stop_asked() {
   if (t.next_key() != K_ESC) return false;
   settle_transfer();
   FECHAJAN(kProgressSlot);
+  // The Esc is taken off the keyboard: the question that follows is its answer.
   static_cast<void>(t.inkey());
   return ask_afresh(cp1252("Abandona a transferência para a receita? "));
 }

@@ -670,6 +670,7 @@ std::optional<std::string> document_fault(const std::string& linux_path) {
 
 void start_document_check() {
   static const bool parser_ready = (xmlInitParser(), true);  // once, before any thread parses
+  // Only the initialiser matters: it runs once in the process.
   static_cast<void>(parser_ready);
   const std::string path = native_path(temporary_document());
   DocumentChecks& c = checks();

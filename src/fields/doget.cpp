@@ -211,6 +211,7 @@ int DOGET(Cell& browse, bool append) {
                                           (rule->on_entry == nullptr || rule->entry_warns_only));
   if (int_value(var::LASTECLA) == K_ENTER && EMPTY(table.get(field)) && passes) {
     CellEdit passed(browse, table.get(field));
+    // The cell is passed whatever the rule answers: its entry rule only warns.
     if (rule != nullptr && rule->on_entry != nullptr) static_cast<void>(rule->on_entry(passed));
     browse.refresh_row();
     return browse.exit_key(append);

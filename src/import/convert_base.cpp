@@ -316,6 +316,7 @@ std::string Run::municipality_code(const std::string& name, const std::string& s
     const bool was_open = areas.at(64) != nullptr;
     if (was_open || open_catalogue_table(table::municipalities).ok()) {
       dbf::Table& t = *areas.at(64);
+      // Natural order needs no index; the map is the same in any order.
       static_cast<void>(t.set_order(0));
       for (t.go_top(); !t.eof(); t.skip(1))
         (*municipalities_)[UPPER(ALLTRIM(t.get("NOMEMUNI").as_text())) + "|" +

@@ -55,6 +55,7 @@ FolderReturn::~FolderReturn() {
   put_value(var::ROTA, Value(rota_));
   put_value(var::ROTADOANO, Value(rotadoano_));
   work_areas().default_folder = native_path(rota_);
+  // A destructor cannot act on a refusal, and MUDADIR has told it in its box.
   static_cast<void>(MUDADIR(BAR_FORA(locarq_)));
 }
 

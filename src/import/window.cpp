@@ -287,6 +287,7 @@ bool PEGAOSDIR(int mode) {
   // The installation folder is kept as this edition's (the previous one is derived).
   put_value(var::DIRINST,
             Value(STRTRAN(ALLTRIM(text_value("DIRINST")), "20" + previous(), "20" + current())));
+  // Without the row's lock the folder holds for this session only.
   static_cast<void>(store_terminal_settings({"DIRINST"}));
   return true;
 }
@@ -371,6 +372,7 @@ bool SELEC_LISTA() {
     show_failure(list->error());
     return false;
   }
+  // The count is the same in any order.
   static_cast<void>(list->set_order(1));
   int found = 0;
   for (list->go_top(); !list->eof(); list->skip(1))
@@ -432,7 +434,12 @@ void AJUST_DIR() {
   dbf::Table& t = *list;
   const std::string destination = UPPER(without_separator(text_value("ARQDEST")));
   if (destination.empty()) return;
-  static_cast<void>(t.set_order(1));
+  // The folder is looked for by its order; without it the list is left as it is, told why,
+  // rather than taking the folder a second time.
+  if (!t.set_order(1)) {
+    show_failure(t.error());
+    return;
+  }
   if (t.seek(Value(destination), false) && t.found() &&
       UPPER(TRIM(t.get("DIRETOR").as_text())) == destination)
     return;

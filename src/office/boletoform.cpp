@@ -311,6 +311,7 @@ void BOLETO(int what) {
   else if (what >= 2 && what <= 4)
     FAZ_BOLETO(what);
   else if (what == 5)
+    // The remittance file made, or why not, has been told in its box.
     static_cast<void>(GERA_BOLETO());
 }
 

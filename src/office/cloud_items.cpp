@@ -252,6 +252,8 @@ struct Marked {
 
 std::vector<Marked> marked(dbf::Table& reg) {
   std::vector<Marked> out;
+  // The register's first order gives the list its order when it can; the rows marked are
+  // the same in any order.
   static_cast<void>(reg.set_order(1));
   for (bool more = reg.go_top(); more && !reg.eof(); more = reg.skip()) {
     if (TRIM(reg.get("IMPRE").as_text()) != "S") continue;

@@ -58,6 +58,7 @@ struct FolderClosed {
     FECHA_TODO();
     work_areas().close(table::taxpayer_register);
   }
+  // A destructor cannot act on a refusal, and MUDADIR has told it in its box.
   ~FolderClosed() { static_cast<void>(MUDADIR(TRIM(text_value(var::LOCARQ)))); }
   FolderClosed(const FolderClosed&) = delete;
   FolderClosed& operator=(const FolderClosed&) = delete;

@@ -132,6 +132,7 @@ sys::Status apply(FolderTables& tables, std::vector<std::unique_ptr<dbf::Table>>
     const int field = t.field_index(list[k].field);
     if (field < 0) continue;
     std::vector<std::int64_t> rows;
+    // Natural order needs no index, and the rows are visited by number anyway.
     static_cast<void>(t.set_order(0));
     for (std::int64_t r = 1, count = t.record_count(); r <= count; ++r)
       if (t.go_to(r) && !t.deleted() && TRIM(t.field(field).as_text()) == TRIM(c.old_cpf))

@@ -50,6 +50,7 @@ bool run_change(const CpfChange& change, bool again) {
   FECHA_TODO();
   work_areas().close(table::taxpayer_register);
   const sys::Status done = again ? finish_cpf_change(change) : change_cpf(change);
+  // The register opens again for the form; a refusal has been told in its box.
   static_cast<void>(MUDADIR(folder()));
   if (done.ok()) {
     inform(cp1252("Pronto. CPF Trocado!"));

@@ -33,6 +33,7 @@ std::string plural(std::size_t n, std::string_view many) {
 // opened again afterwards with the current CPF cleared.
 void reopen_register() {
   put_value(var::CPF, Value(std::string(11, ' ')));
+  // A refusal to open the register again has been told in its box.
   static_cast<void>(MUDADIR(folder()));
 }
 
@@ -100,6 +101,8 @@ void delete_marked(bool rural_only, std::string_view title) {
   work_areas().select(table::taxpayer_register);
   edit_titled_grid(51, 0, title);
   std::vector<std::string> cpfs;
+  // A register that fails to read part-way gives fewer CPFs, and the question below names
+  // how many: nothing goes that the user has not counted.
   static_cast<void>(master->each([&] {
     if (TRIM(master->get("IMPRE").as_text()) == "S")
       cpfs.push_back(TRIM(master->get("CPF").as_text()));

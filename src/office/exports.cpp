@@ -196,6 +196,8 @@ struct Marked {
 
 std::vector<Marked> marked_taxpayers(dbf::Table& reg) {
   std::vector<Marked> out;
+  // The register's first order gives the list its order when it can; the rows marked are
+  // the same in any order.
   static_cast<void>(reg.set_order(1));
   for (bool more = reg.go_top(); more && !reg.eof(); more = reg.skip())
     if (TRIM(reg.get("IMPRE").as_text()) == "S")
@@ -250,6 +252,7 @@ void export_per_taxpayer(bool xml) {
   ws.close(kRegister);
   const auto reopen = [&] {
     ws.close(kRegister);
+    // The register is opened again only as it was before the export; a refusal has been told.
     if (register_was_open) static_cast<void>(ABERTURA(kRegister));
   };
   if (!ABREARQ("09", true, BAR_DIR(origin) + "IMP09" + text_value(var::CANOATUAL), "CPF",
@@ -350,7 +353,12 @@ void GRV_BENS(dbf::Table& a, std::string& doc) {
     put_attr(e, "CnpjCPF", POEASPAS(punctuated(TRIM(text_of(a, "CPF_CNPJ"))), 0, 0, 1));
     doc += e + "/>";
   }
-  static_cast<void>(a.skip());
+  // A row that cannot be read is told and ends the walk (the table is left past its end),
+  // so the caller's walk does not take the same row again.
+  if (!a.skip()) {
+    show_failure(a.error());
+    a.go_to(a.record_count() + 1);
+  }
 }
 
 std::string short_name(std::string_view name) {
@@ -383,9 +391,15 @@ std::string assets_tab_text(std::string_view folder, std::string_view cpf, bool 
   if (!buffer) return {};
   if (!buffer->zap() || !append_filled(*buffer, title_row(all))) return {};
   const std::string key = cpf_key(cpf);
-  for (; !a->eof() && TRIM(a->get("CPF").as_text()) == key; static_cast<void>(a->skip())) {
+  // A row that cannot be read is told and ends the text, as the buffer's refusals do.
+  bool moved = true;
+  for (; moved && !a->eof() && TRIM(a->get("CPF").as_text()) == key; moved = a->skip()) {
     if (!all && number_of(*a, "I7_5") > 20) continue;
     if (!append_filled(*buffer, asset_row(*a, all))) return {};
+  }
+  if (!moved) {
+    show_failure(a->error());
+    return {};
   }
   // The title row first: the buffer in the order its rows were written.
   static_cast<void>(buffer->set_order(0));
@@ -437,6 +451,7 @@ void EXPORTA(int kind, int sub) {
     CatalogueTable table(w.table, CatalogueTable::keep_if_open);
     if (!table) return;
     table.select();
+    // A file that could not be written has been told with its error; the box names one that was.
     static_cast<void>(ENV_ARQ(w.file, 1));
     return;
   }

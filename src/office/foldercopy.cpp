@@ -408,6 +408,8 @@ RestoreResult restore_tables(std::string_view origin, std::string_view destinati
       r.failed = true;
       return r;
     }
+    // The rows held are only told before the copy; a register the walk cannot read to its
+    // end tells fewer, and the copy goes ahead as it would.
     static_cast<void>(master->each([&] {
       if (std::string held = held_by_terminal(*master); !held.empty()) r.notices.push_back({held});
       return true;

@@ -38,6 +38,7 @@ void progress(std::string_view what, std::string_view taxpayer, std::string_view
   MensOptions box;
   box.lines = 2;
   box.column = Value("C");
+  // The progress box is only opened here; it answers nothing.
   static_cast<void>(MENS(13, SPACE(2 * width), box));
   ESCRLCOL(box.slot, 1, 1, PADR(first, width));
   ESCRLCOL(box.slot, 2, 1, PADR(second, width));

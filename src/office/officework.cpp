@@ -17,6 +17,8 @@ namespace kv {
 void finish_interrupted_office_work() {
   Notices notices;
   Finished finished;
+  // Each step stops the ones after it when a table is still in use; what it could not do
+  // is in the notices, told below, and its journal stays for the next start.
   static_cast<void>(finish_interrupted_transfer(notices, finished) &&
                     finish_interrupted_part_copy(notices, &finished) &&
                     finish_interrupted_cpf_change(notices, finished) &&

@@ -150,6 +150,7 @@ bool TRANF_PARTE(int part) {
     FECHA_TODO();
     work_areas().close(table::taxpayer_register);
     const PartOutcome out = part == 9 ? share_estate(q.folder, q.from, q.add) : copy_part(q);
+    // The register opens again for the form; a refusal has been told in its box.
     static_cast<void>(MUDADIR(folder()));
     office_forms::show_all(out.notices);
     if (!out.nothing.empty()) AVISOSN(out.nothing, AV_ERROR);

@@ -95,6 +95,7 @@ std::string refusal(int kind, const std::string& origin, const std::string& dest
   if (!VERDIR(origin)) return cp1252("Pasta de  origem ") + origin + cp1252(" inexistente !!");
   if (destination.size() >= 2 && destination[1] == ':' && !VERDIR(destination.substr(0, 2) + "\\"))
     return cp1252("Drive ") + destination.substr(0, 1) + cp1252(": não existente!");
+  // Every kind of the dialog refuses the same folders.
   static_cast<void>(kind);
   return {};
 }
@@ -265,6 +266,7 @@ void offer_destination(const std::string& destination) {
   if (!change) return;
   list->go_to(row);
   ws.select(table::taxpayer_folders);
+  // A refusal to lock or write the list's row has been told; the folder stays as it was.
   static_cast<void>(TROCASIM(1));
 }
 
@@ -345,6 +347,7 @@ bool TRANOME(int kind, int sel) {
   put_value("DEST", Value(BAR_DIR(destination)));
   if (kind == 2 || kind == 4) put_value(var::ROTABACK, Value(destination));
   if (kind == 3 || kind == 5) put_value(var::ROTABACK, Value(origin));
+  // Without the row's lock the folder holds for this session only.
   if (kind >= 2 && kind <= 5) static_cast<void>(store_terminal_settings({var::ROTABACK}));
   if (kind != 1) return true;
   run_transfer(sel);

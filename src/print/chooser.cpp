@@ -136,6 +136,7 @@ void CONFIMP(int) {
     if (printers && seek_found(*printers, Value(text_value(var::NUSU))))
       put_value(var::NOMEIMP, Value(ALLTRIM(printers->get("NOMEIMP").as_text())));
   }
+  // It ends only with a destination chosen (Esc does not leave), and keeps it itself.
   static_cast<void>(ESC_IMP());
 }
 

@@ -38,6 +38,7 @@ PrintDevice::~PrintDevice() {
 }
 
 sys::Status PrintDevice::open(const std::string& linux_path) {
+  // A job left open is closed first; what it wrote stays in its file.
   if (open_) static_cast<void>(close());
   auto begun = sys::ReplacingFile::begin(linux_path);
   if (!begun)
@@ -59,6 +60,7 @@ void PrintDevice::make_private() {
 }
 
 void PrintDevice::open_in_memory() {
+  // A job left open is closed first; what it wrote stays in its file.
   if (open_) static_cast<void>(close());
   path_.clear();
   bytes_.clear();

@@ -225,6 +225,7 @@ bool LetterEditor::run_item(int menu, int item) {
         ABRTXT(chosen);
       break;
     case files * 10 + 2: new_letter(); break;
+    // A letter not saved has been told in its box; the editor stays open on it.
     case files * 10 + 3: static_cast<void>(EDITWRITE()); break;
     case files * 10 + 4: save_as(); break;
     case files * 10 + 5: return !ABANDONA();
@@ -339,6 +340,7 @@ void LetterEditor::save_as() {
   file_ = *name;
   editor_.set_changed(true);
   status();
+  // A letter not saved has been told in its box; the editor stays open on it.
   static_cast<void>(EDITWRITE());
 }
 
@@ -549,10 +551,12 @@ void LetterEditor::run(std::string_view file) {
           }
         },
         [&](TextEditor&) { status(); });
+    // The key that ended the edit has set the menu to open already.
     static_cast<void>(key);
     const auto [chosen, item] = choose(menu, open);
     if (chosen != 0 && !run_item(chosen, item)) break;
   }
+  // A file not written whole has said so in its box; the editor closes either way.
   if (print_started_ && print_device().is_open()) static_cast<void>(close_print_file());
   job_.reset();
 }

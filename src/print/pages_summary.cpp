@@ -362,6 +362,7 @@ void history_amounts(std::string_view label, const std::vector<HistoryYear>& yea
 void PAGINA3(int /*kind*/) {
   set_asset_heads();
   if (page().qlin == 0) CABEC_PAG(0);
+  // Whether a new page began does not matter here: the block follows either way.
   static_cast<void>(PULA_PAG(10));
   RASCBENS(1);
   const int report = int_value(var::QUEIMP);
@@ -370,10 +371,13 @@ void PAGINA3(int /*kind*/) {
     page().qlin = 0;
     return;
   }
+  // Whether a new page began does not matter here: the block follows either way.
   static_cast<void>(PULA_PAG(10));
   RASCDIV(1);
+  // Whether a new page began does not matter here: the block follows either way.
   static_cast<void>(PULA_PAG(9));
   spouse_block();
+  // Whether a new page began does not matter here: the block follows either way.
   static_cast<void>(PULA_PAG(5));
   if (!yes("DECFINAL") && !ALLTRIM(decl().text(var::CPFINVENT)).empty()) estate_block();
   end_page();
@@ -560,6 +564,7 @@ void usage_report() {
     seconds += HORA_SEG(u.row_times[2]);
     timed = true;
   }
+  // The log goes back to the order it was read in when it can; the report is made.
   static_cast<void>(log->set_order(previous_order));
   if (timed && seconds > 0) {
     put_at(0, " Tempo Total ");

@@ -85,6 +85,7 @@ bool closing_sections() {
     if (page().qlin > 0) end_page();
     AVISO(cp850(
         PADR(" Imprimindo o demostrativo do ganho de Capital nro " + std::to_string(gain), 79)));
+    // A statement that printed nothing adds nothing to the file; the next gain goes on.
     static_cast<void>(print_gain_statement(gain));
     if (PAREIMP()) return false;
   }
@@ -93,6 +94,7 @@ bool closing_sections() {
   for (int n : kinds) {
     if (page().qlin > 0) end_page();
     if (n == 9) put_value("NQUENOTA", Value(1));
+    // A kind that printed nothing adds nothing to the file; the next kind goes on.
     static_cast<void>(FOLHA(n));
     if (PAREIMP()) return false;
   }
@@ -113,6 +115,7 @@ bool print_pages(bool one_taxpayer) {
   } else if (kind == 16) {
     first = last = 18;  // the declaration history
   } else {
+    // A report that printed nothing adds nothing to the file; the run ends as after it.
     static_cast<void>(print_report_kind(kind));
     return !flag_value(var::CAN_IMP);
   }
@@ -123,6 +126,7 @@ bool print_pages(bool one_taxpayer) {
       // The capital-gain statements print in the closing sections of a whole declaration;
       // only a run that starts at them prints them as a page of their own.
       if (n == 6 && first != 6) continue;
+      // A kind that printed nothing adds nothing to the file; the next kind goes on.
       static_cast<void>(FOLHA(n));
       if (PAREIMP()) return false;
     }
@@ -410,6 +414,8 @@ bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
   // themselves: once a run.
   if (const int kind = int_value(var::QUEIMP); runs_once_per_run(kind)) {
     if (taxpayers.empty()) {
+      // Nothing was printed: a file not written whole has said so, and the run ends with the
+      // message below.
       static_cast<void>(close_print_file());
       inform(cp1252("Nenhum CPF selecionado para a impressão"));
       return false;
@@ -421,6 +427,7 @@ bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
       print_device().eject();
     if (print_device().is_open() && !close_print_file()) return false;
     if (!printed || flag_value(var::CAN_IMP)) return false;
+    // A print file not sent stays in the work folder, and the sending has told why.
     static_cast<void>(IMP_TXT(kind));
     return true;
   }
@@ -452,6 +459,7 @@ bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
         return whole;
       });
   d.close_copies();
+  // A file not written whole has said so in its box; the run ends either way.
   if (print_device().is_open()) static_cast<void>(close_print_file());
   // With text copies on, the last one reopened PROV-DOS.TXT for a taxpayer that never came.
   if (text_value(var::MOSCPF) == "S") fs::remove(native_path(per_taxpayer_file_name()), ec);
@@ -461,6 +469,7 @@ bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
     return false;
   }
   if (outcome.stopped || flag_value(var::CAN_IMP)) return outcome.printed > 0;
+  // A print file not sent stays in the work folder, and the sending has told why.
   static_cast<void>(IMP_TXT(int_value(var::QUEIMP)));
   return outcome.printed > 0;
 }

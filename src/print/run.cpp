@@ -164,6 +164,7 @@ void show_batch_progress(std::size_t n, std::size_t total, const std::string& cp
   MensOptions box;
   box.lines = 2;
   box.column = Value("C");
+  // The progress box is only opened here; it answers nothing.
   static_cast<void>(MENS(3, SPACE(static_cast<int>(2 * width)), box));
   ESCRLCOL(box.slot, 1, 1, PADR(first, static_cast<int>(width)));
   ESCRLCOL(box.slot, 2, 1, PADR(second, static_cast<int>(width)));
@@ -229,6 +230,7 @@ class FolderBack {
     if (!moved) return;
     work_areas().close(table::taxpayer_register);
     put_value(var::LOCARQ, Value(folder_));
+    // A destructor cannot act on a refusal, and MUDADIR has told it in its box.
     static_cast<void>(MUDADIR(folder_));
   }
   bool moved = false;

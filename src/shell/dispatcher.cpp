@@ -184,6 +184,7 @@ void last_print_again() {
     AVISOSN("Gere antes o arquivo a ser impresso! ", AV_ERROR);
     return;
   }
+  // A print file not sent stays in the work folder, and the sending has told why.
   static_cast<void>(IMP_TXT(2));
 }
 
@@ -313,6 +314,7 @@ void earlier_years(int sub) {
     return;
   }
   const int last = static_cast<int>(VAL(text_value(var::CANOANTER)));
+  // Each year tells what it stored and what it could not in its closing message.
   const auto fetch = [&](int n) { static_cast<void>(BUSCAESTA("20" + STRZERO(last - n, 2))); };
   if (sub == 5)
     for (int n = 0; n <= 4; ++n) fetch(n);

@@ -427,6 +427,7 @@ namespace {
 void start_writeback(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
+  // Only a hint: the flushes that follow do the writing and report its failure.
   static_cast<void>(::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE));
   ::close(fd);
 }
@@ -489,6 +490,7 @@ bool place_journals(const std::vector<std::pair<std::string, const Journal*>>& j
     }
   }
   for (auto& f : files)
+    // Only a hint: the flushes that follow do the writing and report its failure.
     static_cast<void>(::sync_file_range(f.descriptor(), 0, 0, SYNC_FILE_RANGE_WRITE));
   if (!start_tables(with, notices)) return false;
   for (auto& f : files) {

@@ -275,12 +275,15 @@ StartedProgram::StartedProgram(std::variant<std::unique_ptr<Child>, RunResult> s
 StartedProgram::StartedProgram(StartedProgram&&) noexcept = default;
 StartedProgram& StartedProgram::operator=(StartedProgram&& other) noexcept {
   if (this != &other) {
+    // The program this one held is waited for, so none is left behind; its result has no
+    // reader any more.
     static_cast<void>(wait());
     child_ = std::move(other.child_);
     result_ = std::move(other.result_);
   }
   return *this;
 }
+// The program is waited for, so none is left behind; its result has no reader any more.
 StartedProgram::~StartedProgram() { static_cast<void>(wait()); }
 
 const RunResult& StartedProgram::wait() {

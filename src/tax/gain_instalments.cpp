@@ -94,6 +94,7 @@ void total_row(const GainRecord& g, InstalmentMatrix& m) {
 
 void FX_GANHO(const GainRecord& g, InstalmentMatrix& m, int month, const GainContext& cx,
               Warnings* w) {
+  // A month's tax needs nothing of the declaration; cx is taken as the other steps take it.
   static_cast<void>(cx);
   if (month < 1 || month > 12) return;
   const InstalmentLayout l = layout_of(g);

@@ -14,6 +14,8 @@ bool load_prepared(BatchTables& tables, Notices& notices) {
     d.close_copies();
     return false;
   }
+  // What the tax has to tell about the quotas is for the window's pages; a batch sends or
+  // prints the figures.
   static_cast<void>(prepare_declaration());
   // A copy whose index could not be built at its first use (during the recomputation)
   // leaves the declaration incomplete.

@@ -283,6 +283,8 @@ void write_record(const std::string& path, const std::vector<Recorded>& groups) 
   }
   const bool written = ::pwrite(fd, out.data(), out.size(), 0) == static_cast<ssize_t>(out.size());
   if (!written || ::ftruncate(fd, static_cast<off_t>(out.size())) != 0)
+    // A record cut short is emptied so that it reads as none; if even that fails, the next
+    // start finds it unreadable, checks in full again and writes it anew.
     static_cast<void>(::ftruncate(fd, 0));
   ::close(fd);
 }
