@@ -485,7 +485,7 @@ int new_gain(dbf::Table& gains) {
 // The values of an opened gain before its first input.
 void prepare_opened() {
   const int k = kind() == 0 ? kRealEstate : kind();
-  put_value("TIPO_BEM", Value(k));
+  put_value(var::TIPO_BEM, Value(k));
   if (tv(var::MAISDE1).empty()) put_text(var::MAISDE1, "N", 1);
   put_text("GETANT", tv(var::MAISDE1), 1);
   const Date sale = dv("DATA_ALI"), bought = dv("DATA_ADQ");

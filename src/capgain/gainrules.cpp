@@ -565,13 +565,13 @@ bool delete_gain(int number) {
 }
 
 Date partition_date() {
-  const bool complementary = tv("INDSOBRE") == "S" && tv("INDSFIM") == "S";
+  const bool complementary = tv(var::INDSOBRE) == "S" && tv(var::INDSFIM) == "S";
   if (complementary) return tv("DECJUDI2") == "S" ? dv("DATADECIS2") : dv("DATALAVRA2");
-  return tv("DECJUDI") == "S" && tv("DECJUDI2") == "S" ? dv("DATADECIS") : dv("DATALAVRA");
+  return tv("DECJUDI") == "S" && tv("DECJUDI2") == "S" ? dv(var::DATADECIS) : dv(var::DATALAVRA);
 }
 
 std::string partition_date_name() {
-  const bool complementary = tv("INDSOBRE") == "S" && tv("INDSFIM") == "S";
+  const bool complementary = tv(var::INDSOBRE) == "S" && tv(var::INDSFIM) == "S";
   if (complementary)
     return tv("DECJUDI2") == "S" ? "Data trânsito em julgado da Sobrepartilha"
                                  : "Data da Lavratura da Sobrepartilha no Cartório";

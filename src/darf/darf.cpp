@@ -133,7 +133,7 @@ bool variable_income(Job& j, int n, Ask mode, Told& told) {
   tax::each_row(table::gains, [&](const tax::CopyRow& row) {
     if (row.num("TIPO_BEM") != 4) return;
     const std::string cpf = digits_of(row.txt("CPF_DEPE"));
-    if (j.holder ? (cpf.empty() || cpf == digits_of(tax::txt("CPF"))) : cpf == digits_of(person))
+    if (j.holder ? (cpf.empty() || cpf == digits_of(tax::txt(var::CPF))) : cpf == digits_of(person))
       any = true;
   });
   if (!any) {

@@ -77,7 +77,7 @@ void write_key_line(int code) {
 
 dbf::Workspace& areas() { return work_areas(); }
 Declaration& decl() { return declaration(); }
-std::string chosen_cpf() { return PADR(decl().text("CPF"), 11); }
+std::string chosen_cpf() { return PADR(decl().text(var::CPF), 11); }
 int menu_code() { return decl().menu_code(); }
 
 bool yes(const MessageText& text) { return AVISOSN(text, AV_YESNO).code == "S"; }
@@ -235,7 +235,7 @@ bool read_selection_form(int column_offset) {
                    cpf_selection);
   };
   gets.push_back(Get::variable(row, kNameColumn, "M->NOMECONTR", "@!"));
-  gets.back().when = [](Get&) { return TRIM(declaration().text("CPF")).empty(); };
+  gets.back().when = [](Get&) { return TRIM(declaration().text(var::CPF)).empty(); };
   gets.back().valid = [](Get& g) {
     return BNOME2(g.edited_value().is_text() ? g.edited_value().as_text() : std::string());
   };

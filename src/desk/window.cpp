@@ -218,12 +218,12 @@ void preset_gain(int code, const Value& extra) {
   const int base = code <= 84 ? 80 : 84;
   int kind = code - base;
   if (kind == 4) kind = 5;
-  set("TIPO_BEM", Value(kind));
+  set(var::TIPO_BEM, Value(kind));
   if (kind == 2) set("BEMBRASIL", extra.is_text() ? extra : Value("S"));
 }
 void preset_variable_income(int code, const Value&) {
-  set("DAY_TRADE", Value(std::to_string(code <= 93 ? code - 90 : code - 93)));
-  set("TIPO_BEM", Value(4));
+  set(var::DAY_TRADE, Value(std::to_string(code <= 93 ? code - 90 : code - 93)));
+  set(var::TIPO_BEM, Value(4));
 }
 // A refused activity switch is shown once; the page opens on the values it has, as a
 // preset cannot stop its option.

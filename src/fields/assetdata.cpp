@@ -128,7 +128,7 @@ void number_links() {
 std::vector<PanelField> estate_marks(int first_row) {
   const int link = static_cast<int>(assets()->get("I7_6").as_number());
   std::vector<PanelField> f{{first_row, 36, "INDPES", "@!", [link] { return ANEXHER(link, 1); }}};
-  if (var_text("INDSFIM") == "S")
+  if (var_text(var::INDSFIM) == "S")
     f.push_back(yes_no_answer(
         {first_row + 1, 36, "PARA_INV", "@!", [] { return ESIMOUNAO(text_value("PARA_INV")); }}));
   return f;
@@ -138,7 +138,7 @@ void prepare_inventory_mark() {
   put_value("PARA_INV", Value(flag.is_logical() && flag.as_logical() ? "S" : "N"));
 }
 Value inventory_flag() {
-  return Value(var_text("DECFINAL") == "S" && var_text("INDSFIM") == "S" &&
+  return Value(var_text("DECFINAL") == "S" && var_text(var::INDSFIM) == "S" &&
                var_text("PARA_INV") == "S");
 }
 

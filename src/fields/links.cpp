@@ -152,12 +152,12 @@ bool ANEXHER(int link, int edit) {
     error_box(box("As tabelas da declaração não estão abertas."));
     return false;
   }
-  const std::string mark = UPPER(ALLTRIM(text_value("INDPES")));
+  const std::string mark = UPPER(ALLTRIM(text_value(var::INDPES)));
   if (mark == "N") return true;
   if (mark != "S") return MENSSIMNAO(box("para digitar o percentual de cada herdeiro"));
   AssetValues asset;
   if (!find_asset(*assets, link, asset)) return true;
-  if (ALLTRIM(text_value("INDSFIM")) == "S" && asset.to_inventory)
+  if (ALLTRIM(text_value(var::INDSFIM)) == "S" && asset.to_inventory)
     inform(box("Zere o percentual de todos herdeiros"));
 
   const std::vector<Heir> heirs = registered_heirs(*people);

@@ -205,12 +205,12 @@ bool PEGAOSDIR(int mode) {
   if (mode == 10) last_origin = text_value(var::LOCARQ);
   put_value(var::ORIGEM, Value(PADR(last_origin, 80)));
   put_value(var::DESTINO, Value(PADR(text_value(var::LOCARQ), 80)));
-  put_value("DIRINST", Value(PADR(previous_installation(stored_install), 80)));
+  put_value(var::DIRINST, Value(PADR(previous_installation(stored_install), 80)));
 
   term::HotKey f1_before;
   bool f1_bound = false;
   if (code == 1) {
-    const std::string list = sys::join_program(with_separator(text_value("DIRINST")),
+    const std::string list = sys::join_program(with_separator(text_value(var::DIRINST)),
                                                "DIRET" + text_value(var::NUSU) + ".DBF");
     std::error_code ec;
     if (fs::exists(sys::resolve_case(sys::to_native_path(list)), ec)) {
@@ -286,9 +286,9 @@ bool PEGAOSDIR(int mode) {
   }
   // The installation folder is kept as this edition's (the previous one is derived).
   put_value(var::DIRINST,
-            Value(STRTRAN(ALLTRIM(text_value("DIRINST")), "20" + previous(), "20" + current())));
+            Value(STRTRAN(ALLTRIM(text_value(var::DIRINST)), "20" + previous(), "20" + current())));
   // Without the row's lock the folder holds for this session only.
-  static_cast<void>(store_terminal_settings({"DIRINST"}));
+  static_cast<void>(store_terminal_settings({var::DIRINST}));
   return true;
 }
 
@@ -401,7 +401,7 @@ bool SELEC_LISTA() {
 
 bool EDITOR() {
   // The previous edition's folder list takes the folder list's area while it is shown.
-  const std::string list = sys::join_program(with_separator(text_value("DIRINST")),
+  const std::string list = sys::join_program(with_separator(text_value(var::DIRINST)),
                                              "DIRET" + text_value(var::NUSU) + ".DBF");
   dbf::Workspace& areas = *RT().areas;
   const int caller = areas.selected();

@@ -710,9 +710,9 @@ void pick_taxpayer(dbf::Table& row, const std::string& f) {
     set("CPFEMAIL", cpf);
     set("CEMAIL_ENV", row.get("EMAIL"));
   } else if (f == "M->DIRCONJU") {
-    set("CPFCONJU", cpf);
+    set(var::CPFCONJU, cpf);
   } else {
-    set("CPF", cpf);
+    set(var::CPF, cpf);
     MOSTR_PAG(1);
   }
 }
@@ -1066,8 +1066,8 @@ std::vector<std::string> statistics_footers(const TaxpayerStatistics& s) {
 void MOSTR_PAG(int mode) {
   if (mode == 1 && !flag_value("LRECUPERA")) {
     if (dbf::Table* master = area(table::taxpayer_register); master && !master->eof()) {
-      set("CPF", master->get("CPF"));
-      set("NOMECONTR", master->get("NOMECONTR"));
+      set(var::CPF, master->get("CPF"));
+      set(var::NOMECONTR, master->get("NOMECONTR"));
     }
   }
   // The frame's lower rows carry what the caller wrote there (the selection's key line);

@@ -13,6 +13,7 @@
 #include "dbf/workspace.h"
 #include "office/foldertables.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
@@ -118,7 +119,7 @@ std::optional<std::string> remittance_text(const CollectionAccount& account,
 
 std::string remittance_name(Date today) {
   const std::string stem =
-      text_value("ARQDEF") + "C" + DTOS(today).substr(2, 2) + DTOS(today).substr(4, 4);
+      text_value(var::ARQDEF) + "C" + DTOS(today).substr(2, 2) + DTOS(today).substr(4, 4);
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string name = stem + letter + ".txt";
     // A link at the name counts as taken: it is never written through.

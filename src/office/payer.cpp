@@ -9,6 +9,7 @@
 #include "dbf/table.h"
 #include "office/foldertables.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
@@ -50,7 +51,7 @@ std::string digits(std::string_view text) {
 
 std::optional<PayerRow> find_payer(std::string_view cpf) {
   const std::string wanted = PADR(digits(cpf), 11);
-  std::vector<std::string> folders = {text_value("LOCARQ")};
+  std::vector<std::string> folders = {text_value(var::LOCARQ)};
   for (const std::string& f : existing_listed_folders()) folders.push_back(f);
   std::vector<std::string> seen;
   for (const std::string& folder : folders) {

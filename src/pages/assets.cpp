@@ -276,9 +276,9 @@ std::string missing_sharing_date() {
     return {};
   }
   if (TRIM(text_value(var::DECJUDI)) == "N") {
-    if (empty_date("DATALAVRA"))
+    if (empty_date(var::DATALAVRA))
       return "Informe a data da lavratura da partilha.Sem a data o cálculo estará errado";
-  } else if (empty_date("DATAPARTI")) {
+  } else if (empty_date(var::DATAPARTI)) {
     return "Informe a data da decisão judicial da partilha.Sem a data o cálculo estará errado";
   }
   return {};
@@ -378,7 +378,7 @@ void departure() {
       set_last_key(key);
       return;
     }
-    if (yes_value(var::DECSAIDA) && empty_date("DATASAIDA")) {
+    if (yes_value(var::DECSAIDA) && empty_date(var::DATASAIDA)) {
       error_box(cp1252("Informe a data de saída. Sem ela o cálculo estará errado"));
       continue;
     }

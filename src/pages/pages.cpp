@@ -415,7 +415,7 @@ void office_shortcut() {
     const auto password = load_secret(text_value("SENACESSO"));
     static_cast<void>(WEB_ECAC(text_value(var::CPF), code ? *code : std::string(),
                                password ? *password : std::string(), date_value("VALIDSENA"),
-                               date_value("NASCIMENTO")));
+                               date_value(var::NASCIMENTO)));
   }
 }
 

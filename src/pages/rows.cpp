@@ -10,6 +10,7 @@
 #include "dbf/row_write.h"
 #include "dbf/table.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/text.h"
 #include "storage/docnum.h"
@@ -109,7 +110,7 @@ bool GRAVA_RV() {
         cp1252("A tabela de renda variável da declaração não está aberta: nada foi gravado."));
     return false;
   }
-  std::string kind = TRIM(text_value("DAY_TRADE"));
+  std::string kind = TRIM(text_value(var::DAY_TRADE));
   if (kind.empty()) kind = std::string(tax::kOrdinary);
   const tax::Statement s = tax::matrix_statement(kind);
   const std::string person = cpf_digits(text_value("CPF_DEPE"));

@@ -360,7 +360,7 @@ bool letter_section(int dispatcher_kind, bool& printed) {
     return true;
   }
   dbf::Table* master = open_master();
-  const std::string cpf = declaration().text("CPF");
+  const std::string cpf = declaration().text(var::CPF);
   if (!master || !seek_found(*master, Value(cpf))) return true;
   // Each taxpayer's letter is a sheet of its own: it goes to him alone.
   if (page().qlin > 0) end_page();

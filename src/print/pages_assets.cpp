@@ -368,16 +368,16 @@ void IDENTIFICA() {
   put_pitch_line(1, p.lin_div2);
 
   put_at(0, "CPF:");
-  put_at(6, cpf_text(ALLTRIM(decl().text("CPF"))));
+  put_at(6, cpf_text(ALLTRIM(decl().text(var::CPF))));
   put_at(38, "Nome:");
   put_at(43, txt("NOMECONTR"));
   put_at(102, "Status:");
   put_at(109, field_pic("ESTATUS", "@z 99"));
-  put_at(112, ALLTRIM(decl().text("NOMEAG")));
+  put_at(112, ALLTRIM(decl().text(var::NOMEAG)));
   next_line();
 
   put_at(0, "Data de nascimento:");
-  put_at(20, day(decl().get("NASCIMENTO")));
+  put_at(20, day(decl().get(var::NASCIMENTO)));
   put_at(38, "Titulo Eleitoral:");
   put_at(55, field_pic("TITULO", "@R !!!!!!!!!!!-!!"));
   next_line();
@@ -443,7 +443,7 @@ void IDENTIFICA() {
   next_line();
 
   put_at(0, yes("DECFINAL") ? "CPF do Meeiro:" : "  CPF conjuge:");
-  put_at(15, cpf_text(ALLTRIM(decl().text("CPFCONJU"))));
+  put_at(15, cpf_text(ALLTRIM(decl().text(var::CPFCONJU))));
   put_at(54, "Retificadora?");
   if (yes("RETIFICA")) {
     put_at(68, "SIM");

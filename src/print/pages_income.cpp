@@ -130,16 +130,16 @@ void estate_block() {
           {53, "UF"},
           {56, declared_text("UFPROCES")}});
     line({{0, "Data da decisao Judicial"},
-          {26, date_text(named_value("DATAPARTI"))},
+          {26, date_text(named_value(var::DATAPARTI))},
           {37, "Data do transito em Julgado"},
-          {65, date_text(named_value("DATADECIS"))}});
+          {65, date_text(named_value(var::DATADECIS))}});
   } else {
     put_line(0, "INFORMACOES SOBRE A ESCRITURA PUBLICA");
     put_line(0, page().lin_div1);
     line({{0, "CNPJ do Cartorio"},
           {17, person_number(declared_text("CNPJCARTO"))},
           {40, "Data da Lavratura "},
-          {59, date_text(named_value("DATALAVRA"))}});
+          {59, date_text(named_value(var::DATALAVRA))}});
     line({{0, "Nome do Cartorio"}, {17, LEFT(declared_text("NOMECARTO"), 63)}});
     line({{0, "Livro "},
           {7, TRANSFORM(Value(declared_number("LIVRCARTO")), "@ 9999999")},
@@ -163,9 +163,9 @@ void departure_block() {
         {26, declared_text("NOMINVENT")}});
   line({{0, "Endereco"}, {9, declared_text("ENDINVENT")}});
   line({{0, "Data da caracterizacao da condicao de nao residente"},
-        {59, date_text(named_value("DATASAIDA"))}});
+        {59, date_text(named_value(var::DATASAIDA))}});
   line({{0, "Data da caracterizacao da condicao de residente no pais"},
-        {59, date_text(named_value("DATADECIS"))}});
+        {59, date_text(named_value(var::DATADECIS))}});
   skip_lines(1);
 }
 
@@ -708,7 +708,7 @@ void QUADRO2(int who) {
     put_line(0, page().lin_div1);
     return;
   }
-  const bool paid_only = flag_value("SO_REC");
+  const bool paid_only = flag_value(var::SO_REC);
   put_line(0, std::string("  MES  PES. FISICA  EXTERIOR   LIVRO CAIXA ") +
                   (who == 1 ? "DEP+PRE+PEN" : "PREVIDENCIA") + "   LEAO PAGO" +
                   (paid_only ? "*" : " ") + " LEAO DEV." + (paid_only ? " " : "*") + "  ");

@@ -128,7 +128,7 @@ void simplified_summary() {
   if (num("I13_36") > 0) {
     pair_line(c, "SALDO IMPOSTO A PAGAR", num("I13_36"));
     put_at(0, "Em");
-    put_at(3, TRANSFORM(decl().get("QTD_QUOTA"), "@z9"));
+    put_at(3, TRANSFORM(decl().get(var::QTD_QUOTA), "@z9"));
     put_at(5, "Quotas de");
     put_line(24, money15(num("I13_37")));
   } else {
@@ -176,7 +176,7 @@ void complete_summary() {
   put_at(24, money15(num("I13_19")));
   if (to_pay) {
     put_at(50, "Em");
-    put_at(53, TRANSFORM(decl().get("QTD_QUOTA"), "@z9"));
+    put_at(53, TRANSFORM(decl().get(var::QTD_QUOTA), "@z9"));
     put_at(55, "Quotas de");
     put_at(64, money15(num("I13_37")));
   }
@@ -542,8 +542,8 @@ void LIN_RELAT() {
 
 void usage_report() {
   UsageState& u = usage();
-  u.cpf = ALLTRIM(decl().text("CPF"));
-  u.name = ALLTRIM(decl().text("NOMECONTR"));
+  u.cpf = ALLTRIM(decl().text(var::CPF));
+  u.name = ALLTRIM(decl().text(var::NOMECONTR));
   u.user = ALLTRIM(text_value("CNOMEUSU"));
   CABEC_RELAT();
   CatalogueTable log(table::usage_log, CatalogueTable::keep_if_open);
@@ -574,7 +574,7 @@ void usage_report() {
 }
 
 void declaration_history() {
-  const std::string cpf = ALLTRIM(decl().text("CPF"));
+  const std::string cpf = ALLTRIM(decl().text(var::CPF));
   std::vector<HistoryYear> years;
   {
     CatalogueTable history(table::delivered_declarations);

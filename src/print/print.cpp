@@ -90,7 +90,7 @@ bool closing_sections() {
     if (PAREIMP()) return false;
   }
   std::vector<int> kinds = {7, 9};
-  if (text_value("TEMRURAL") == "S") kinds.push_back(14);
+  if (text_value(var::TEMRURAL) == "S") kinds.push_back(14);
   for (int n : kinds) {
     if (page().qlin > 0) end_page();
     if (n == 9) put_value("NQUENOTA", Value(1));

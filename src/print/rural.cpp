@@ -422,7 +422,7 @@ void no_information() {
 bool rural_pages(int dispatcher_kind) {
   const int report = int_value(var::QUEIMP);
   const int choice = report == 3 ? int_value(var::QUEPAG) : 1;
-  const bool abroad = ALLTRIM(text_value("ZUT_EXTER")) == "S";
+  const bool abroad = ALLTRIM(text_value(var::ZUT_EXTER)) == "S";
   bool printed = false;
   if (dispatcher_kind == 14 && choice == 1) {
     printed = FAZ_RURAL1("S");

@@ -170,7 +170,7 @@ void NOME_IDEN() {
   put_line(5, joined({t(var::NOMECONTR), "CPF nro", cpf_text(t(var::CPF))}));
   const std::string number = t(var::NUMERO);
   put_line(5, joined({t(var::TIPOEND), t(var::ENDERECO), number.empty() ? "" : "," + number,
-                      t("COMPLEM"), t("BAIRRO")}));
+                      t("COMPLEM"), t(var::BAIRRO)}));
   std::string cep;
   for (char ch : t("CEP"))
     if (ch >= '0' && ch <= '9') cep += ch;

@@ -478,7 +478,7 @@ void GainStatement::real_estate_computation() {
   const double cus_torna = exchange_ ? ROUND(g_.cus_atual * ratio(net, g_.cus_atual + net), 6) : 0;
   const double result2 = result1 - g_.reducao;
   put_line(0, " APURACAO DOS GANHOS DE CAPITAL");
-  if (YEAR(g_.data_ali) < int_value("NANOANTER")) {
+  if (YEAR(g_.data_ali) < int_value(var::NANOANTER)) {
     amount_line("Valor proporcional da Alienacao ", g_.val_ali);
     amount_line("Custo proporcional de Aquisicao", g_.val_ali - g_.val_tribu);
   } else if (exchange_) {
@@ -943,7 +943,7 @@ int print_gains(Accept accept, int mode) {
   for (std::int64_t row : rows) {
     if (flag_value(var::CAN_IMP)) break;
     gains->go_to(row);
-    put_value("TIPO_BEM", gains->get("TIPO_BEM"));
+    put_value(var::TIPO_BEM, gains->get("TIPO_BEM"));
     put_value(var::BEM_NRO, gains->get("BEM_NRO"));
     IMPRGAN(mode);
     end_page();

@@ -237,7 +237,7 @@ void MTELAVER(int panel, int variant, std::string_view code, std::string_view de
               .dependant = std::string(dependant),
               .abroad = yes("I7_7"),
               .final_estate = yes("DECFINAL"),
-              .remaining = yes("INDSFIM"),
+              .remaining = yes(var::INDSFIM),
               .registered = yes("REGISTRO")};
   if (panel == 5 && p.abroad) {
     put_value(var::REGISTRO, Value("N"));

@@ -812,8 +812,8 @@ TemplateContext template_context() {
   TemplateContext c;
   c.option = int_value(var::OPCIR_1);
   c.final_estate = yes("DECFINAL");
-  c.additional_sharing = yes("INDSOBRE");
-  c.both_sharings = yes("INDPES");
+  c.additional_sharing = yes(var::INDSOBRE);
+  c.both_sharings = yes(var::INDPES);
   c.deed1 = TRIM(text_value(var::DECJUDI)) == "N";
   c.deed2 = TRIM(text_value(var::DECJUDI2)) == "N";
   c.rectifying = yes("RETIFICA");

@@ -122,7 +122,7 @@ void appointments_grid(int screen, bool by_day) {
 
 // The name of the agenda's user, asked in capitals; a blank name is refused.
 void ask_user() {
-  const Value before = RT().vars.get("NOMEAG");
+  const Value before = RT().vars.get(var::NOMEAG);
   put_value(var::NOMEAG, Value(PADR(agenda_user(), 22)));
   MensOptions prompt;
   prompt.choices = "NOMEAG";
@@ -322,7 +322,7 @@ void AGENDE() {
   dialog->close();
   work_areas().close(table::appointments);
   // A user name that cannot be stored holds for this session only; the agenda closes.
-  store_terminal_settings({"NOMEAG"});
+  store_terminal_settings({var::NOMEAG});
   draw_background_frame();
 }
 
@@ -351,7 +351,7 @@ void MARCAEVENTO(int action, int sub) {
 
 void FIMSISTEMA() {
   // The program ends either way; a user name that cannot be stored is kept no further.
-  store_terminal_settings({"NOMEAG"});
+  store_terminal_settings({var::NOMEAG});
   toolkit_terminal().push_key(K_ESC);
 }
 

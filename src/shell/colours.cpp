@@ -148,7 +148,7 @@ void MODCOR(int role) {
   build_colour_strings();
   t.set_colors(text_value(var::CORNORM));
   // Quietly: a progress notice would write a slot text and reset the marker colours.
-  const Value messages = RT().vars.get("MOS_MENS");
+  const Value messages = RT().vars.get(var::MOS_MENS);
   put_value(var::MOS_MENS, Value(false));
   GRAVACOR();
   put_value(var::MOS_MENS, messages);

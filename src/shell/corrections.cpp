@@ -103,7 +103,7 @@ void IMPCORRIG() {
   }
   // The interest of a quota of the annual tax due at the filing deadline and paid today.
   put_value("QUEDARF", Value(5));
-  put_value(var::DF_VCTO, named_value("DDIAENTRA"));
+  put_value(var::DF_VCTO, named_value(var::DDIAENTRA));
   put_value(var::DF_PGTO, Value(today));
   const tax::Interest interest = tax::ACHAJURO(2, STRZERO(MONTH(today), 2));
   show_notices(interest.told);

@@ -431,7 +431,7 @@ bool ROTSAIDA(int code) {
   if (code == 91 &&
       AVISOSN(cp1252("Confirma saída do programa?"), AV_YESNO, {}, "Saida do Programa").code != "S")
     return true;
-  store_terminal_settings({"NOMEAG", "ROTADOANO", "ROTARECEI", "ROTAJAVA", "ULT_CPF", "QUERSEN",
+  store_terminal_settings({var::NOMEAG, "ROTADOANO", "ROTARECEI", "ROTAJAVA", "ULT_CPF", "QUERSEN",
                            "ULT_SENIR", "DIRTRAB", "OPTTRAN", "SOESTE", "ULTBACK", "OPCIRPF",
                            var::ENV_STAT, "MARESQ", "INIFOL", "LINETI", "NRO_LIN", "OPC_TRAN",
                            "XDRIVE"});

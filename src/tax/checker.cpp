@@ -76,7 +76,7 @@ void check_calculations(Recorder& r) {
   });
   if (final_estate()) {
     // An empty deed date counts every month as after the deed.
-    const Date deed = date("DATALAVRA");
+    const Date deed = date(var::DATALAVRA);
     const int deed_month = MONTH(deed);
     for (int m = deed_month + 1; m <= 12; ++m)
       if (work[m] != 0 || abroad[m] != 0) {
@@ -101,7 +101,7 @@ void check_calculations(Recorder& r) {
     r.MARCAERRO(73, "", counted, {2, 1, 21, 2});
 
   const Place estate{5, 1, 57, 1};
-  if (is("INDSOBRE", "N")) {
+  if (is(var::INDSOBRE, "N")) {
     if (!txt(var::CPFINVENT).empty() && txt("NOMINVENT").empty())
       r.MARCAERRO(28, "", counted, estate);
   } else if ((!txt(var::CPFINVENT).empty() || !txt("CPFINVENT2").empty()) &&
@@ -109,7 +109,7 @@ void check_calculations(Recorder& r) {
     r.MARCAERRO(28, "", counted, estate);
   }
   if (final_estate()) {
-    if (is("MEEIRO", "S") && txt("CPFCONJU").empty())
+    if (is("MEEIRO", "S") && txt(var::CPFCONJU).empty())
       r.MARCAERRO(83, " o CPF do meeeiro na tela F6", counted, estate);
     auto sharing_incomplete = [](const std::string& end) {
       auto empty = [&](const char* name) {
@@ -123,11 +123,11 @@ void check_calculations(Recorder& r) {
              empty("LIVRCARTO") || empty("FOLHCARTO") || empty("UFPROCES");
     };
     bool missing = sharing_incomplete("");
-    if (is("INDSOBRE", "S") && is("INDPES", "S") && is("INDSFIM", "S"))
+    if (is(var::INDSOBRE, "S") && is(var::INDPES, "S") && is(var::INDSFIM, "S"))
       missing = missing || sharing_incomplete("2");
     if (missing) r.MARCAERRO(32, "", counted, estate);
-  } else if (is("INDSFIM", "S")) {
-    put_text("INDSFIM", " ");
+  } else if (is(var::INDSFIM, "S")) {
+    put_text(var::INDSFIM, " ");
   }
 }
 
@@ -139,7 +139,7 @@ struct Official {
 
 void check_income(Recorder& r, Official& official) {
   int individual = 0;
-  const std::string taxpayer = txt("CPF");
+  const std::string taxpayer = txt(var::CPF);
   each_row(table::income, [&](const CopyRow& row) {
     const std::string kind = row.txt("I1_1");
     const int at = record_of(row);
@@ -275,7 +275,7 @@ void check_income(Recorder& r, Official& official) {
 
 void check_dependants(Recorder& r, const Official& official) {
   const int year = base_year();
-  const Date born = date("NASCIMENTO");
+  const Date born = date(var::NASCIMENTO);
   const int holder_age = born.empty() ? 0 : year - YEAR(born);
   each_row(table::dependants, [&](const CopyRow& row) {
     const int at = record_of(row);
@@ -286,8 +286,8 @@ void check_dependants(Recorder& r, const Official& official) {
           99, "Falta marcar se " + ALLTRIM(LEFT(row.txt("NOMEDEPEN"), 24)) + " saiu com o titular",
           counted, here(7));
     if (code == 11) {
-      if (txt("CPFCONJU").empty()) put_text("CPFCONJU", row.txt("CPFDEPEN"));
-      if (row.txt("CPFDEPEN") != txt("CPFCONJU")) r.MARCAERRO(92, "", counted, here(5));
+      if (txt(var::CPFCONJU).empty()) put_text(var::CPFCONJU, row.txt("CPFDEPEN"));
+      if (row.txt("CPFDEPEN") != txt(var::CPFCONJU)) r.MARCAERRO(92, "", counted, here(5));
     }
     if (code == 98 || code == 99) {
       if (row.txt("TIT_DEPE").empty())
@@ -463,9 +463,9 @@ void check_gains(Recorder& r) {
   } else {
     // Last year's totals as declared then (the assets' and debts' previous-year column)
     // against the previous-year totals of this year's rows, as the recomputation left them.
-    if (cents(num("NTOTBANT1")) != cents(num("I13_39")))
+    if (cents(num("NTOTBANT1")) != cents(num(var::I13_39)))
       r.MARCAERRO(40, "", counted, {4, 1, 41, 1});
-    if (cents(num("NTOTDANT1")) != cents(num("I13_41")))
+    if (cents(num("NTOTDANT1")) != cents(num(var::I13_41)))
       r.MARCAERRO(41, "", counted, {4, 1, 41, 1});
   }
   bool gain_record = false;
@@ -560,7 +560,7 @@ void check_identification(Recorder& r) {
 // ---- rural activity
 
 void check_rural(Recorder& r) {
-  if (!is("TEMRURAL", "S")) return;
+  if (!is(var::TEMRURAL, "S")) return;
   int properties = 0;
   each_row(table::rural_properties, [&](const CopyRow& row) {
     ++properties;
@@ -760,7 +760,7 @@ void CONFER_BEM(int mode, Recorder& r, RunState& state) {
   const Declaration* open = open_declaration();
   dbf::Table* assets = open ? open->copy(table::assets) : nullptr;
   if (!assets) return;
-  const std::string taxpayer = txt("CPF");
+  const std::string taxpayer = txt(var::CPF);
   const CopyRow row(*assets);
   for (; !assets->eof(); assets->skip()) {
     if (row.txt("CPF") != taxpayer) continue;

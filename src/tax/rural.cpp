@@ -329,7 +329,7 @@ bool VE_DESPESAS() {
     marks.emplace_back(e > r);
     any = any || e > r;
   }
-  declaration().put("MES_NEG", Value::array(std::move(marks)));
+  declaration().put(var::MES_NEG, Value::array(std::move(marks)));
   return any;
 }
 

@@ -276,7 +276,7 @@ Interest ACHAJURO(int mode, std::string_view month) {
   const std::string close = ALLTRIM(month);
   const int close_month = key_of_text("2000" + close) % 100;
   return interest_percent(table.months, mode, close_month, date_value(var::DF_VCTO),
-                          date_value(var::DF_PGTO), date_value("DDIAENTRA"), DATE());
+                          date_value(var::DF_PGTO), date_value(var::DDIAENTRA), DATE());
 }
 
 namespace {

@@ -105,7 +105,7 @@ int fund_line(int stored) {
 
 // The holder's lines carry a blank CPF_DEPE or the holder's own CPF.
 bool of_person(const CopyRow& row, std::string_view person) {
-  const std::string holder = txt("CPF");
+  const std::string holder = txt(var::CPF);
   const std::string wanted = ALLTRIM(person);
   const std::string cpf = row.txt("CPF_DEPE");
   if (wanted.empty() || wanted == holder) return cpf.empty() || cpf == holder;
@@ -257,7 +257,7 @@ void PRENCHE_MAT(std::string_view kind, std::string_view person) {
 }
 
 bool SOMA_RENVAR() {
-  Statement s = matrix_statement(txt("DAY_TRADE"));
+  Statement s = matrix_statement(txt(var::DAY_TRADE));
   compute_statement(s);
   write_matrix(s);
   return true;

@@ -46,7 +46,7 @@ constexpr int kRuralCopy = copy_area(table::rural_result);
 
 dbf::Workspace& areas() { return work_areas(); }
 Declaration& decl() { return declaration(); }
-std::string taxpayer_cpf() { return PADR(decl().text("CPF"), 11); }
+std::string taxpayer_cpf() { return PADR(decl().text(var::CPF), 11); }
 
 // native_path resolves the name's case already.
 std::string linux_file(const std::string& system_name, std::string_view extension) {
@@ -1129,7 +1129,7 @@ namespace {
 // The year tables of the save (no rural tables but 20 without a rural activity; the
 // master row is written apart), in the order they are written.
 std::vector<int> saved_tables() {
-  const bool rural = TRIM(decl().text("TEMRURAL")) == "S";
+  const bool rural = TRIM(decl().text(var::TEMRURAL)) == "S";
   std::vector<int> tables;
   for (int n = table::first_year_table; n <= table::last_year_table; ++n) {
     if (!has_working_copy(n) || n == table::taxpayer_register) continue;
