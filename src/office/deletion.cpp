@@ -57,25 +57,29 @@ std::unique_ptr<dbf::Table> open_record(std::string_view folder, bool exclusive,
   return t;
 }
 
-std::vector<Entry> entries_of(dbf::Table& record) {
-  std::vector<Entry> all;
-  static_cast<void>(record.each([&] {
-    all.push_back({.at = record.recno(),
-                   .cpf = TRIM(record.get("CPF").as_text()),
-                   .table = static_cast<int>(record.get("TABELA").as_number()),
-                   .stamp = static_cast<std::uint32_t>(record.get("CARIMBO").as_number()),
-                   .row = static_cast<std::int64_t>(record.get("LINHA").as_number()),
-                   .kind = LEFT(record.get("TIPO").as_text(), 1)[0],
-                   .state = LEFT(record.get("ESTADO").as_text(), 1)[0],
-                   .lot = static_cast<long>(record.get("LOTE").as_number())});
-    return true;
-  }));
-  return all;
-}
-
 bool refused(dbf::Table& table, Notices& notices) {
   notices.push_back(as_failure(table.error()));
   return false;
+}
+
+// The entries of the record, in its order; false, the notice telling why, when the record
+// cannot be read to its end: a deletion that went by part of its entries would mark or
+// bring back part of a taxpayer.
+bool read_entries(dbf::Table& record, std::vector<Entry>& all, Notices& notices) {
+  all.clear();
+  if (!record.each([&] {
+        all.push_back({.at = record.recno(),
+                       .cpf = TRIM(record.get("CPF").as_text()),
+                       .table = static_cast<int>(record.get("TABELA").as_number()),
+                       .stamp = static_cast<std::uint32_t>(record.get("CARIMBO").as_number()),
+                       .row = static_cast<std::int64_t>(record.get("LINHA").as_number()),
+                       .kind = LEFT(record.get("TIPO").as_text(), 1)[0],
+                       .state = LEFT(record.get("ESTADO").as_text(), 1)[0],
+                       .lot = static_cast<long>(record.get("LOTE").as_number())});
+        return true;
+      }))
+    return refused(record, notices);
+  return true;
 }
 
 // Whether the entry still names its row: the same file and the taxpayer's row there.
@@ -88,7 +92,9 @@ bool names_its_row(dbf::Table& table, const Entry& e) {
 // entries are "F" afterwards. The tables of the entries are open in `tables`.
 bool mark_pending(dbf::Table& record, FolderTables& tables, Notices& notices) {
   std::vector<std::string> rural_done;
-  for (const Entry& e : entries_of(record)) {
+  std::vector<Entry> entries;
+  if (!read_entries(record, entries, notices)) return false;
+  for (const Entry& e : entries) {
     if (e.state != 'P') continue;
     dbf::Table* t = tables.at(e.table);
     if (t == nullptr) continue;
@@ -107,7 +113,8 @@ bool mark_pending(dbf::Table& record, FolderTables& tables, Notices& notices) {
       return refused(*master, notices);
     master->unlock();
   }
-  for (const Entry& e : entries_of(record)) {
+  if (!read_entries(record, entries, notices)) return false;
+  for (const Entry& e : entries) {
     if (e.state != 'P') continue;
     if (!record.go_to(e.at) || !record.put("ESTADO", Value("F"))) return refused(record, notices);
   }
@@ -179,7 +186,12 @@ DeletionResult delete_taxpayers(std::string_view folder, const std::vector<std::
     return result;
   }
   long lot = 0;
-  for (const Entry& e : entries_of(*record)) lot = std::max(lot, e.lot);
+  std::vector<Entry> entries;
+  if (!read_entries(*record, entries, result.notices)) {
+    result.failed = true;
+    return result;
+  }
+  for (const Entry& e : entries) lot = std::max(lot, e.lot);
   dbf::Table& master = *tables.at(table::taxpayer_register);
   const BatchRun batch_run;
   if (cpfs.size() > 1) {
@@ -249,7 +261,8 @@ bool mark_recorded(std::string_view folder, Notices& notices) {
   if (!fs::exists(deletion_record_path(folder), ec)) return true;
   auto record = open_record(folder, true, notices);
   if (!record) return false;
-  const std::vector<Entry> entries = entries_of(*record);
+  std::vector<Entry> entries;
+  if (!read_entries(*record, entries, notices)) return false;
   const bool pending =
       std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.state == 'P'; });
   if (!pending) return true;
@@ -301,8 +314,10 @@ std::vector<std::string> recoverable_taxpayers(std::string_view folder) {
   FolderTables tables(folder);
   dbf::Table* master = tables.open(9, true, false, ignored);
   if (!record || master == nullptr) return {};
+  std::vector<Entry> entries;
+  if (!read_entries(*record, entries, ignored)) return {};
   std::vector<std::string> cpfs;
-  for (const auto& [cpf, lot] : undoable(entries_of(*record), *master)) cpfs.push_back(cpf);
+  for (const auto& [cpf, lot] : undoable(entries, *master)) cpfs.push_back(cpf);
   return cpfs;
 }
 
@@ -319,7 +334,11 @@ RecoveryResult recover_taxpayers(std::string_view folder) {
       result.failed = true;
       return result;
     }
-    const std::vector<Entry> entries = entries_of(*record);
+    std::vector<Entry> entries;
+    if (!read_entries(*record, entries, result.notices)) {
+      result.failed = true;
+      return result;
+    }
     dbf::Table& master = *tables.at(table::taxpayer_register);
     for (const auto& [cpf, lot] : undoable(entries, master)) {
       for (const Entry& e : entries) {
