@@ -446,6 +446,8 @@ RestoreResult restore_tables(std::string_view origin, std::string_view destinati
   tables.close_all();
   for (const auto& [n, temp] : staged) {
     const std::string target = tables.path(n);
+    // A journal that cannot be moved aside now is checked against the restored table at its
+    // next opening: one that does not fit is set aside there with a notice, never applied.
     static_cast<void>(set_journal_aside(target));
     dbf::Error error;
     if (!dbf::replace_table(temp, target, error)) {
