@@ -320,8 +320,8 @@ void write_assets(const CopySnapshot& assets, const CopySnapshot& shares) {
   bens.attr("bensSemMarcacaoBemInventariar", kEmptyValue);
   bens.attr("bensSemValorDummy", kEmptyValue);
   bens.attr("tipoItens", "\"serpro.ppgd.irpf.bens.Bem\"");
-  bens.attr("totalExercicioAnterior", money(decl().number("I13_39")));
-  bens.attr("totalExercicioAtual", money(decl().number("I13_40")));
+  bens.attr("totalExercicioAnterior", money(decl().number(var::I13_39)));
+  bens.attr("totalExercicioAtual", money(decl().number(var::I13_40)));
   bens.attr("totalItens", digits(double(n)));
   bens.attr("ultimoIndiceGerado", CONVNRO(index + double(n), 0, 9));
   bens.open();
@@ -369,16 +369,16 @@ void write_debts(const CopySnapshot& debts) {
     paid += debts.number(r, "I8_7");
     if (debts.number(r, "I8_1") != 0) last_item = debts.number(r, "I8_1");
   }
-  decl().put("I13_41", Value(tax::cents(previous)));
-  decl().put("I13_42", Value(tax::cents(current)));
-  decl().put("I13_51", Value(tax::cents(paid)));
+  decl().put(var::I13_41, Value(tax::cents(previous)));
+  decl().put(var::I13_42, Value(tax::cents(current)));
+  decl().put(var::I13_51, Value(tax::cents(paid)));
 
   std::string& out = export_work().TXTDECL;
   Element dividas(out, "dividas");
   dividas.attr("tipoItens", "\"serpro.ppgd.irpf.dividas.Divida\"");
-  dividas.attr("totalExercicioAnterior", money(decl().number("I13_41")));
-  dividas.attr("totalExercicioAtual", money(decl().number("I13_42")));
-  dividas.attr("totalPgtoAnual", money(decl().number("I13_51")));
+  dividas.attr("totalExercicioAnterior", money(decl().number(var::I13_41)));
+  dividas.attr("totalExercicioAtual", money(decl().number(var::I13_42)));
+  dividas.attr("totalPgtoAnual", money(decl().number(var::I13_51)));
   dividas.attr("ultimoIndiceGerado", digits(last_item));
   dividas.open();
   // Every row read takes the next index, so a row without description leaves a gap.
@@ -473,7 +473,7 @@ SharingModes sharing_modes() {
   const bool executor =
       !ALLTRIM(decl().text(var::CPFINVENT)).empty() || !ALLTRIM(decl().text("CPFINVENT2")).empty();
   if (!executor) return {0, 0};
-  const std::string later = ALLTRIM(decl().text("INDSOBRE"));
+  const std::string later = ALLTRIM(decl().text(var::INDSOBRE));
   if (answered("DECFINAL", "S")) {
     if (later == "N") return {1, 0};
     if (later == "S") return answered("INDPES", "S") ? SharingModes{1, 1} : SharingModes{0, 1};
@@ -496,7 +496,7 @@ void write_estate() {
   } else {
     const bool to_inventory = answered("INDSFIM", "S");
     std::string final_kind = "\"0\"";
-    if (answered("DECFINAL", "S") && answered("INDSOBRE", "S"))
+    if (answered("DECFINAL", "S") && answered(var::INDSOBRE, "S"))
       final_kind = answered("INDPES", "S") ? "\"3\"" : answered("INDPES", "N") ? "\"1\"" : "\"0\"";
     espolio.attr("anoObito", digits(year));
     espolio.attr("cpfInventariante",

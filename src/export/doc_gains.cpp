@@ -1869,7 +1869,7 @@ GainSetting setting_of_declaration() {
       s.cdata_fim = last;
     } else {
       s.cdata_ini = first;
-      s.cdata_fim = date_text(tax::date("DATASAIDA"));
+      s.cdata_fim = date_text(tax::date(var::DATASAIDA));
     }
   } else {
     s.cdata_ini = first;
@@ -1899,7 +1899,7 @@ GainSetting setting_of_declaration() {
 // that sold, in table order; else, or when none was found, the holder alone.
 std::vector<Seller> sellers_of(const std::vector<GainItem>& gains, bool& holder_alone) {
   const std::string holder = ALLTRIM(declaration().cpf());
-  const std::string holder_name = tax::txt("NOMECONTR");
+  const std::string holder_name = tax::txt(var::NOMECONTR);
   std::vector<std::pair<std::string, std::string>> dependants;  // digits, name
   tax::each_row(table::dependants, [&](const tax::CopyRow& row) {
     const std::string cpf = digits_of(row.txt("CPFDEPEN"));

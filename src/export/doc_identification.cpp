@@ -173,7 +173,7 @@ void IDENTIF() {
   attr("inUtilizouPGD", "1");
   attr("inUtilizouRascunho", "0");
   attr("inUtilizouSalvarRecuperarOnLine", "0");
-  put_attr(out, "nome", POEASPAS(txt("NOMECONTR"), 0, 1));
+  put_attr(out, "nome", POEASPAS(txt(var::NOMECONTR), 0, 1));
   attr("numReciboDecRetif", txt("NRORECIBO"));
   attr("numReciboTransmitido", "0000000000");
   attr("numeroReciboDecAnterior", txt("RECIBOANT"));
@@ -192,7 +192,7 @@ void IDENTIF() {
 void write_taxpayer() {
   const bool abroad = is("EXTERIOR", "S");
   const bool new_register = tax::flag("NOVREG");
-  const std::string district = LEFT(txt("BAIRRO"), 19);
+  const std::string district = LEFT(txt(var::BAIRRO), 19);
   // The pairs for Brazil and abroad are both written, the one that does not apply empty.
   const auto here = [&](std::string_view value) {
     return abroad ? std::string() : std::string(value);

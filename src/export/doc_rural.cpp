@@ -12,6 +12,7 @@
 #include "export/doc_assets.h"
 #include "export/document.h"
 #include "export/writer.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/text.h"
 #include "storage/tables.h"
@@ -588,7 +589,7 @@ bool write_rural_activity() {
   Element atividade_rural(out, "atividadeRural");
   atividade_rural.attr("ultimoIndiceGerado", kEmptyValue);
   atividade_rural.open();
-  if (ALLTRIM(declaration().text("TEMRURAL")) != "S") {
+  if (ALLTRIM(declaration().text(var::TEMRURAL)) != "S") {
     ZUTVAZIO("S", false);
     ZUTVAZIO("N", false);
     Element bens(out, "bens");

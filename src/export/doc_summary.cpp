@@ -364,11 +364,11 @@ void write_summary(const tax::Payments& totals) {
   resumo.open();
 
   Element outras_informacoes("outrasInformacoes");
-  outras_informacoes.money("bensDireitosExercicioAnterior", num("I13_39"));
-  outras_informacoes.money("bensDireitosExercicioAtual", num("I13_40"));
+  outras_informacoes.money("bensDireitosExercicioAnterior", num(var::I13_39));
+  outras_informacoes.money("bensDireitosExercicioAtual", num(var::I13_40));
   outras_informacoes.money("depositosJudiciais", tax::summary().dependants_judicial_deposits);
-  outras_informacoes.money("dividasOnusReaisExercicioAnterior", num("I13_41"));
-  outras_informacoes.money("dividasOnusReaisExercicioAtual", num("I13_42"));
+  outras_informacoes.money("dividasOnusReaisExercicioAnterior", num(var::I13_41));
+  outras_informacoes.money("dividasOnusReaisExercicioAtual", num(var::I13_42));
   outras_informacoes.money("impostoDevidoGCAP", num("I13_46"));
   outras_informacoes.money("impostoDevidoGCME", 0);
   outras_informacoes.money("impostoDevidoRendaVariavel", num("I13_47"));

@@ -104,7 +104,7 @@ Situation special_situation() {
     when = date_value(tax::is("DECJUDI", "S") ? "DATAPARTI" : "DATALAVRA");
   } else if (tax::departure()) {
     s.code = "3";
-    when = date_value("DATASAIDA");
+    when = date_value(var::DATASAIDA);
   } else {
     return s;
   }
@@ -136,7 +136,7 @@ bool address_record(LcdprLines& out) {
   const std::string street =
       free_text(ALLTRIM(text_value(var::TIPOEND)) + " " + ALLTRIM(text_value(var::ENDERECO)));
   out.add("0030|" + street + "|" + field_text(text_value(var::NUMERO)) + "|" +
-          free_text(text_value("COMPLEM")) + "|" + free_text(text_value("BAIRRO")) + "|" +
+          free_text(text_value("COMPLEM")) + "|" + free_text(text_value(var::BAIRRO)) + "|" +
           field_text(text_value(var::UF)) + "|" + code + "|" + field_text(text_value("CEP")) + "|" +
           digits(ALLTRIM(text_value("DDDTEL")) + ALLTRIM(text_value(var::TELEFO))) + "|" + email);
   return true;
@@ -336,8 +336,8 @@ std::string lcdpr_text(int& moved_leap_days) {
   LcdprLines out;
   const Situation s = special_situation();
   out.add("0000|LCDPR|" + std::string(kLayoutVersion) + "|" + digits(text_value(var::CPF)) + "|" +
-          free_text(text_value("NOMECONTR")) + "|" + s.code + "|0|" + s.date + "|" + s.start + "|" +
-          s.end);
+          free_text(text_value(var::NOMECONTR)) + "|" + s.code + "|0|" + s.date + "|" + s.start +
+          "|" + s.end);
   out.add(std::string("0010|") + (tax::is("OPT_20", "S") ? "2" : "1"));
   if (!address_record(out) || !property_section(out) || !bank_section(out)) return {};
   const std::vector<Entry> entries = cash_book_entries(moved_leap_days);
