@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh
-dir=$(./build.sh release)
+# Only the program and the code tables it copies into a new data folder; ./test.sh builds
+# the rest in the same folder.
+dir=$(./build.sh release kv2024 shipped_tables)
 if [ -z "${DIR2024:-}" ]; then
   export DIR2024="$PWD/dados"
 fi
