@@ -559,7 +559,9 @@ TEST_F(BagDamage, ALeafSpoiledAfterTheBagWasFoundSoundOrWrittenIsFoundAtTheNextO
         auto t = testing::open_table(path, mode);
         ASSERT_TRUE(t->attach_bag(bag)) << t->error().message;
         if (last == Last::written) {
-          if (mode == Mode::shared) ASSERT_TRUE(t->lock_file());
+          if (mode == Mode::shared) {
+            ASSERT_TRUE(t->lock_file());
+          }
           testing::add_row(*t, {STRZERO(9000 + round, 11)});
           ASSERT_TRUE(t->commit()) << t->error().message;
           ++rows;

@@ -771,8 +771,8 @@ struct CopyInPlace {
   std::string backup;  // Linux path of the taxpayer's ".BKP"
   // In a batch's overlap: the copy still being put in place by the work thread, and the
   // document's name as the program gives it, for the box of a copy that failed.
-  std::optional<std::future<CopyOutcome>> copying;
-  std::string destination;
+  std::optional<std::future<CopyOutcome>> copying{};
+  std::string destination{};
 
   void remove_new_folder() const {
     std::error_code ec;

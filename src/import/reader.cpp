@@ -171,7 +171,7 @@ sys::Result<AuthorityRecord> read_record(std::string_view line, const RecordLayo
       case FieldKind::hundred_millionths: n /= 100'000'000; break;
       default: break;
     }
-    record.fields.emplace_back(f.name, Value(n));
+    record.fields.emplace_back(f.name, n);
   }
   return record;
 }

@@ -134,9 +134,9 @@ bool failed(dbf::Table& t, Notices& notices) {
 struct PartJournal {
   std::string folder;  // Linux folder
   std::string cpf;
-  std::vector<int> tables;
+  std::vector<int> tables{};
   bool rural = false;  // the register row gets the marks of the rural activity
-  std::string zut;
+  std::string zut{};
 };
 
 std::string journal_folder() {

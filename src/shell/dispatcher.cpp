@@ -450,7 +450,8 @@ bool MENUSELECT(int code, int sub1, int sub2) {
   return false;
 }
 
-bool menu_code_handled(int code, int sub1) {
+// The sub-option does not choose: every one of a code goes to the code's own runner.
+bool menu_code_handled(int code, int /*sub1*/) {
   for (const Dispatch& d : kDispatch)
     if (d.code == code) return true;
   return false;

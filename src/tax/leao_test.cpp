@@ -181,7 +181,9 @@ TEST(CarneLeao, TheRecomputationTaxesEveryMonthOfEveryRow) {
     ASSERT_TRUE(t->put("CPF", Value(testing::kTaxpayer)));
     for (int m = 1; m <= 12; ++m) {
       ASSERT_TRUE(t->put(name(1, m), Value(4000.0)));
-      if (m != 3) ASSERT_TRUE(t->put(name(5, m), Value(due[m])));
+      if (m != 3) {
+        ASSERT_TRUE(t->put(name(5, m), Value(due[m])));
+      }
     }
     ASSERT_TRUE(t->put(name(6, 1), Value(1.0)));
     ASSERT_TRUE(t->put(name(6, 13), Value(7.2)));
