@@ -33,10 +33,13 @@ class RowWrite {
       : items_(std::move(items)), absent_(absent) {}
 
   // Adds a field; a field named twice gets the later value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"  // GCC 12 misreads a moved Value's variant
   RowWrite& set(std::string_view field, Value value) {
     items_.emplace_back(field, std::move(value));
     return *this;
   }
+#pragma GCC diagnostic pop
   bool empty() const { return items_.empty(); }
   const std::vector<Item>& items() const { return items_; }
   Absent absent() const { return absent_; }

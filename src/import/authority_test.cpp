@@ -493,7 +493,9 @@ TEST_F(AuthorityImport, LaterIncomeRecordsShareThePayersRow) {
     EXPECT_EQ(got, expected) << c.year;
     const auto payments = rows_of(6, kAna);
     ASSERT_EQ(payments.size(), c.year == std::string("2024") ? 1u : 0u) << c.year;
-    if (!payments.empty()) EXPECT_EQ(payments[0].at("I6_3").as_number(), 49);
+    if (!payments.empty()) {
+      EXPECT_EQ(payments[0].at("I6_3").as_number(), 49);
+    }
   }
 }
 

@@ -14,11 +14,11 @@ namespace kv {
 
 // One row of the pick list (the fields of table 70).
 struct PickRow {
-  std::string NOMEARQ;  // the file's name inside the origin folder
-  std::string ORIGEM;   // the label shown: kind of declaration and year
-  std::string TIPO;     // the header text that identifies the file
-  std::string CPF;
-  std::string NOMECONTR;
+  std::string NOMEARQ{};  // the file's name inside the origin folder
+  std::string ORIGEM{};   // the label shown: kind of declaration and year
+  std::string TIPO{};     // the header text that identifies the file
+  std::string CPF{};
+  std::string NOMECONTR{};
   std::string IMPRE = "S";
 };
 

@@ -33,7 +33,7 @@ struct CpfChange {
   std::string new_cpf;
   // The owner each dependant's gain gets (its row in table 7); a gain without an answer
   // gets the new CPF.
-  std::map<std::int64_t, std::string> gain_owners;
+  std::map<std::int64_t, std::string> gain_owners{};
 };
 
 // The checks of the form: the new CPF already in the register, the old one missing (the

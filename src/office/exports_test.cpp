@@ -146,7 +146,9 @@ TEST_F(Exports, AssetsAsTabTextWithOnlyPropertiesOrEveryAsset) {
   for (std::size_t end; (end = only_properties.find("\r\n", at)) != std::string::npos;
        at = end + 2) {
     const std::string line = only_properties.substr(at, end - at);
-    if (lines++ == 0) EXPECT_EQ(line.substr(0, 8), "CPF\tIte\t");
+    if (lines++ == 0) {
+      EXPECT_EQ(line.substr(0, 8), "CPF\tIte\t");
+    }
     EXPECT_EQ(line.find("SITIO"), std::string::npos);
     EXPECT_EQ(line.find("EXTERIOR"), std::string::npos);
     EXPECT_EQ(line.substr(line.size() - 7), std::string(7, '\t')) << line;

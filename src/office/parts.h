@@ -21,9 +21,9 @@ std::string part_name(int part);
 std::string part_description(int part, bool rural);
 
 struct PartRequest {
-  std::string folder;  // folder text
-  std::string from;    // source CPF
-  std::string to;      // destination CPF (the estate part has none)
+  std::string folder{};  // folder text
+  std::string from{};    // source CPF
+  std::string to{};      // destination CPF (the estate part has none)
   int part = 0;
   bool add = true;  // "Sim - Acrecente os novos dados"; false removes the destination's first
   // Part 13 from a taxpayer without cash book: his twelve monthly revenue and expense pairs.

@@ -33,7 +33,7 @@ struct TransferJob {
   bool move = false;  // MOVCOP 2
   int movpart = 1;
   Existing existing = Existing::replace;
-  std::vector<std::string> cpfs;  // the marked taxpayers, in the order they go
+  std::vector<std::string> cpfs{};  // the marked taxpayers, in the order they go
 };
 
 struct TransferResult {
