@@ -120,8 +120,9 @@ TEST(AuthorityLayouts, EveryFieldOfEveryRecordReadsBackFromItsColumns) {
         for (const FieldLayout* s : shown) {
           // The deciding field written above, and the fields another value leaves unread.
           if ((!f.when.empty() && s->name == f.when) || !field_present(layout, *s, line)) {
-            if (!field_present(layout, *s, line))
+            if (!field_present(layout, *s, line)) {
               EXPECT_TRUE(record->get(s->name).is_nil()) << layout.type << " " << s->name;
+            }
             continue;
           }
           const Value want = s == &f ? expected : sample(*s, width).second;
