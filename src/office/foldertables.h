@@ -45,11 +45,11 @@ void set_journal_aside(const std::string& path, std::string_view work, Notices& 
 // program folder while it runs, so that the start after a stop can name the ones it did
 // not reach. `at` is the position in `cpfs` of the taxpayer in progress.
 struct BatchNote {
-  std::string folder;  // Linux folders
-  std::string to;
+  std::string folder{};  // Linux folders
+  std::string to{};
   bool flag = false;  // the batch's own choice (moving, only the rural data)
   std::size_t at = 0;
-  std::vector<std::string> cpfs;
+  std::vector<std::string> cpfs{};
 };
 [[nodiscard]] sys::Status write_batch_note(const std::string& path, const BatchNote& note);
 // The note at `path`; nullopt when there is none or it does not read whole.
