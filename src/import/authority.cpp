@@ -1,7 +1,7 @@
 // The authority declaration import: the files marked in the origin folder read whole,
 // then each taxpayer's rows rebuilt in his working copies and written by the copy-out.
 #include "import/authority.h"
-#include "import/cut_import.h"
+#include "import/import_note.h"
 #include "import/outside_post.h"
 
 #include <algorithm>

@@ -12,26 +12,13 @@
 // the old carnê-leão export, 11 the rural cash book.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "import/outcome.h"
 #include "import/picklist.h"
 
 namespace kv {
-
-// What an import did: files converted, not converted (a fault, a layout, a lock, a "no"),
-// already in the folder, and a note (Windows-1252) for each file not converted and for
-// what was left out.
-struct ImportOutcome {
-  int converted = 0;
-  int not_converted = 0;
-  int present = 0;
-  std::vector<std::string> notes;
-};
-
-// A yes/no question of the import (its lines, Windows-1252): true is yes.
-using ImportQuestion = std::function<bool(const std::vector<std::string>& lines)>;
 
 // The importer's one entry, called by the import window after its pick (and by the tests):
 // the origin folder, the import kind and the pick list's rows, of which those marked

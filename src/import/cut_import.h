@@ -1,35 +1,10 @@
-// The note of an authority import under way on this terminal ("IMPORTA" + year + "_" +
-// terminal + ".PND" in the program folder): the destination folder, the taxpayer being
-// saved, whether he was in the folder before, and the file and kind to run again. It is
-// written before his save and removed after it, so a stop in between (a kill, a power
-// cut) is known at the next start: a taxpayer new to the folder, whose register row the
-// save writes last, has his rows taken out again (nothing of him was there before); one
-// already there keeps his tables whole (old or new, as the save's journals leave them)
-// and his hold. Either way the start names him and offers to run his file again.
+// The settling of an authority import this terminal left cut short (its note, in
+// import/import_note.h, names the taxpayer whose save was under way): at the next start
+// the taxpayer is found whole, undone or left as the save's journals left him, named in
+// a box, and his file offered to be run again.
 #pragma once
 
-#include <string>
-#include <vector>
-
 namespace kv {
-
-// What the note says.
-struct ImportNote {
-  std::string folder;  // the destination, a program folder text
-  std::string cpf;
-  bool registered = false;  // he was in the folder when the import loaded him
-  int kind = 1;
-  std::string origin;  // the native origin folder and the file's name in it
-  std::string file;
-  std::string name;  // the taxpayer's name (Windows-1252)
-};
-
-// Writes the note before the taxpayer's save; false after a note in `notes` (the save
-// then does not begin).
-[[nodiscard]] bool begin_import_note(const ImportNote& note, std::vector<std::string>& notes);
-// After his save: the note goes. A save that failed for a taxpayer new to the folder has
-// his rows taken out at once; when they cannot be, the note stays for the next start.
-void end_import_note(const ImportNote& note, bool saved, std::vector<std::string>& notes);
 
 // The start's (and the declaration's) settling of an import this terminal left cut short:
 // finished when his register row was written, undone for a taxpayer new to the folder,

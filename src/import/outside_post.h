@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dbf/table.h"
-#include "import/authority.h"
+#include "import/outcome.h"
 #include "import/posting.h"
 #include "sys/result.h"
 
