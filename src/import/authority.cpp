@@ -745,190 +745,297 @@ bool later_record(Post& p, const AuthorityRecord& r, dbf::Table& income, dbf::Ta
   return true;
 }
 
-// The declaration records after the identification into the values and the copies.
-bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, std::size_t from) {
-  Declaration& d = p.d;
-  const std::string cpf = d.cpf();
-  dbf::Table* income = d.copy(2);
-  dbf::Table* people = d.copy(3);
-  dbf::Table* assets = d.copy(4);
-  dbf::Table* debts = d.copy(5);
-  dbf::Table* payments = d.copy(6);
-  if (!income || !people || !assets || !debts || !payments) {
-    p.notes.push_back(cp1252("As cópias de trabalho não estão abertas"));
-    return false;
-  }
-  if (!empty_copy(*income, p.notes) || !empty_copy(*people, p.notes) ||
-      !empty_copy(*payments, p.notes))
-    return false;
-  dbf::Table* shares = d.copy(20);
+// ---- the declaration's records after the identification (CONV_DECL, CONV_NOVOS and the
+// readers of the other parts)
+
+// The working copies the declaration's records rebuild, and the taxpayer's CPF.
+struct DeclarationCopies {
+  std::string cpf;
+  dbf::Table* income = nullptr;
+  dbf::Table* people = nullptr;
+  dbf::Table* assets = nullptr;
+  dbf::Table* debts = nullptr;
+  dbf::Table* payments = nullptr;
+  dbf::Table* shares = nullptr;  // the heirs' shares; only records 59 need it
+};
+
+// What the pass over the records up to 59 gathers for the steps after it.
+struct DeclarationPass {
+  int base_year = 0;  // for the dependants' age
   std::vector<dbf::RowWrite> asset_rows, debt_rows, payment_rows;
   std::vector<std::pair<int, dbf::RowWrite>> beneficiaries;  // by the file's number
   std::vector<std::pair<std::string, std::string>> heirs;    // name and document, in order
   bool shares_cleared = false;
   std::set<std::string> left_out;
   std::map<int, std::string> dropped;  // dependants left out by age: file number, name
-  int base_year = static_cast<int>(number_value(var::NANOANTER));
-  if (base_year <= 0) base_year = 2000 + static_cast<int>(VAL(text_value(var::CANOANTER)));
+  // The records the readers of the other parts take, in file order.
   std::vector<const AuthorityRecord*> later, stocks, funds, individuals, work, rural, gains;
-  for (std::size_t i = from; i < records.size(); ++i) {
-    const AuthorityRecord& r = records[i];
-    const std::string& t = r.type;
-    if (t == "T9") break;
-    if (!kPosted.count(t)) {
-      left_out.insert(t);
-      continue;
-    }
-    if (t >= "80") {
-      later.push_back(&r);
-    } else if (t >= "60" && t <= "75") {
-      gains.push_back(&r);
-    } else if (t >= "50" && t <= "57") {
-      rural.push_back(&r);
-    } else if (t == "22") {
-      individuals.push_back(&r);
-    } else if (t == "49") {
-      work.push_back(&r);
-    } else if (t == "40") {
-      stocks.push_back(&r);
-    } else if (t == "42") {
-      funds.push_back(&r);
-    } else if (t == "17" && p.mode == 2) {
-      d.put("I13_31", Value(r.number("I13_31")));
-      d.put("I13_33", Value(r.number("I13_33")));
-    } else if (t == "19" && p.mode == 2) {
-      d.put("CGCPAGADOR", Value(fit(9, "CGCPAGADOR", punctuated(r.text("CGCPAGADOR")))));
-      for (const char* f : {"I13_32", "I13_31", "I13_33"}) d.put(f, Value(r.number(f)));
-    } else if (t == "21" || t == "32") {
-      if (!append_row(*income, cpf, income_row(p, r, *income), p.notes)) return false;
-    } else if (t == "23" && p.mode == 2) {
-      exclusive_income(d, r);
-    } else if (t == "25") {
-      // A dependant too old for his code is left out (a child who may be disabled only
-      // when the user says so); the kept ones are numbered in turn, as the payments and
-      // the alimony beneficiaries that follow count them.
-      const int number = static_cast<int>(r.number("NUMBER"));
-      const auto answer = [&p](const std::vector<std::string>& lines, bool question) {
-        if (question) return p.ask && p.ask(lines);
-        // The name's line, then the text of the box as one sentence.
-        std::string note;
-        for (std::size_t i = 0; i < lines.size(); ++i)
-          note += (i == 0 ? "" : i == 1 ? " - " : " ") + ALLTRIM(lines[i]);
-        p.notes.push_back(p.file + ": " + note);
-        return true;
-      };
-      if (!VE_IDADE(static_cast<int>(r.number("CODIDEPEN")), YEAR(r.date("DATADEPEN")), base_year,
-                    r.text("NOMEDEPEN"), answer)) {
-        dropped[number] = ALLTRIM(r.text("NOMEDEPEN"));
-        continue;
-      }
-      p.dependant_numbers.push_back(number);
-      dbf::RowWrite row = dependant_row(r, *people);
-      row.set("NRODEPEN", Value(static_cast<double>(p.dependant_numbers.size())));
-      if (!append_row(*people, cpf, row, p.notes)) return false;
-    } else if (t == "26") {
-      // The payments of a dependant left out go with him.
-      if (const auto gone = dropped.find(static_cast<int>(r.number("PERSON")));
-          r.text("PERSON_TYPE") == "D" && gone != dropped.end()) {
-        p.notes.push_back(p.file + ": " + cp1252("Pagamento a ") + ALLTRIM(r.text("NAME")) +
-                          cp1252(" não importado: ") + gone->second);
-        continue;
-      }
-      payment_rows.push_back(payment_row(p, r, *payments));
-    } else if (t == "27") {
-      if (auto row = asset_row(p, r, *assets)) asset_rows.push_back(std::move(*row));
-    } else if (t == "28") {
-      if (auto row = debt_row(p, r, *debts)) debt_rows.push_back(std::move(*row));
-    } else if (t == "30" || t == "38" || t == "39") {
-      estate(p, r);
-    } else if (t == "34" && p.mode == 2) {
-      payment_rows.push_back(
-          dbf::RowWrite{{"I6_3", Value(98)},
-                        {"I6_6", Value(0)},
-                        {"I6_2", Value(fit(*payments, "I6_2", punctuated(r.text("NUMBER"))))},
-                        {"I6_1", Value(fit(*payments, "I6_1", r.text("NAME")))},
-                        {"I6_4", Value(r.number("I6_4"))}});
-    } else if (t == "35") {
-      dbf::RowWrite row = beneficiary_row(p, r, *people);
-      beneficiaries.emplace_back(static_cast<int>(r.number("NUMBER")), row);
-      if (!append_row(*people, cpf, row, p.notes)) return false;
-    } else if ((t == "45" || t == "47") && p.mode == 2) {
-      if (!append_row(*income, cpf, cumulative_row(r, *income), p.notes)) return false;
-    } else if (t == "58" && p.mode == 2) {
-      const std::string name = fit(*people, "NOMEDEPEN", r.text("NAME"));
-      const std::string document = fit(*people, "CPFHERDE", punctuated(r.text("DOCUMENT")));
-      heirs.emplace_back(name, document);
-      if (!append_row(*people, cpf,
-                      dbf::RowWrite{{"CODIDEPEN", Value(100)},
-                                    {"NRODEPEN", Value(r.number("NUMBER"))},
-                                    {"NOMEDEPEN", Value(name)},
-                                    {"CPFHERDE", Value(document)}},
-                      p.notes))
-        return false;
-    } else if (t == "59" && p.mode == 2) {
-      if (!shares) {
-        p.notes.push_back(cp1252("As cópias de trabalho não estão abertas"));
-        return false;
-      }
-      if (!shares_cleared && !empty_copy(*shares, p.notes)) return false;
-      shares_cleared = true;
-      const std::size_t heir = static_cast<std::size_t>(r.number("HEIR"));
-      dbf::RowWrite row{{"REFEREN", Value(r.number("REFEREN"))},
-                        {"PERCENT", Value(r.number("PERCENT"))}};
-      if (heir >= 1 && heir <= heirs.size())
-        row.set("NOMEDEPEN", Value(heirs[heir - 1].first))
-            .set("CPFHERDE", Value(heirs[heir - 1].second));
-      if (!append_row(*shares, cpf, row, p.notes)) return false;
-    }
+};
+
+// The copies opened; the income, people and payments the file replaces emptied.
+bool open_declaration_copies(Post& p, DeclarationCopies& c) {
+  Declaration& d = p.d;
+  c.cpf = d.cpf();
+  c.income = d.copy(2);
+  c.people = d.copy(3);
+  c.assets = d.copy(4);
+  c.debts = d.copy(5);
+  c.payments = d.copy(6);
+  if (!c.income || !c.people || !c.assets || !c.debts || !c.payments) {
+    p.notes.push_back(cp1252("As cópias de trabalho não estão abertas"));
+    return false;
   }
-  // Payments to an alimony beneficiary take his row's number and his name.
-  for (dbf::RowWrite& row : payment_rows) {
+  if (!empty_copy(*c.income, p.notes) || !empty_copy(*c.people, p.notes) ||
+      !empty_copy(*c.payments, p.notes))
+    return false;
+  c.shares = d.copy(20);
+  return true;
+}
+
+// The base year the dependants' age is reckoned in.
+int base_year() {
+  const int year = static_cast<int>(number_value(var::NANOANTER));
+  return year > 0 ? year : 2000 + static_cast<int>(VAL(text_value(var::CANOANTER)));
+}
+
+// A record another part's reader takes is set aside for it; false for any other.
+bool set_aside(DeclarationPass& pass, const AuthorityRecord& r) {
+  const std::string& t = r.type;
+  if (t >= "80") {
+    pass.later.push_back(&r);
+  } else if (t >= "60" && t <= "75") {
+    pass.gains.push_back(&r);
+  } else if (t >= "50" && t <= "57") {
+    pass.rural.push_back(&r);
+  } else if (t == "22") {
+    pass.individuals.push_back(&r);
+  } else if (t == "49") {
+    pass.work.push_back(&r);
+  } else if (t == "40") {
+    pass.stocks.push_back(&r);
+  } else if (t == "42") {
+    pass.funds.push_back(&r);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// A dependant (25). One too old for his code is left out (a child who may be disabled
+// only when the user says so); the kept ones are numbered in turn, as the payments and
+// the alimony beneficiaries that follow count them.
+bool dependant_record(Post& p, DeclarationCopies& c, DeclarationPass& pass,
+                      const AuthorityRecord& r) {
+  const int number = static_cast<int>(r.number("NUMBER"));
+  const auto answer = [&p](const std::vector<std::string>& lines, bool question) {
+    if (question) return p.ask && p.ask(lines);
+    // The name's line, then the text of the box as one sentence.
+    std::string note;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      note += (i == 0 ? "" : i == 1 ? " - " : " ") + ALLTRIM(lines[i]);
+    p.notes.push_back(p.file + ": " + note);
+    return true;
+  };
+  if (!VE_IDADE(static_cast<int>(r.number("CODIDEPEN")), YEAR(r.date("DATADEPEN")), pass.base_year,
+                r.text("NOMEDEPEN"), answer)) {
+    pass.dropped[number] = ALLTRIM(r.text("NOMEDEPEN"));
+    return true;
+  }
+  p.dependant_numbers.push_back(number);
+  dbf::RowWrite row = dependant_row(r, *c.people);
+  row.set("NRODEPEN", Value(static_cast<double>(p.dependant_numbers.size())));
+  return append_row(*c.people, c.cpf, row, p.notes);
+}
+
+// A payment (26), kept for after the alimony beneficiaries; the payments of a dependant
+// left out go with him.
+void payment_record(Post& p, DeclarationCopies& c, DeclarationPass& pass,
+                    const AuthorityRecord& r) {
+  if (const auto gone = pass.dropped.find(static_cast<int>(r.number("PERSON")));
+      r.text("PERSON_TYPE") == "D" && gone != pass.dropped.end()) {
+    p.notes.push_back(p.file + ": " + cp1252("Pagamento a ") + ALLTRIM(r.text("NAME")) +
+                      cp1252(" não importado: ") + gone->second);
+    return;
+  }
+  pass.payment_rows.push_back(payment_row(p, r, *c.payments));
+}
+
+// The electoral donation (34), a payment of code 98.
+void donation_record(DeclarationCopies& c, DeclarationPass& pass, const AuthorityRecord& r) {
+  pass.payment_rows.push_back(
+      dbf::RowWrite{{"I6_3", Value(98)},
+                    {"I6_6", Value(0)},
+                    {"I6_2", Value(fit(*c.payments, "I6_2", punctuated(r.text("NUMBER"))))},
+                    {"I6_1", Value(fit(*c.payments, "I6_1", r.text("NAME")))},
+                    {"I6_4", Value(r.number("I6_4"))}});
+}
+
+// An heir (58), code 100, remembered in order for the shares.
+bool heir_record(Post& p, DeclarationCopies& c, DeclarationPass& pass, const AuthorityRecord& r) {
+  const std::string name = fit(*c.people, "NOMEDEPEN", r.text("NAME"));
+  const std::string document = fit(*c.people, "CPFHERDE", punctuated(r.text("DOCUMENT")));
+  pass.heirs.emplace_back(name, document);
+  return append_row(*c.people, c.cpf,
+                    dbf::RowWrite{{"CODIDEPEN", Value(100)},
+                                  {"NRODEPEN", Value(r.number("NUMBER"))},
+                                  {"NOMEDEPEN", Value(name)},
+                                  {"CPFHERDE", Value(document)}},
+                    p.notes);
+}
+
+// An heir's share of an asset (59): the shares the copy had go before the first one.
+bool heir_share_record(Post& p, DeclarationCopies& c, DeclarationPass& pass,
+                       const AuthorityRecord& r) {
+  if (!c.shares) {
+    p.notes.push_back(cp1252("As cópias de trabalho não estão abertas"));
+    return false;
+  }
+  if (!pass.shares_cleared && !empty_copy(*c.shares, p.notes)) return false;
+  pass.shares_cleared = true;
+  const std::size_t heir = static_cast<std::size_t>(r.number("HEIR"));
+  dbf::RowWrite row{{"REFEREN", Value(r.number("REFEREN"))},
+                    {"PERCENT", Value(r.number("PERCENT"))}};
+  if (heir >= 1 && heir <= pass.heirs.size())
+    row.set("NOMEDEPEN", Value(pass.heirs[heir - 1].first))
+        .set("CPFHERDE", Value(pass.heirs[heir - 1].second));
+  return append_row(*c.shares, c.cpf, row, p.notes);
+}
+
+// One record up to 59 into the values, the copies or the pass.
+bool declaration_record(Post& p, DeclarationCopies& c, DeclarationPass& pass,
+                        const AuthorityRecord& r) {
+  Declaration& d = p.d;
+  const std::string& t = r.type;
+  if (!kPosted.count(t)) {
+    pass.left_out.insert(t);
+    return true;
+  }
+  if (set_aside(pass, r)) return true;
+  if (t == "17" && p.mode == 2) {
+    d.put("I13_31", Value(r.number("I13_31")));
+    d.put("I13_33", Value(r.number("I13_33")));
+  } else if (t == "19" && p.mode == 2) {
+    d.put("CGCPAGADOR", Value(fit(9, "CGCPAGADOR", punctuated(r.text("CGCPAGADOR")))));
+    for (const char* f : {"I13_32", "I13_31", "I13_33"}) d.put(f, Value(r.number(f)));
+  } else if (t == "21" || t == "32") {
+    return append_row(*c.income, c.cpf, income_row(p, r, *c.income), p.notes);
+  } else if (t == "23" && p.mode == 2) {
+    exclusive_income(d, r);
+  } else if (t == "25") {
+    return dependant_record(p, c, pass, r);
+  } else if (t == "26") {
+    payment_record(p, c, pass, r);
+  } else if (t == "27") {
+    if (auto row = asset_row(p, r, *c.assets)) pass.asset_rows.push_back(std::move(*row));
+  } else if (t == "28") {
+    if (auto row = debt_row(p, r, *c.debts)) pass.debt_rows.push_back(std::move(*row));
+  } else if (t == "30" || t == "38" || t == "39") {
+    estate(p, r);
+  } else if (t == "34" && p.mode == 2) {
+    donation_record(c, pass, r);
+  } else if (t == "35") {
+    dbf::RowWrite row = beneficiary_row(p, r, *c.people);
+    pass.beneficiaries.emplace_back(static_cast<int>(r.number("NUMBER")), row);
+    return append_row(*c.people, c.cpf, row, p.notes);
+  } else if ((t == "45" || t == "47") && p.mode == 2) {
+    return append_row(*c.income, c.cpf, cumulative_row(r, *c.income), p.notes);
+  } else if (t == "58" && p.mode == 2) {
+    return heir_record(p, c, pass, r);
+  } else if (t == "59" && p.mode == 2) {
+    return heir_share_record(p, c, pass, r);
+  }
+  return true;
+}
+
+// CONV_DECL: the records from `from` up to the trailer.
+bool CONV_DECL(Post& p, DeclarationCopies& c, DeclarationPass& pass,
+               const std::vector<AuthorityRecord>& records, std::size_t from) {
+  for (std::size_t i = from; i < records.size(); ++i) {
+    if (records[i].type == "T9") break;
+    if (!declaration_record(p, c, pass, records[i])) return false;
+  }
+  return true;
+}
+
+// The payments appended once the alimony beneficiaries are known: a payment to one takes
+// his row's number and his name.
+bool append_payments(Post& p, DeclarationCopies& c, DeclarationPass& pass) {
+  for (dbf::RowWrite& row : pass.payment_rows) {
     const int person = static_cast<int>(item_of(row, "I6_6").as_number());
     if (person <= 50) continue;
     row.set("I6_6", Value(0));
-    for (const auto& [number, beneficiary] : beneficiaries)
+    for (const auto& [number, beneficiary] : pass.beneficiaries)
       if (number == person - 50)
         row.set("I6_6", item_of(beneficiary, "NRODEPEN"))
             .set("I6_1", item_of(beneficiary, "NOMEDEPEN"));
   }
-  for (const dbf::RowWrite& row : payment_rows)
-    if (!append_row(*payments, cpf, row, p.notes)) return false;
-  for (const AuthorityRecord* r : later)
-    if (!later_record(p, *r, *income, *payments)) return false;
-  if ((!individuals.empty() && !imp::BUSCA_RENPF(p, individuals, 0)) ||
-      !imp::BUSCA_RENLC(p, work) || (!rural.empty() && !imp::CONV_RURAL(p, rural)) ||
-      (!gains.empty() && !imp::CONV_GANHO(p, gains)))
+  for (const dbf::RowWrite& row : pass.payment_rows)
+    if (!append_row(*c.payments, c.cpf, row, p.notes)) return false;
+  return true;
+}
+
+// CONV_NOVOS: the records from 80 on.
+bool CONV_NOVOS(Post& p, DeclarationCopies& c, const DeclarationPass& pass) {
+  for (const AuthorityRecord* r : pass.later)
+    if (!later_record(p, *r, *c.income, *c.payments)) return false;
+  return true;
+}
+
+// The records set aside for the readers of the other parts: the income of individuals
+// (22), the work income by payer (49), the rural activity (50 to 57), the capital gains
+// (60 to 75), then the variable income (40) and the funds (42).
+bool other_parts(Post& p, const DeclarationPass& pass) {
+  if ((!pass.individuals.empty() && !imp::BUSCA_RENPF(p, pass.individuals, 0)) ||
+      !imp::BUSCA_RENLC(p, pass.work) || (!pass.rural.empty() && !imp::CONV_RURAL(p, pass.rural)) ||
+      (!pass.gains.empty() && !imp::CONV_GANHO(p, pass.gains)))
     return false;
-  dbf::Table* lines = d.copy(7);
+  dbf::Table* lines = p.d.copy(7);
   if (!lines) {
     p.notes.push_back(cp1252("As cópias de trabalho não estão abertas"));
     return false;
   }
-  if ((!stocks.empty() && !variable_income(p, *lines, stocks, false)) ||
-      (!funds.empty() && !variable_income(p, *lines, funds, true)) || !lines->commit())
-    return false;
-  number_items(asset_rows, true);
-  number_items(debt_rows, false);
-  // Last year's assets and debts are added to what the folder has; this year's replace
-  // the taxpayer's rows in their order.
+  return (pass.stocks.empty() || variable_income(p, *lines, pass.stocks, false)) &&
+         (pass.funds.empty() || variable_income(p, *lines, pass.funds, true)) && lines->commit();
+}
+
+// The assets and debts numbered and written: last year's are added to what the folder
+// has; this year's replace the taxpayer's rows in their order.
+bool write_assets_and_debts(Post& p, DeclarationCopies& c, DeclarationPass& pass) {
+  number_items(pass.asset_rows, true);
+  number_items(pass.debt_rows, false);
   if (p.mode == 1) {
-    for (const auto& row : asset_rows)
-      if (!append_row(*assets, cpf, row, p.notes)) return false;
-    for (const auto& row : debt_rows)
-      if (!append_row(*debts, cpf, row, p.notes)) return false;
-  } else if (!overwrite_rows(*assets, cpf, "I7_0", asset_rows, p.notes) ||
-             !overwrite_rows(*debts, cpf, "I8_0", debt_rows, p.notes)) {
-    return false;
+    for (const auto& row : pass.asset_rows)
+      if (!append_row(*c.assets, c.cpf, row, p.notes)) return false;
+    for (const auto& row : pass.debt_rows)
+      if (!append_row(*c.debts, c.cpf, row, p.notes)) return false;
+    return true;
   }
-  for (dbf::Table* t : {income, people, assets, debts, payments, shares})
+  return overwrite_rows(*c.assets, c.cpf, "I7_0", pass.asset_rows, p.notes) &&
+         overwrite_rows(*c.debts, c.cpf, "I8_0", pass.debt_rows, p.notes);
+}
+
+// The copies committed, the summary's DESPNAO 0, and the record types not posted named.
+bool finish_declaration(Post& p, DeclarationCopies& c, const DeclarationPass& pass) {
+  for (dbf::Table* t : {c.income, c.people, c.assets, c.debts, c.payments, c.shares})
     if (t && !t->commit()) return fail_copy(*t, p.notes);
-  d.put("DESPNAO", Value(0));
-  if (!left_out.empty()) {
+  p.d.put("DESPNAO", Value(0));
+  if (!pass.left_out.empty()) {
     std::string list;
-    for (const std::string& t : left_out) list += (list.empty() ? "" : ", ") + t;
+    for (const std::string& t : pass.left_out) list += (list.empty() ? "" : ", ") + t;
     p.notes.push_back(cp1252("Registros ainda não importados (não construído): ") + list);
   }
   return true;
+}
+
+// The declaration records after the identification into the values and the copies.
+bool declaration_records(Post& p, const std::vector<AuthorityRecord>& records, std::size_t from) {
+  DeclarationCopies c;
+  if (!open_declaration_copies(p, c)) return false;
+  DeclarationPass pass;
+  pass.base_year = base_year();
+  return CONV_DECL(p, c, pass, records, from) && append_payments(p, c, pass) &&
+         CONV_NOVOS(p, c, pass) && other_parts(p, pass) && write_assets_and_debts(p, c, pass) &&
+         finish_declaration(p, c, pass);
 }
 
 // The personal notes and register fields of the receipt companion.
@@ -1038,76 +1145,99 @@ std::vector<const AuthorityRecord*> of_types(const std::vector<AuthorityRecord>&
   return out;
 }
 
-// FAZCONV for one file already read: the taxpayer loaded, his rows rebuilt, saved.
-Conversion post_file(int kind, const std::string& folder, const std::string& name,
-                     const std::vector<AuthorityRecord>& records, const ImportQuestion& ask,
-                     std::vector<std::string>& notes) {
-  const AuthorityRecord& header = records.front();
+// ---- one file (FAZCONV), step by step
+
+// The file being posted, as its header and identification give it.
+struct FileFacts {
+  int kind = 0;
+  int mode = 0;           // 1 last year's declaration as the start of this one, 2 this year's
+  std::string name = {};  // the file's name in the origin folder
+  std::string cpf = {};
+  std::string taxpayer = {};  // his name as the file gives it
+  bool prefilled() const { return kind == 5 || kind == 6; }
+  bool exported() const { return kind == 10 || kind == 11; }
+};
+
+// The mode of the import from the header's exercise; 0 after a note for a file of
+// another exercise. The pre-filled declaration and the exports are this year's.
+int file_mode(const FileFacts& f, const AuthorityRecord& header, std::vector<std::string>& notes) {
   const std::string year = std::to_string(static_cast<int>(header.number("EXERCICIO")));
   const std::string this_year = "20" + text_value(var::CANOATUAL);
   const std::string last_year = "20" + text_value(var::CANOANTER);
-  const bool prefilled = kind == 5 || kind == 6;
-  const bool exports = kind == 10 || kind == 11;
-  // The pre-filled declaration and the exports are this year's.
-  const int mode = prefilled || exports ? 2 : year == last_year ? 1 : year == this_year ? 2 : 0;
-  if (mode == 0) {
-    notes.push_back(name + cp1252(": declaração do exercício ") + year + cp1252(", nem de ") +
+  const int mode = f.prefilled() || f.exported() ? 2
+                   : year == last_year           ? 1
+                   : year == this_year           ? 2
+                                                 : 0;
+  if (mode == 0)
+    notes.push_back(f.name + cp1252(": declaração do exercício ") + year + cp1252(", nem de ") +
                     last_year + cp1252(" nem de ") + this_year);
-    return Conversion::refused;
-  }
-  const std::string layout_fault =
-      name + ": " + cp1252("Leiaute diferente do esperado.Não é possível converter");
-  std::size_t at = prefilled ? 2 : 1;  // after the header lines
-  if (exports) {
+  return mode;
+}
+
+// Where the identification is: an export's first line of type "01", else the record 16
+// after the header lines; nothing after a note when the file has none.
+std::optional<std::size_t> identification_at(const FileFacts& f,
+                                             const std::vector<AuthorityRecord>& records,
+                                             std::vector<std::string>& notes) {
+  std::size_t at = f.prefilled() ? 2 : 1;  // after the header lines
+  if (f.exported()) {
     at = 0;
     while (at < records.size() && records[at].type != "01") ++at;
-    if (at >= records.size()) {
-      notes.push_back(layout_fault);
-      return Conversion::refused;
-    }
+    if (at < records.size()) return at;
   } else {
     while (at < records.size() && records[at].type == "01") ++at;
-    if (at >= records.size() || records[at].type != "16") {
-      notes.push_back(layout_fault);
-      return Conversion::refused;
-    }
+    if (at < records.size() && records[at].type == "16") return at;
   }
-  const AuthorityRecord& ident = records[at];
-  const std::string cpf = ident.text("CPF");
-  const std::string taxpayer = ALLTRIM(ident.text("NOMECONTR"));
+  notes.push_back(f.name + ": " + cp1252("Leiaute diferente do esperado.Não é possível converter"));
+  return std::nullopt;
+}
 
-  // What a single-kind import takes must be in the file before anything is loaded.
+// What a single-kind import takes must be in the file before anything is loaded; false
+// after a note.
+bool has_what_kind_takes(const FileFacts& f, const std::vector<AuthorityRecord>& records,
+                         std::vector<std::string>& notes) {
   const auto none_of = [&](std::string_view first, std::string_view last, const char* message) {
     if (!of_types(records, first, last).empty()) return false;
-    notes.push_back(name + ": " + cp1252(message));
+    notes.push_back(f.name + ": " + cp1252(message));
     return true;
   };
-  if ((kind == 2 && none_of("60", "75", "Esse contribuinte não tem ganho de capital")) ||
-      (kind == 4 && none_of("50", "57", "Esse contribuinte não tem Atividade Rural")) ||
-      (kind == 8 && of_types(records, "22", "22").empty() &&
+  if ((f.kind == 2 && none_of("60", "75", "Esse contribuinte não tem ganho de capital")) ||
+      (f.kind == 4 && none_of("50", "57", "Esse contribuinte não tem Atividade Rural")) ||
+      (f.kind == 8 && of_types(records, "22", "22").empty() &&
        none_of("49", "49", "Esse contribuinte não tem Rendimento de Pessoa Física")))
-    return Conversion::refused;
-  if (kind == 8 && mode == 1) {
-    notes.push_back(name + ": " + cp1252("Essa opção é valida só para o ANO 20") +
+    return false;
+  if (f.kind == 8 && f.mode == 1) {
+    notes.push_back(f.name + ": " + cp1252("Essa opção é valida só para o ANO 20") +
                     text_value(var::CANOATUAL));
-    return Conversion::refused;
+    return false;
   }
+  return true;
+}
 
-  // The companion of a receipts import is read whole before anything is written too.
-  std::vector<AuthorityRecord> companion;
-  if (kind == 3 && mode == 2) {
-    const std::string rec = companion_of(folder, name);
-    if (!rec.empty()) {
-      auto read = read_authority_file(rec, fs::path(rec).filename().string(), FileForm::companion);
-      if (!read) {
-        notes.push_back(read.message());
-        return Conversion::refused;
-      }
-      companion = std::move(read).value();
-    }
+// The companion of a receipts import of this year's file, read whole before anything is
+// written too (none when the folder has no companion); false after a note.
+bool read_companion(const FileFacts& f, const std::string& folder,
+                    std::vector<AuthorityRecord>& companion, std::vector<std::string>& notes) {
+  if (f.kind != 3 || f.mode != 2) return true;
+  const std::string rec = companion_of(folder, f.name);
+  if (rec.empty()) return true;
+  auto read = read_authority_file(rec, fs::path(rec).filename().string(), FileForm::companion);
+  if (!read) {
+    notes.push_back(read.message());
+    return false;
   }
+  companion = std::move(read).value();
+  return true;
+}
 
-  FolderReturn elsewhere;
+// The taxpayer's register row: in this folder, or for the receipts, the exports and this
+// year's gains in another folder of the terminal, which `elsewhere` keeps current. Nothing
+// when the file goes on (`registered` says whether he has a row); else how the file ends,
+// after a note.
+std::optional<Conversion> find_register(const FileFacts& f, const ImportQuestion& ask,
+                                        FolderReturn& elsewhere, bool& registered,
+                                        std::vector<std::string>& notes) {
+  const std::string& name = f.name;
   dbf::Table* master = open_master();
   if (!master) {
     notes.push_back(name + cp1252(": o cadastro da pasta não abriu"));
@@ -1115,32 +1245,32 @@ Conversion post_file(int kind, const std::string& folder, const std::string& nam
   }
   master->clear_filter();
   master->set_order(1);
-  bool registered = seek_found(*master, Value(cpf));
-  if (registered && (kind == 1 || kind == 2) && mode == 1) {
-    notes.push_back(name + ": " + taxpayer + cp1252(" já está na pasta"));
+  registered = seek_found(*master, Value(f.cpf));
+  if (registered && (f.kind == 1 || f.kind == 2) && f.mode == 1) {
+    notes.push_back(name + ": " + f.taxpayer + cp1252(" já está na pasta"));
     return Conversion::present;
   }
-  if (!registered && kind == 2 && mode == 1) {
-    notes.push_back(name + ": " + taxpayer +
+  if (!registered && f.kind == 2 && f.mode == 1) {
+    notes.push_back(name + ": " + f.taxpayer +
                     cp1252(" não está na pasta: os ganhos do ano anterior só entram com a "
                            "declaração"));
     return Conversion::refused;
   }
-  if (!registered && (kind == 2 || kind == 3 || exports)) {
-    registered = elsewhere.find(cpf);
+  if (!registered && (f.kind == 2 || f.kind == 3 || f.exported())) {
+    registered = elsewhere.find(f.cpf);
     if (registered) master = open_master();
   }
   if (!registered || !master) {
-    const char* what = kind == 3 ? "número do recibo" : "livro caixa";
-    if (kind == 3 || exports) {
-      notes.push_back(name + ": " + cp1252("O contribuinte ") + taxpayer +
+    const char* what = f.kind == 3 ? "número do recibo" : "livro caixa";
+    if (f.kind == 3 || f.exported()) {
+      notes.push_back(name + ": " + cp1252("O contribuinte ") + f.taxpayer +
                       cp1252(" não foi localizado em nenhum das pastas logo não será possível "
                              "gravar o ") +
                       cp1252(what));
       return Conversion::refused;
     }
-    if (kind == 2 && !ask({cp1252("O contribuinte não foi localizado em nenhum das pastas "),
-                           cp1252("indicadas. Cria assim mesmo com um cadastro incompleto?   ")}))
+    if (f.kind == 2 && !ask({cp1252("O contribuinte não foi localizado em nenhum das pastas "),
+                             cp1252("indicadas. Cria assim mesmo com um cadastro incompleto?   ")}))
       return Conversion::refused;
     if (!master) {
       notes.push_back(name + cp1252(": o cadastro da pasta não abriu"));
@@ -1151,82 +1281,140 @@ Conversion post_file(int kind, const std::string& folder, const std::string& nam
   if (registered) {
     if (const std::string hold = ALLTRIM(master->get("NUSUAT").as_text());
         !hold.empty() && hold != ALLTRIM(text_value(var::NUSU))) {
-      notes.push_back(name + ": " + taxpayer + cp1252(" está aberto no terminal ") + hold);
+      notes.push_back(name + ": " + f.taxpayer + cp1252(" está aberto no terminal ") + hold);
       return Conversion::refused;
     }
   }
+  return std::nullopt;
+}
 
-  // The taxpayer is held from his load to the end of his save: a save cut short leaves
-  // him held by this terminal, offered for recovery with the copies written here. The
-  // copies are forced with the save's journals, and the year tables written together.
-  Declaration d(11);
-  d.put("CPF", Value(cpf));
-  Notices notices;
-  if (!load_declaration(registered ? 1 : 0, notices, CopyOut::together)) {
-    take(notes, notices);
-    d.close_copies();
-    return Conversion::refused;
-  }
+// The taxpayer loaded into this terminal's working copies and held (a new one when he
+// has no register row); false after the load's notices.
+bool load_taxpayer(Declaration& d, const FileFacts& f, bool registered, Notices& notices,
+                   std::vector<std::string>& notes) {
+  d.put("CPF", Value(f.cpf));
+  if (load_declaration(registered ? 1 : 0, notices, CopyOut::together)) return true;
+  take(notes, notices);
+  d.close_copies();
+  return false;
+}
+
+// His name and the receipt numbers: this year's three of the header, last year's of the
+// header or of the pre-filled declaration's identification.
+void put_name_and_receipts(Declaration& d, const FileFacts& f, bool registered,
+                           const AuthorityRecord& header, const AuthorityRecord& ident) {
   // The receipts and the exports leave the register's name as it is.
-  if ((!exports && kind != 3) || !registered)
-    d.put("NOMECONTR", Value(fit(9, "NOMECONTR", taxpayer)));
-  d.put("CPF", Value(cpf));
+  if ((!f.exported() && f.kind != 3) || !registered)
+    d.put("NOMECONTR", Value(fit(9, "NOMECONTR", f.taxpayer)));
+  d.put("CPF", Value(f.cpf));
   const auto receipt = [&](const char* field) {
     return receipt_with_check_digits(header.text(field));
   };
-  if (prefilled) {
+  if (f.prefilled()) {
     d.put("RECIBOANT", Value(receipt_with_check_digits(ident.text("RECIBOANT"))));
-  } else if (!exports && mode == 2) {
+  } else if (!f.exported() && f.mode == 2) {
     d.put("RECIBOATU", Value(receipt("RECIBO_1")));
     d.put("NRORECIBO", Value(receipt("RECIBO_2")));
     d.put("RECIBOANT", Value(receipt("RECIBO_3")));
-  } else if (!exports) {
+  } else if (!f.exported()) {
     d.put("RECIBOANT", Value(receipt("RECIBO_1")));
   }
-  Post p{d, mode, notes, {}, {}, kind, name, ask};
-  bool built = true;
-  if (kind == 1 || kind == 5) {
-    dbf::Table* totals = d.copy(1);
-    const bool had_totals = totals && (totals->go_top(), !totals->eof());
-    if (!had_totals) {
-      d.put("INDALERTA", Value(10));
-      d.put("SO_REC", Value(true));
-    }
-    const std::string declaration_kind = header.text("KIND");
-    if (declaration_kind == "ESPL") d.put("DECFINAL", Value("S"));
-    if (declaration_kind == "SAID") d.put("DECSAIDA", Value("S"));
-    identification(p, ident, registered);
-    built = declaration_records(p, records, at + 1) && check_assets(p);
-  } else if (kind == 2) {
-    built = imp::CONV_GANHO(p, of_types(records, "60", "75"));
-  } else if (kind == 3) {
-    built = companion_records(p, companion);
-  } else if (kind == 4) {
-    built = imp::CONV_RURAL(p, of_types(records, "50", "57"));
-  } else if (kind == 8) {
-    // The income of individuals replaces the monthly income rows the folder had.
-    dbf::Table* income = imp::copy_or_note(p, 2);
-    built = income && imp::delete_rows(*income, notes, [](dbf::Table& t) {
-              const std::string k = TRIM(t.get("I1_1").as_text());
-              return k == "F" || k == "L" || k == "I" || k == "E" || k == "P";
-            });
-    built = built && imp::BUSCA_RENPF(p, of_types(records, "22", "22"), 1) &&
-            imp::BUSCA_RENLC(p, of_types(records, "49", "49"));
-    d.put("CAL_AUTO", Value(1));
-  } else if (kind == 10) {
-    built = imp::CONV_LEAO(p, records);
-  } else if (kind == 11) {
-    built = imp::LCXRURAL(p, records);
+}
+
+// The whole declaration (kinds 1 and 5): the summary record's marks, the identification
+// into the register, the records after it, and the checker's pass over the assets.
+bool whole_declaration(Post& p, const AuthorityRecord& header, const AuthorityRecord& ident,
+                       const std::vector<AuthorityRecord>& records, std::size_t at,
+                       bool registered) {
+  Declaration& d = p.d;
+  dbf::Table* totals = d.copy(1);
+  const bool had_totals = totals && (totals->go_top(), !totals->eof());
+  if (!had_totals) {
+    d.put("INDALERTA", Value(10));
+    d.put("SO_REC", Value(true));
   }
-  // The save runs under this terminal's import note, so that a stop in it is settled at
-  // the next start (import/cut_import.h).
-  const ImportNote note{text_value(var::LOCARQ), cpf, registered, kind, folder, name, taxpayer};
+  const std::string declaration_kind = header.text("KIND");
+  if (declaration_kind == "ESPL") d.put("DECFINAL", Value("S"));
+  if (declaration_kind == "SAID") d.put("DECSAIDA", Value("S"));
+  identification(p, ident, registered);
+  return declaration_records(p, records, at + 1) && check_assets(p);
+}
+
+// The income of individuals (kind 8): it replaces the monthly income rows the folder had.
+bool individuals_income(Post& p, const std::vector<AuthorityRecord>& records) {
+  dbf::Table* income = imp::copy_or_note(p, 2);
+  bool built = income && imp::delete_rows(*income, p.notes, [](dbf::Table& t) {
+                 const std::string k = TRIM(t.get("I1_1").as_text());
+                 return k == "F" || k == "L" || k == "I" || k == "E" || k == "P";
+               });
+  built = built && imp::BUSCA_RENPF(p, of_types(records, "22", "22"), 1) &&
+          imp::BUSCA_RENLC(p, of_types(records, "49", "49"));
+  p.d.put("CAL_AUTO", Value(1));
+  return built;
+}
+
+// His rows of the kind rebuilt in the working copies; false after a note.
+bool build_rows(Post& p, const AuthorityRecord& header, const AuthorityRecord& ident,
+                const std::vector<AuthorityRecord>& records, std::size_t at,
+                const std::vector<AuthorityRecord>& companion, bool registered) {
+  switch (p.kind) {
+    case 1:
+    case 5: return whole_declaration(p, header, ident, records, at, registered);
+    case 2: return imp::CONV_GANHO(p, of_types(records, "60", "75"));
+    case 3: return companion_records(p, companion);
+    case 4: return imp::CONV_RURAL(p, of_types(records, "50", "57"));
+    case 8: return individuals_income(p, records);
+    case 10: return imp::CONV_LEAO(p, records);
+    case 11: return imp::LCXRURAL(p, records);
+    default: return true;  // kind 6 takes the register only
+  }
+}
+
+// The save runs under this terminal's import note, so that a stop in it is settled at the
+// next start (import/cut_import.h). False when the rows were not built or the note or the
+// save failed.
+bool save_under_note(const ImportNote& note, bool built, Notices& notices,
+                     std::vector<std::string>& notes) {
   const bool noted = built && begin_import_note(note, notes);
   if (noted && !save_tables(1, nullptr, notices, CopyOut::together)) built = false;
   if (!noted) built = false;
   take(notes, notices);
   if (noted) end_import_note(note, built, notes);
-  if (!built) {
+  return built;
+}
+
+// FAZCONV for one file already read: the taxpayer loaded, his rows rebuilt, saved.
+Conversion post_file(int kind, const std::string& folder, const std::string& name,
+                     const std::vector<AuthorityRecord>& records, const ImportQuestion& ask,
+                     std::vector<std::string>& notes) {
+  const AuthorityRecord& header = records.front();
+  FileFacts f{.kind = kind, .name = name};
+  f.mode = file_mode(f, header, notes);
+  if (f.mode == 0) return Conversion::refused;
+  const std::optional<std::size_t> at = identification_at(f, records, notes);
+  if (!at) return Conversion::refused;
+  const AuthorityRecord& ident = records[*at];
+  f.cpf = ident.text("CPF");
+  f.taxpayer = ALLTRIM(ident.text("NOMECONTR"));
+  std::vector<AuthorityRecord> companion;
+  if (!has_what_kind_takes(f, records, notes) || !read_companion(f, folder, companion, notes))
+    return Conversion::refused;
+  FolderReturn elsewhere;
+  bool registered = false;
+  if (const std::optional<Conversion> ended = find_register(f, ask, elsewhere, registered, notes))
+    return *ended;
+
+  // The taxpayer is held from his load to the end of his save: a save cut short leaves
+  // him held by this terminal, offered for recovery with the copies written here. The
+  // copies are forced with the save's journals, and the year tables written together.
+  Declaration d(11);
+  Notices notices;
+  if (!load_taxpayer(d, f, registered, notices, notes)) return Conversion::refused;
+  put_name_and_receipts(d, f, registered, header, ident);
+  Post p{d, f.mode, notes, {}, {}, kind, name, ask};
+  const bool built = build_rows(p, header, ident, records, *at, companion, registered);
+  const ImportNote note{text_value(var::LOCARQ), f.cpf, registered, kind, folder, name, f.taxpayer};
+  if (!save_under_note(note, built, notices, notes)) {
     // Nothing of his reached a table unless the save had begun; one that began and
     // failed leaves him held for the recovery.
     if (d.held()) release_hold();
