@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <string_view>
+#include <utility>
 
 #include "import/outside_post.h"
 #include "rt/names.h"
@@ -144,149 +146,214 @@ std::map<std::string, std::string> municipalities() {
   return names;
 }
 
-// The taxpayer's rural rows rebuilt from the records in his working copies.
-bool post_records(Declaration& d, const std::vector<DelimitedRecord>& records,
-                  std::vector<std::string>& notes) {
-  const std::string cpf = d.cpf();
-  dbf::Table* properties = d.copy(table::rural_properties);
-  dbf::Table* book = d.copy(table::rural_cash_book);
-  dbf::Table* accounts = d.copy(table::rural_bank_accounts);
-  dbf::Table* rural = d.copy(table::rural_result);
-  if (!properties || !book || !accounts || !rural) {
-    notes.push_back(cp1252("As tabelas da atividade rural do contribuinte não abriram"));
+// ---- the taxpayer's rural rows rebuilt from the records (CONV_LCDPR), one step per
+// record type
+
+// His copies the file replaces, and what the records carry from one to the next.
+struct LcdprPass {
+  Declaration& d;
+  std::vector<std::string>& notes;
+  std::string cpf = {};
+  dbf::Table* properties = nullptr;
+  dbf::Table* book = nullptr;
+  dbf::Table* accounts = nullptr;
+  dbf::Table* rural = nullptr;
+  std::map<std::string, std::string> towns = {};  // the municipalities' names by code
+  dbf::RowWrite property = {};                    // the last property read, for its third parties
+  int thirds = 0;                                 // the third parties of that property so far
+  std::string activity = "S";                     // the activity of that property
+  bool accounts_opened = false;
+  Array months = {};  // the rural pages' month grid (REND_RURAL)
+};
+
+// His rural copies opened and emptied, the rural values loaded when he had no activity.
+bool open_rural_copies(LcdprPass& s) {
+  Declaration& d = s.d;
+  s.properties = d.copy(table::rural_properties);
+  s.book = d.copy(table::rural_cash_book);
+  s.accounts = d.copy(table::rural_bank_accounts);
+  s.rural = d.copy(table::rural_result);
+  if (!s.properties || !s.book || !s.accounts || !s.rural) {
+    s.notes.push_back(cp1252("As tabelas da atividade rural do contribuinte não abriram"));
     return false;
   }
   const bool had_rural = TRIM(d.text("TEMRURAL")) == "S";
   d.put("TEMRURAL", Value("S"));
   if (!had_rural) {
     if (sys::Status loaded = PRENCHEZUT("S"); !loaded) {
-      notes.push_back(loaded.message());
+      s.notes.push_back(loaded.message());
       return false;
     }
   }
-  if (!empty_copy(*properties, notes) || !empty_copy(*book, notes) || !empty_copy(*accounts, notes))
+  return empty_copy(*s.properties, s.notes) && empty_copy(*s.book, s.notes) &&
+         empty_copy(*s.accounts, s.notes);
+}
+
+// The form of taxation (0010): the 20% option.
+bool taxation_record(LcdprPass& s, const DelimitedRecord& r) {
+  s.d.put("OPT_20", Value(r.number("FORMA") == 2 ? "S" : "N"));
+  return true;
+}
+
+// The address (0030), only when his register has no street.
+bool address_record(LcdprPass& s, const DelimitedRecord& r) {
+  Declaration& d = s.d;
+  if (!TRIM(d.text("ENDERECO")).empty()) return true;
+  const std::string street = ALLTRIM(r.text("ENDERECO"));
+  const std::size_t blank = street.find(' ');
+  d.put("TIPOEND", Value(blank == std::string::npos ? street : street.substr(0, blank)));
+  d.put("ENDERECO",
+        Value(blank == std::string::npos ? std::string() : ALLTRIM(street.substr(blank + 1))));
+  d.put("NUMERO", Value(r.text("NUMERO")));
+  d.put("COMPLEM", Value(r.text("COMPLEM")));
+  d.put("BAIRRO", Value(r.text("BAIRRO")));
+  d.put("UF", Value(LEFT(r.text("UF"), 2)));
+  d.put("CEP", Value(LEFT(r.text("CEP"), 8)));
+  d.put("ATV_BRASIL", Value("S"));
+  return true;
+}
+
+// GRAV_FAZEN: a property (0040) appended, its municipality named from the code table.
+bool GRAV_FAZEN(LcdprPass& s, const DelimitedRecord& r) {
+  s.activity = r.text("PAIS") == "BR" ? "S" : "N";
+  std::string district = r.text("DISTR_IMR");
+  if (const auto town = s.towns.find(ALLTRIM(r.text("CODM_IMR"))); town != s.towns.end())
+    district = town->second;
+  s.property = dbf::RowWrite{{"ATV_BRASIL", Value(s.activity)}, {"I2R_00", r.get("I2R_00")},
+                             {"I2R_01", r.get("I2R_01")},       {"I2R_03", r.get("I2R_03")},
+                             {"I2R_04", r.get("I2R_04")},       {"I2R_05", r.get("I2R_05")},
+                             {"I2R_06", r.get("I2R_06")},       {"CAEPF", r.get("CAEPF")},
+                             {"INSCR_ES", r.get("INSCR_ES")},   {"NUM_IMR", r.get("NUM_IMR")},
+                             {"COMP_IMR", r.get("COMP_IMR")},   {"DISTR_IMR", Value(district)},
+                             {"UF_IMR", r.get("UF_IMR")},       {"CODM_IMR", r.get("CODM_IMR")},
+                             {"CEP_IMR", r.get("CEP_IMR")}};
+  s.thirds = 0;
+  return append_copy_row(*s.properties, s.cpf, s.property, s.notes);
+}
+
+// A third party of the property (0045): each after the first gets a copy of the property
+// row.
+bool third_party_record(LcdprPass& s, const DelimitedRecord& r) {
+  if (s.thirds++ > 0 && !append_copy_row(*s.properties, s.cpf, s.property, s.notes)) return false;
+  return write_copy_row(*s.properties,
+                        dbf::RowWrite{{"TIPO_CONTR", r.get("TIPO_CONTR")},
+                                      {"CPFPJ_CONT", Value(punctuated(r.text("CPFPJ_CONT")))},
+                                      {"NOME_CONTR", r.get("NOME_CONTR")},
+                                      {"PERC_CONTR", r.get("PERC_CONTR")}},
+                        s.notes);
+}
+
+// A bank account (0050), in the activity of the last property. The file leaves out the
+// cash account, which the accounts always start with.
+bool account_record(LcdprPass& s, const DelimitedRecord& r) {
+  if (!std::exchange(s.accounts_opened, true) &&
+      !append_copy_row(*s.accounts, s.cpf,
+                       dbf::RowWrite{{"ATV_BRASIL", Value(s.activity)},
+                                     {"COD_CONTA", Value(0)},
+                                     {"NRO_BANCO", Value("000")},
+                                     {"NOM_BANCO", Value("Dinheiro")},
+                                     {"PAIS_CTA", Value("BR")}},
+                       s.notes))
     return false;
-  const std::map<std::string, std::string> towns = municipalities();
-  dbf::RowWrite property;
-  int thirds = 0;
-  std::string activity = "S";
-  bool accounts_opened = false;
-  Value grid = d.get("REND_RURAL");
-  Array months = grid.is_array() ? *grid.as_array() : Array{};
-  for (const DelimitedRecord& r : records) {
-    if (r.type == "0010") {
-      d.put("OPT_20", Value(r.number("FORMA") == 2 ? "S" : "N"));
-    } else if (r.type == "0030") {
-      if (!TRIM(d.text("ENDERECO")).empty()) continue;
-      const std::string street = ALLTRIM(r.text("ENDERECO"));
-      const std::size_t blank = street.find(' ');
-      d.put("TIPOEND", Value(blank == std::string::npos ? street : street.substr(0, blank)));
-      d.put("ENDERECO",
-            Value(blank == std::string::npos ? std::string() : ALLTRIM(street.substr(blank + 1))));
-      d.put("NUMERO", Value(r.text("NUMERO")));
-      d.put("COMPLEM", Value(r.text("COMPLEM")));
-      d.put("BAIRRO", Value(r.text("BAIRRO")));
-      d.put("UF", Value(LEFT(r.text("UF"), 2)));
-      d.put("CEP", Value(LEFT(r.text("CEP"), 8)));
-      d.put("ATV_BRASIL", Value("S"));
-    } else if (r.type == "0040") {
-      activity = r.text("PAIS") == "BR" ? "S" : "N";
-      std::string district = r.text("DISTR_IMR");
-      if (const auto town = towns.find(ALLTRIM(r.text("CODM_IMR"))); town != towns.end())
-        district = town->second;
-      property = dbf::RowWrite{{"ATV_BRASIL", Value(activity)}, {"I2R_00", r.get("I2R_00")},
-                               {"I2R_01", r.get("I2R_01")},     {"I2R_03", r.get("I2R_03")},
-                               {"I2R_04", r.get("I2R_04")},     {"I2R_05", r.get("I2R_05")},
-                               {"I2R_06", r.get("I2R_06")},     {"CAEPF", r.get("CAEPF")},
-                               {"INSCR_ES", r.get("INSCR_ES")}, {"NUM_IMR", r.get("NUM_IMR")},
-                               {"COMP_IMR", r.get("COMP_IMR")}, {"DISTR_IMR", Value(district)},
-                               {"UF_IMR", r.get("UF_IMR")},     {"CODM_IMR", r.get("CODM_IMR")},
-                               {"CEP_IMR", r.get("CEP_IMR")}};
-      thirds = 0;
-      if (!append_copy_row(*properties, cpf, property, notes)) return false;
-    } else if (r.type == "0045") {
-      // Each third party of a property after the first gets a copy of the property row.
-      if (thirds++ > 0 && !append_copy_row(*properties, cpf, property, notes)) return false;
-      if (!write_copy_row(*properties,
-                          dbf::RowWrite{{"TIPO_CONTR", r.get("TIPO_CONTR")},
-                                        {"CPFPJ_CONT", Value(punctuated(r.text("CPFPJ_CONT")))},
-                                        {"NOME_CONTR", r.get("NOME_CONTR")},
-                                        {"PERC_CONTR", r.get("PERC_CONTR")}},
-                          notes))
-        return false;
-    } else if (r.type == "0050") {
-      // The file leaves out the cash account, which the accounts always start with.
-      if (!std::exchange(accounts_opened, true) &&
-          !append_copy_row(*accounts, cpf,
-                           dbf::RowWrite{{"ATV_BRASIL", Value(activity)},
-                                         {"COD_CONTA", Value(0)},
-                                         {"NRO_BANCO", Value("000")},
-                                         {"NOM_BANCO", Value("Dinheiro")},
-                                         {"PAIS_CTA", Value("BR")}},
-                           notes))
-        return false;
-      if (!append_copy_row(*accounts, cpf,
-                           dbf::RowWrite{{"ATV_BRASIL", Value(activity)},
-                                         {"COD_CONTA", r.get("COD_CONTA")},
-                                         {"NRO_BANCO", Value(STRZERO(r.number("NRO_BANCO"), 3))},
-                                         {"NOM_BANCO", r.get("NOM_BANCO")},
-                                         {"NRO_AGENC", r.get("NRO_AGENC")},
-                                         {"NRO_CONTA", r.get("NRO_CONTA")},
-                                         {"PAIS_CTA", Value("BR")}},
-                           notes))
-        return false;
-    } else if (r.type == "Q100") {
-      const bool expense = r.number("TIPO") == 2;
-      if (!append_copy_row(*book, cpf,
-                           dbf::RowWrite{{"ATV_BRASIL", Value("S")},
-                                         {"DT_LC", r.get("DT_LC")},
-                                         {"NROIMO", r.get("NROIMO")},
-                                         {"COD_CONTA", r.get("COD_CONTA")},
-                                         {"NUM_DOC", r.get("NUM_DOC")},
-                                         {"TIPODOC", r.get("TIPODOC")},
-                                         {"DESCR", r.get("DESCR")},
-                                         {"ID_PARTIC", Value(punctuated(r.text("ID_PARTIC")))},
-                                         {"TIPOCR", Value(expense ? "D" : "C")},
-                                         {"VALOR", r.get(expense ? "SAIDA" : "ENTRADA")}},
-                           notes))
-        return false;
-    } else if (r.type == "Q200") {
-      const int month = static_cast<int>(VAL(LEFT(r.text("MES"), 2)));
-      const std::string mm = STRZERO(month, 2);
-      d.put("I3_" + mm + "OR", r.get("ENTRADA"));
-      d.put("I3_" + mm + "OD", r.get("SAIDA"));
-      if (static_cast<int>(months.size()) >= month) {
-        const Value& row = months[static_cast<std::size_t>(month - 1)];
-        Array cells = row.is_array() ? *row.as_array() : Array(2);
-        if (cells.size() < 2) cells.resize(2);
-        cells[0] = r.get("ENTRADA");
-        cells[1] = r.get("SAIDA");
-        months[static_cast<std::size_t>(month - 1)] = Value::array(std::move(cells));
-      }
-    } else if (r.type == "9999") {
-      if (!seek_found(*rural, Value(cpf + "S"))) {
-        notes.push_back(cp1252("A linha da atividade rural no Brasil não foi encontrada"));
-        return false;
-      }
-      if (!write_copy_row(*rural,
-                          dbf::RowWrite{{"NOME_CONT", r.get("NOME_CONT")},
-                                        {"CPFCNPJ_CO", Value(punctuated(r.text("CPFCNPJ_CO")))},
-                                        {"CRC_CONT", r.get("CRC_CONT")},
-                                        {"EMAIL_CONT", r.get("EMAIL_CONT")},
-                                        {"FONE_CONT", r.get("FONE_CONT")}},
-                          notes) ||
-          !rural->commit())
-        return false;
-    }
+  return append_copy_row(*s.accounts, s.cpf,
+                         dbf::RowWrite{{"ATV_BRASIL", Value(s.activity)},
+                                       {"COD_CONTA", r.get("COD_CONTA")},
+                                       {"NRO_BANCO", Value(STRZERO(r.number("NRO_BANCO"), 3))},
+                                       {"NOM_BANCO", r.get("NOM_BANCO")},
+                                       {"NRO_AGENC", r.get("NRO_AGENC")},
+                                       {"NRO_CONTA", r.get("NRO_CONTA")},
+                                       {"PAIS_CTA", Value("BR")}},
+                         s.notes);
+}
+
+// A cash-book entry (Q100), a receipt or an expense.
+bool entry_record(LcdprPass& s, const DelimitedRecord& r) {
+  const bool expense = r.number("TIPO") == 2;
+  return append_copy_row(*s.book, s.cpf,
+                         dbf::RowWrite{{"ATV_BRASIL", Value("S")},
+                                       {"DT_LC", r.get("DT_LC")},
+                                       {"NROIMO", r.get("NROIMO")},
+                                       {"COD_CONTA", r.get("COD_CONTA")},
+                                       {"NUM_DOC", r.get("NUM_DOC")},
+                                       {"TIPODOC", r.get("TIPODOC")},
+                                       {"DESCR", r.get("DESCR")},
+                                       {"ID_PARTIC", Value(punctuated(r.text("ID_PARTIC")))},
+                                       {"TIPOCR", Value(expense ? "D" : "C")},
+                                       {"VALOR", r.get(expense ? "SAIDA" : "ENTRADA")}},
+                         s.notes);
+}
+
+// A month's totals (Q200), into the month's fields and the rural pages' month grid.
+bool month_totals_record(LcdprPass& s, const DelimitedRecord& r) {
+  const int month = static_cast<int>(VAL(LEFT(r.text("MES"), 2)));
+  const std::string mm = STRZERO(month, 2);
+  s.d.put("I3_" + mm + "OR", r.get("ENTRADA"));
+  s.d.put("I3_" + mm + "OD", r.get("SAIDA"));
+  if (static_cast<int>(s.months.size()) >= month) {
+    const Value& row = s.months[static_cast<std::size_t>(month - 1)];
+    Array cells = row.is_array() ? *row.as_array() : Array(2);
+    if (cells.size() < 2) cells.resize(2);
+    cells[0] = r.get("ENTRADA");
+    cells[1] = r.get("SAIDA");
+    s.months[static_cast<std::size_t>(month - 1)] = Value::array(std::move(cells));
   }
-  d.put("REND_RURAL", Value::array(std::move(months)));
-  d.put("TIPO_LANCA", Value(2));
-  for (dbf::Table* t : {properties, book, accounts})
+  return true;
+}
+
+// The accountant (9999), into his Brazilian rural row.
+bool accountant_record(LcdprPass& s, const DelimitedRecord& r) {
+  if (!seek_found(*s.rural, Value(s.cpf + "S"))) {
+    s.notes.push_back(cp1252("A linha da atividade rural no Brasil não foi encontrada"));
+    return false;
+  }
+  return write_copy_row(*s.rural,
+                        dbf::RowWrite{{"NOME_CONT", r.get("NOME_CONT")},
+                                      {"CPFCNPJ_CO", Value(punctuated(r.text("CPFCNPJ_CO")))},
+                                      {"CRC_CONT", r.get("CRC_CONT")},
+                                      {"EMAIL_CONT", r.get("EMAIL_CONT")},
+                                      {"FONE_CONT", r.get("FONE_CONT")}},
+                        s.notes) &&
+         s.rural->commit();
+}
+
+using LcdprStep = bool (*)(LcdprPass&, const DelimitedRecord&);
+
+// The step of each record type; the header (0000) carries nothing to post.
+constexpr std::pair<std::string_view, LcdprStep> kLcdprSteps[] = {
+    {"0010", taxation_record},     {"0030", address_record},   {"0040", GRAV_FAZEN},
+    {"0045", third_party_record},  {"0050", account_record},   {"Q100", entry_record},
+    {"Q200", month_totals_record}, {"9999", accountant_record}};
+
+LcdprStep lcdpr_step(std::string_view type) {
+  for (const auto& [t, step] : kLcdprSteps)
+    if (t == type) return step;
+  return nullptr;
+}
+
+// The month grid back into the values, the digital cash book as the entry mode, and the
+// copies committed.
+bool finish_rural(LcdprPass& s) {
+  s.d.put("REND_RURAL", Value::array(std::move(s.months)));
+  s.d.put("TIPO_LANCA", Value(2));
+  for (dbf::Table* t : {s.properties, s.book, s.accounts})
     if (!t->commit()) {
-      notes.push_back(cp850_to_cp1252(t->error().message));
+      s.notes.push_back(cp850_to_cp1252(t->error().message));
       return false;
     }
   return true;
+}
+
+// The taxpayer's rural rows rebuilt from the records in his working copies.
+bool post_records(Declaration& d, const std::vector<DelimitedRecord>& records,
+                  std::vector<std::string>& notes) {
+  LcdprPass s{.d = d, .notes = notes, .cpf = d.cpf()};
+  if (!open_rural_copies(s)) return false;
+  s.towns = municipalities();
+  const Value grid = d.get("REND_RURAL");
+  s.months = grid.is_array() ? *grid.as_array() : Array{};
+  for (const DelimitedRecord& r : records)
+    if (const LcdprStep step = lcdpr_step(r.type); step && !step(s, r)) return false;
+  return finish_rural(s);
 }
 
 }  // namespace
