@@ -35,8 +35,6 @@ void register_desk() {
   set_declaration_cycle(DECLARA);                      // shell/dispatcher.h <- desk/selection.h
   set_taxpayer_chooser(choose_taxpayer_to_delete);     // office/office.h <- desk/selection.h
   set_grid_opener(EDITA);                              // screens/gridopener.h <- grid/grid.h
-  set_cell_editor(field_rules_editor);                 // grid/cl5browse.h <- grid/grid.h
-  set_cell_writer(field_rules_writer);                 // grid/cl5browse.h <- grid/grid.h
   set_repaint_hook(paint_page_totals);                 // screens/repaint.h <- pages/pages.h
   set_gain_list_action(capgain::open_from_gain_list);  // lookups/lookups.h <- capgain/gainform.h
   add_cell_rules(capgain::cost_cell_rules());          // fields/rules.h <- capgain/costrules.h

@@ -6,7 +6,7 @@
 namespace kv {
 
 // Sets every hook of the folders below the desk to its provider (the wiring table in
-// register.cpp): the declaration cycle, the grid opener and cell editor, the repaint of
+// register.cpp): the declaration cycle, the grid opener, the repaint of
 // totals, the gain list's keys, the agenda's grid keys, the page forms' field rules and
 // the declaration window's hooks of the grids.
 void register_desk();

@@ -9,12 +9,13 @@
 
 #include "dbf/table.h"
 #include "dbf/workspace.h"
+#include "fields/cell.h"
 #include "fields/ecac.h"
 #include "fields/identification.h"
 #include "fields/links.h"
 #include "fields/notices.h"
 #include "fields/rules.h"
-#include "grid/grid.h"
+#include "grid/screenlists.h"
 #include "rt/date.h"
 #include "rt/money.h"
 #include "rt/named.h"
@@ -46,16 +47,6 @@
 
 namespace kv {
 namespace {
-
-CellEditor& cell_editor() {
-  static CellEditor editor;
-  return editor;
-}
-
-CellWriter& cell_writer() {
-  static CellWriter writer;
-  return writer;
-}
 
 // The values a grid writes from a list or a paste: fields the table lacks are left out and
 // texts lose their trailing blanks and are cut to the field's width.
@@ -121,39 +112,54 @@ std::string plain_letters(std::string_view text) {
   return out;
 }
 
-}  // namespace
+// The table grid as the cell the field rules edit: which screen, column and field, the
+// row and where it sits, and the grid operations their edit cycle asks for.
+class GridCell final : public Cell {
+ public:
+  explicit GridCell(TableGrid& grid) : grid_(grid) {}
 
-void register_screen_keys(const std::string& behaviour, ScreenKeys keys) {
-  registered_keys()[behaviour] = std::move(keys);
-}
+  int screen() const override { return grid_.screen().code; }
+  int column() const override { return grid_.column(); }
+  std::string field() const override { return grid_.current_column().field; }
+  // The work area of the grid's table: its catalogue number, or the area selected when
+  // the screen works on the caller's table.
+  int area() const override {
+    const int n = grid_.screen().table;
+    return n > 0 ? n : work_areas().selected();
+  }
+  dbf::Table& table() override { return grid_.table(); }
+  int row() const override { return grid_.browse().cell_row(); }
+  int col() const override { return grid_.browse().cell_col(); }
+  std::string picture() const override { return grid_.current_column().picture; }
+  std::string colors() const override {
+    const std::string get = text_value(var::COR_GET, "N/W");
+    return get + "," + get;
+  }
+  bool phantom() const override { return grid_.table().eof(); }
+  bool append_row() override { return grid_.ADIC_REG(); }
+  void refresh_row() override { grid_.refresh_row(); }
+  void refresh_all() override { grid_.browse().refresh_all(); }
+  void fresh_order() override { grid_.FRESHORDER(); }
+  int exit_key(bool append) override { return grid_.EXITKEY(LASTKEY(), append); }
+  // A character typed to open a cell that is passed over goes on with the cursor: it
+  // opens the cell the cursor comes to.
+  void skip_columns(int count) override {
+    for (int i = 0; i < count; ++i) grid_.queue(K_RIGHT);
+    if (const int typed = grid_.take_first_key()) grid_.queue(typed);
+  }
+  int take_first_key() override { return grid_.take_first_key(); }
 
-void set_cell_editor(CellEditor editor) { cell_editor() = std::move(editor); }
-void set_cell_writer(CellWriter writer) { cell_writer() = std::move(writer); }
+ private:
+  TableGrid& grid_;
+};
 
-bool PUT_CELL(TableGrid& grid, const Value& value) {
-  if (cell_writer()) return cell_writer()(grid, value);
-  if (!grid.write_cell(value)) return false;
-  grid.FRESHORDER();
-  return true;
-}
-
-int DOGET(TableGrid& grid, bool append) {
-  if (cell_editor()) return cell_editor()(grid, append);
-  return plain_cell_input(grid, append);
-}
-
-int next_grid_key(std::deque<int>& queued) {
-  if (queued.empty()) return toolkit_terminal().inkey(0, INKEY_KEYBOARD | INKEY_LDOWN);
-  const int key = queued.front();
-  queued.pop_front();
-  return key;
-}
-
-int plain_cell_input(TableGrid& grid, bool append) {
+// A password column takes its input only shown in the clear (Alt+V); the typed password
+// is written protected by the grid's own write.
+int password_input(TableGrid& grid, bool append) {
   Browse& b = grid.browse();
   const grid::GridColumn& c = grid.current_column();
   const int first_key = grid.take_first_key();
-  if (c.secret && !grid.revealed()) {
+  if (!grid.revealed()) {
     inform(cp1252("Senha protegida: use Alt+V para mostrar e alterar"));
     return 0;
   }
@@ -184,6 +190,43 @@ int plain_cell_input(TableGrid& grid, bool append) {
   return grid.EXITKEY(key, append && !changed);
 }
 
+}  // namespace
+
+void register_screen_keys(const std::string& behaviour, ScreenKeys keys) {
+  registered_keys()[behaviour] = std::move(keys);
+}
+
+bool PUT_CELL(TableGrid& grid, const Value& value) {
+  GridCell cell(grid);
+  if (!put_cell(cell, value)) return false;
+  screen_totals(grid.screen());
+  return true;
+}
+
+// Every cell goes through the field rules, which take the character typed on the grid
+// from the cell once the cell's rule lets it in.
+int DOGET(TableGrid& grid, bool append) {
+  if (grid.current_column().secret) return password_input(grid, append);
+  GridCell cell(grid);
+  return DOGET(static_cast<Cell&>(cell), append);
+}
+
+void open_sub_grid(const GridOpener& sub_grids, int screen, int variant) {
+  if (sub_grids) {
+    sub_grids(screen, variant);
+    return;
+  }
+  error_box(cp1252("Telas de edição não disponíveis: tela ") + std::to_string(screen));
+  put_value(var::ULTTECLA, Value(K_ESC));
+}
+
+int next_grid_key(std::deque<int>& queued) {
+  if (queued.empty()) return toolkit_terminal().inkey(0, INKEY_KEYBOARD | INKEY_LDOWN);
+  const int key = queued.front();
+  queued.pop_front();
+  return key;
+}
+
 TableResolver default_tables() {
   return [](int area) -> dbf::Table* {
     // The working copy of a declaration's table; an area of a table without one (the
@@ -194,8 +237,12 @@ TableResolver default_tables() {
   };
 }
 
-TableGrid::TableGrid(grid::GridScreen screen, dbf::Table& table, TableResolver tables)
-    : screen_(std::move(screen)), table_(table), tables_(std::move(tables)) {
+TableGrid::TableGrid(grid::GridScreen screen, dbf::Table& table, TableResolver tables,
+                     GridOpener sub_grids)
+    : screen_(std::move(screen)),
+      table_(table),
+      tables_(std::move(tables)),
+      sub_grids_(std::move(sub_grids)) {
   source_ = std::make_unique<TableSource>(table_);
   const grid::GridWindow& w = screen_.window;
   // The grid takes the inside of the window: one cell in from each side.
@@ -347,6 +394,11 @@ void TableGrid::FRESHORDER() {
   browse_->set_append(false);
   refresh_footings();
   browse_->refresh_all();
+}
+
+void TableGrid::refresh_row() {
+  refresh_footings();
+  browse_->refresh_current();
 }
 
 void TableGrid::refresh_footings() {
@@ -1227,7 +1279,7 @@ bool FCALPOUPA(int mode, dbf::Table& losses) {
 }
 
 void TableGrid::descriptions_list() {
-  EDITA(31);
+  open_sub_grid(sub_grids_, 31);
   publish_screen(screen_);
   const bool picked = int_value(var::ULTTECLA) == K_CTRL_ENTER;
   put_value(var::ULTTECLA, Value(0));
@@ -1266,7 +1318,7 @@ void TableGrid::descriptions_list() {
 }
 
 void TableGrid::losses_list() {
-  EDITA(13);
+  open_sub_grid(sub_grids_, 13);
   publish_screen(screen_);
   if (dbf::Table* losses = tables_(34)) FCALPOUPA(0, *losses);
   browse_->refresh_all();
@@ -1509,7 +1561,7 @@ void TableGrid::monthly_values() {
   put_value(var::CALC_MENS, Value(matrix));
   if (base.empty()) ZERADOR();  // the assets' converter starts blank
   const Value saved_opc = named_value(var::OPC);
-  EDITA(7);
+  open_sub_grid(sub_grids_, 7);
   put_value(var::OPC, saved_opc);
   put_value(var::CALC_MENS, Value(matrix));
   double result = 0;
@@ -1656,9 +1708,10 @@ void TableGrid::paste_clipboard() {
 
 // ---- mouse: see gridforms.cpp
 
-bool CL5BROWSE(const grid::GridScreen& screen, dbf::Table& table, TableResolver tables) {
+bool CL5BROWSE(const grid::GridScreen& screen, dbf::Table& table, TableResolver tables,
+               GridOpener sub_grids) {
   if (int(screen.columns.size()) < screen.n_cam || screen.n_cam < 1) return false;
-  TableGrid grid(screen, table, std::move(tables));
+  TableGrid grid(screen, table, std::move(tables), std::move(sub_grids));
   if (int_value(var::SO_MOS, 1) == 0) {
     grid.show();
     return false;

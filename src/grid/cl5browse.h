@@ -2,8 +2,8 @@
 // an office table) as a grid of cells, and its key loop — moving, cell input, the blank
 // new-row position, insert, delete with what depends on the row, renumbering, sorting,
 // subtotals, the copy buffer and the clipboard, the mouse. The screen definition comes
-// from the catalogue; the input of one cell goes through the cell editor (DOGET), which
-// the field rules replace with theirs.
+// from the catalogue; the input of one cell goes through the field rules (DOGET), which
+// see the grid as their Cell.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include "grid/catalogue.h"
 #include "grid/rows.h"
 #include "rt/expr.h"
+#include "screens/gridopener.h"
 #include "toolkit/browse.h"
 
 namespace kv {
@@ -26,22 +27,13 @@ class Table;
 
 class TableGrid;
 
-// The cell editor: edits the current cell of the grid and returns the next key (0: none).
-// `append` tells that the grid stands on the new-row position in append mode.
-using CellEditor = std::function<int(TableGrid& grid, bool append)>;
-// Installs the cell editor of the field rules; an empty one puts back the plain one, which
-// takes the typed value through the column's picture with no further rule.
-void set_cell_editor(CellEditor editor);
+// The input of the current cell: the field rules' edit cycle over the grid's cell (a
+// password column only shown in the clear, and kept protected). Returns the next key (0:
+// none); `append` tells that the grid stands on the new-row position in append mode.
 int DOGET(TableGrid& grid, bool append);
-// The cell writer: a value for the current cell that was not typed into it (the
-// calculator's result) taken the way of a typed one; false when refused or not written.
-using CellWriter = std::function<bool(TableGrid& grid, const Value& value)>;
-// Installs the writer of the field rules beside their editor; an empty one puts back the
-// plain one, which writes the value as it is and re-finds the row in the grid's order.
-void set_cell_writer(CellWriter writer);
+// A value for the current cell that was not typed into it (the calculator's result) taken
+// the way of a typed one, then the screen's totals; false when refused or not written.
 bool PUT_CELL(TableGrid& grid, const Value& value);
-// The plain cell input: one input over the current field at the cell, through its picture.
-int plain_cell_input(TableGrid& grid, bool append);
 
 // A screen's own keys, registered by the screen's owner (the agenda's calendar and
 // birthdays, ...) under the behaviour name its catalogue entry gives. The keys come before
@@ -54,9 +46,15 @@ void register_screen_keys(const std::string& behaviour, ScreenKeys keys);
 using TableResolver = std::function<dbf::Table*(int area)>;
 TableResolver default_tables();
 
+// A grid opens other grid screens over itself (a list to pick from, the months behind an
+// amount, a property's instalments) through the opener its caller hands it: the grid
+// dispatcher's own. With none, such a screen says it is not available here.
+void open_sub_grid(const GridOpener& sub_grids, int screen, int variant = 0);
+
 class TableGrid {
  public:
-  TableGrid(grid::GridScreen screen, dbf::Table& table, TableResolver tables = default_tables());
+  TableGrid(grid::GridScreen screen, dbf::Table& table, TableResolver tables = default_tables(),
+            GridOpener sub_grids = {});
   ~TableGrid();
 
   // Runs the key loop. True when the grid ended for a page change, a pick or a jump;
@@ -74,7 +72,7 @@ class TableGrid {
   const grid::GridColumn& current_column() const;
   bool appending() const { return browse_->append(); }
 
-  // ---- what the cell editor uses
+  // ---- what the cell input uses
   // Writes a value into the current column's field under the row lock (F_TROCA); on the
   // new-row position the row is created first with the screen's defaults (ADIC_REG).
   bool write_cell(const Value& v);
@@ -85,6 +83,9 @@ class TableGrid {
   int EXITKEY(int key, bool append);
   // After a write: append mode ends and the grid is drawn again around the current row.
   void FRESHORDER();
+  // After a write that keeps the row in its place: the row drawn again, with the footings
+  // its values feed.
+  void refresh_row();
   // ADIC_REG: appends a row with the screen's defaults; false when the append failed.
   bool ADIC_REG();
   // The defaults written into a new row of this screen.
@@ -182,6 +183,7 @@ class TableGrid {
   grid::GridScreen screen_;
   dbf::Table& table_;
   TableResolver tables_;
+  GridOpener sub_grids_;
   std::unique_ptr<TableSource> source_;
   std::unique_ptr<Browse> browse_;
   std::vector<Expr> shown_;
@@ -229,9 +231,10 @@ bool FCALPOUPA(int mode, dbf::Table& losses);
 // a row was deleted. Nothing outside a declaration.
 void screen_totals(const grid::GridScreen& screen);
 
-// CL5BROWSE: the grid over `table` for the screen. Refuses (returns false at once) when the
-// screen lists fewer columns than it shows.
+// CL5BROWSE: the grid over `table` for the screen; the grid screens it opens over itself
+// run through `sub_grids`. Refuses (returns false at once) when the screen lists fewer
+// columns than it shows.
 bool CL5BROWSE(const grid::GridScreen& screen, dbf::Table& table,
-               TableResolver tables = default_tables());
+               TableResolver tables = default_tables(), GridOpener sub_grids = {});
 
 }  // namespace kv

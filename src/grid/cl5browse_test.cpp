@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dbf/workspace.h"
-#include "grid/gridcell.h"
+#include "grid/grid.h"
 #include "grid/test_support.h"
 #include "rt/named.h"
 #include "rt/names.h"
@@ -26,31 +26,46 @@ using grid::test::texts;
 
 class TableGridTest : public test::ToolkitTest {
  protected:
-  // The plain cell input and writer, whatever a declaration grid run before installed.
-  TableGridTest() {
-    set_cell_editor({});
-    set_cell_writer({});
-  }
   dbf::testing::TempDir dir;
+  dbf::Workspace areas;
   grid::GridContext cx;
+
+  void SetUp() override { RT().areas = &areas; }
+  void TearDown() override {
+    areas.close_all();
+    RT().areas = nullptr;
+  }
+  // Year table n as the working copy the program keeps in work area n + 20 (whatever was
+  // there before is closed), where the field rules of its cells find it.
+  dbf::Table* copy(int n, const dbf::testing::TempDir& folder) {
+    areas.close(n + 20);
+    EXPECT_TRUE(areas.select(n + 20));
+    EXPECT_TRUE(areas.adopt(grid::test::year_table(folder, n)));
+    return areas.current();
+  }
+  dbf::Table* copy(int n) { return copy(n, dir); }
 
   grid::GridScreen screen(int code, int variant = 0) {
     auto s = grid::grid_screen(code, variant, cx);
     EXPECT_TRUE(s);
     return *s;
   }
-  // Runs the grid with the keys scripted; the tables other than its own come from `areas`.
+  // Runs the grid with the keys scripted; the tables other than its own come from `areas`,
+  // the grid screens it opens over itself from the grid dispatcher.
   bool run(const grid::GridScreen& s, dbf::Table& t, std::map<int, dbf::Table*> areas = {}) {
-    return CL5BROWSE(s, t, [areas](int area) -> dbf::Table* {
-      auto it = areas.find(area);
-      return it == areas.end() ? nullptr : it->second;
-    });
+    return CL5BROWSE(
+        s, t,
+        [areas](int area) -> dbf::Table* {
+          auto it = areas.find(area);
+          return it == areas.end() ? nullptr : it->second;
+        },
+        EDITA);
   }
   std::string rows(int top, int bottom) { return term.dump(top, 0, bottom, 79); }
 };
 
 TEST_F(TableGridTest, AssetsScreenOverFixtureRows) {
-  auto t = grid::test::year_table(dir, 4);
+  auto t = copy(4);
   add(*t, {{"I7_0", Value(10)},
            {"I7_1", Value(1)},
            {"I7_2", Value("APARTAMENTO RUA DAS FLORES 100")},
@@ -84,7 +99,7 @@ TEST_F(TableGridTest, AssetsScreenOverFixtureRows) {
 
 TEST_F(TableGridTest, TypingIntoAnEmptyGridCreatesRowsWithTheScreensDefaults) {
   put_value(var::CPF, Value("11122233396"));
-  auto t = grid::test::year_table(dir, 14);  // losses carried over: two columns, wrap on 2
+  auto t = copy(14);  // losses carried over: two columns, wrap on 2
   device.type("ORIGEM A");
   device.key(K_ENTER);
   device.type("150");
@@ -117,7 +132,7 @@ TEST_F(TableGridTest, AnEmptyGridKeepsTakingKeysAfterAnArrowKey) {
       {K_UP}, {K_PGUP}, {K_CTRL_PGUP}, {K_CTRL_PGDN}, {K_DOWN, K_UP, K_PGDN}, {K_UP, K_UP}};
   for (const std::vector<int>& keys : moves) {
     dbf::testing::TempDir own;
-    auto t = grid::test::year_table(own, 14);
+    auto t = copy(14, own);
     for (int key : keys) device.key(key);
     device.type("ORIGEM A");
     device.key(K_ENTER);
@@ -135,8 +150,10 @@ TEST_F(TableGridTest, AnAppointmentTypedInTheAgendaBelongsToItsUserAndDay) {
   ASSERT_NE(def, nullptr);
   dbf::Error error;
   ASSERT_TRUE(dbf::Table::create(dir.file("AGENDA.DBF"), def->fields, error)) << error.message;
-  auto t = dbf::Table::open(dir.file("AGENDA.DBF"), dbf::Mode::exclusive, error);
-  ASSERT_TRUE(t) << error.message;
+  // In its own work area, as the agenda opens it.
+  ASSERT_TRUE(areas.select(72));
+  ASSERT_TRUE(areas.use(dir.file("AGENDA.DBF"), "AGENDA", dbf::Mode::exclusive));
+  dbf::Table* t = areas.current();
   put_value(var::NOMEAG, Value("MARIA"));
   put_value(var::DATCALEN, Value(make_date(2024, 3, 15)));
   device.type("REUNIAO");
@@ -151,7 +168,7 @@ TEST_F(TableGridTest, AnAppointmentTypedInTheAgendaBelongsToItsUserAndDay) {
 // The keys of a screen's own behaviour come before the grid's: F1 taken by it does not end
 // the grid for the page loop, and a key it ends the grid with is the grid's last key.
 TEST_F(TableGridTest, AScreensOwnKeysComeBeforeTheGrids) {
-  auto t = grid::test::year_table(dir, 14);
+  auto t = copy(14);
   std::vector<int> seen;
   register_screen_keys("counting", [&seen](TableGrid&, int key) {
     seen.push_back(key);
@@ -170,7 +187,7 @@ TEST_F(TableGridTest, AScreensOwnKeysComeBeforeTheGrids) {
 }
 
 TEST_F(TableGridTest, EscapeInACellOnTheNewRowCreatesNoRow) {
-  auto t = grid::test::year_table(dir, 14);
+  auto t = copy(14);
   device.type("X");
   device.keys({K_ESC, K_ESC});
   run(screen(13), *t);
@@ -181,7 +198,7 @@ TEST_F(TableGridTest, EscapeInACellOnTheNewRowCreatesNoRow) {
 // A grid left after a cell input, or without one, gives back the cursor its caller had:
 // the hidden cursor of a menu stays hidden, a normal one stays normal.
 TEST_F(TableGridTest, LeavingTheGridPutsBackTheCallersCursor) {
-  auto t = grid::test::year_table(dir, 14);
+  auto t = copy(14);
   for (int outer : {term::SC_NONE, term::SC_NORMAL}) {
     for (bool typed : {true, false}) {
       term.set_cursor_shape(outer);
@@ -194,7 +211,7 @@ TEST_F(TableGridTest, LeavingTheGridPutsBackTheCallersCursor) {
 }
 
 TEST_F(TableGridTest, DeletingTheOnlyRowLeavesTheGridOnTheNewRow) {
-  auto t = grid::test::year_table(dir, 14);
+  auto t = copy(14);
   add(*t, {{"DESCRICAO", Value("UNICA")}, {"PREJUIZO", Value(10)}});
   put_value(var::PREJVEN1, Value(10));
   // Each answer typed once its question shows: keys typed before it are dropped.
@@ -209,7 +226,7 @@ TEST_F(TableGridTest, DeletingTheOnlyRowLeavesTheGridOnTheNewRow) {
 }
 
 TEST_F(TableGridTest, DeleteAsksWithTheCountOfEntriesOnIncomeRows) {
-  auto t = grid::test::year_table(dir, 2);
+  auto t = copy(2);
   add(*t,
       {{"I1_1", Value("J")}, {"I1_2", Value("EMPRESA")}, {"I1_4", Value(10)}, {"I1_5", Value(2)}});
   put_value(var::I1_1, Value("J"));
@@ -228,7 +245,7 @@ TEST_F(TableGridTest, DeleteAsksWithTheCountOfEntriesOnIncomeRows) {
 }
 
 TEST_F(TableGridTest, InsertAfterALineFromTheKeyboard) {
-  auto t = grid::test::year_table(dir, 4);
+  auto t = copy(4);
   for (double line : {10, 40, 50}) add(*t, {{"I7_0", Value(line)}, {"I7_2", Value("BEM")}});
   device.keys({K_DOWN, K_INS, K_ENTER, K_ESC});
   run(screen(5), *t);
@@ -238,7 +255,7 @@ TEST_F(TableGridTest, InsertAfterALineFromTheKeyboard) {
 // The last income row deleted, then a row inserted before the first: the rows shown are
 // the new one and the two left, and the table holds them so.
 TEST_F(TableGridTest, InsertBeforeAfterADeleteKeepsTheRowsLeft) {
-  auto t = grid::test::year_table(dir, 2);
+  auto t = copy(2);
   for (const char* payer : {"A", "B", "C"})
     add(*t, {{"I1_1", Value("J")}, {"I1_2", Value(payer)}, {"I1_4", Value(100)}});
   put_value(var::I1_1, Value("J"));
@@ -268,7 +285,7 @@ TEST_F(TableGridTest, InsertSeveralLinesAfterALine) {
   for (const Case& c : cases) {
     put_value(var::CPF, Value("11122233396"));
     dbf::testing::TempDir case_dir;
-    auto t = grid::test::year_table(case_dir, 4);
+    auto t = copy(4, case_dir);
     for (double line : {10, 40, 50}) add(*t, {{"I7_0", Value(line)}, {"I7_2", Value("BEM")}});
     device.keys({K_DOWN, K_ALT_L, c.answer});
     if (c.answer != K_ESC) device.key(K_ENTER);
@@ -283,7 +300,7 @@ TEST_F(TableGridTest, InsertSeveralLinesAfterALine) {
 }
 
 TEST_F(TableGridTest, OrderByGroupRenumbersTheAssets) {
-  auto t = grid::test::year_table(dir, 4);
+  auto t = copy(4);
   add(*t, {{"I7_0", Value(10)}, {"I7_1", Value(1)}, {"GRPO", Value("06")}, {"CODB", Value("01")}});
   add(*t, {{"I7_0", Value(20)}, {"I7_1", Value(2)}, {"GRPO", Value("01")}, {"CODB", Value("11")}});
   put_value(var::LOCTRAB, Value(dir.path() + "/"));
@@ -315,7 +332,7 @@ TEST_F(TableGridTest, OrderFileNeedsAValidTerminalNumber) {
 }
 
 TEST_F(TableGridTest, RenumberRefusesAColumnThatIsNeitherItemNorLine) {
-  auto t = grid::test::year_table(dir, 4);
+  auto t = copy(4);
   add(*t, {{"I7_0", Value(10)}, {"I7_1", Value(0)}});
   add(*t, {{"I7_0", Value(30)}, {"I7_1", Value(4)}});
   device.keys({K_ALT_R, K_ENTER, K_ENTER});  // on the item 0: asked, then refused
@@ -327,7 +344,7 @@ TEST_F(TableGridTest, RenumberRefusesAColumnThatIsNeitherItemNorLine) {
 }
 
 TEST_F(TableGridTest, IncomeGridFreezesThePayerWhilePanning) {
-  auto t = grid::test::year_table(dir, 2);
+  auto t = copy(2);
   add(*t, {{"I1_1", Value("J")},
            {"I1_2", Value("EMPRESA ALFA")},
            {"I1_4", Value(1000)},
@@ -351,7 +368,7 @@ TEST_F(TableGridTest, IncomeGridFreezesThePayerWhilePanning) {
 }
 
 TEST_F(TableGridTest, PasswordColumnIsMaskedAndNeverCopied) {
-  auto t = grid::test::year_table(dir, 3);
+  auto t = copy(3);
   add(*t, {{"NOMEDEPEN", Value("ANA")}, {"CODIDEPEN", Value(21)}, {"SENGOVD", Value("segredo1")}});
   auto s = screen(3, 41);
   device.keys({K_CTRL_END, K_ALT_M, K_ALT_C, K_ESC});
@@ -362,7 +379,7 @@ TEST_F(TableGridTest, PasswordColumnIsMaskedAndNeverCopied) {
 }
 
 TEST_F(TableGridTest, MarkAllOnTheDarfListTakesOnlySeveralSlips) {
-  auto t = grid::test::year_table(dir, 9);
+  auto t = copy(9);
   add(*t, {{"CPF", Value("1")}, {"NRQUOTA", Value(2)}, {"IMPRE", Value("N")}});
   add(*t, {{"CPF", Value("2")}, {"NRCLEAO", Value(1)}, {"IMPRE", Value("N")}});
   add(*t, {{"CPF", Value("3")}, {"NRRVARIV", Value(3)}, {"IMPRE", Value("N")}});
@@ -375,7 +392,7 @@ TEST_F(TableGridTest, MarkAllOnTheDarfListTakesOnlySeveralSlips) {
 }
 
 TEST_F(TableGridTest, CtrlEnterKeepsAPayerOnceInTheOfficeList) {
-  auto t = grid::test::year_table(dir, 2);
+  auto t = copy(2);
   add(*t, {{"I1_1", Value("J")},
            {"I1_2", Value("EMPRESA BETA LTDA")},
            {"I1_3", Value("12345678000195")}});
@@ -393,7 +410,7 @@ TEST_F(TableGridTest, CtrlEnterKeepsAPayerOnceInTheOfficeList) {
 }
 
 TEST_F(TableGridTest, NewBankAccountsTakeTheNextCode) {
-  auto t = grid::test::year_table(dir, 21);
+  auto t = copy(21);
   add(*t, {{"COD_CONTA", Value(0)}, {"NOM_BANCO", Value("Dinheiro")}});
   device.keys({K_DOWN, K_RIGHT, K_RIGHT});  // past the last row: a row with code 1 at once
   device.type("BANCO UM");
@@ -403,46 +420,57 @@ TEST_F(TableGridTest, NewBankAccountsTakeTheNextCode) {
   EXPECT_EQ(texts(*t, "NOM_BANCO"), (std::vector<std::string>{"Dinheiro", "BANCO UM"}));
 }
 
-// The grid as the field rules see it: the cell an editor installed with set_cell_editor
-// reaches through GridCell.
-TEST_F(TableGridTest, CellEditorSeesTheGridThroughItsCell) {
-  put_value(var::CPF, Value("11122233396"));
-  auto t = grid::test::year_table(dir, 14);
-  struct Seen {
-    int screen = 0, column = 0;
-    std::string field, picture;
-    bool phantom = false;
-  } seen;
-  set_cell_editor([&seen](TableGrid& g, bool append) {
-    GridCell cell(g);
-    seen = {cell.screen(), cell.column(), cell.field(), cell.picture(), cell.phantom()};
-    EXPECT_TRUE(append);
-    EXPECT_TRUE(cell.append_row());
-    EXPECT_TRUE(cell.table().put("DESCRICAO", Value("PELA REGRA")));
-    cell.table().unlock();
-    cell.fresh_order();
-    cell.skip_columns(1);
-    return 0;
-  });
+// Every cell is typed through the field rules, with no registration at start-up: an heir's
+// CNPJ is punctuated by its rule, and one whose check digits fail is refused and leaves
+// the cell as it was.
+TEST_F(TableGridTest, CellsAreTypedThroughTheirFieldRules) {
+  struct Case {
+    const char* typed;
+    std::vector<int> after;  // the keys after the Enter that confirms
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"12345678000195", {}, "12.345.678/0001-95"},
+      {"12345678000100", {K_ENTER, K_ESC}, ""},  // the refusal's box, then the input left
+  };
+  put_value(var::OPCIR_1, Value(45));  // the heirs' list of the persons screen
+  for (const Case& c : cases) {
+    auto t = copy(3);
+    add(*t, {{"NOMEDEPEN", Value("ANA")}, {"CODIDEPEN", Value(grid::kHeirCode)}});
+    device.key(K_RIGHT);  // "CPF/CNPJ"
+    device.type(c.typed);
+    device.key(K_ENTER);
+    for (int key : c.after) device.key(key);
+    device.key(K_ESC);
+    run(screen(3, 45), *t);
+    EXPECT_TRUE(device.script_done()) << c.typed;
+    EXPECT_EQ(texts(*t, "CPFHERDE"), (std::vector<std::string>{c.stored})) << c.typed;
+  }
+}
+
+// A password column takes no typing while it is masked: the cell says how to show it, and
+// nothing typed reaches the field.
+TEST_F(TableGridTest, AMaskedPasswordTakesNoTyping) {
+  auto t = copy(3);
+  add(*t, {{"NOMEDEPEN", Value("ANA")}, {"CODIDEPEN", Value(21)}, {"SENGOVD", Value("segredo1")}});
+  put_value(var::CTEXT1, Value(""));
+  device.keys({K_CTRL_END, K_ENTER, K_ENTER});  // Enter on the password, then the box
+  device.type("x");                             // a character typed over it, then the box
   device.keys({K_ENTER, K_ESC});
-  run(screen(13), *t);
-  set_cell_editor({});
-  EXPECT_EQ(seen.screen, 13);
-  EXPECT_EQ(seen.column, 1);
-  EXPECT_EQ(seen.field, "DESCRICAO");
-  EXPECT_EQ(seen.picture, "@S30");
-  EXPECT_TRUE(seen.phantom);
-  EXPECT_EQ(texts(*t, "DESCRICAO"), (std::vector<std::string>{"PELA REGRA"}));
-  EXPECT_EQ(texts(*t, "CPF"), (std::vector<std::string>{"11122233396"}));  // the row's defaults
-  EXPECT_EQ(int_value(var::PONTEIRO), 2);                                  // the column skipped
+  run(screen(3, 41), *t);
+  EXPECT_TRUE(device.script_done());
+  EXPECT_NE(text_value(var::CTEXT1).find("Senha protegida: use Alt+V para mostrar e alterar"),
+            std::string::npos)
+      << text_value(var::CTEXT1);
+  EXPECT_EQ(texts(*t, "SENGOVD"), (std::vector<std::string>{"segredo1"}));
 }
 
 TEST_F(TableGridTest, DeletingADependantTakesWhatIsInHisName) {
   const std::string ana = "11122233396";
-  auto persons = grid::test::year_table(dir, 3);
-  auto income = grid::test::year_table(dir, 2);
-  auto assets = grid::test::year_table(dir, 4);
-  auto payments = grid::test::year_table(dir, 6);
+  auto persons = copy(3);
+  auto income = copy(2);
+  auto assets = copy(4);
+  auto payments = copy(6);
   add(*persons, {{"NRODEPEN", Value(1)},
                  {"NOMEDEPEN", Value("ANA")},
                  {"CODIDEPEN", Value(21)},
@@ -459,7 +487,7 @@ TEST_F(TableGridTest, DeletingADependantTakesWhatIsInHisName) {
   device.keys({K_ENTER,  // and so does her income
                K_ENTER,  // "Retirado da relação dos Dependentes"
                K_ESC});
-  run(screen(3, 41), *persons, {{22, income.get()}, {24, assets.get()}, {26, payments.get()}});
+  run(screen(3, 41), *persons, {{22, income}, {24, assets}, {26, payments}});
   EXPECT_EQ(texts(*persons, "NOMEDEPEN"), (std::vector<std::string>{"BIA"}));
   EXPECT_EQ(numbers(*persons, "NRODEPEN"), (std::vector<double>{1}));
   EXPECT_EQ(texts(*assets, "CPFDEP"), (std::vector<std::string>{}));
@@ -472,8 +500,8 @@ TEST_F(TableGridTest, DeletingADependantTakesWhatIsInHisName) {
 
 TEST_F(TableGridTest, ADependantWhoseIncomeIsKeptStays) {
   const std::string ana = "11122233396";
-  auto persons = grid::test::year_table(dir, 3);
-  auto income = grid::test::year_table(dir, 2);
+  auto persons = copy(3);
+  auto income = copy(2);
   add(*persons, {{"NRODEPEN", Value(1)},
                  {"NOMEDEPEN", Value("ANA")},
                  {"CODIDEPEN", Value(21)},
@@ -483,7 +511,7 @@ TEST_F(TableGridTest, ADependantWhoseIncomeIsKeptStays) {
   device.pause(200);
   device.keys({K_RIGHT, K_ENTER,  // "Exclui mesmo assim?" no
                K_ENTER});         // "Não foi excluido ..." and the grid ends
-  run(screen(3, 41), *persons, {{22, income.get()}});
+  run(screen(3, 41), *persons, {{22, income}});
   EXPECT_EQ(texts(*persons, "NOMEDEPEN"), (std::vector<std::string>{"ANA"}));
   EXPECT_EQ(texts(*income, "I1_8"), (std::vector<std::string>{ana}));
   EXPECT_TRUE(device.script_done());
@@ -497,34 +525,31 @@ TEST_F(TableGridTest, IncomeLineTellsTheAssetItCameFrom) {
   const Case cases[] = {{7, "Esse rendimento veio do BEM Item 3"},
                         {0, "Esse rendimento não tem origem nos Bens"}};
   for (const Case& c : cases) {
-    auto income = grid::test::year_table(dir, 2);
-    auto assets = grid::test::year_table(dir, 4);
+    auto income = copy(2);
+    auto assets = copy(4);
     add(*income, {{"I1_1", Value("J")}, {"I1_2", Value("ALUGUEL")}, {"REFBEM", Value(c.link)}});
     add(*assets, {{"I7_6", Value(5)}, {"I7_1", Value(1)}});
     add(*assets, {{"I7_6", Value(7)}, {"I7_1", Value(3)}});
     put_value(var::I1_1, Value("J"));
     device.keys({K_CTRL_O, K_ENTER, K_ESC});
-    run(screen(1), *income, {{24, assets.get()}});
+    run(screen(1), *income, {{24, assets}});
     EXPECT_EQ(text_value(var::CTEXT1), cp1252(c.told));
   }
 }
 
 TEST_F(TableGridTest, PickedDescriptionBecomesTheNextAssetLine) {
   put_value(var::CPF, Value("11122233396"));
-  auto assets = grid::test::year_table(dir, 4);
+  auto assets = copy(4);
   add(*assets, {{"I7_0", Value(40)}, {"I7_2", Value("CASA")}});
   dbf::Error error;
   const std::string path = dir.file("AUXBENS.DBF");
   ASSERT_TRUE(dbf::Table::create(path, table_structure(52)->fields, error));
-  dbf::Workspace areas;
-  RT().areas = &areas;
   ASSERT_TRUE(areas.select(table::asset_descriptions));
   ASSERT_TRUE(areas.use(path, "AUXBENS", dbf::Mode::exclusive));
   add(*areas.current(), {{"DESCRICAO", Value("TERRENO URBANO")}, {"CODIGO", Value(901)}});
   device.keys({K_ALT_F5, K_CTRL_ENTER, K_ESC});
   run(screen(5), *assets);
   areas.close(table::asset_descriptions);
-  RT().areas = nullptr;
   EXPECT_EQ(texts(*assets, "I7_2"), (std::vector<std::string>{"CASA", "TERRENO URBANO"}));
   EXPECT_EQ(numbers(*assets, "I7_0"), (std::vector<double>{40, 41}));
   EXPECT_EQ(texts(*assets, "GRPO"), (std::vector<std::string>{"", "99"}));
@@ -534,7 +559,7 @@ TEST_F(TableGridTest, PickedDescriptionBecomesTheNextAssetLine) {
 
 TEST_F(TableGridTest, PastedLinesBecomeNotes) {
   put_value(var::CPF, Value("11122233396"));
-  auto notes = grid::test::year_table(dir, 11);
+  auto notes = copy(11);
   add(*notes, {{"NOTAS", Value("PRIMEIRA")}});
   const std::string long_line(80, 'X');
   term.set_clipboard(cp1252("Ligar às 10h\r\n") + long_line + "\r\nFIM");
@@ -547,7 +572,7 @@ TEST_F(TableGridTest, PastedLinesBecomeNotes) {
 }
 
 TEST_F(TableGridTest, CopiedDescriptionsGoToTheClipboardAsLines) {
-  auto assets = grid::test::year_table(dir, 4);
+  auto assets = copy(4);
   add(*assets, {{"I7_2", Value("CASA NA PRAIA")}, {"I7_3", Value(100)}});
   add(*assets, {{"I7_2", Value("APARTAMENTO")}, {"I7_3", Value(50)}});
   device.keys({K_RIGHT, K_ALT_UP, K_DOWN, K_ALT_UP, K_ALT_END});    // two descriptions
@@ -558,7 +583,7 @@ TEST_F(TableGridTest, CopiedDescriptionsGoToTheClipboardAsLines) {
 }
 
 TEST_F(TableGridTest, DisplayOnlyGridReadsNoKey) {
-  auto t = grid::test::year_table(dir, 14);
+  auto t = copy(14);
   add(*t, {{"DESCRICAO", Value("MOSTRADA")}, {"PREJUIZO", Value(1)}});
   put_value(var::SO_MOS, Value(0));
   EXPECT_FALSE(run(screen(13), *t));
@@ -568,7 +593,7 @@ TEST_F(TableGridTest, DisplayOnlyGridReadsNoKey) {
 }
 
 TEST_F(TableGridTest, RefusesWhenTheListsAreShorterThanTheColumnsShown) {
-  auto t = grid::test::year_table(dir, 14);
+  auto t = copy(14);
   auto s = screen(13);
   s.n_cam = 3;
   EXPECT_FALSE(run(s, *t));  // returns at once: no key is read
@@ -583,7 +608,7 @@ TEST_F(TableGridTest, PageKeysEndTheGridForThePageLoop) {
   const Case cases[] = {
       {13, K_F5, true}, {13, K_TAB, false}, {13, K_SH_TAB, false}, {31, K_F1, true}};
   for (const Case& c : cases) {
-    auto t = grid::test::year_table(dir, c.code == 31 ? 14 : 14);
+    auto t = copy(c.code == 31 ? 14 : 14);
     auto s = screen(c.code == 31 ? 13 : c.code);
     s.code = c.code;
     device.key(c.key);

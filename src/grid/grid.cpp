@@ -33,7 +33,7 @@
 
 #include "fields/notices.h"
 #include "fields/rules.h"
-#include "grid/gridcell.h"
+#include "grid/screenlists.h"
 #include "rt/names.h"
 #include "screens/gridopener.h"
 #include "screens/repaint.h"
@@ -41,13 +41,6 @@
 #include "storage/tables.h"
 
 namespace kv {
-// Every cell of the screens opened here is edited by the field rules' cell editor, which
-// takes the character typed on the grid from the cell once the cell's rule lets it in.
-int field_rules_editor(TableGrid& grid, bool append) {
-  GridCell cell(grid);
-  return DOGET(static_cast<Cell&>(cell), append);
-}
-
 namespace {
 
 void not_built(int screen, int variant) {
@@ -93,38 +86,6 @@ grid::GridContext context() {
   cx.agenda_day = day_and_weekday(date_value(var::DATCALEN));
   return cx;
 }
-
-Value texts(const std::vector<std::string>& items) { return text_list(items); }
-
-}  // namespace
-
-// The lists the cell rules, the context help and the totals read while the grid is open.
-void publish_screen(const grid::GridScreen& s) {
-  std::vector<std::string> shown, fields, pictures, headers, footings;
-  for (const grid::GridColumn& c : s.columns) {
-    shown.push_back(c.display());
-    fields.push_back(c.field);
-    pictures.push_back(c.picture);
-    headers.push_back(cp850(c.header));
-    footings.push_back(cp850(c.footing));
-  }
-  put_value(var::OPC, Value(s.code));
-  put_value("N_CAM", Value(s.n_cam));
-  put_value("ULT_POS", Value(s.ult_pos));
-  if (s.array) {
-    put_value("TABCPOIN2", texts(fields));
-    put_value("TAB_MASC" + s.lists_suffix, texts(pictures));
-    put_value("TAB_DESC" + s.lists_suffix, texts(headers));
-    return;
-  }
-  put_value("TABCAMPO", texts(shown));
-  put_value(var::TABCPOIN, texts(fields));
-  put_value("TABMASC", texts(pictures));
-  put_value("TABDESC", texts(headers));
-  if (!s.footings_list.empty()) put_value(s.footings_list, texts(footings));
-}
-
-namespace {
 
 // The grid's window: a framed box for the kinds 1 and 6, the page's own frame for kind 0.
 // What the grid covered is put back when it ends, so the screen it was opened from shows
@@ -249,19 +210,6 @@ void mark_current_folder(dbf::Table& folders) {
   if (folders.eof()) return;
   if (folders.lock_row() && folders.put("SELEC", Value("S"))) folders.unlock();
 }
-
-}  // namespace
-
-// The calculator's result into the current cell: the cell's own rule and write as for a
-// typed value, then the screen's totals.
-bool field_rules_writer(TableGrid& grid, const Value& value) {
-  GridCell cell(grid);
-  if (!put_cell(cell, value)) return false;
-  screen_totals(grid.screen());
-  return true;
-}
-
-namespace {
 
 // The carnê-leão totals on row 21 of the page: the dependant's one, or the holder's
 // social security, alimony and dependants.
@@ -391,7 +339,7 @@ void run_matrix(const grid::GridScreen& s) {
   GridHelp help(s);
   DialogWindow dialog(cp1252(s.dialog_title), s.window);
   WindowBox box(s.window);
-  MBROWSE(matrix, s);
+  MBROWSE(matrix, s, EDITA);
 }
 
 // The grid in its window, in a dialog when the entry has a title (or lists the findings
@@ -409,7 +357,7 @@ void run_in_window(const grid::GridScreen& s, dbf::Table& table) {
   GridHelp help(s);
   DialogWindow dialog(title, shown.window);
   WindowBox box(shown.window);
-  CL5BROWSE(shown, table);
+  CL5BROWSE(shown, table, default_tables(), EDITA);
 }
 
 void run_screen(const grid::GridScreen& s) {
@@ -463,7 +411,7 @@ void MASCBENS() {
     totals[3] = TRANSFORM(named_value(var::NTOTANT, Value(0.0)), s->columns[3].picture);
     totals[4] = TRANSFORM(named_value(var::NTOTBASE, Value(0.0)), s->columns[4].picture);
   }
-  put_value("ARURB", texts(totals));
+  put_value("ARURB", text_list(totals));
 }
 
 namespace {

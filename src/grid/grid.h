@@ -8,7 +8,8 @@
 namespace kv {
 
 // Runs grid screen `screen` (variant `variant`); returns when the user leaves the grid,
-// with ULTTECLA and TECLAMUDA set by the page protocol.
+// with ULTTECLA and TECLAMUDA set by the page protocol. The grid screens a grid opens over
+// itself run through here too.
 void EDITA(int screen, int variant = 0);
 // The same under `title` (UTF-8) instead of the screen's own dialog title: a selection that
 // serves several tasks names the one it serves.
@@ -17,20 +18,6 @@ void edit_titled_grid(int screen, int variant, std::string_view title);
 // Draws grid screen `screen` without its key loop (SO_MOS 0), leaving it on screen beside
 // what runs next; SO_MOS is 1 again afterwards.
 void draw_grid(int screen, int variant = 0);
-
-class TableGrid;
-class Value;
-// The cells of the grid screens are typed, and take the calculator's result, through the
-// field rules (the cell editor and writer of grid/cl5browse.h, registered at start-up).
-int field_rules_editor(TableGrid& grid, bool append);
-bool field_rules_writer(TableGrid& grid, const Value& value);
-
-namespace grid {
-struct GridScreen;
-}
-// Fills the program-wide lists of a screen (OPC, TABCAMPO, TABCPOIN, TABMASC, TABDESC,
-// N_CAM, ULT_POS and the footings): a grid that opens another one puts its own back.
-void publish_screen(const grid::GridScreen& screen);
 
 // MASCBENS: the rural assets' table (37) selected and the lists of their screen (35)
 // published again, with the row of their totals (ARURB), after a form of the rural rules.

@@ -14,7 +14,7 @@
 #include "fields/rules.h"
 #include "grid/carne.h"
 #include "grid/cl5browse.h"
-#include "grid/grid.h"
+#include "grid/screenlists.h"
 #include "lookups/lookups.h"
 #include "rt/named.h"
 #include "rt/names.h"
@@ -314,7 +314,7 @@ void TableGrid::property_instalments() {
   if (!ask(cp1252("Deseja lançar parcelas nesse imóvel?"), "Parcelas")) return;
   VEJA_IMOV(1);  // the asset gets its link number when it has none
   put_value(var::REFEREN, table_.get("I7_6"));
-  EDITA(27);
+  open_sub_grid(sub_grids_, 27);
   publish_screen(screen_);
   work_areas().select(kAssetArea);
   put_value(var::ULTTECLA, Value(0));

@@ -374,15 +374,14 @@ TEST_F(GridFormsTest, AssetAndDebtInputsBeepAtTheirEndOnlyInsideTheirGrid) {
   for (const Case& c : {Case{22, true}, Case{23, true}, Case{5, false}}) {
     auto t = grid::test::year_table(dir, c.code == 23 ? 5 : 4);
     add(*t, {{c.code == 23 ? "I8_2" : "I7_2", Value("BEM")}});
+    // A key bound while the cell's input reads tells the input's bell.
     bool seen = !c.bell;
-    set_cell_editor([&seen](TableGrid&, bool) {
-      seen = read_settings().bell;
-      return 0;
-    });
+    term.set_key(K_F9, [&seen](int) { seen = read_settings().bell; });
     read_settings().bell = false;
-    device.keys({K_ENTER, K_TAB});
+    device.keys({'1', K_F9, K_ESC, K_TAB});  // a character opens the input; Esc drops it
     run(screen(c.code), *t);
-    set_cell_editor({});
+    term.set_key(K_F9, {});
+    EXPECT_TRUE(device.script_done()) << c.code;
     EXPECT_EQ(seen, c.bell) << c.code;
     EXPECT_FALSE(read_settings().bell) << c.code;  // the caller's mode is back
   }

@@ -8,7 +8,6 @@
 #include "fields/rules.h"
 #include "grid/carne.h"
 #include "grid/cl5browse.h"
-#include "grid/grid.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/picture.h"
@@ -62,7 +61,8 @@ bool has_rows_behind(const grid::GridScreen& screen, int row, int column) {
 }
 
 // Enter on a cell with rows behind it opens them; true when it did.
-bool open_rows_behind(const grid::GridScreen& screen, int row, int column) {
+bool open_rows_behind(const grid::GridScreen& screen, const GridOpener& sub_grids, int row,
+                      int column) {
   if (!has_rows_behind(screen, row, column)) return false;
   int code = 0, variant = 0;
   const int mode = int_value(var::CAL_AUTO, 1);
@@ -77,7 +77,7 @@ bool open_rows_behind(const grid::GridScreen& screen, int row, int column) {
     code = 38;
   }
   const Value opc = named_value(var::OPC);
-  EDITA(code, variant);
+  open_sub_grid(sub_grids, code, variant);
   // The carnê-leão months show what the rows behind them now hold, kept in the person's
   // row; a refused write has been shown.
   if (screen.rows_behind == grid::RowsBehind::carne_leao && open_declaration())
@@ -213,9 +213,10 @@ namespace {
 // The array grid while it runs: the matrix, its browse and the state of the key loop.
 class MatrixGrid {
  public:
-  MatrixGrid(const ArrayRef& matrix, const grid::GridScreen& screen)
+  MatrixGrid(const ArrayRef& matrix, const grid::GridScreen& screen, GridOpener sub_grids)
       : matrix_(matrix),
         screen_(screen),
+        sub_grids_(std::move(sub_grids)),
         source_([&matrix] { return int(matrix->size()); }),
         grid_(source_, screen.window.top + 1, screen.window.left + 1, screen.window.bottom - 1,
               screen.window.right - 1) {
@@ -345,7 +346,7 @@ class MatrixGrid {
   }
 
   void enter() {
-    if (open_rows_behind(screen_, source_.row(), grid_.col())) {
+    if (open_rows_behind(screen_, sub_grids_, source_.row(), grid_.col())) {
       grid_.refresh_all();
       return;
     }
@@ -423,6 +424,7 @@ class MatrixGrid {
 
   const ArrayRef& matrix_;
   const grid::GridScreen& screen_;
+  GridOpener sub_grids_;
   ArraySource source_;
   Browse grid_;
   bool dollar_unlocked_ = false;
@@ -432,14 +434,14 @@ class MatrixGrid {
 
 }  // namespace
 
-void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen) {
+void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen, GridOpener sub_grids) {
   put_value("TELA_ATUAL", Value(2));
   if (int_value(var::SO_MOS, 1) == 0) {
-    MatrixGrid(matrix, screen).show();
+    MatrixGrid(matrix, screen, {}).show();
     return;
   }
   const int saved_row = int_value("NLIN", 1);
-  MatrixGrid(matrix, screen).run();
+  MatrixGrid(matrix, screen, std::move(sub_grids)).run();
   put_value("NLIN", Value(saved_row));
   put_value("POSHORMAT", Value(1));
 }
