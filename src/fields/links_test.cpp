@@ -151,6 +151,7 @@ TEST_F(HeirShares, TypedSharesOpenTheHeirsGridOverTheAssetsShares) {
     for (shares->go_top(); !shares->eof(); shares->skip())
       opened.links.push_back(shares->get("REFEREN").as_number());
     put_value(var::OPC, Value(screen));
+    return GridEnd{.key = K_ESC, .page_chosen = true};
   });
   EXPECT_TRUE(ANEXHER(1, 1));
   set_grid_opener({});
@@ -169,7 +170,7 @@ TEST_F(HeirShares, NoGridRegisteredIsToldNotRun) {
   set_grid_opener({});
   clear_box();
   device.keys({K_ENTER});
-  open_grid(21, 2);
+  EXPECT_EQ(open_grid(21, 2).key, K_ESC);
   EXPECT_EQ(last_box(), "Telas de edição não disponíveis: tela 21");
   EXPECT_EQ(int_value(var::ULTTECLA), K_ESC);
 }

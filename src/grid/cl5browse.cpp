@@ -211,13 +211,11 @@ int DOGET(TableGrid& grid, bool append) {
   return DOGET(static_cast<Cell&>(cell), append);
 }
 
-void open_sub_grid(const GridOpener& sub_grids, int screen, int variant) {
-  if (sub_grids) {
-    sub_grids(screen, variant);
-    return;
-  }
+GridEnd open_sub_grid(const GridOpener& sub_grids, int screen, int variant) {
+  if (sub_grids) return sub_grids(screen, variant);
   error_box(cp1252("Telas de edição não disponíveis: tela ") + std::to_string(screen));
   put_value(var::ULTTECLA, Value(K_ESC));
+  return protocol_end();
 }
 
 int next_grid_key(std::deque<int>& queued) {
@@ -453,6 +451,7 @@ bool TableGrid::end_with(int key, bool page_change) {
   browse_->hilite(1);
   put_value(var::ULTTECLA, Value(key));
   put_value(var::TECLAMUDA, Value(true));
+  end_ = GridEnd{.key = key, .page_chosen = true};
   result_ = page_change;
   ended_ = true;
   return true;
@@ -493,6 +492,7 @@ bool TableGrid::run() {
     put_value(var::LTEMERR, Value(false));
   }
   ended_ = false;
+  end_.reset();
   // The bell of the cell inputs is the grid's own: what the caller had is back when the
   // grid ends.
   const ReadSettings outer = read_settings();
@@ -1279,9 +1279,8 @@ bool FCALPOUPA(int mode, dbf::Table& losses) {
 }
 
 void TableGrid::descriptions_list() {
-  open_sub_grid(sub_grids_, 31);
+  const bool picked = open_sub_grid(sub_grids_, 31).key == K_CTRL_ENTER;
   publish_screen(screen_);
-  const bool picked = int_value(var::ULTTECLA) == K_CTRL_ENTER;
   put_value(var::ULTTECLA, Value(0));
   browse_->refresh_all();
   if (!picked) return;
@@ -1708,15 +1707,16 @@ void TableGrid::paste_clipboard() {
 
 // ---- mouse: see gridforms.cpp
 
-bool CL5BROWSE(const grid::GridScreen& screen, dbf::Table& table, TableResolver tables,
-               GridOpener sub_grids) {
-  if (int(screen.columns.size()) < screen.n_cam || screen.n_cam < 1) return false;
+GridEnd CL5BROWSE(const grid::GridScreen& screen, dbf::Table& table, TableResolver tables,
+                  GridOpener sub_grids) {
+  if (int(screen.columns.size()) < screen.n_cam || screen.n_cam < 1) return protocol_end();
   TableGrid grid(screen, table, std::move(tables), std::move(sub_grids));
   if (int_value(var::SO_MOS, 1) == 0) {
     grid.show();
-    return false;
+    return protocol_end();
   }
-  return grid.run();
+  grid.run();
+  return grid.end();
 }
 
 }  // namespace kv

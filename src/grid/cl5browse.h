@@ -49,7 +49,7 @@ TableResolver default_tables();
 // A grid opens other grid screens over itself (a list to pick from, the months behind an
 // amount, a property's instalments) through the opener its caller hands it: the grid
 // dispatcher's own. With none, such a screen says it is not available here.
-void open_sub_grid(const GridOpener& sub_grids, int screen, int variant = 0);
+GridEnd open_sub_grid(const GridOpener& sub_grids, int screen, int variant = 0);
 
 class TableGrid {
  public:
@@ -58,8 +58,12 @@ class TableGrid {
   ~TableGrid();
 
   // Runs the key loop. True when the grid ended for a page change, a pick or a jump;
-  // false when it ended with Esc, Tab or Shift+Tab (ULTTECLA, TECLAMUDA are set either way).
+  // false when it ended with Esc, Tab or Shift+Tab. How it ended is end().
   bool run();
+  // The key that ended the key loop, which it also set in ULTTECLA and TECLAMUDA; a loop
+  // ended from outside (a leave request) or by a refused deletion that closes the list
+  // ends as the page protocol stands.
+  GridEnd end() const { return end_.value_or(protocol_end()); }
   // Draws the grid once without a key loop (a second grid beside the active one).
   void show();
 
@@ -190,6 +194,7 @@ class TableGrid {
   std::deque<int> queued_;
   bool result_ = false;
   bool ended_ = false;
+  std::optional<GridEnd> end_;
   bool revealed_ = false;
   int first_key_ = 0;
   std::int64_t subtotal_start_ = 0;
@@ -231,10 +236,11 @@ bool FCALPOUPA(int mode, dbf::Table& losses);
 // a row was deleted. Nothing outside a declaration.
 void screen_totals(const grid::GridScreen& screen);
 
-// CL5BROWSE: the grid over `table` for the screen; the grid screens it opens over itself
-// run through `sub_grids`. Refuses (returns false at once) when the screen lists fewer
-// columns than it shows.
-bool CL5BROWSE(const grid::GridScreen& screen, dbf::Table& table,
-               TableResolver tables = default_tables(), GridOpener sub_grids = {});
+// CL5BROWSE: the grid over `table` for the screen until the user leaves it; how it ended.
+// The grid screens it opens over itself run through `sub_grids`. Refuses (returns at once)
+// when the screen lists fewer columns than it shows; with SO_MOS 0 it is only drawn. Either
+// way no key is read and the page protocol is left as it stood.
+GridEnd CL5BROWSE(const grid::GridScreen& screen, dbf::Table& table,
+                  TableResolver tables = default_tables(), GridOpener sub_grids = {});
 
 }  // namespace kv

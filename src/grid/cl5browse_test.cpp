@@ -52,7 +52,7 @@ class TableGridTest : public test::ToolkitTest {
   }
   // Runs the grid with the keys scripted; the tables other than its own come from `areas`,
   // the grid screens it opens over itself from the grid dispatcher.
-  bool run(const grid::GridScreen& s, dbf::Table& t, std::map<int, dbf::Table*> areas = {}) {
+  GridEnd run(const grid::GridScreen& s, dbf::Table& t, std::map<int, dbf::Table*> areas = {}) {
     return CL5BROWSE(
         s, t,
         [areas](int area) -> dbf::Table* {
@@ -81,7 +81,7 @@ TEST_F(TableGridTest, AssetsScreenOverFixtureRows) {
            {"GRPO", Value("06")},
            {"CODB", Value("01")}});
   device.key(K_ESC);
-  EXPECT_FALSE(run(screen(5), *t));
+  EXPECT_EQ(run(screen(5), *t).key, K_ESC);
   EXPECT_EQ(rows(2, 11), R"(
  Item Discriminação, data aquisição ou venda  Em 31/12/2022   Em 31/12/2023
  ────┬───────────────────────────────────────┬───────────────┬─────────────────
@@ -179,7 +179,9 @@ TEST_F(TableGridTest, AScreensOwnKeysComeBeforeTheGrids) {
   grid::GridScreen s = screen(13);
   s.behaviour = "counting";
   device.keys({K_F1, K_F2});
-  EXPECT_TRUE(run(s, *t));
+  const GridEnd end = run(s, *t);
+  EXPECT_EQ(end.key, K_F2);
+  EXPECT_TRUE(end.page_chosen);
   register_screen_keys("counting", [](TableGrid&, int) { return OwnKey::not_handled; });
   EXPECT_EQ(seen, (std::vector<int>{K_F1, K_F2}));
   EXPECT_EQ(int_value(var::ULTTECLA), K_F2);
@@ -586,7 +588,7 @@ TEST_F(TableGridTest, DisplayOnlyGridReadsNoKey) {
   auto t = copy(14);
   add(*t, {{"DESCRICAO", Value("MOSTRADA")}, {"PREJUIZO", Value(1)}});
   put_value(var::SO_MOS, Value(0));
-  EXPECT_FALSE(run(screen(13), *t));
+  EXPECT_EQ(run(screen(13), *t).key, 0);  // the page protocol as it stood
   put_value(var::SO_MOS, Value(1));
   EXPECT_TRUE(device.script_done());
   EXPECT_NE(rows(4, 4).find("MOSTRADA"), std::string::npos);
@@ -596,7 +598,7 @@ TEST_F(TableGridTest, RefusesWhenTheListsAreShorterThanTheColumnsShown) {
   auto t = copy(14);
   auto s = screen(13);
   s.n_cam = 3;
-  EXPECT_FALSE(run(s, *t));  // returns at once: no key is read
+  EXPECT_EQ(run(s, *t).key, 0);  // returns at once: no key is read
   EXPECT_TRUE(device.script_done());
 }
 
@@ -612,7 +614,10 @@ TEST_F(TableGridTest, PageKeysEndTheGridForThePageLoop) {
     auto s = screen(c.code == 31 ? 13 : c.code);
     s.code = c.code;
     device.key(c.key);
-    EXPECT_EQ(run(s, *t), c.ends_for_page) << c.key;
+    TableGrid grid(s, *t, [](int) -> dbf::Table* { return nullptr; });
+    EXPECT_EQ(grid.run(), c.ends_for_page) << c.key;
+    EXPECT_EQ(grid.end().key, c.key);
+    EXPECT_TRUE(grid.end().page_chosen);
     EXPECT_EQ(int_value(var::ULTTECLA), c.key);
     EXPECT_TRUE(flag_value(var::TECLAMUDA));
   }

@@ -330,21 +330,21 @@ class DialogWindow {
 };
 
 // The array screens: the matrix named on the entry, in the grid's window.
-void run_matrix(const grid::GridScreen& s) {
+GridEnd run_matrix(const grid::GridScreen& s) {
   const ArrayRef matrix = array_value(s.matrix);
   if (!matrix) {
     not_built(s.code, s.variant);
-    return;
+    return protocol_end();
   }
   GridHelp help(s);
   DialogWindow dialog(cp1252(s.dialog_title), s.window);
   WindowBox box(s.window);
-  MBROWSE(matrix, s, EDITA);
+  return MBROWSE(matrix, s, EDITA);
 }
 
 // The grid in its window, in a dialog when the entry has a title (or lists the findings
 // of a taxpayer from outside his declaration: titled with who he is).
-void run_in_window(const grid::GridScreen& s, dbf::Table& table) {
+GridEnd run_in_window(const grid::GridScreen& s, dbf::Table& table) {
   grid::GridScreen shown = s;
   std::string title = cp1252(s.dialog_title);
   if (s.taxpayer_dialog) {
@@ -357,16 +357,15 @@ void run_in_window(const grid::GridScreen& s, dbf::Table& table) {
   GridHelp help(s);
   DialogWindow dialog(title, shown.window);
   WindowBox box(shown.window);
-  CL5BROWSE(shown, table, default_tables(), EDITA);
+  return CL5BROWSE(shown, table, default_tables(), EDITA);
 }
 
-void run_screen(const grid::GridScreen& s) {
+// The screen's grid in its window; how it ended. A grid that does not open leaves the
+// page protocol as it stood, with Esc as its key when it was refused.
+GridEnd run_screen(const grid::GridScreen& s) {
   publish_screen(s);
-  if (s.array) {
-    run_matrix(s);
-    return;
-  }
-  if (s.closed) return;  // the rural postings in the totals-only entry mode
+  if (s.array) return run_matrix(s);
+  if (s.closed) return protocol_end();  // the rural postings in the totals-only entry mode
   // Screens over "the current table" take the one the caller selected; an office table
   // that is not open is opened for the time of the grid.
   dbf::Table* table = s.table == 0 ? work_areas().current() : default_tables()(s.table);
@@ -378,24 +377,25 @@ void run_screen(const grid::GridScreen& s) {
   if (!table) {
     error_box(cp1252("Tabela da tela não está aberta: ") + std::to_string(s.table));
     put_value(var::ULTTECLA, Value(K_ESC));
-    return;
+    return protocol_end();
   }
   if (!s.kind.empty()) put_value(var::I1_1, Value(s.kind));
   if (!prepare(s, *table)) {
     put_value(var::ULTTECLA, Value(K_ESC));
-    return;
+    return protocol_end();
   }
   if (!s.filter.empty() && !table->set_filter(s.filter)) {
     show_failure(table->error());
-    return;
+    return protocol_end();
   }
   screen_totals(s);
-  run_in_window(s, *table);
+  const GridEnd end = run_in_window(s, *table);
   if (s.preparation == grid::Preparation::upkeep) FECHAJAN(4);
   if (s.clear_filter_after) table->clear_filter();
   if (!table->commit()) show_failure(table->error());
   totals_after(s);
   put_value(var::TAM_OLD, Value(0));
+  return end;
 }
 
 }  // namespace
@@ -418,21 +418,23 @@ namespace {
 // A grid opened from inside a form (a field's rule, a hot key of the form) ends by the page
 // protocol, but the page is the form's. The grid's Esc closed only the grid: the form goes
 // on, and no later end of the form reads as an Esc on the page. A page key pressed in the
-// grid, or a leave request, ends the form too, so the page loop follows it at once.
-void follow_end_inside_form() {
-  if (GETACTIVE() == nullptr || !flag_value(var::TECLAMUDA)) return;
-  if (int_value(var::ULTTECLA) == K_ESC && !flag_value(var::LSAI)) {
+// grid, or a leave request, ends the form too, so the page loop follows it at once. The
+// form's page reads the end in the page protocol; the grid's caller gets it back.
+GridEnd follow_end_inside_form(GridEnd end) {
+  if (GETACTIVE() == nullptr || !end.page_chosen) return end;
+  if (end.key == K_ESC && !flag_value(var::LSAI)) {
     put_value(var::TECLAMUDA, Value(false));
     put_value(var::ULTTECLA, Value(0));
-  } else {
-    READKILL();
+    return GridEnd{};
   }
+  READKILL();
+  return end;
 }
 }  // namespace
 
-void EDITA(int screen, int variant) { edit_titled_grid(screen, variant, {}); }
+GridEnd EDITA(int screen, int variant) { return edit_titled_grid(screen, variant, {}); }
 
-void edit_titled_grid(int screen, int variant, std::string_view title) {
+GridEnd edit_titled_grid(int screen, int variant, std::string_view title) {
   put_value("M_CPFDEPEN", Value(std::string(11, ' ')));
   put_value(var::LASTECLA, Value(0));
   term::Terminal& t = toolkit_terminal();
@@ -440,13 +442,15 @@ void edit_titled_grid(int screen, int variant, std::string_view title) {
   const term::HotKey alt_u = t.set_key(K_ALT_U, {});
   std::optional<grid::GridScreen> s = grid::grid_screen(screen, variant, context());
   if (s && !title.empty()) s->dialog_title = std::string(title);
+  GridEnd end;
   if (s) {
-    run_screen(*s);
-    follow_end_inside_form();
+    end = follow_end_inside_form(run_screen(*s));
   } else {
     not_built(screen, variant);
+    end = protocol_end();
   }
   t.set_key(K_ALT_U, alt_u);
+  return end;
 }
 
 void draw_grid(int screen, int variant) {

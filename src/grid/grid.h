@@ -5,15 +5,17 @@
 
 #include <string_view>
 
+#include "screens/gridopener.h"
+
 namespace kv {
 
-// Runs grid screen `screen` (variant `variant`); returns when the user leaves the grid,
-// with ULTTECLA and TECLAMUDA set by the page protocol. The grid screens a grid opens over
-// itself run through here too.
-void EDITA(int screen, int variant = 0);
+// Runs grid screen `screen` (variant `variant`); returns how the user left the grid, which
+// it also leaves in ULTTECLA and TECLAMUDA for the page protocol. The grid screens a grid
+// opens over itself run through here too.
+GridEnd EDITA(int screen, int variant = 0);
 // The same under `title` (UTF-8) instead of the screen's own dialog title: a selection that
 // serves several tasks names the one it serves.
-void edit_titled_grid(int screen, int variant, std::string_view title);
+GridEnd edit_titled_grid(int screen, int variant, std::string_view title);
 
 // Draws grid screen `screen` without its key loop (SO_MOS 0), leaving it on screen beside
 // what runs next; SO_MOS is 1 again afterwards.

@@ -102,10 +102,36 @@ TEST_F(EditaTest, RegisteredOpenerRunsTheGridScreen) {
   put_value(var::DECFINAL, Value("N"));
   set_grid_opener(EDITA);
   device.key(K_ENTER);
-  open_grid(3, 45);
+  EXPECT_EQ(open_grid(3, 45).key, K_ESC);
   set_grid_opener({});
   EXPECT_EQ(text_value(var::CTEXT1), cp1252("Preenchimento de Herdeiros só em declaracao Final"));
   EXPECT_EQ(int_value(var::ULTTECLA), K_ESC);
+}
+
+// EDITA hands back how the grid ended, and leaves the same in the page protocol for the
+// forms and rules of the page it runs in: the grid's own key, or Esc (with the protocol's
+// page state as it stood) for a screen that refuses to open.
+TEST_F(EditaTest, HandsBackHowTheGridEnded) {
+  struct Case {
+    int key;  // 0: the heirs' grid, refused outside a final estate declaration
+    GridEnd end;
+  };
+  const Case cases[] = {
+      {K_ESC, {K_ESC, true}}, {K_TAB, {K_TAB, true}}, {K_F5, {K_F5, true}}, {0, {K_ESC, false}}};
+  copy(14);
+  copy(3);
+  put_value(var::DECFINAL, Value("N"));
+  for (const Case& c : cases) {
+    put_value(var::ULTTECLA, Value(0));
+    put_value(var::TECLAMUDA, Value(false));
+    device.key(c.key == 0 ? K_ENTER : c.key);
+    const GridEnd end = c.key == 0 ? EDITA(3, 45) : EDITA(13);
+    EXPECT_TRUE(device.script_done()) << c.key;
+    EXPECT_EQ(end.key, c.end.key) << c.key;
+    EXPECT_EQ(end.page_chosen, c.end.page_chosen) << c.key;
+    EXPECT_EQ(int_value(var::ULTTECLA), c.end.key) << c.key;
+    EXPECT_EQ(flag_value(var::TECLAMUDA), c.end.page_chosen) << c.key;
+  }
 }
 
 TEST_F(EditaTest, UsageClockBooksTheTimeRun) {

@@ -49,7 +49,7 @@ class GridFormsTest : public test::ToolkitTest {
     EXPECT_TRUE(s);
     return *s;
   }
-  bool run(const grid::GridScreen& s, dbf::Table& t) {
+  GridEnd run(const grid::GridScreen& s, dbf::Table& t) {
     return CL5BROWSE(s, t, [](int) -> dbf::Table* { return nullptr; });
   }
 };
@@ -217,7 +217,7 @@ TEST_F(GridAreasTest, AccumulatedIncomeFormComputesItsTotalsAndEndsTheGrid) {
   device.keys({K_RIGHT, K_ALT_EQUALS});  // on "Rendimentos"
   device.type("5000");
   device.keys({K_ENTER, kMarker, K_ESC});  // the form's Esc also ends the grid
-  EXPECT_FALSE(run(screen(20, 12), *t));
+  EXPECT_EQ(run(screen(20, 12), *t).key, K_ESC);
   EXPECT_TRUE(device.script_done());
   EXPECT_EQ(int_value(var::ULTTECLA), K_ESC);
   t->go_top();
@@ -459,7 +459,7 @@ TEST_F(GridFormsTest, CtrlEnterOnTheOfficeDataOpensThePortalLoginOnly) {
   ::setenv("KV_ECAC_LOGIN", "https://portal.example.com/login", 1);
   snapshot_on(kMarker);
   device.keys({K_CTRL_ENTER, K_ENTER, kMarker, K_ESC});
-  EXPECT_FALSE(run(screen(52), *t));
+  EXPECT_EQ(run(screen(52), *t).key, K_ESC);
   ::unsetenv("KV_ECAC_LOGIN");
   ::unsetenv("KV_CHROMEDRIVER");
   ASSERT_EQ(snapshots.size(), 1u);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <utility>
 
 #include "fields/rules.h"
@@ -235,13 +236,14 @@ class MatrixGrid {
     grid_.hilite(1);
   }
 
-  // The key loop, until a key ends the grid.
-  void run() {
+  // The key loop, until a key ends the grid; how it ended. A leave request, and the new
+  // fill mode that has the page drawn again, end it as the page protocol stands.
+  GridEnd run() {
     term::Terminal& t = toolkit_terminal();
     while (true) {
       if (flag_value(var::LSAI)) {
         t.push_key(K_ESC);
-        return;
+        return protocol_end();
       }
       grid_.stabilize();
       publish_position();
@@ -250,7 +252,7 @@ class MatrixGrid {
       // is not typing.
       if (key < 32 || key > 255) refusals_.end();
       if (move_key(key)) continue;
-      if (command_key(key)) return;
+      if (command_key(key)) return end_.value_or(protocol_end());
     }
   }
 
@@ -281,6 +283,7 @@ class MatrixGrid {
   bool end_with(int key) {
     put_value(var::ULTTECLA, Value(key));
     put_value(var::TECLAMUDA, Value(true));
+    end_ = GridEnd{.key = key, .page_chosen = true};
     return true;
   }
 
@@ -428,22 +431,24 @@ class MatrixGrid {
   ArraySource source_;
   Browse grid_;
   bool dollar_unlocked_ = false;
+  std::optional<GridEnd> end_;  // set by the key that ends the grid
   std::deque<int> queued_;
   RefusalNotice refusals_;
 };
 
 }  // namespace
 
-void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen, GridOpener sub_grids) {
+GridEnd MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen, GridOpener sub_grids) {
   put_value("TELA_ATUAL", Value(2));
   if (int_value(var::SO_MOS, 1) == 0) {
     MatrixGrid(matrix, screen, {}).show();
-    return;
+    return protocol_end();
   }
   const int saved_row = int_value("NLIN", 1);
-  MatrixGrid(matrix, screen, std::move(sub_grids)).run();
+  const GridEnd end = MatrixGrid(matrix, screen, std::move(sub_grids)).run();
   put_value("NLIN", Value(saved_row));
   put_value("POSHORMAT", Value(1));
+  return end;
 }
 
 }  // namespace kv

@@ -16,10 +16,11 @@ namespace kv {
 class Browse;
 
 // Runs the array grid of the screen over the matrix (an array of row arrays) in the
-// rectangle (the grid takes its inside). Ends with ULTTECLA and TECLAMUDA set. With SO_MOS
-// 0 the grid is only drawn, from its first row, and no key is read. The rows behind a cell
-// (the carnê-leão's cash book, the rural postings) open through `sub_grids`.
-void MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen, GridOpener sub_grids = {});
+// rectangle (the grid takes its inside); how it ended, also set in ULTTECLA and TECLAMUDA.
+// With SO_MOS 0 the grid is only drawn, from its first row, no key is read and the page
+// protocol is left as it stood. The rows behind a cell (the carnê-leão's cash book, the
+// rural postings) open through `sub_grids`.
+GridEnd MBROWSE(const ArrayRef& matrix, const grid::GridScreen& screen, GridOpener sub_grids = {});
 
 // Whether a cell of a matrix takes input: the caption column never does, nor the closed
 // total row and the columns past the last open one of the screen's entry; its locked

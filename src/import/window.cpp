@@ -413,8 +413,7 @@ bool EDITOR() {
     if (t.create_order(sys::to_native_path(sys::join_program(text_value(var::LOCTRAB),
                                                              "DIRANT" + text_value(var::NUSU))),
                        "UPPER(DIRETOR)")) {
-      EDITA(57);
-      if (whole(var::ULTTECLA) != K_ESC && !t.eof())
+      if (EDITA(57).key != K_ESC && !t.eof())
         put_value(var::ORIGEM, Value(PADR(TRIM(t.get("DIRETOR").as_text()), 80)));
       shown = true;
     }

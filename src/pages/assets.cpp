@@ -33,25 +33,27 @@ void totals() {
 void assets_and_debts() {
   term::Terminal& t = toolkit_terminal();
   draw_grid(6);
+  GridEnd end;
   for (;;) {
     set_last_key(0);
-    EDITA(5);
+    end = EDITA(5);
     t.set_key(K_ALT_U, {});
     totals();
     if (leaving()) break;
-    if (page_key_used() && last_key() != K_TAB) return;
-    if (last_key() != K_TAB) return;
+    if (end.page_chosen && end.key != K_TAB) return;
+    if (end.key != K_TAB) return;
+    // Tab goes on to the debts: the page goes on.
     put_value(var::TECLAMUDA, Value(false));
     draw_grid(5);
     set_last_key(0);
-    EDITA(6);
+    end = EDITA(6);
     totals();
     if (leaving()) break;
-    if (last_key() != K_SH_TAB) return;
+    if (end.key != K_SH_TAB) return;
     put_value(var::TECLAMUDA, Value(false));
     draw_grid(6);
   }
-  if (page_key_used() && last_key() != K_TAB) return;
+  if (end.page_chosen && end.key != K_TAB) return;
   MRODAPE(2);
   put_value(var::OPC, Value(0));
 }

@@ -138,10 +138,10 @@ void RENDPJ() {
     if (int_value(var::TELANT) != 1) JANPJUR(opt >= 13 ? 2 : 1);
     put_value(var::TELANT, Value(0));
     set_last_key(0);
-    EDITA(pj_screen(opt));
+    const GridEnd end = EDITA(pj_screen(opt));
     if (leaving()) break;
-    const int key = last_key();
-    if (key == K_ESC || page_key_used()) break;
+    const int key = end.key;
+    if (key == K_ESC || end.page_chosen) break;
     int next = opt;
     if (key == K_TAB && opt < 14)
       next = opt + 1;
@@ -234,11 +234,10 @@ void RENDPF(int page) {
   show_notices(recompute(Change::income_totals));
   if (TRIM(text_value("TIPO_PF")).empty()) put_value("TIPO_PF", Value("O"));
   if (mode == 2 || mode == 4) MOS_RESPF();
-  EDITA(16);
   // The kind of the typed totals is asked as the month grid is left for the page's next
   // field (Tab, Shift+Tab) or left with Esc; a page key (F7 for the summary, ...) goes
   // straight to its page.
-  const int left_with = last_key();
+  const int left_with = EDITA(16).key;
   const bool to_kind = left_with == K_TAB || left_with == K_SH_TAB || left_with == K_ESC;
   if (option() == 21 && (mode == 2 || mode == 4) && !leaving() && to_kind) {
     // The months stay on the page while their kind is asked under them.

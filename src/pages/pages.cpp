@@ -349,7 +349,7 @@ void variable_income_page() {
     MRODAPE(16);
     set_last_key(0);
     tax::PRENCHE_MAT(text_value(var::DAY_TRADE), person);
-    EDITA(14);
+    const GridEnd end = EDITA(14);
     screen().set_key(K_ALT_U, {});
     // The statement goes back into the stored lines, and the year's totals and tax follow
     // them; a refused store has been shown and the lines stay as they were.
@@ -357,7 +357,7 @@ void variable_income_page() {
     const bool stored = GRAVA_RV();
     FECHAJAN(10);
     if (stored) show_notices(recompute(Change::gains));
-    if (leaving() || page_key_used() || last_key() == K_ESC || last_key() == 0) break;
+    if (leaving() || end.page_chosen || end.key == K_ESC || end.key == 0) break;
   }
   put_value(var::TIPO_BEM, Value(1));
 }
@@ -483,18 +483,19 @@ void office_page() {
   MRODAPE(18);
   put_value(var::OPCIR_1, Value(62));
   set_last_key(0);
-  EDITA(11, 0);
-  // Tab from the findings goes on to the notes.
-  if (last_key() == K_TAB && !leaving()) {
+  GridEnd end = EDITA(11, 0);
+  // Tab from the findings goes on to the notes: the page goes on.
+  if (end.key == K_TAB && !leaving()) {
     put_value(var::TECLAMUDA, Value(false));
     set_last_key(0);
+    end = GridEnd{};
   }
-  if (last_key() != K_CTRL_ENTER && !leaving() && !page_key_used()) {
+  if (end.key != K_CTRL_ENTER && !leaving() && !end.page_chosen) {
     put_value(var::OPCIR_1, Value(63));
-    EDITA(11, 2);
+    end = EDITA(11, 2);
   }
   screen().set_key(K_ALT_U, {});
-  if (last_key() == K_ESC || leaving()) put_value(var::TELA, Value(0));
+  if (end.key == K_ESC || leaving()) put_value(var::TELA, Value(0));
 }
 
 // ---- Rural pages 12 to 17 and the zoomed lists 22 and 23.
@@ -599,8 +600,8 @@ void rural_page(int page) {
       MRODAPER(1);
       for (;;) {
         set_last_key(0);
-        EDITA(34);
-        if (last_key() != K_SH_TAB || page_key_used() || leaving()) break;
+        const GridEnd end = EDITA(34);
+        if (end.key != K_SH_TAB || end.page_chosen || leaving()) break;
       }
       break;
     case 13:

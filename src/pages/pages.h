@@ -1,8 +1,9 @@
 // Declaration pages: the page template painter MTELA and the page dispatcher GTELA that the
 // declaration window's page loop calls for every page. A page returns how it ended, and
-// the page loop chooses the next page from that. Inside a page its forms and grids still
-// tell each other by the page protocol (ULTTECLA the key, TECLAMUDA a page key chose the
-// next page, LSAI leave the declaration); GTELA turns it into the value at the page's end.
+// the page loop chooses the next page from that. A grid hands back how it ended; inside a
+// page its forms and rules still tell each other by the page protocol (ULTTECLA the key,
+// TECLAMUDA a page key chose the next page, LSAI leave the declaration), which the grids
+// set too; GTELA turns it into the value at the page's end.
 #pragma once
 
 #include <string_view>

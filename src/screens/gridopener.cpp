@@ -20,15 +20,17 @@ GridOpener& opener() {
 
 }  // namespace
 
+GridEnd protocol_end() {
+  return GridEnd{.key = int_value(var::ULTTECLA), .page_chosen = flag_value(var::TECLAMUDA)};
+}
+
 void set_grid_opener(GridOpener grid_opener) { opener() = std::move(grid_opener); }
 
-void open_grid(int screen, int variant) {
-  if (opener()) {
-    opener()(screen, variant);
-    return;
-  }
+GridEnd open_grid(int screen, int variant) {
+  if (opener()) return opener()(screen, variant);
   error_box(cp1252("Telas de edição não disponíveis: tela ") + std::to_string(screen));
   put_value(var::ULTTECLA, Value(K_ESC));
+  return protocol_end();
 }
 
 }  // namespace kv
