@@ -17,6 +17,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "common"))
 from kvtmux import (Failure, leave_declaration, main_menu_shown,  # noqa: E402
                     open_declaration, scenario_main, table_rows)
+from kvtmux import no_error_log  # noqa: E402
 
 CPF = "52998224725"
 TODAY = "KV_TEST_TODAY=20/02/2024"
@@ -79,8 +80,7 @@ def scenario(tmux, data):
                     if r["CPF"] == CPF)
     if assets != [(1, "APARTAMENTO NO CENTRO"), (2, "CASA NA PRAIA")]:
         raise Failure(f"the saved assets are {assets}")
-    if os.path.exists(os.path.join(data, "error.log")):
-        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+    no_error_log(data)
 
 
 def main():

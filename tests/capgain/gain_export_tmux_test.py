@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.join(here, "..", "common"))
 sys.path.insert(0, os.path.join(here, "..", "export"))
 sys.path.insert(0, here)
 from kvtmux import Failure, leave, main_menu_shown, open_declaration, scenario_main  # noqa: E402
+from kvtmux import no_error_log  # noqa: E402
 from export_tmux_test import (SELECTION, TRANSFERRED, WARNING, authority_folder,  # noqa: E402
                               check_document, documents, folder_with_taxpayers, hash_tool,
                               transfer_always)
@@ -106,8 +107,7 @@ def scenario(tmux, data):
     ids = gcap.findall("d:ids/d:item", ns)
     if [i.get("cpf") for i in ids] != ["529.982.247-25"]:
         raise Failure(f"the statements are {[i.get('cpf') for i in ids]}")
-    if os.path.exists(os.path.join(data, "error.log")):
-        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+    no_error_log(data)
 
 
 def main():

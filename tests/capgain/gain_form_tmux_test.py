@@ -18,6 +18,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, leave_declaration, main_menu_shown,  # noqa: E402
                     open_declaration, scenario_main, table_rows)
+from kvtmux import no_error_log  # noqa: E402
 
 CPF = "52998224725"
 TODAY = "KV_TEST_TODAY=20/02/2024"
@@ -148,8 +149,7 @@ def scenario(tmux, data):
     kinds = sorted(r["TIPO_BEM"] for r in table_rows(data, "IMP0724") if not r.get("_deleted"))
     if kinds != [2]:
         raise Failure(f"the gains left are of kinds {kinds}, not the car alone")
-    if os.path.exists(os.path.join(data, "error.log")):
-        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+    no_error_log(data)
 
 
 def main():

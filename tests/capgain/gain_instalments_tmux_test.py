@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.join(here, "..", "common"))
 sys.path.insert(0, here)
 from kvtmux import (Failure, leave_declaration, main_menu_shown,  # noqa: E402
                     open_declaration, scenario_main, table_rows)
+from kvtmux import no_error_log  # noqa: E402
 from gain_form_tmux_test import CPF, FORM, LIST_TOTAL, TODAY, open_movables  # noqa: E402
 
 MONTHS = ["01-Janeiro", "02-Fevereiro", "03-Março", "04-Abril", "05-Maio", "06-Junho",
@@ -103,8 +104,7 @@ def scenario(tmux, data):
             g["IMP_DEV05"] != 600 or g["DIA_REC05"] != 10:
         raise Failure(f"the stored instalments differ: {received}, {g['VAL_TRI05']}, "
                       f"{g['IMP_DEV05']}, {g['DIA_REC05']}")
-    if os.path.exists(os.path.join(data, "error.log")):
-        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+    no_error_log(data)
 
 
 def main():

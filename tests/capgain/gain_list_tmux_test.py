@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kvtmux import (Failure, leave_declaration, main_menu_shown,  # noqa: E402
                     open_declaration, scenario_main)
+from kvtmux import no_error_log  # noqa: E402
 from gain_form_tmux_test import CPF, FORM, LIST_TOTAL, TODAY, field, open_movables  # noqa: E402
 
 
@@ -61,8 +62,7 @@ def scenario(tmux, data):
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", LIST_TOTAL)
     leave_declaration(tmux, status)
-    if os.path.exists(os.path.join(data, "error.log")):
-        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+    no_error_log(data)
 
 
 def main():

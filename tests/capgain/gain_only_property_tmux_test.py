@@ -26,6 +26,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, leave_declaration, main_menu_shown,  # noqa: E402
                     open_declaration, scenario_main, table_rows)
+from kvtmux import no_error_log  # noqa: E402
 
 CPF = "52998224725"
 TODAY = "KV_TEST_TODAY=20/02/2024"
@@ -80,8 +81,7 @@ def type_gain(tmux):
     field(tmux, "400000")                  # sale value
     field(tmux, "")                        # no brokerage
     # A negative cost is refused with its message; the cursor stays in the cost.
-    tmux.run("send-keys", "-t", "kv", "-l", "--", "-250000")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "--", "-250000")
     tmux.wait_for("kv", "não pode ser negativo")
     tmux.send("kv", "Enter")
     tmux.wait_gone("kv", "não pode ser negativo")
@@ -110,8 +110,7 @@ def type_gain(tmux):
     # and the cursor stays in the cell; Esc leaves the cost as it was.
     tmux.wait_for("kv", COST_ROWS)
     tmux.send("kv", "End")
-    tmux.run("send-keys", "-t", "kv", "-l", "--", "-5000")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "--", "-5000")
     tmux.wait_for("kv", "O custo de aquisição não pode ser negativo.")
     tmux.send("kv", "Enter")
     tmux.wait_gone("kv", "O custo de aquisição não pode ser negativo.")
@@ -161,8 +160,7 @@ def scenario(tmux, data):
              if (g[k].strip() if isinstance(g[k], str) else g[k]) != v}
     if wrong:
         raise Failure(f"the stored gain differs from {expected}: {wrong}")
-    if os.path.exists(os.path.join(data, "error.log")):
-        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+    no_error_log(data)
 
 
 def main():

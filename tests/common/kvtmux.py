@@ -6,6 +6,7 @@ Import it from a test in tests/<folder>/ with:
     sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "common"))
     import kvtmux
 """
+import contextlib
 import http.server
 import os
 import shutil
@@ -203,6 +204,12 @@ def leave_declaration(tmux, status, name="kv"):
     leave(tmux, name, status)
 
 
+def leave_saving(tmux, status, data, name="kv"):
+    """leave_declaration(), and the run left no error.log in the data folder."""
+    leave_declaration(tmux, status, name)
+    no_error_log(data)
+
+
 def open_declaration(tmux, cpf, name="kv"):
     """Alt+I, the CPF typed into the selection form, and the new taxpayer created when he
     does not exist yet: the declaration window is open afterwards."""
@@ -223,6 +230,181 @@ def answer_inclusion(tmux, name):
     time.sleep(0.5)
     if "Inclui?" in tmux.screen(name):
         tmux.send(name, "s")
+
+
+class gone(str):
+    """A text that walk() waits to see go from the pane (a plain text it waits to see)."""
+
+
+def walk(tmux, *steps, name="kv"):
+    """The steps of a path through the screens, one after the other: each a pair (keys,
+    text), the keys sent (one key name, a sequence of them, or None for none) and then
+    the text awaited on the pane, or awaited to go when given as gone(text)."""
+    for keys, text in steps:
+        if keys:
+            tmux.send(name, *([keys] if isinstance(keys, str) else keys))
+        if isinstance(text, gone):
+            tmux.wait_gone(name, text)
+        else:
+            tmux.wait_for(name, text)
+
+
+def entered(tmux, *texts, name="kv", pause=0.0):
+    """Each text typed literally and closed with Enter, with `pause` seconds after each
+    (a form that takes one field at a time)."""
+    for text in texts:
+        tmux.type(name, text)
+        if pause:
+            time.sleep(pause)
+
+
+def keys(tmux, *names, pause=0.3, name="kv"):
+    """Keys one after the other, each given `pause` seconds to be taken."""
+    for key in names:
+        tmux.send(name, key)
+        time.sleep(pause)
+
+
+def pasted(tmux, text, pause=0.3, name="kv"):
+    """The text sent at once, as a paste, then `pause` seconds for it to be taken."""
+    tmux.run("send-keys", "-t", name, "-l", text)
+    time.sleep(pause)
+
+
+def typed_at_pace(tmux, text, pace=0.12, name="kv"):
+    """The text typed key by key at a person's pace (`pace` seconds between two keys)."""
+    for ch in text:
+        tmux.run("send-keys", "-t", name, "-l", ch)
+        time.sleep(pace)
+    time.sleep(0.3)
+
+
+def cells(tmux, *texts, typing=pasted, name="kv"):
+    """Each text typed into the grid's cell (by `typing`, a paste unless told) and Enter."""
+    for text in texts:
+        typing(tmux, text, name=name)
+        keys(tmux, "Enter", name=name)
+
+
+def saved_rows(tmux, status, data, gone, base, cpf, columns, name="kv"):
+    """Esc closes the grid (its `gone` text goes), the declaration is left saving, and the
+    taxpayer's rows of `base` are read back as the tuples of their `columns` (texts
+    without their trailing blanks)."""
+    keys(tmux, "Escape", name=name)
+    tmux.wait_gone(name, gone)
+    leave_saving(tmux, status, data, name)
+    return [tuple(r[c].strip() if isinstance(r[c], str) else r[c] for c in columns)
+            for r in rows_of(data, base, cpf)]
+
+
+def status_line(tmux, name="kv"):
+    """The pane's last row: the status bar."""
+    return tmux.screen(name).splitlines()[-1]
+
+
+def wait_status_line(tmux, text, timeout=15.0, name="kv"):
+    """Waits until the status bar shows the text."""
+    deadline = time.monotonic() + timeout * WAIT_SCALE
+    while time.monotonic() < deadline:
+        if text in status_line(tmux, name):
+            return
+        time.sleep(0.05)
+    raise Failure(f"the status bar never said {text!r}:\n{tmux.screen(name)}")
+
+
+def no_error_log(data):
+    """The run left no error.log in the data folder."""
+    log = os.path.join(data, "error.log")
+    if os.path.exists(log):
+        raise Failure("the run left an error.log:\n" + open(log).read())
+
+
+def rows_of(data, base, cpf):
+    """The rows of table `base` that belong to the CPF, as dicts."""
+    return [dict(r) for r in table_rows(data, base) if r["CPF"].strip() == cpf]
+
+
+def start_declaration(tmux, data, cpf, name="kv", **start):
+    """The program started on the data folder (start: further arguments of Tmux.start),
+    its main screen checked and the taxpayer's declaration opened (created when new).
+    Returns the status file."""
+    status = tmux.start(name, data, **start)
+    main_menu_shown(tmux, name, start.get("terminal") or "00")
+    open_declaration(tmux, cpf, name)
+    return status
+
+
+def box_closed(tmux, key, text, name="kv"):
+    """The key that closes a box shown over the main menu, the box's text gone, and the main
+    screen checked."""
+    tmux.send(name, key)
+    tmux.wait_gone(name, text)
+    main_menu_shown(tmux, name)
+
+
+def told_at_start(tmux, data, first, *more, gone_text=None, name="kv", **start):
+    """The program started on the data folder shows a box whose first line holds `first`
+    and whose other lines hold `more`; Enter closes it (the wait is for `gone_text`, or
+    `first`, to go) and the main screen follows. Returns the status file."""
+    status = tmux.start(name, data, **start)
+    tmux.wait_for(name, first)
+    expect(tmux, *more, name=name)
+    box_closed(tmux, "Enter", gone_text or first, name)
+    return status
+
+
+def menu_bar_item(tmux, key, shown, name="kv"):
+    """Alt+F10 opens "Declaração", whose first item shows; the key (Right for "Opções")
+    goes to the menu that shows `shown`."""
+    walk(tmux, ("M-F10", "│ Declaração (Alt I)"), (key, shown), name=name)
+
+
+def backup_menu(tmux, shown, name="kv"):
+    """Alt+F10, then Left twice: "Cópia de Segurança", whose item `shown` shows (the first
+    Left closes "Declaração" on its way to "Fim")."""
+    walk(tmux, ("M-F10", "│ Declaração (Alt I)"), ("Left", gone("│ Declaração (Alt I)")),
+         ("Left", shown), name=name)
+
+
+@contextlib.contextmanager
+def smtp_sink(tmp, *args):
+    """The loopback SMTP sink (tests/common/smtp_sink.py) in a folder `sink` of tmp, with its
+    arguments (security, account, password); yields (folder, port) and stops it."""
+    folder = os.path.join(tmp, "sink")
+    os.makedirs(folder)
+    sink = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(
+        os.path.abspath(__file__)), "smtp_sink.py"), folder, *args],
+        stdout=subprocess.PIPE, text=True)
+    try:
+        yield folder, int(sink.stdout.readline().split()[0])
+    finally:
+        sink.terminate()
+        sink.wait()
+
+
+def mount_tmpfs(folder, size):
+    """A tmpfs of `size` (e.g. "24m") mounted on the folder; False when it cannot be."""
+    return subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", folder],
+                          capture_output=True).returncode == 0
+
+
+def fill_to_last_byte(path):
+    """Writes a filler file until the disk refuses even one byte more."""
+    with open(path, "wb", buffering=0) as f:
+        for size in (1 << 16, 512, 1):
+            try:
+                while True:
+                    f.write(b"\0" * size)
+            except OSError:
+                pass
+
+
+def unmount(folder):
+    """Unmounts the test's tmpfs once the programs killed with the tmux server let go."""
+    for _ in range(50):
+        if subprocess.run(["umount", folder], capture_output=True).returncode == 0:
+            return
+        time.sleep(0.1)
 
 
 def https_server(tmp, answer, content_type="text/html"):

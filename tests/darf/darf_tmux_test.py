@@ -108,15 +108,13 @@ def late_month(tmux, data):
     tmux.wait_for("kv", "Só um Mês")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Mês inicial")
-    tmux.run("send-keys", "-t", "kv", "-l", "5")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "5")
     tmux.wait_for("kv", "281,36")
     amounts(tmux, "30/06/2023", "03/07/2023", "31/07/2023", "0190", "254,47", "9,57%",
             "24,35", "1,00%", "2,54")
     # The due date stays; then the payment date.
     tmux.send("kv", "Enter")
-    tmux.run("send-keys", "-t", "kv", "-l", "05082023")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "05082023")
     tmux.wait_for("kv", "O dia lançado para pagamento é um Sabado")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Confirma a alteração ?")
@@ -165,8 +163,7 @@ def two_taxpayers(tmux, data, quecon):
     choose_taxpayer(tmux, new=True)
     tmux.send("kv", "M-t")
     tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
-    tmux.run("send-keys", "-t", "kv", "-l", OTHER)
-    tmux.send("kv", "Enter")
+    tmux.type("kv", OTHER)
     tmux.wait_for("kv", "Inclui?", "Rend. P.Jur.(F1)")
     answer_inclusion(tmux, "kv")
     tmux.wait_for("kv", "Rend. P.Jur.(F1)")
@@ -195,8 +192,7 @@ def carne_leao_of_may(tmux, total, shown, hidden):
     tmux.wait_for("kv", "impressos separadamente na pasta")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Mês inicial")
-    tmux.run("send-keys", "-t", "kv", "-l", "5")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "5")
     tmux.wait_for("kv", total)
     amounts(tmux, *shown)
     if hidden in tmux.screen("kv"):
@@ -281,8 +277,7 @@ def stale_table(tmux, data):
     tmux.wait_for("kv", "Só um Mês")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Mês inicial")
-    tmux.run("send-keys", "-t", "kv", "-l", "9")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "9")
     missing = "A tabela vai até 12/2024: faltam as taxas até 11/2026."
     # The DARF's figures come with the box that says its interest lacks months.
     tmux.wait_for("kv", missing)

@@ -210,8 +210,7 @@ def save_and_transfer(tmux, data, gains=(), name=None, register=None, plant=None
 
     tmux.send("kv", "M-i")
     tmux.wait_for("kv", SELECTION)
-    tmux.run("send-keys", "-t", "kv", "-l", cpf)
-    tmux.send("kv", "Enter")
+    tmux.type("kv", cpf)
     tmux.wait_for("kv", "Rend. P.Jur.(F1)")
     # Leaving saving: the save warns that the authority's program should be closed, then
     # ends with the transfer and its message.
@@ -378,8 +377,7 @@ def scenario_batch_of_marked(tmux, data):
     # The pick grid lists the register in name order: ANA and BRUNO, the first two rows,
     # are marked in the mark column (each Enter goes on to the next row).
     for _ in range(2):
-        tmux.run("send-keys", "-t", "kv", "-l", "S")
-        tmux.send("kv", "Enter")
+        tmux.type("kv", "S")
         time.sleep(0.3)
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Seleciona declaração")

@@ -17,6 +17,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, answer_inclusion, https_server, leave,  # noqa: E402
                     leave_declaration, main_menu_shown, run_scenario, table_rows)
+from kvtmux import no_error_log  # noqa: E402
 
 CPF = "52998224725"
 SPOUSE_CPF = "11144477735"
@@ -166,8 +167,7 @@ def postings(tmux, data):
     tmux.wait_for("kv", "Alt+F10 ou clique na barra: menu")
     main_menu_shown(tmux, "kv")
     leave(tmux, "kv", status)
-    if os.path.exists(os.path.join(data, "error.log")):
-        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+    no_error_log(data)
     postings_saved = [(r["CDCONTA"].strip(), float(r["VALODESP"] or 0))
                       for r in table_rows(data, "IMP1324") if (r["CPF"] or "").strip() == CPF]
     if postings_saved != [("5020", 1500.0)]:

@@ -25,75 +25,37 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import kvtmux  # noqa: E402
-from kvtmux import Failure  # noqa: E402
+from kvtmux import Failure, keys, leave_saving  # noqa: E402
+from kvtmux import wait_status_line as wait_status  # noqa: E402
 
 ANA = "11144477735"
-SELECTION_KEYS = "F1=Nome F2=CPF F3=Stat"
-PACE = 0.12   # seconds between two keys typed
-
-
-def keys(tmux, *names):
-    """Keys one after the other, each given the time to be taken."""
-    for name in names:
-        tmux.send("kv", name)
-        time.sleep(0.3)
 
 
 def typed(tmux, text):
-    """The text typed key by key at a person's pace."""
-    for ch in text:
-        tmux.run("send-keys", "-t", "kv", "-l", ch)
-        time.sleep(PACE)
-    time.sleep(0.3)
+    kvtmux.typed_at_pace(tmux, text)
 
 
-def status_line(tmux):
-    return tmux.screen("kv").splitlines()[-1]
-
-
-def wait_status(tmux, text, timeout=15.0):
-    deadline = time.monotonic() + timeout * kvtmux.WAIT_SCALE
-    while time.monotonic() < deadline:
-        if text in status_line(tmux):
-            return
-        time.sleep(0.05)
-    raise Failure(f"the status bar never said {text!r}:\n{tmux.screen('kv')}")
-
-
-def rows_of(data, base, cpf):
-    return [dict(r) for r in kvtmux.table_rows(data, base) if r["CPF"].strip() == cpf]
-
-
-def leave_saving(tmux, status, data):
-    keys(tmux, "M-t")
-    tmux.wait_for("kv", SELECTION_KEYS)
-    tmux.send("kv", "Escape")
-    kvtmux.main_menu_shown(tmux, "kv")
-    kvtmux.leave(tmux, "kv", status)
-    if os.path.exists(os.path.join(data, "error.log")):
-        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+def cells(tmux, *texts):
+    kvtmux.cells(tmux, *texts, typing=kvtmux.typed_at_pace)
 
 
 def opened(tmux, data):
-    status = tmux.start("kv", data)
-    kvtmux.main_menu_shown(tmux, "kv", "00")
-    kvtmux.open_declaration(tmux, ANA)
-    return status
+    return kvtmux.start_declaration(tmux, data, ANA)
+
+
+def saved_rows(tmux, status, data, gone, base, columns):
+    return kvtmux.saved_rows(tmux, status, data, gone, base, ANA, columns)
 
 
 def payment(tmux, data):
     status = opened(tmux, data)
     keys(tmux, "M-F7")
     tmux.wait_for("kv", "RELAÇÃO DOS PAGAMENTOS")
-    typed(tmux, "CLINICA")
-    keys(tmux, "Enter")
-    typed(tmux, "10")
-    keys(tmux, "Enter")
+    cells(tmux, "CLINICA", "10")
     tmux.wait_for("kv", "Médicos no Brasil.")
     keys(tmux, "Enter")
     tmux.wait_gone("kv", "Médicos no Brasil.")
-    typed(tmux, "24530004031")
-    keys(tmux, "Enter")
+    cells(tmux, "24530004031")
     tmux.wait_for("kv", "245.300.040-31")
     # Back on the CPF, opened with Enter and typed over at its first position.
     keys(tmux, "Left", "Enter")
@@ -108,14 +70,10 @@ def payment(tmux, data):
     tmux.wait_for("kv", "245.300.040-31")
     # A CNPJ in place of the CPF: the cell emptied first, the number typed, punctuated.
     keys(tmux, "Enter", "C-y")
-    typed(tmux, "11222333000181")
-    keys(tmux, "Enter")
+    cells(tmux, "11222333000181")
     tmux.wait_for("kv", "11.222.333/0001-81")
-    keys(tmux, "Escape")
-    tmux.wait_gone("kv", "RELAÇÃO DOS PAGAMENTOS")
-    leave_saving(tmux, status, data)
-    saved = [(r["I6_1"].strip(), r["I6_3"], r["I6_2"].strip())
-             for r in rows_of(data, "IMP0624", ANA)]
+    saved = saved_rows(tmux, status, data, "RELAÇÃO DOS PAGAMENTOS", "IMP0624",
+                       ("I6_1", "I6_3", "I6_2"))
     if saved != [("CLINICA", 10, "11.222.333/0001-81")]:
         raise Failure(f"the saved payments are {saved}")
 
@@ -124,22 +82,15 @@ def income(tmux, data):
     status = opened(tmux, data)
     keys(tmux, "F1")
     tmux.wait_for("kv", "Fonte pagadora")
-    typed(tmux, "ACME LTDA")
-    keys(tmux, "Enter")
+    cells(tmux, "ACME LTDA")
     typed(tmux, "1000")
     keys(tmux, "Enter", "Enter", "Enter", "Enter", "Enter")
-    typed(tmux, "11222333000181")
-    keys(tmux, "Enter")
+    cells(tmux, "11222333000181")
     tmux.wait_for("kv", "11.222.333/0001-81")
     keys(tmux, "Left", "Enter")
-    typed(tmux, "45997418000153")
-    keys(tmux, "Enter")
+    cells(tmux, "45997418000153")
     tmux.wait_for("kv", "45.997.418/0001-53")
-    keys(tmux, "Escape")
-    tmux.wait_gone("kv", "Fonte pagadora")
-    leave_saving(tmux, status, data)
-    saved = [(r["I1_2"].strip(), r["I1_4"], r["I1_3"].strip())
-             for r in rows_of(data, "IMP0224", ANA)]
+    saved = saved_rows(tmux, status, data, "Fonte pagadora", "IMP0224", ("I1_2", "I1_4", "I1_3"))
     if saved != [("ACME LTDA", 1000, "45.997.418/0001-53")]:
         raise Failure(f"the saved income rows are {saved}")
 
@@ -160,8 +111,7 @@ def day_trade(tmux, data):
     # January of line 21, the tax withheld, typed at a person's pace.
     tmux.send("kv", *["Down"] * 20)
     tmux.wait_for("kv", "21.")
-    typed(tmux, "355")
-    keys(tmux, "Enter")
+    cells(tmux, "355")
     tmux.wait_for("kv", "355,00")
     # Line 28: refused as each key is typed, none of them taken by a box or an input.
     keys(tmux, *["Down"] * 7)

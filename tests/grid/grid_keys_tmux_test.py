@@ -17,50 +17,17 @@ Exit 77 (skip) without tmux.
 """
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import kvtmux  # noqa: E402
-from kvtmux import Failure  # noqa: E402
+from kvtmux import Failure, cells, keys, leave_saving, rows_of  # noqa: E402
+from kvtmux import pasted as typed  # noqa: E402
 
 ANA = "11144477735"
-SELECTION_KEYS = "F1=Nome F2=CPF F3=Stat"
-
-
-def keys(tmux, *names):
-    """Keys one after the other, each given the time to be taken."""
-    for name in names:
-        tmux.send("kv", name)
-        time.sleep(0.3)
-
-
-def typed(tmux, text):
-    tmux.run("send-keys", "-t", "kv", "-l", text)
-    time.sleep(0.3)
-
-
-def rows_of(data, base, cpf):
-    return [dict(r) for r in kvtmux.table_rows(data, base) if r["CPF"].strip() == cpf]
-
-
-def no_error_log(data):
-    if os.path.exists(os.path.join(data, "error.log")):
-        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
-
-
-def leave_saving(tmux, status):
-    """Alt+T saves and leaves the declaration; the program ends from the main menu."""
-    keys(tmux, "M-t")
-    tmux.wait_for("kv", SELECTION_KEYS)
-    tmux.send("kv", "Escape")
-    kvtmux.main_menu_shown(tmux, "kv")
-    kvtmux.leave(tmux, "kv", status)
 
 
 def empty_grid(tmux, data):
-    status = tmux.start("kv", data)
-    kvtmux.main_menu_shown(tmux, "kv", "00")
-    kvtmux.open_declaration(tmux, ANA)
+    status = kvtmux.start_declaration(tmux, data, ANA)
     keys(tmux, "F1")
     tmux.wait_for("kv", "Fonte pagadora")
     # The grid's keys on the status bar (its last row).
@@ -68,37 +35,24 @@ def empty_grid(tmux, data):
     if not status_line.startswith("Alt F1=Tela Aux."):
         raise Failure(f"the status bar shows {status_line!r} on the income grid")
     keys(tmux, "Up")
-    typed(tmux, "EMPRESA VAZIA")
-    keys(tmux, "Enter")
+    cells(tmux, "EMPRESA VAZIA")
     tmux.wait_for("kv", "EMPRESA VAZIA")
-    keys(tmux, "Escape")
-    tmux.wait_gone("kv", "Fonte pagadora")
-    leave_saving(tmux, status)
-    payers = [r["I1_2"].strip() for r in rows_of(data, "IMP0224", ANA)]
-    if payers != ["EMPRESA VAZIA"]:
+    payers = kvtmux.saved_rows(tmux, status, data, "Fonte pagadora", "IMP0224", ANA, ("I1_2",))
+    if payers != [("EMPRESA VAZIA",)]:
         raise Failure(f"the saved income rows are {payers}")
-    no_error_log(data)
 
 
 def payment_person(tmux, data):
-    status = tmux.start("kv", data)
-    kvtmux.main_menu_shown(tmux, "kv", "00")
-    kvtmux.open_declaration(tmux, ANA)
+    status = kvtmux.start_declaration(tmux, data, ANA)
     keys(tmux, "F4")
     tmux.wait_for("kv", "RELAÇÃO DOS DEPENDENTES")
-    typed(tmux, "ANA FILHA")
-    keys(tmux, "Enter")
-    typed(tmux, "21")
-    keys(tmux, "Enter")
+    cells(tmux, "ANA FILHA", "21")
     tmux.wait_for("kv", "Filho(a) ou enteado(a)")
     keys(tmux, "Enter", "Tab")
     tmux.wait_for("kv", "RELAÇÃO DOS ALIMENTANDOS")
     keys(tmux, "Tab")
     tmux.wait_for("kv", "RELAÇÃO DOS PAGAMENTOS")
-    typed(tmux, "CLINICA")
-    keys(tmux, "Enter")
-    typed(tmux, "10")
-    keys(tmux, "Enter")
+    cells(tmux, "CLINICA", "10")
     tmux.wait_for("kv", "Médicos no Brasil.")
     keys(tmux, "Enter")               # the code's description box
     tmux.wait_gone("kv", "Médicos no Brasil.")
@@ -108,17 +62,14 @@ def payment_person(tmux, data):
     tmux.wait_gone("kv", "1 - ANA FILHA")
     keys(tmux, "Enter", "Escape")     # Enter passes the empty CPF; Esc leaves the grid
     tmux.wait_gone("kv", "RELAÇÃO DOS PAGAMENTOS")
-    leave_saving(tmux, status)
+    leave_saving(tmux, status, data)
     payments = [(r["I6_1"].strip(), r["I6_3"], r["I6_6"]) for r in rows_of(data, "IMP0624", ANA)]
     if payments != [("CLINICA", 10, 1)]:
         raise Failure(f"the saved payments are {payments}")
-    no_error_log(data)
 
 
 def carne_keys(tmux, data):
-    status = tmux.start("kv", data)
-    kvtmux.main_menu_shown(tmux, "kv", "00")
-    kvtmux.open_declaration(tmux, ANA)
+    status = kvtmux.start_declaration(tmux, data, ANA)
     keys(tmux, "F2")
     tmux.wait_for("kv", "Dep+Pre+Pen")
     keys(tmux, "M-n")
@@ -128,12 +79,7 @@ def carne_keys(tmux, data):
         raise Failure(f"the header row under the notice reads {header}")
     keys(tmux, "Enter")
     tmux.wait_for("kv", "LEAO PAGO *")
-    keys(tmux, "M-t")                 # saves and leaves from the month grid
-    tmux.wait_for("kv", SELECTION_KEYS)
-    tmux.send("kv", "Escape")
-    kvtmux.main_menu_shown(tmux, "kv")
-    kvtmux.leave(tmux, "kv", status)
-    no_error_log(data)
+    leave_saving(tmux, status, data)  # saves and leaves from the month grid
 
 
 def main():

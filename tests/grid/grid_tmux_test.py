@@ -61,12 +61,10 @@ def scenario(tmux, data):
     tmux.send("kv", "Down", "Down", "Down", "Enter")
     tmux.wait_for("kv", NOTES_HEADER)
     # The empty grid stands on its new row: typing starts the first cell.
-    tmux.run("send-keys", "-t", "kv", "-l", "LIGAR PARA O CLIENTE")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "LIGAR PARA O CLIENTE")
     tmux.wait_for("kv", "LIGAR PARA O CLIENTE")
     # The note is the wrap column: Enter went to the next row's note.
-    tmux.run("send-keys", "-t", "kv", "-l", "TRAZER OS RECIBOS MEDICOS")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "TRAZER OS RECIBOS MEDICOS")
     tmux.wait_for("kv", "TRAZER OS RECIBOS MEDICOS")
     tmux.run("send-keys", "-t", "kv", "-l", "ABANDONADA")
     tmux.wait_for("kv", "ABANDONADA")
@@ -93,8 +91,7 @@ def scenario(tmux, data):
     if any(r["CODERR"] != 0 for r in saved):
         raise Failure(f"a personal note was saved as a finding: {saved}")
     kvtmux.leave(tmux, "kv", status)
-    if os.path.exists(os.path.join(data, "error.log")):
-        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+    kvtmux.no_error_log(data)
 
 
 def end_declaration(tmux):
@@ -142,12 +139,10 @@ def detail_form(tmux, data):
     tmux.send("kv", "M-=")
     tmux.wait_for("kv", DETAIL_FORM)
     # The form starts on the input of the grid's column: the social security.
-    tmux.run("send-keys", "-t", "kv", "-l", "432")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "432")
     tmux.wait_for("kv", "Previdência             432,00")
     tmux.send("kv", "Up", "Up")         # back over it to the income
-    tmux.run("send-keys", "-t", "kv", "-l", "4321")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "4321")
     tmux.wait_for("kv", "Rendimentos           4.321,00")
     tmux.send("kv", "Escape")           # the form ends; the grid shows the row again
     tmux.wait_gone("kv", DETAIL_FORM)
@@ -162,8 +157,7 @@ def detail_form(tmux, data):
     if lines != [(PAYER, "J", 4321.0, 432.0)]:
         raise Failure(f"the saved income lines are {lines}")
     kvtmux.leave(tmux, "kv", status)
-    if os.path.exists(os.path.join(data, "error.log")):
-        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+    kvtmux.no_error_log(data)
 
 
 BANK_LIST = "F1- Ordena pelo nome Nro F2 - Ordena pelo Número"
@@ -175,8 +169,7 @@ def lookups(tmux, data):
     tmux.wait_for("kv", PAYER)
     tmux.send("kv", "Left", "C-j")      # kept in the office list of payers
     tmux.send("kv", "Down")
-    tmux.run("send-keys", "-t", "kv", "-l", "BANCO")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "BANCO")
     tmux.send("kv", "Left")             # back on the payer's name of the second line
     tmux.send("kv", "M-b")
     tmux.wait_for("kv", BANK_LIST)
@@ -209,8 +202,7 @@ def lookups(tmux, data):
     if dict(saved)[bank] != banks[bank]:
         raise Failure(f"the bank's line has CNPJ {dict(saved)[bank]!r}, the list {banks[bank]!r}")
     kvtmux.leave(tmux, "kv", status)
-    if os.path.exists(os.path.join(data, "error.log")):
-        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+    kvtmux.no_error_log(data)
 
 
 def insert_before_deleted(tmux, data):
@@ -220,8 +212,7 @@ def insert_before_deleted(tmux, data):
     tmux.send("kv", "F1")
     tmux.wait_for("kv", "Fonte pagadora")
     for payer in ("PAGADORA A", "PAGADORA B", "PAGADORA C"):
-        tmux.run("send-keys", "-t", "kv", "-l", payer)
-        tmux.send("kv", "Enter")
+        tmux.type("kv", payer)
         tmux.wait_for("kv", payer)
         tmux.send("kv", "Left", "Down")
     tmux.send("kv", "C-NPage", "DC")
@@ -242,8 +233,7 @@ def insert_before_deleted(tmux, data):
     if saved != ["", "PAGADORA A", "PAGADORA B"]:
         raise Failure(f"the saved income lines are {saved}")
     kvtmux.leave(tmux, "kv", status)
-    if os.path.exists(os.path.join(data, "error.log")):
-        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+    kvtmux.no_error_log(data)
 
 
 ASSETS_TOTALS = "Totais  │"
@@ -299,8 +289,7 @@ def several(tmux, data):
     tmux.wait_for("kv", "Notas pessoais")
     tmux.send("kv", "Down", "Down", "Down", "Enter")
     tmux.wait_for("kv", NOTES_HEADER)
-    tmux.run("send-keys", "-t", "kv", "-l", "PRIMEIRA NOTA")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "PRIMEIRA NOTA")
     tmux.wait_for("kv", "PRIMEIRA NOTA")
     tmux.send("kv", "Up")
     # Esc in the question adds nothing; 2 adds two lines and stands on the first of them.
@@ -309,8 +298,7 @@ def several(tmux, data):
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", SEVERAL_QUESTION)
     insert_several(tmux, "2")
-    tmux.run("send-keys", "-t", "kv", "-l", "SEGUNDA NOTA")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "SEGUNDA NOTA")
     tmux.wait_for("kv", "SEGUNDA NOTA")
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", NOTES_HEADER)
@@ -320,8 +308,7 @@ def several(tmux, data):
     tmux.send("kv", "F5")
     tmux.wait_for("kv", "DECLARAÇÃO DE BENS")
     tmux.send("kv", "Right")
-    tmux.run("send-keys", "-t", "kv", "-l", "APARTAMENTO")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "APARTAMENTO")
     tmux.wait_for("kv", "│APARTAMENTO ")
     tmux.wait_cursor("kv", False)
     insert_several(tmux, "2")
@@ -332,8 +319,7 @@ def several(tmux, data):
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", SELECTION_KEYS)
     kvtmux.main_menu_shown(tmux, "kv", "00")
-    if os.path.exists(os.path.join(data, "error.log")):
-        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+    kvtmux.no_error_log(data)
 
     notes = [r["NOTAS"].strip() for r in rows(data, "IMP1124.DBF", ANA)]
     if notes != ["PRIMEIRA NOTA", "SEGUNDA NOTA", ""]:

@@ -24,78 +24,32 @@ Usage: grid_typing_tmux_test.py <kv2024> <shipped tables folder>
 """
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import kvtmux  # noqa: E402
-from kvtmux import Failure  # noqa: E402
+from kvtmux import Failure, cells, keys, leave_saving, rows_of  # noqa: E402
+from kvtmux import pasted as typed  # noqa: E402
+from kvtmux import wait_status_line as wait_status  # noqa: E402
 
 ANA = "11144477735"
-SELECTION_KEYS = "F1=Nome F2=CPF F3=Stat"
 ONLY_NUMBERS = "Tecla recusada: este campo só aceita números"
 TOO_LONG = "O valor digitado é maior que o campo e não foi aceito."
 
 
-def keys(tmux, *names):
-    """Keys one after the other, each given the time to be taken."""
-    for name in names:
-        tmux.send("kv", name)
-        time.sleep(0.3)
-
-
-def typed(tmux, text):
-    tmux.run("send-keys", "-t", "kv", "-l", text)
-    time.sleep(0.3)
-
-
-def status_line(tmux):
-    return tmux.screen("kv").splitlines()[-1]
-
-
-def wait_status(tmux, text, timeout=15.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if text in status_line(tmux):
-            return
-        time.sleep(0.05)
-    raise Failure(f"the status bar never said {text!r}:\n{tmux.screen('kv')}")
-
-
-def rows_of(data, base, cpf):
-    return [dict(r) for r in kvtmux.table_rows(data, base) if r["CPF"].strip() == cpf]
-
-
-def leave_saving(tmux, status, data):
-    keys(tmux, "M-t")
-    tmux.wait_for("kv", SELECTION_KEYS)
-    tmux.send("kv", "Escape")
-    kvtmux.main_menu_shown(tmux, "kv")
-    kvtmux.leave(tmux, "kv", status)
-    if os.path.exists(os.path.join(data, "error.log")):
-        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
-
-
 def opened(tmux, data):
-    status = tmux.start("kv", data)
-    kvtmux.main_menu_shown(tmux, "kv", "00")
-    kvtmux.open_declaration(tmux, ANA)
-    return status
+    return kvtmux.start_declaration(tmux, data, ANA)
 
 
 def income(tmux, data):
     status = opened(tmux, data)
     keys(tmux, "F1")
     tmux.wait_for("kv", "Fonte pagadora")
-    typed(tmux, "ACME LTDA")
-    keys(tmux, "Enter")
-    for amount in ("1000", "100", "50"):   # Rendimentos, Previdência, Imposto Fonte
-        typed(tmux, amount)
-        keys(tmux, "Enter")
+    cells(tmux, "ACME LTDA")
+    cells(tmux, "1000", "100", "50")   # Rendimentos, Previdência, Imposto Fonte
     tmux.wait_for("kv", "50,00")
     # Down to the new row, Home to its first column shown: the payer's name.
     keys(tmux, "Down", "Home")
-    typed(tmux, "OUTRA PAGADORA")
-    keys(tmux, "Enter")
+    cells(tmux, "OUTRA PAGADORA")
     tmux.wait_for("kv", "OUTRA PAGADORA")
     # Letters in the amount are refused at once, on the status bar.
     typed(tmux, "X")
@@ -103,19 +57,14 @@ def income(tmux, data):
     keys(tmux, "Escape")
     # One Enter over each of two empty cells: the amount typed is the third column's.
     keys(tmux, "Enter", "Enter")
-    typed(tmux, "70")
-    keys(tmux, "Enter")
+    cells(tmux, "70")
     # A CNPJ typed into an amount cell (13ro salário) is refused, not cut.
-    typed(tmux, "11222333000181")
-    keys(tmux, "Enter")
+    cells(tmux, "11222333000181")
     tmux.wait_for("kv", TOO_LONG)
     keys(tmux, "Enter", "Escape")
     tmux.wait_gone("kv", TOO_LONG)
-    keys(tmux, "Escape")
-    tmux.wait_gone("kv", "Fonte pagadora")
-    leave_saving(tmux, status, data)
-    saved = [(r["I1_2"].strip(), r["I1_4"], r["I1_6"], r["I1_5"], r["I1_7"])
-             for r in rows_of(data, "IMP0224", ANA)]
+    saved = kvtmux.saved_rows(tmux, status, data, "Fonte pagadora", "IMP0224", ANA,
+                              ("I1_2", "I1_4", "I1_6", "I1_5", "I1_7"))
     if saved != [("ACME LTDA", 1000, 100, 50, 0), ("OUTRA PAGADORA", 0, 0, 70, 0)]:
         raise Failure(f"the saved income rows are {saved}")
 
@@ -129,8 +78,7 @@ def carne(tmux, data):
     wait_status(tmux, "Tecla recusada: o valor vem dos lançamentos")
     keys(tmux, "Enter")
     tmux.wait_for("kv", "Nome da fonte pagadora")
-    typed(tmux, "JOSE PAGADOR")
-    keys(tmux, "Enter")
+    cells(tmux, "JOSE PAGADOR")
     typed(tmux, "800")    # the payer's amount: its months open with it
     tmux.wait_for("kv", "Valores Mensais")
     tmux.wait_for("kv", "800,00")
@@ -141,8 +89,7 @@ def carne(tmux, data):
     # The carnê-leão paid: its window takes the name typed and the whole total.
     keys(tmux, "Right", "Right", "Right", "Right", "Enter")
     tmux.wait_for("kv", "Total Leao")
-    typed(tmux, "DARF MARCO")
-    keys(tmux, "Enter")
+    cells(tmux, "DARF MARCO")
     typed(tmux, "350")
     tmux.wait_for("kv", "Valores Mensais")
     keys(tmux, "Enter", "Escape")
@@ -174,51 +121,34 @@ def debts(tmux, data):
     status = opened(tmux, data)
     keys(tmux, "F5")
     tmux.wait_for("kv", "DECLARAÇÃO DE BENS")
-    typed(tmux, "1")
-    keys(tmux, "Enter")
+    cells(tmux, "1")
     typed(tmux, "CASA")
     keys(tmux, "Enter", "Down", "C-Home")
-    typed(tmux, "2")
-    keys(tmux, "Enter")
-    typed(tmux, "CARRO")
-    keys(tmux, "Enter")
+    cells(tmux, "2", "CARRO")
     tmux.wait_for("kv", "CARRO")
     keys(tmux, "Tab")     # the debts; the assets stay shown from their first row
     tmux.wait_for("kv", "INS=Inclui DEL=Elimina")
     screen = tmux.screen("kv")
     if "CASA" not in screen or "CARRO" not in screen:
         raise Failure(f"the assets are not shown beside the debts:\n{screen}")
-    typed(tmux, "1")
-    keys(tmux, "Enter")
-    typed(tmux, "EMPRESTIMO BANCO")
-    keys(tmux, "Enter")
-    for amount in ("1000", "500", "600"):   # 2022, 2023, paid in 2023
-        typed(tmux, amount)
-        keys(tmux, "Enter")
+    cells(tmux, "1", "EMPRESTIMO BANCO")
+    cells(tmux, "1000", "500", "600")   # 2022, 2023, paid in 2023
     tmux.wait_for("kv", "│F│        600,00│")
-    typed(tmux, "11")     # the debt's code, next after the amount paid
-    keys(tmux, "Enter")
+    cells(tmux, "11")   # the debt's code, next after the amount paid
     tmux.wait_for("kv", "Estabelecimento bancário comercial.")
     keys(tmux, "Enter")
     tmux.wait_gone("kv", "Estabelecimento bancário comercial.")
-    typed(tmux, "2")      # the row wraps after the code
-    keys(tmux, "Enter")
-    typed(tmux, "OUTRA DIVIDA")
-    keys(tmux, "Enter")
+    cells(tmux, "2", "OUTRA DIVIDA")   # the row wraps after the code
     typed(tmux, "100")
     keys(tmux, "Enter", "Enter")
-    typed(tmux, "300")
-    keys(tmux, "Enter")
+    cells(tmux, "300")
     tmux.wait_for("kv", "│F│        900,00│")
     keys(tmux, "Up", "Delete")
     tmux.wait_for("kv", "Confirma a Exclusão dessa linha?")
     keys(tmux, "s")
     tmux.wait_for("kv", "│F│        300,00│")
-    keys(tmux, "Escape")
-    tmux.wait_gone("kv", "INS=Inclui DEL=Elimina")
-    leave_saving(tmux, status, data)
-    saved = [(r["I8_2"].strip(), r["I8_3"], r["I8_7"], r["I8_5"])
-             for r in rows_of(data, "IMP0524", ANA)]
+    saved = kvtmux.saved_rows(tmux, status, data, "INS=Inclui DEL=Elimina", "IMP0524", ANA,
+                              ("I8_2", "I8_3", "I8_7", "I8_5"))
     if saved != [("OUTRA DIVIDA", 100, 300, 0)]:
         raise Failure(f"the saved debts are {saved}")
 
@@ -227,21 +157,14 @@ def payment(tmux, data):
     status = opened(tmux, data)
     keys(tmux, "M-F7")
     tmux.wait_for("kv", "RELAÇÃO DOS PAGAMENTOS")
-    typed(tmux, "CLINICA")
-    keys(tmux, "Enter")
-    typed(tmux, "10")
-    keys(tmux, "Enter")
+    cells(tmux, "CLINICA", "10")
     tmux.wait_for("kv", "Médicos no Brasil.")
     keys(tmux, "Enter")
     tmux.wait_gone("kv", "Médicos no Brasil.")
-    typed(tmux, "11222333000181")   # no dependants: the number is passed over
-    keys(tmux, "Enter")
+    cells(tmux, "11222333000181")   # no dependants: the number is passed over
     tmux.wait_for("kv", "11.222.333/0001-81")
-    keys(tmux, "Escape")
-    tmux.wait_gone("kv", "RELAÇÃO DOS PAGAMENTOS")
-    leave_saving(tmux, status, data)
-    saved = [(r["I6_1"].strip(), r["I6_3"], r["I6_6"], r["I6_2"].strip())
-             for r in rows_of(data, "IMP0624", ANA)]
+    saved = kvtmux.saved_rows(tmux, status, data, "RELAÇÃO DOS PAGAMENTOS", "IMP0624", ANA,
+                              ("I6_1", "I6_3", "I6_6", "I6_2"))
     if saved != [("CLINICA", 10, 0, "11.222.333/0001-81")]:
         raise Failure(f"the saved payments are {saved}")
 

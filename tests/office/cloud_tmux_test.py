@@ -79,8 +79,7 @@ class Service:
 
 
 def typed(tmux, text):
-    tmux.run("send-keys", "-t", "kv", "-l", text)
-    tmux.send("kv", "Enter")
+    tmux.type("kv", text)
     time.sleep(0.2)
 
 
@@ -233,8 +232,7 @@ def send(tmux, data, service):
     tmux.wait_for("kv", "Drive e Pasta")
     time.sleep(0.3)
     tmux.send("kv", "Down")
-    tmux.run("send-keys", "-t", "kv", "-l", "S")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "S")
     time.sleep(0.3)
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Sel Drive e Pasta")

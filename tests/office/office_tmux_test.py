@@ -309,8 +309,7 @@ def scenario_delete_one_chosen(tmux, data):
     main_menu_shown(tmux, "kv")
     menu_deletion(tmux, "d", "Down", "Enter")
     tmux.wait_for("kv", "Pasta atual....")
-    tmux.run("send-keys", "-t", "kv", "-l", "52998224725")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "52998224725")
     tmux.wait_for("kv", "Confirma exclusao do CPF 529.982.247-25")
     screen = tmux.screen("kv")
     for text in ("Nome:BRUNO BARROS", f"Na pasta {data}"):
@@ -343,14 +342,12 @@ def scenario_cpf_change(tmux, data):
     tmux.send("kv", "p")
     tmux.wait_for("kv", "CPF atual")
     for cpf in ("11144477735", "52998224725"):
-        tmux.run("send-keys", "-t", "kv", "-l", cpf)
-        tmux.send("kv", "Enter")
+        tmux.type("kv", cpf)
     tmux.wait_for("kv", "CPF novo já\u00a0 existente. Não é possível a troca")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "CPF atual")
     tmux.send("kv", "Down")
-    tmux.run("send-keys", "-t", "kv", "-l", "07068093868")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "07068093868")
     cpf_changed_and_left(tmux, status)
     check_cpf_followed(data, "11144477735", "07068093868")
 
@@ -378,8 +375,7 @@ def make_copy(tmux, backup):
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Faz o Backup")
     tmux.send("kv", "Down")
-    tmux.run("send-keys", "-t", "kv", "-l", backup)
-    tmux.send("kv", "Enter")
+    tmux.type("kv", backup)
 
 
 def copy_made(tmux):
@@ -483,8 +479,7 @@ def scenario_backup_and_restore(tmux, data):
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Faz o Backup")
     tmux.send("kv", "Down")
-    tmux.run("send-keys", "-t", "kv", "-l", backup)
-    tmux.send("kv", "Enter")
+    tmux.type("kv", backup)
     if tmux.wait_for("kv", "Arquivos copiados para a pasta", "Cria") != "Arquivos copiados para a pasta":
         tmux.send("kv", "s")
         tmux.wait_for("kv", "Arquivos copiados para a pasta")
@@ -578,8 +573,7 @@ def scenario_assets_part_added(tmux, data):
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "CPF original")
     for cpf in ("86288366757", "11144477735"):
-        tmux.run("send-keys", "-t", "kv", "-l", cpf)
-        tmux.send("kv", "Enter")
+        tmux.type("kv", cpf)
     tmux.wait_for("kv", "Cópia da declaração de bens como titular")
     assets_added_to_ana(tmux, data, status)
 
@@ -601,8 +595,7 @@ def scenario_part_killed_and_finished(tmux, data):
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "CPF original")
     for cpf in ("86288366757", "11144477735"):
-        tmux.run("send-keys", "-t", "kv", "-l", cpf)
-        tmux.send("kv", "Enter")
+        tmux.type("kv", cpf)
     tmux.wait_for("kv", "Copia completa da declaração, exceto o cadastro")
     tmux.send("kv", "s")
     tmux.wait_for("kv", "Não - Retire os dados anteriores")

@@ -103,8 +103,7 @@ def scenario_cpf_change_lookups(tmux, data):
     screen = expect(tmux, " 529.982.247-25 ")
     if screen.count("   .   .   -") != 1:
         raise Failure(f"the new CPF is not left empty:\n{screen}")
-    tmux.run("send-keys", "-t", "kv", "-l", "07068093868")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "07068093868")
     cpf_changed_and_left(tmux, status)
     check_cpf_followed(data, "52998224725", "07068093868")
 
@@ -162,8 +161,7 @@ def scenario_estate_heir_elsewhere(tmux, data):
     tmux.send("kv", *["Down"] * 8)
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "CPF original")
-    tmux.run("send-keys", "-t", "kv", "-l", estate)
-    tmux.send("kv", "Enter")
+    tmux.type("kv", estate)
     # Only the heir found nowhere is asked for; he is left out.
     tmux.wait_for("kv", "não foi localizado !")
     expect(tmux, f"NEM NUNES - {sharing[1]['CPFHERDE']} não foi localizado !")
@@ -203,8 +201,7 @@ def change_cpf(tmux, old, new):
     tmux.send("kv", "p")
     tmux.wait_for("kv", "CPF atual")
     for cpf in (old, new):
-        tmux.run("send-keys", "-t", "kv", "-l", cpf)
-        tmux.send("kv", "Enter")
+        tmux.type("kv", cpf)
 
 
 def scenario_cpf_change_held(tmux, data):
@@ -275,8 +272,7 @@ def selection_refused(tmux, cpf):
     tmux.send("kv", "M-i")
     tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
     time.sleep(1)  # the selection empties the keyboard before it reads the CPF
-    tmux.run("send-keys", "-t", "kv", "-l", cpf)
-    tmux.send("kv", "Enter")
+    tmux.type("kv", cpf)
     tmux.wait_for("kv", "A troca do CPF 111.444.777-35 para 070.680.938-68 não terminou")
     screen = expect(tmux, "Nenhum dos dois CPFs pode ser aberto até que ela termine")
     if "Inclui?" in screen:
@@ -319,16 +315,13 @@ def scenario_cpf_change_on_full_disk(tmux, data):
         # With room again, Carla's change builds the indexes.
         os.remove(filler)
         tmux.send("kv", "Up")
-        tmux.run("send-keys", "-t", "kv", "-l", "39053344705")
-        tmux.send("kv", "Enter")
-        tmux.run("send-keys", "-t", "kv", "-l", "52418357503")
-        tmux.send("kv", "Enter")
+        tmux.type("kv", "39053344705")
+        tmux.type("kv", "52418357503")
         tmux.wait_for("kv", "Pronto. CPF Trocado!", timeout=30)
         tmux.send("kv", "Enter")
         tmux.wait_for("kv", "CPF atual")
         # Ana's change meets a disk full but for a few pages.
-        tmux.run("send-keys", "-t", "kv", "-l", ana)
-        tmux.send("kv", "Enter")
+        tmux.type("kv", ana)
         tmux.run("send-keys", "-t", "kv", "-l", new)
         with open(reserve, "wb") as f:
             f.write(b"\0" * 8192)
@@ -390,8 +383,7 @@ def scenario_backup_every_folder(tmux, data):
     tmux.wait_for("kv", "Todas Pastas")
     tmux.send("kv", "Down", "Enter")
     tmux.wait_for("kv", "Informe a letra do Drive")
-    tmux.run("send-keys", "-t", "kv", "-l", "e")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "e")
     for folder in (data, other):
         target = os.path.join(tmp, "drives", "e") + folder
         tmux.wait_for("kv", "Arquivos copiados para a pasta")
@@ -501,25 +493,21 @@ def scenario_status_grids(tmux, data):
     status_menu(tmux, 1)
     tmux.wait_for("kv", "│Cod Descrição")
     tmux.send("kv", "IC")
-    tmux.run("send-keys", "-t", "kv", "-l", "7")
-    tmux.send("kv", "Enter")
-    tmux.run("send-keys", "-t", "kv", "-l", "CONFERIDA")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "7")
+    tmux.type("kv", "CONFERIDA")
     tmux.wait_for("kv", "││ 7 │CONFERIDA      ││")
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "│Cod Descrição")
     status_menu(tmux, 0)
     tmux.wait_for("kv", "Ajuste do Status, valor a cobrar")
-    tmux.run("send-keys", "-t", "kv", "-l", "7")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "7")
     tmux.wait_for("kv", "││111.444.777-35│ANA AMARAL             │CONFERIDA    │ 7 │")
     expect(tmux, "││529.982.247-25│BRUNO BARROS           │             │ 0 │")
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Ajuste do Status")
     status_menu(tmux, 2)
     tmux.wait_for("kv", "Informe o status onde uma declaração passa ser inalteravel:")
-    tmux.run("send-keys", "-t", "kv", "-l", "7")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "7")
     tmux.wait_gone("kv", "passa ser inalteravel")
     main_menu_shown(tmux, "kv")
     leave(tmux, "kv", status)
@@ -564,8 +552,7 @@ def scenario_fee_form(tmux, data):
     tmux.wait_for("kv", "├ Contador do tempo ─────┤")
     tmux.wait_for("kv", "Informe o valor a cobrar por minuto")
     for typed in ("2.5", "0.4", "150"):
-        tmux.run("send-keys", "-t", "kv", "-l", typed)
-        tmux.send("kv", "Enter")
+        tmux.type("kv", typed)
     tmux.wait_for("kv", "Informe o tempo sem teclar para desligar o relógio")
     tmux.run("send-keys", "-t", "kv", "-l", "10")
     # The frame is compared once the minutes typed are shown in it.
@@ -608,8 +595,7 @@ def scenario_bank_slips(tmux, data):
     main_menu_shown(tmux, "kv")
     boleto_item(tmux, "c", "Configura o Boleto para o Itaú")
     for typed in ("1234", "123456", "ESCRITORIO AURORA", "12345678000195", "109"):
-        tmux.run("send-keys", "-t", "kv", "-l", typed)
-        tmux.send("kv", "Enter")
+        tmux.type("kv", typed)
     tmux.wait_for("kv", "Confirma os dados ?")
     tmux.send("kv", "s")
     tmux.wait_gone("kv", "Configura o Boleto")
@@ -617,13 +603,11 @@ def scenario_bank_slips(tmux, data):
 
     boleto_item(tmux, "d", "Prepara Boleto")
     tmux.wait_for("kv", "CPF do Sacado")
-    tmux.run("send-keys", "-t", "kv", "-l", "11144477735")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "11144477735")
     tmux.wait_for("kv", "ANA AMARAL")
     tmux.send("kv", "Enter")  # the due date: today
     for typed in ("150", "7", "4321"):
-        tmux.run("send-keys", "-t", "kv", "-l", typed)
-        tmux.send("kv", "Enter")
+        tmux.type("kv", typed)
     tmux.wait_for("kv", "Confirma os dados ?")
     tmux.send("kv", "s")
     tmux.wait_for("kv", "Outro boleto ?")

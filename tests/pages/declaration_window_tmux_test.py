@@ -19,6 +19,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, leave, main_menu_shown,  # noqa: E402
                     open_declaration, scenario_main)
+from kvtmux import no_error_log  # noqa: E402
 
 CPF = "52998224725"
 SELECTION_KEYS = "F1=Nome F2=CPF F3=Stat"
@@ -67,12 +68,10 @@ def other_folder_chosen(tmux):
     tmux.send("kv", "F7")
     tmux.wait_for("kv", "Drive e Pasta")
     tmux.send("kv", "Down", "Right", "Enter")
-    tmux.run("send-keys", "-t", "kv", "-l", other)
-    tmux.send("kv", "Enter")
+    tmux.type("kv", other)
     tmux.wait_for("kv", other.upper())
     tmux.send("kv", "Left")
-    tmux.run("send-keys", "-t", "kv", "-l", "S")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "S")
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Drive e Pasta")
     line = folder_line(tmux)
@@ -91,8 +90,7 @@ def first_look(tmux):
     if len(rows) < 2 or TITLE not in rows[1]:
         raise Failure("the declaration's title is not on the window's top row:\n"
                       + tmux.screen("kv"))
-    tmux.run("send-keys", "-t", "kv", "-l", "N")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "N")
     tmux.run("send-keys", "-t", "kv", "-l", NAME)
     tmux.send("kv", "Enter", "Escape")
     tmux.wait_gone("kv", IDENTIFICATION)
@@ -156,8 +154,7 @@ def window(tmux, data):
     other_folder_chosen(tmux)
 
     leave(tmux, "kv", status)
-    if os.path.exists(os.path.join(data, "error.log")):
-        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+    no_error_log(data)
 
 
 def main():

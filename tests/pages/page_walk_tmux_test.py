@@ -16,6 +16,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, leave_declaration, main_menu_shown,  # noqa: E402
                     open_declaration, scenario_main)
+from kvtmux import no_error_log  # noqa: E402
 
 CPF = "52998224725"
 COMPANY_INCOME = "RENDIMENTOS TRIBUTÁVEIS E ISENTOS RECEBIDOS DE PESSOAS JURÍDICAS"
@@ -96,8 +97,7 @@ def walks(tmux, data):
     tmux.wait_gone("kv", ASSETS_AND_DEBTS, timeout=5.0)
 
     leave_declaration(tmux, status)
-    if os.path.exists(os.path.join(data, "error.log")):
-        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+    no_error_log(data)
 
 
 def main():

@@ -16,6 +16,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, leave, leave_declaration, main_menu_shown,  # noqa: E402
                     open_declaration, scenario_main, table_rows)
+from kvtmux import no_error_log  # noqa: E402
 
 CPF = "52998224725"
 TODAY = "KV_TEST_TODAY=20/02/2025"
@@ -31,8 +32,7 @@ def selic_form(tmux, status):
     tmux.send("kv", "Enter")
     # The form opens on the table's last month, December 2024, with its rate.
     tmux.wait_for("kv", "Selic   0,93 %")
-    tmux.run("send-keys", "-t", "kv", "-l", "01")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "01")
     tmux.wait_for("kv", "Janeiro")
     tmux.type("kv", "2025")
     tmux.type("kv", "55")
@@ -101,8 +101,7 @@ def scenario(tmux, data):
     stored_selic(data)
     variable_income(tmux, data, status)
     stored_statement(data)
-    if os.path.exists(os.path.join(data, "error.log")):
-        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+    no_error_log(data)
 
 
 def main():

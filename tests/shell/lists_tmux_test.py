@@ -66,8 +66,7 @@ def scenario_name_list_goes_back(tmux, data):
     tmux.wait_for("kv", SELECTION)
     # A name nobody has opens the name list.
     tmux.send("kv", "Enter")
-    tmux.run("send-keys", "-t", "kv", "-l", "CB")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "CB")
     tmux.wait_for("kv", "Nome do Contribuinte")
     # Esc in the list: back to the name typed, the selection still open.
     tmux.send("kv", "Escape")
@@ -77,8 +76,7 @@ def scenario_name_list_goes_back(tmux, data):
         raise Failure(f"the name typed is gone:\n{tmux.screen('kv')}")
     # The name is still being typed: typed over, the list opens again on the nearest name
     # after it, and Enter picks that taxpayer.
-    tmux.run("send-keys", "-t", "kv", "-l", "CZ")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "CZ")
     tmux.wait_for("kv", "Nome do Contribuinte")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Rend. P.Jur.(F1)")
@@ -113,8 +111,7 @@ def scenario_taxpayer_list_from_top(tmux, data):
     # DANIEL is the last taxpayer used: the selection stands on him.
     tmux.send("kv", "M-i")
     tmux.wait_for("kv", SELECTION)
-    tmux.run("send-keys", "-t", "kv", "-l", "86288366757")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "86288366757")
     tmux.wait_for("kv", "Rend. P.Jur.(F1)")
     leave_declaration(tmux, status)
     status = tmux.start("kv", data)
@@ -166,8 +163,7 @@ def scenario_main_screen_after_declaration(tmux, data):
         before = tmux.screen("kv")
         tmux.send("kv", "M-i")
         tmux.wait_for("kv", SELECTION)
-        tmux.run("send-keys", "-t", "kv", "-l", "52998224725")
-        tmux.send("kv", "Enter")
+        tmux.type("kv", "52998224725")
         tmux.wait_for("kv", "CPF:529.982.247-25", "Rend. P.Jur.(F1)", "p.Jur  p.Fis")
         # A page is drawn in the declaration window, then the declaration is saved and left.
         tmux.send("kv", "F6")
@@ -208,8 +204,7 @@ def scenario_folder_chosen_with_f7(tmux, data):
     tmux.wait_for("kv", "Drive e Pasta")
     # "S" in the second row's Sel column chooses that folder; Esc closes the list.
     tmux.send("kv", "Down")
-    tmux.run("send-keys", "-t", "kv", "-l", "S")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "S")
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Drive e Pasta")
     tmux.wait_for("kv", SELECTION)
@@ -241,8 +236,7 @@ def scenario_folder_chosen_from_menu(tmux, data):
     tmux.wait_for("kv", "Drive e Pasta")
     expect(tmux, "Pastas")
     tmux.send("kv", "Down")
-    tmux.run("send-keys", "-t", "kv", "-l", "S")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "S")
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Drive e Pasta")
     main_menu_shown(tmux, "kv")

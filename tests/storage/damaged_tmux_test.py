@@ -363,8 +363,7 @@ def postings_menu(tmux, cpf):
     tmux.send("kv", "M-F10", "Down", "Enter")
     tmux.wait_for("kv", "C P F")
     time.sleep(1)  # the selection empties the keyboard before it reads the CPF
-    tmux.run("send-keys", "-t", "kv", "-l", cpf)
-    tmux.send("kv", "Enter")
+    tmux.type("kv", cpf)
     tmux.wait_for("kv", "Lancamentos para")
     time.sleep(1)
 

@@ -60,8 +60,7 @@ def mend_a_dependant(tmux, data):
     # Tab goes from the form to the findings, on their first row.
     tmux.send("kv", "Tab", *["Down"] * shown.index(FINDING), "C-j")
     tmux.wait_for("kv", DEPENDANTS)
-    tmux.run("send-keys", "-t", "kv", "-l", NAME)
-    tmux.send("kv", "Enter")
+    tmux.type("kv", NAME)
     # The finding pointed at the name of the first row: that is where the name went.
     tmux.wait_for("kv", "│ 1│" + NAME)
     shown = pending_page(tmux)

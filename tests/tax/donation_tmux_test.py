@@ -92,8 +92,7 @@ def choose_level(tmux, rights):
 
 def type_value(tmux, value):
     """Types an amount into the value field and ends the input with Enter."""
-    tmux.run("send-keys", "-t", "kv", "-l", value)
-    tmux.send("kv", "Enter")
+    tmux.type("kv", value)
 
 
 def refused_then(tmux, too_much, value):
@@ -133,8 +132,7 @@ def city_fund(tmux, data):
     open_donation(tmux, 1)
     room_shown(tmux, "127,70")
     choose_level(tmux, 2)
-    tmux.run("send-keys", "-t", "kv", "-l", "SP")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "SP")
     tmux.type("kv", "CAMPINAX")
     tmux.wait_for("kv", "Nome dos municípios")
     listed = [line.split("│")[1].strip() for line in tmux.screen("kv").splitlines()
@@ -179,8 +177,7 @@ def city_fund(tmux, data):
     open_donation(tmux, 2)
     room_shown(tmux, "127,70")
     choose_level(tmux, 1)
-    tmux.run("send-keys", "-t", "kv", "-l", "SP")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "SP")
     tmux.wait_for("kv", SP_ELDERLY_FUND)
     refused_then(tmux, "127,71", "127,7")
     leave_declaration(tmux, status)

@@ -79,8 +79,7 @@ def choose_taxpayer(tmux, new):
     """Types the CPF in the selection: a new taxpayer is included, a saved one opens."""
     tmux.send("kv", "M-i")
     tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
-    tmux.run("send-keys", "-t", "kv", "-l", CPF)
-    tmux.send("kv", "Enter")
+    tmux.type("kv", CPF)
     # The bar's first menu, with or without dependants.
     bars = ("Rend. P.Jur.(F1)",)
     seen = tmux.wait_for("kv", "Inclui?", *bars)
@@ -298,8 +297,7 @@ def complete(tmux, data):
     # A payment changed in the complete form is taken into its summary.
     payments_page(tmux)
     tmux.send("kv", "Down", "Right", "Right", "Right", "Right")  # the fees' amount paid
-    tmux.run("send-keys", "-t", "kv", "-l", "9000")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "9000")
     tmux.wait_for("kv", "9.000,00")
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "RELAÇÃO DOS PAGAMENTOS")
@@ -357,8 +355,7 @@ def dialogs(tmux, data):
     switch_to_complete(tmux)
     tmux.wait_for("kv", "256,68")
     tmux.send("kv", "Enter", "Enter", "Enter", "Enter")
-    tmux.run("send-keys", "-t", "kv", "-l", "S")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "S")
     tmux.wait_for("kv", "Usando desconto de")
     tmux.type("kv", "2000")
     tmux.wait_for("kv", "-193,32")

@@ -23,10 +23,8 @@ def postings(tmux, data):
     kvtmux.open_declaration(tmux, CPF)
     tmux.send("kv", "F6")
     tmux.wait_for("kv", "Tit.Eleitor")
-    tmux.run("send-keys", "-t", "kv", "-l", "N")
-    tmux.send("kv", "Enter")
-    tmux.run("send-keys", "-t", "kv", "-l", "JOSE")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "N")
+    tmux.type("kv", "JOSE")
     kvtmux.leave_declaration(tmux, status)
 
     status = tmux.start("kv", data)

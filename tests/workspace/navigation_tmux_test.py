@@ -219,8 +219,7 @@ def top_bar(tmux, data):
     main_menu_shown(tmux, "kv")
     tmux.send("kv", "M-i")
     tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
-    tmux.run("send-keys", "-t", "kv", "-l", CPF)
-    tmux.send("kv", "Enter")
+    tmux.type("kv", CPF)
     tmux.wait_for("kv", BAR)
     bar = tmux.screen("kv").splitlines()[1]
     if not bar.startswith(BAR):

@@ -180,9 +180,7 @@ def hold(data, cpf):
     return found[0]["NUSUAT"]
 
 
-def no_error_log(data):
-    if os.path.exists(os.path.join(data, "error.log")):
-        raise Failure("the run left an error.log:\n" + open(os.path.join(data, "error.log")).read())
+no_error_log = kvtmux.no_error_log
 
 
 def scenario_create_save_reopen_discard(tmux, data):
@@ -307,11 +305,9 @@ def scenario_new_taxpayer_recovered_after_kill(tmux, data):
     create(tmux, "kv", ANA)
     tmux.send("kv", "F1")
     tmux.wait_for("kv", "Fonte pagadora")
-    tmux.run("send-keys", "-t", "kv", "-l", payer)
-    tmux.send("kv", "Enter")
+    tmux.type("kv", payer)
     tmux.wait_for("kv", payer)
-    tmux.run("send-keys", "-t", "kv", "-l", "1000")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "1000")
     wait_until(lambda: any((r["I1_2"] or "").strip() == payer and r["I1_4"] == 1000
                            for r in rows(data, "TMP_0200.DBF")),
                "the typed income row did not reach the working copy")
@@ -343,11 +339,9 @@ def type_income_of_new_taxpayer(tmux, data, payer):
     waited for in the working copy."""
     tmux.send("kv", "F1")
     tmux.wait_for("kv", "Fonte pagadora")
-    tmux.run("send-keys", "-t", "kv", "-l", payer)
-    tmux.send("kv", "Enter")
+    tmux.type("kv", payer)
     tmux.wait_for("kv", payer)
-    tmux.run("send-keys", "-t", "kv", "-l", "1000")
-    tmux.send("kv", "Enter")
+    tmux.type("kv", "1000")
     wait_until(lambda: any((r["I1_2"] or "").strip() == payer and r["I1_4"] == 1000
                            for r in rows(data, "TMP_0200.DBF")),
                "the typed income row did not reach the working copy")
