@@ -15,8 +15,8 @@ import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "common"))
-from kvtmux import (Failure, leave_declaration, main_menu_shown,  # noqa: E402
-                    open_declaration, scenario_main, table_rows)
+from kvtmux import Failure, leave_declaration, scenario_main, table_rows  # noqa: E402
+from kvtmux import start_declaration  # noqa: E402
 from kvtmux import no_error_log  # noqa: E402
 
 CPF = "52998224725"
@@ -39,9 +39,7 @@ def type_asset(tmux, text, before, after):
 
 
 def scenario(tmux, data):
-    status = tmux.start("kv", data, settings=[TODAY])
-    main_menu_shown(tmux, "kv")
-    open_declaration(tmux, CPF)
+    status = start_declaration(tmux, data, CPF, settings=[TODAY])
     tmux.wait_for("kv", "TAB=", "1=PJ 2=PF")
     tmux.send("kv", "F5")
     tmux.wait_for("kv", ASSETS)

@@ -16,8 +16,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, leave_declaration, main_menu_shown,  # noqa: E402
-                    open_declaration, scenario_main, table_rows)
+from kvtmux import Failure, leave_declaration, scenario_main, table_rows  # noqa: E402
+from kvtmux import start_declaration  # noqa: E402
 from kvtmux import no_error_log  # noqa: E402
 
 CPF = "52998224725"
@@ -97,9 +97,7 @@ def exclusive_line(tmux):
 
 
 def scenario(tmux, data):
-    status = tmux.start("kv", data, settings=[TODAY])
-    main_menu_shown(tmux, "kv")
-    open_declaration(tmux, CPF)
+    status = start_declaration(tmux, data, CPF, settings=[TODAY])
     open_movables(tmux)
     type_gain(tmux)
     line = exclusive_line(tmux)
@@ -120,9 +118,7 @@ def scenario(tmux, data):
         raise Failure(f"the stored gain differs from {expected}: {wrong}")
 
     # Started again, the declaration shows the gain where it was.
-    status = tmux.start("kv", data, settings=[TODAY])
-    main_menu_shown(tmux, "kv")
-    open_declaration(tmux, CPF)
+    status = start_declaration(tmux, data, CPF, settings=[TODAY])
     line = exclusive_line(tmux)
     if "19.000,00" not in line:
         raise Failure(f"the reopened declaration lost the gain: {line!r}")

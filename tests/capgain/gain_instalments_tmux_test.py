@@ -19,8 +19,8 @@ import sys
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "common"))
 sys.path.insert(0, here)
-from kvtmux import (Failure, leave_declaration, main_menu_shown,  # noqa: E402
-                    open_declaration, scenario_main, table_rows)
+from kvtmux import Failure, leave_declaration, scenario_main, table_rows  # noqa: E402
+from kvtmux import start_declaration  # noqa: E402
 from kvtmux import no_error_log  # noqa: E402
 from gain_form_tmux_test import CPF, FORM, LIST_TOTAL, TODAY, open_movables  # noqa: E402
 
@@ -87,9 +87,7 @@ def receipts(tmux):
 
 
 def scenario(tmux, data):
-    status = tmux.start("kv", data, settings=[TODAY])
-    main_menu_shown(tmux, "kv")
-    open_declaration(tmux, CPF)
+    status = start_declaration(tmux, data, CPF, settings=[TODAY])
     open_movables(tmux)
     type_gain(tmux)
     receipts(tmux)

@@ -13,8 +13,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kvtmux import (Failure, leave_declaration, main_menu_shown,  # noqa: E402
-                    open_declaration, scenario_main)
+from kvtmux import Failure, leave_declaration, scenario_main  # noqa: E402
+from kvtmux import start_declaration  # noqa: E402
 from kvtmux import no_error_log  # noqa: E402
 from gain_form_tmux_test import CPF, FORM, LIST_TOTAL, TODAY, field, open_movables  # noqa: E402
 
@@ -47,9 +47,7 @@ def add_gain(tmux, what, sale, cost, tax):
 
 
 def scenario(tmux, data):
-    status = tmux.start("kv", data, settings=[TODAY])
-    main_menu_shown(tmux, "kv")
-    open_declaration(tmux, CPF)
+    status = start_declaration(tmux, data, CPF, settings=[TODAY])
     open_movables(tmux)
     add_gain(tmux, "AUTOMOVEL SEDAN", "50000", "30000", "3.000,00")
     add_gain(tmux, "MOTOCICLETA", "20000", "10000", "1.500,00")

@@ -112,9 +112,7 @@ PAYER = "EMPRESA ALFA LTDA"
 def income_grid_with_payer(tmux, data):
     """Opens ANA's company income grid (F1) and types the payer's name on its first line;
     returns the run's status file."""
-    status = tmux.start("kv", data)
-    kvtmux.main_menu_shown(tmux, "kv", "00")
-    kvtmux.open_declaration(tmux, ANA)
+    status = kvtmux.start_declaration(tmux, data, ANA)
     tmux.send("kv", "F1")
     tmux.wait_for("kv", "Fonte pagadora")
     tmux.run("send-keys", "-t", "kv", "-l", PAYER)
@@ -206,9 +204,7 @@ def lookups(tmux, data):
 
 
 def insert_before_deleted(tmux, data):
-    status = tmux.start("kv", data)
-    kvtmux.main_menu_shown(tmux, "kv", "00")
-    kvtmux.open_declaration(tmux, ANA)
+    status = kvtmux.start_declaration(tmux, data, ANA)
     tmux.send("kv", "F1")
     tmux.wait_for("kv", "Fonte pagadora")
     for payer in ("PAGADORA A", "PAGADORA B", "PAGADORA C"):
@@ -254,9 +250,7 @@ def calculator(tmux, data):
     """On the assets page an asset is named, and its value at the end of the earlier year is
     worked out with the calculator (Alt+S) twice: each result carried into the cell with
     Ctrl+Enter shows in the cell and in the totals under the grid."""
-    tmux.start("kv", data)
-    kvtmux.main_menu_shown(tmux, "kv", "00")
-    kvtmux.open_declaration(tmux, ANA)
+    kvtmux.start_declaration(tmux, data, ANA)
     tmux.send("kv", "F5")
     tmux.wait_for("kv", "DECLARAÇÃO DE BENS")
     tmux.send("kv", "Right")
@@ -282,9 +276,7 @@ def insert_several(tmux, count):
 
 
 def several(tmux, data):
-    status = tmux.start("kv", data)
-    kvtmux.main_menu_shown(tmux, "kv", "00")
-    kvtmux.open_declaration(tmux, ANA)
+    status = kvtmux.start_declaration(tmux, data, ANA)
     tmux.send("kv", "M-F10", *["Right"] * 7)
     tmux.wait_for("kv", "Notas pessoais")
     tmux.send("kv", "Down", "Down", "Down", "Enter")

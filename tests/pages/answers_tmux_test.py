@@ -17,8 +17,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, append_rows, leave, leave_declaration,  # noqa: E402
-                    main_menu_shown, open_declaration, scenario_main)
+from kvtmux import (Failure, append_rows, leave, leave_declaration, main_menu_shown,  # noqa: E402
+                    scenario_main)
+from kvtmux import start_declaration  # noqa: E402
 
 CPF = "52998224725"
 NAME = "JOAO DA SILVA"
@@ -162,9 +163,7 @@ def bar_row(tmux):
 
 
 def scenario(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    open_declaration(tmux, CPF)
+    status = start_declaration(tmux, data, CPF)
     rural_answer_refuses_at_once(tmux)
     postal_code_keeps_the_cursor(tmux)
     if not bar_row(tmux).startswith(BAR):
@@ -175,9 +174,7 @@ def scenario(tmux, data):
     # A dependant of the taxpayer: the bar keeps the spelling of its income menus.
     append_rows(data, "IMP0324", [{"cpf": CPF, "nomedepen": "PEDRO DA SILVA",
                                    "codidepen": 21, "cpfdepen": "39053344705"}])
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    open_declaration(tmux, CPF)
+    status = start_declaration(tmux, data, CPF)
     settle(tmux)
     if not bar_row(tmux).startswith(BAR):
         raise Failure(f"the bar with a dependant reads {bar_row(tmux)!r}")

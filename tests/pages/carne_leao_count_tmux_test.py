@@ -31,7 +31,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, append_rows, expect, leave_declaration, main_menu_shown,  # noqa: E402
-                    open_declaration, scenario_main)
+                    scenario_main)
+from kvtmux import start_declaration  # noqa: E402
 
 CPF = "52998224725"
 OTHER = "11144477735"
@@ -73,9 +74,7 @@ def to_summary(tmux):
 
 
 def paid(tmux, data):
-    status = tmux.start("kv", data, env=(TODAY,))
-    main_menu_shown(tmux, "kv")
-    open_declaration(tmux, CPF)
+    status = start_declaration(tmux, data, CPF, env=(TODAY,))
     keys(tmux, "F2")
     tmux.wait_for("kv", "Pes.F")
     # A new declaration counts the tax paid, and its grid says so from the start.
@@ -111,9 +110,7 @@ def paid(tmux, data):
         raise Failure(f"line 23 does not refund 617,19: {line!r}")
     leave_declaration(tmux, status)
 
-    status = tmux.start("kv", data, env=(TODAY,))
-    main_menu_shown(tmux, "kv")
-    open_declaration(tmux, CPF)
+    status = start_declaration(tmux, data, CPF, env=(TODAY,))
     keys(tmux, "F2")
     tmux.wait_for("kv", "Pes.F")
     debug(tmux, "reopened")
@@ -125,9 +122,7 @@ def paid(tmux, data):
 
 def create_and_leave(tmux, data):
     """A first run that creates a taxpayer, and with him the folder's tables."""
-    status = tmux.start("kv", data, env=(TODAY,))
-    main_menu_shown(tmux, "kv")
-    open_declaration(tmux, CPF)
+    status = start_declaration(tmux, data, CPF, env=(TODAY,))
     leave_declaration(tmux, status)
 
 
@@ -136,9 +131,7 @@ def due(tmux, data):
     append_rows(data, "IMP0924", [{"cpf": OTHER, "nomecontr": "BRUNO BARROS", "estatus": 2}])
     append_rows(data, "IMP1224", [{"cpf": OTHER, "cpfdepen": "", "i2_105": 5000.0,
                                    "i2_605": 1.0, "i2_613": 7.2}])
-    status = tmux.start("kv", data, env=(TODAY,))
-    main_menu_shown(tmux, "kv")
-    open_declaration(tmux, OTHER)
+    status = start_declaration(tmux, data, OTHER, env=(TODAY,))
     keys(tmux, "F2")
     tmux.wait_for("kv", "Pes.F")
     expect(tmux, "5.000,00")

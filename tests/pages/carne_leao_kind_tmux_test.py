@@ -15,16 +15,14 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, leave_declaration, main_menu_shown,  # noqa: E402
-                    open_declaration, scenario_main, table_rows)
+from kvtmux import Failure, leave_declaration, scenario_main, table_rows  # noqa: E402
+from kvtmux import start_declaration  # noqa: E402
 
 CPF = "52998224725"
 
 
 def scenario(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    open_declaration(tmux, CPF)
+    status = start_declaration(tmux, data, CPF)
     tmux.send("kv", "F2")
     tmux.wait_for("kv", "Dep+Pre+Pen")
     tmux.send("kv", "M-a")      # mode 2, with its explanation

@@ -15,8 +15,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, expect, leave_declaration, main_menu_shown,  # noqa: E402
-                    open_declaration, scenario_main, table_rows)
+from kvtmux import Failure, expect, leave_declaration, scenario_main, table_rows  # noqa: E402
+from kvtmux import start_declaration  # noqa: E402
 
 CPF = "52998224725"
 SECOND_CPF = "11144477735"
@@ -61,9 +61,7 @@ def holder_months(data, cpf, base="IMP1224"):
 
 
 def payer_row(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    open_declaration(tmux, CPF)
+    status = start_declaration(tmux, data, CPF)
     keys(tmux, "F2")
     tmux.wait_for("kv", "Pes.F")
     debug(tmux, "page 2")
@@ -92,9 +90,7 @@ def payer_row(tmux, data):
 
 
 def typed_month(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    open_declaration(tmux, SECOND_CPF)
+    status = start_declaration(tmux, data, SECOND_CPF)
     keys(tmux, "F2")
     tmux.wait_for("kv", "Pes.F")
     keys(tmux, "M-a")             # the totals mode, with its explanation

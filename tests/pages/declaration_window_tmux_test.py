@@ -17,8 +17,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, leave, main_menu_shown,  # noqa: E402
-                    open_declaration, scenario_main)
+from kvtmux import Failure, leave, main_menu_shown, scenario_main  # noqa: E402
+from kvtmux import start_declaration  # noqa: E402
 from kvtmux import no_error_log  # noqa: E402
 
 CPF = "52998224725"
@@ -137,9 +137,7 @@ def forms_over_forms(tmux):
 
 
 def window(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    open_declaration(tmux, CPF)
+    status = start_declaration(tmux, data, CPF)
     first_look(tmux)
     forms_over_forms(tmux)
 

@@ -14,8 +14,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, leave_declaration, main_menu_shown,  # noqa: E402
-                    open_declaration, scenario_main)
+from kvtmux import Failure, leave_declaration, scenario_main  # noqa: E402
+from kvtmux import start_declaration  # noqa: E402
 from kvtmux import no_error_log  # noqa: E402
 
 CPF = "52998224725"
@@ -52,9 +52,7 @@ def still_shown(tmux, key, shown, not_shown, what):
 
 
 def walks(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    open_declaration(tmux, CPF)
+    status = start_declaration(tmux, data, CPF)
 
     # Page 1: the company income, then its accumulated income, then page 2.
     step(tmux, "F1", COMPANY_INCOME, what="F1")

@@ -20,8 +20,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, append_rows, expect, leave_declaration,  # noqa: E402
-                    main_menu_shown, open_declaration, scenario_main)
+from kvtmux import Failure, append_rows, expect, leave_declaration, scenario_main  # noqa: E402
+from kvtmux import start_declaration  # noqa: E402
 
 CPF = "52998224725"
 DEPENDANT_CPF = "11144477735"
@@ -63,14 +63,10 @@ def balance(tmux):
 
 
 def scenario(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    open_declaration(tmux, CPF)
+    status = start_declaration(tmux, data, CPF)
     leave_declaration(tmux, status)
     append_rows(data, "IMP0224", [dict(row, cpf=CPF) for row in INCOME_ROWS])
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    open_declaration(tmux, CPF)
+    status = start_declaration(tmux, data, CPF)
     income_totals(tmux)
     balance(tmux)
     leave_declaration(tmux, status)

@@ -49,8 +49,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kvtmux import (Failure, append_rows, expect, leave, leave_declaration, main_menu_shown,  # noqa: E402
-                    open_declaration, run_scenario)
+from kvtmux import (Failure, append_rows, expect, leave, leave_declaration,  # noqa: E402
+                    main_menu_shown, run_scenario)
+from kvtmux import start_declaration  # noqa: E402
 from print_tmux_test import NOT_BUILT, TOOLS, Printer, open_menu, pdf_pages, set_terminal_row  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "capgain"))
 import gain_form_tmux_test as gain_form  # noqa: E402
@@ -253,9 +254,7 @@ def amount(lines, label):
 def gain_statement(tmux, data):
     fresh_program(tmux, data, [(ANA, "ANA AMARAL", " ", 1), (BRUNO, "BRUNO BARROS", " ", 1)])
     # The gain typed into the gain form of BRUNO's declaration: what the form shows.
-    status = tmux.start("kv", data, settings=[gain_form.TODAY])
-    main_menu_shown(tmux, "kv")
-    open_declaration(tmux, BRUNO)
+    status = start_declaration(tmux, data, BRUNO, settings=[gain_form.TODAY])
     gain_form.open_movables(tmux)
     # The gain form's screen once it shows the computed tax (the wait gain_form makes for
     # it): the figures the statement is compared with.

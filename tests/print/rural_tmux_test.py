@@ -21,7 +21,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kvtmux import (Failure, append_rows, leave, leave_declaration, main_menu_shown,  # noqa: E402
-                    open_declaration, scenario_main, table_file)
+                    scenario_main, table_file)
+from kvtmux import start_declaration  # noqa: E402
 from print_menus_tmux_test import CPF_FRAME, print_items, what_to_print, who_prints  # noqa: E402
 from print_tmux_test import NOT_BUILT, TOOLS, Printer, pdf_pages, set_terminal_row  # noqa: E402
 
@@ -44,9 +45,7 @@ def rural_pages(tmux, data):
     printer = Printer(tmux.tmp)
     try:
         # The taxpayer is created and saved once, which makes the folder's year tables.
-        status = tmux.start("kv", data)
-        main_menu_shown(tmux, "kv")
-        open_declaration(tmux, JOAO)
+        status = start_declaration(tmux, data, JOAO)
         leave_declaration(tmux, status)
         set_master_fields(data, nomecontr="JOAO DA ROCA", temrural="S", zut_exter="N")
         append_rows(data, "IMP1524", [{"cpf": JOAO, "atv_brasil": "S", "tipo_lanca": 0, "i3_01or": 1000.0,
@@ -119,9 +118,7 @@ def cash_book_questions(tmux, data):
     without cash-book entries gets "Nada para imprimir!!"."""
     printer = Printer(tmux.tmp)
     try:
-        status = tmux.start("kv", data)
-        main_menu_shown(tmux, "kv")
-        open_declaration(tmux, JOAO)
+        status = start_declaration(tmux, data, JOAO)
         leave_declaration(tmux, status)
         set_master_fields(data, nomecontr="JOAO DA ROCA", temrural="S", zut_exter="N")
         set_terminal_row(data, "LISTAIMP", nomeimp=printer.uri())

@@ -18,9 +18,7 @@ TITLE = "Lancamentos para JOSE"
 
 
 def postings(tmux, data):
-    status = tmux.start("kv", data)
-    kvtmux.main_menu_shown(tmux, "kv")
-    kvtmux.open_declaration(tmux, CPF)
+    status = kvtmux.start_declaration(tmux, data, CPF)
     tmux.send("kv", "F6")
     tmux.wait_for("kv", "Tit.Eleitor")
     tmux.type("kv", "N")

@@ -39,9 +39,7 @@ def grid_row(tmux, text):
 
 
 def cents(tmux, data):
-    status = tmux.start("kv", data)
-    kvtmux.main_menu_shown(tmux, "kv")
-    kvtmux.open_declaration(tmux, CPF)
+    status = kvtmux.start_declaration(tmux, data, CPF)
     tmux.send("kv", "F1")
     tmux.wait_for("kv", INCOME_HEADER)
     typed(tmux, "EMPRESA X")
@@ -66,9 +64,7 @@ def cents(tmux, data):
 
 
 def home_end(tmux, data):
-    status = tmux.start("kv", data, settings=["TERM=xterm-256color"])
-    kvtmux.main_menu_shown(tmux, "kv")
-    kvtmux.open_declaration(tmux, CPF)
+    status = kvtmux.start_declaration(tmux, data, CPF, settings=["TERM=xterm-256color"])
     tmux.send("kv", "F6")
     tmux.wait_for("kv", "Tit.Eleitor")
     typed(tmux, "N")              # no rural activity
@@ -105,9 +101,7 @@ BAD_DATE = "Data inválida. Informe o dia, o mês e o ano (dd/mm/aaaa)."
 
 
 def dates(tmux, data):
-    status = tmux.start("kv", data)
-    kvtmux.main_menu_shown(tmux, "kv")
-    kvtmux.open_declaration(tmux, CPF)
+    status = kvtmux.start_declaration(tmux, data, CPF)
     tmux.send("kv", "F4")
     tmux.wait_for("kv", DEPENDANTS_HEADER)
     typed(tmux, "MARIA")
