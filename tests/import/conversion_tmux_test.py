@@ -26,9 +26,12 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, append_rows, leave, main_menu_shown, run_scenario,  # noqa: E402
                     table_file, table_rows, wait_status)
+from kvimport import (all_marked, authority_item, box_text, open_window, replace_field,  # noqa: E402
+                      started_window, window_left)
 
 TAXPAYERS = [("11144477735", "ANA AMARAL"), ("22255588810", "BRUNO BARROS"),
              ("33366699920", "CARLA CASTRO")]
+CARLA_MARKED = "│CARLA CASTRO                  │KV 2023     │S     │"
 
 
 def previous_edition(data, folder):
@@ -73,19 +76,6 @@ def previous_edition(data, folder):
                                     for n in (1, 2, 3)])
 
 
-def box_text(screen):
-    """The screen's text with the box borders taken out and every run of blanks and line
-    breaks made one blank, so that a message reads whole wherever the box wraps it."""
-    text = " ".join(line.replace("│", " ") for line in screen.splitlines())
-    return " ".join(text.split())
-
-
-def replace_field(tmux, text, name="kv"):
-    tmux.send(name, "C-y")
-    tmux.run("send-keys", "-t", name, "-l", text)
-    tmux.send(name, "Enter")
-
-
 def scenario_window_converts_three(tmux, data):
     base = os.path.join(tmux.tmp, "KV20")
     origin = base + "23"
@@ -125,17 +115,9 @@ def scenario_window_converts_three(tmux, data):
     tmux.wait_for("kv", "Local onde instalou o KV2023")
     time.sleep(0.3)
     tmux.send("kv", "Escape")
-    tmux.wait_for("kv", "Seleção para a importação")
-    for _, name in TAXPAYERS:
-        tmux.wait_for("kv", name)
-    tmux.send("kv", "M-+")
-    tmux.wait_for("kv", "│CARLA CASTRO                  │KV 2023     │S     │")
-    tmux.send("kv", "Escape")
-    tmux.wait_for("kv", "caso encontre um bem vendido qual")
-    tmux.send("kv", "n")
-    tmux.wait_for("kv", "caso encontre lancamentos na P. Fisica qual")
-    # The question's buttons are 1, 2 and 3: typing the digit answers it.
-    tmux.send("kv", "3")
+    all_marked(tmux, CARLA_MARKED, *(name for _, name in TAXPAYERS))
+    # The second question's buttons are 1, 2 and 3: typing the digit answers it.
+    questions(tmux, "3")
     tmux.wait_for("kv", "Dependente: FILHO ESTUDANTE")
     tmux.wait_for("kv", "O dependente completou 25 anos")
     tmux.send("kv", "Enter")
@@ -154,21 +136,12 @@ def scenario_window_converts_three(tmux, data):
     # Run again over the same destination: each is there already, and the counts say so.
     kv2023_item(tmux)
     to_pick(tmux, origin, dest)
-    tmux.wait_for("kv", "Seleção para a importação")
-    tmux.wait_for("kv", TAXPAYERS[2][1])
-    tmux.send("kv", "M-+")
-    tmux.wait_for("kv", "│CARLA CASTRO                  │KV 2023     │S     │")
-    tmux.send("kv", "Escape")
-    tmux.wait_for("kv", "caso encontre um bem vendido qual")
-    tmux.send("kv", "n")
-    tmux.wait_for("kv", "caso encontre lancamentos na P. Fisica qual")
-    tmux.send("kv", "1")
+    all_marked(tmux, CARLA_MARKED, TAXPAYERS[2][1])
+    questions(tmux, "1")
     tmux.wait_for("kv", "Convertidos: 0   Já existente: 3   Não converter: 0")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Buscar de programas da Dravenco")
-    tmux.send("kv", "Escape")
-    main_menu_shown(tmux, "kv")
-    leave(tmux, "kv", status)
+    window_left(tmux, status)
 
     register = {r["CPF"]: r for r in table_rows(dest, "IMP0924")}
     if sorted(register) != sorted(c for c, _ in TAXPAYERS):
@@ -193,13 +166,6 @@ def scenario_window_converts_three(tmux, data):
     folders = {r["DIRETOR"].strip(): r["SELEC"] for r in table_rows(data, "DIRET00")}
     if folders.get(dest) != "S" or list(folders.values()).count("S") != 1:
         raise Failure(f"the destination is not the terminal's folder: {folders}")
-
-
-def open_window(tmux, name="kv"):
-    tmux.send(name, "M-F10")
-    tmux.wait_for(name, "│ Declaração (Alt I)")
-    tmux.send(name, "i")
-    tmux.wait_for(name, "Buscar de programas da Dravenco")
 
 
 def kv2023_item(tmux, name="kv"):
@@ -235,11 +201,18 @@ def valid_cpf(n):
     return "".join(map(str, digits))
 
 
-def first_run_questions(tmux, name="kv"):
+def questions(tmux, *answer, name="kv"):
+    """The run's two questions: "Não" to the sold asset's, and the keys of `answer` to the
+    one about entries of the individual (none: left asking)."""
     tmux.wait_for(name, "caso encontre um bem vendido qual")
     tmux.send(name, "n")
     tmux.wait_for(name, "caso encontre lancamentos na P. Fisica qual")
-    tmux.send(name, "Right", "Right", "Enter")
+    if answer:
+        tmux.send(name, *answer)
+
+
+def first_run_questions(tmux, name="kv"):
+    questions(tmux, "Right", "Right", "Enter", name=name)
 
 
 def scenario_cut_conversion(tmux, data):
@@ -261,9 +234,7 @@ def scenario_cut_conversion(tmux, data):
                                     for c, _ in more])
     everyone = sorted(c for c, _ in TAXPAYERS + more)
 
-    status = tmux.start("kv", data, settings=env + ["KV_TEST_STOP_IN_CONVERSION=2:55"])
-    main_menu_shown(tmux, "kv")
-    open_window(tmux)
+    status = started_window(tmux, data, settings=env + ["KV_TEST_STOP_IN_CONVERSION=2:55"])
     kv2023_item(tmux)
     to_pick(tmux, origin, dest)
     tmux.wait_for("kv", "Seleção para a importação")
@@ -307,9 +278,7 @@ def scenario_cut_conversion(tmux, data):
         elif "CPF's" not in screen:
             break
         time.sleep(0.5)
-    tmux.send("kv", "Escape")
-    main_menu_shown(tmux, "kv")
-    leave(tmux, "kv", status)
+    window_left(tmux, status)
     for table in ("IMP0924", "IMP0124", "IMP0224"):
         cpfs = sorted(r["CPF"] for r in table_rows(dest, table))
         if cpfs != everyone:
@@ -339,9 +308,7 @@ def scenario_two_terminals(tmux, data):
     tmux.wait_for("t1", "Seleção para a importação")
     tmux.wait_for("t1", TAXPAYERS[0][1])
 
-    status = tmux.start("kv", data, settings=env)
-    main_menu_shown(tmux, "kv")
-    open_window(tmux)
+    status = started_window(tmux, data, settings=env)
     kv2023_item(tmux)
     to_pick(tmux, origin, first)
     tmux.wait_for("kv", "está em uso em outro terminal")
@@ -350,15 +317,8 @@ def scenario_two_terminals(tmux, data):
     # Another destination: both terminals pick at the same time.
     kv2023_item(tmux)
     to_pick(tmux, origin, second)
-    tmux.wait_for("kv", "Seleção para a importação")
-    tmux.wait_for("kv", TAXPAYERS[2][1])
-    tmux.send("kv", "M-+")
-    tmux.wait_for("kv", "│CARLA CASTRO                  │KV 2023     │S     │")
-    tmux.send("kv", "Escape")
-    tmux.wait_for("kv", "caso encontre um bem vendido qual")
-    tmux.send("kv", "n")
-    tmux.wait_for("kv", "caso encontre lancamentos na P. Fisica qual")
-    tmux.send("kv", "Enter")
+    all_marked(tmux, CARLA_MARKED, TAXPAYERS[2][1])
+    questions(tmux, "Enter")
     tmux.wait_for("kv", "O dependente completou 25 anos")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Pagamento a FACULDADE nao convertido")
@@ -466,12 +426,7 @@ def scenario_window_refusals(tmux, data):
     # The authority's declarations: a folder without any says so.
     empty = os.path.join(tmux.tmp, "vazia")
     os.makedirs(empty)
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "Buscar de programas da Dravenco")
-    tmux.send("kv", "Right")
-    tmux.wait_for("kv", "Receita 2023 ou 2024")
-    tmux.send("kv", "r")
-    tmux.wait_for("kv", "Drive e a Pasta  Receita")
+    authority_item(tmux)
     replace_field(tmux, empty)
     replace_field(tmux, dest)
     time.sleep(0.3)
@@ -492,9 +447,7 @@ def scenario_window_refusals(tmux, data):
     tmux.wait_for("kv", "O local escolhido não contém os arquivos solicitados")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Buscar de programas da Dravenco")
-    tmux.send("kv", "Escape")
-    main_menu_shown(tmux, "kv")
-    leave(tmux, "kv", status)
+    window_left(tmux, status)
     if any(table_rows(dest, "IMP0924")):
         raise Failure("a taxpayer was converted without being marked")
 
@@ -553,11 +506,7 @@ def sibling_run(tmux, qmr, dest, told):
         tmux.wait_gone("kv", "Cria a nova pasta?")
     time.sleep(0.3)
     tmux.send("kv", "Escape")
-    tmux.wait_for("kv", "Seleção para a importação")
-    tmux.wait_for("kv", "QMR2/KV 2024")
-    tmux.send("kv", "M-+")
-    tmux.wait_for("kv", "│BRUNO BARROS                  │QMR2/KV 2024│S     │")
-    tmux.send("kv", "Escape")
+    all_marked(tmux, "│BRUNO BARROS                  │QMR2/KV 2024│S     │", "QMR2/KV 2024")
     tmux.wait_for("kv", "Encontrando Livro Caixa já convertido anteriormente?")
     tmux.send("kv", "s")
     tmux.wait_for("kv", "Encontrando Imóveis Rurais já convertido anteriormente?")
@@ -577,16 +526,12 @@ def scenario_sibling_twice(tmux, data):
     qmr = os.path.join(tmux.tmp, "QMR2")
     dest = os.path.join(tmux.tmp, "novo2024")
     sibling_program(qmr)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    open_window(tmux)
+    status = started_window(tmux, data)
     sibling_run(tmux, qmr, dest, "Convertidos: 2   Já existente: 0   Não converter: 0")
     first = {t: table_rows(dest, t) for t in ("IMP0924", "IMP0224", "IMP1624", "IMP1924", "IMP2124")}
     # Replacing what the first run wrote, each is converted again.
     sibling_run(tmux, qmr, dest, "Convertidos: 2   Já existente: 0   Não converter: 0")
-    tmux.send("kv", "Escape")
-    main_menu_shown(tmux, "kv")
-    leave(tmux, "kv", status)
+    window_left(tmux, status)
     abroad = next(r for r in first["IMP0924"] if r["CPF"] == TAXPAYERS[1][0])
     if abroad["EXTERIOR"] != "S" or abroad["UF"].strip() or abroad["ESTATUS"] != 4:
         raise Failure(f"the taxpayer abroad was converted as {abroad}")

@@ -31,38 +31,12 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, append_rows, leave, main_menu_shown, run_scenario,  # noqa: E402
                     table_rows, wait_status)
+from kvimport import (all_marked, authority_to_pick, box_text, folders, replace_field,  # noqa: E402
+                      started_window, window_left)
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "workspace"))
 
 FIXTURE = sys.argv.pop(4) if len(sys.argv) > 4 else ""
 TAXPAYERS = [("11144477735", "ANA AMARAL"), ("52998224725", "BRUNO BARROS")]
-
-
-def box_text(screen):
-    """The screen's text with the box borders taken out and every run of blanks and line
-    breaks made one blank, so that a message reads whole wherever the box wraps it."""
-    text = " ".join(line.replace("│", " ") for line in screen.splitlines())
-    return " ".join(text.split())
-
-
-def replace_field(tmux, text, name="kv"):
-    tmux.send(name, "C-y")
-    tmux.run("send-keys", "-t", name, "-l", text)
-    tmux.send(name, "Enter")
-
-
-def open_window(tmux):
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "i")
-    tmux.wait_for("kv", "Buscar de programas da Dravenco")
-
-
-def folders(tmux, origin, dest):
-    """The folder dialog filled, passed once and left with Esc."""
-    replace_field(tmux, origin)
-    replace_field(tmux, dest)
-    time.sleep(0.3)
-    tmux.send("kv", "Escape")
 
 
 def counters(tmux, expected):
@@ -103,31 +77,15 @@ def scenario_authority_two_taxpayers(tmux, data):
     for cpf, name in TAXPAYERS:
         args += [cpf, name]
     subprocess.run(args, check=True)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    open_window(tmux)
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "Buscar de programas da Dravenco")
-    tmux.send("kv", "Right")
-    tmux.wait_for("kv", "Receita 2023 ou 2024")
-    tmux.send("kv", "r")
-    tmux.wait_for("kv", "Drive e a Pasta  Receita")
-    folders(tmux, origin, data)
-    tmux.wait_for("kv", "Seleção para a importação")
-    for _, name in TAXPAYERS:
-        tmux.wait_for("kv", name)
-    tmux.send("kv", "M-+")
-    tmux.wait_for("kv", "│BRUNO BARROS")
-    time.sleep(0.3)
-    tmux.send("kv", "Escape")
+    status = started_window(tmux, data)
+    authority_to_pick(tmux, origin, data)
+    all_marked(tmux, "│BRUNO BARROS", *(name for _, name in TAXPAYERS), pause=0.3)
     tmux.wait_for("kv", "Convertidos        2│")
     # Every line of the counters box shows, none under the item dialog's border.
     counters(tmux, (("A converter", 2), ("Convertidos", 2), ("Já existente", 0),
                     ("Não converter", 0), ("Faltam ......", 0)))
     close_boxes(tmux)
-    tmux.send("kv", "Escape")
-    main_menu_shown(tmux, "kv")
-    leave(tmux, "kv", status)
+    window_left(tmux, status)
     register = {r["CPF"]: r["NOMECONTR"].strip() for r in table_rows(data, "IMP0924")}
     if register != dict(TAXPAYERS):
         raise Failure(f"the register holds {register}")
@@ -139,21 +97,9 @@ def scenario_authority_two_taxpayers(tmux, data):
 def authority_import_of_both(tmux, data, origin, env=()):
     """Starts the program and runs the "Receita" item over the origin with both taxpayers
     marked. Returns the program's status file."""
-    status = tmux.start("kv", data, extra_env=list(env))
-    main_menu_shown(tmux, "kv")
-    open_window(tmux)
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "Buscar de programas da Dravenco")
-    tmux.send("kv", "Right")
-    tmux.wait_for("kv", "Receita 2023 ou 2024")
-    tmux.send("kv", "r")
-    tmux.wait_for("kv", "Drive e a Pasta  Receita")
-    folders(tmux, origin, data)
-    tmux.wait_for("kv", "Seleção para a importação")
-    tmux.send("kv", "M-+")
-    tmux.wait_for("kv", "│BRUNO BARROS")
-    time.sleep(0.3)
-    tmux.send("kv", "Escape")
+    status = started_window(tmux, data, extra_env=list(env))
+    authority_to_pick(tmux, origin, data)
+    all_marked(tmux, "│BRUNO BARROS", pause=0.3)
     return status
 
 
@@ -242,9 +188,7 @@ def scenario_asset_list_text(tmux, data):
     with open(os.path.join(origin, f"Bens{TAXPAYERS[1][0]}.TXT"), "w") as f:
         f.write(asset_line(TAXPAYERS[1][0], 1, "OUTRO", "1,00", "1,00") + "\r\n")
 
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    open_window(tmux)
+    status = started_window(tmux, data)
     tmux.send("kv", "M-F10")
     tmux.wait_for("kv", "Bens no formato TXT")
     tmux.send("kv", "t")
@@ -263,9 +207,7 @@ def scenario_asset_list_text(tmux, data):
     counters(tmux, (("A converter", 1), ("Convertidos", 1), ("Já existente", 0),
                     ("Não converter", 0)))
     close_boxes(tmux)
-    tmux.send("kv", "Escape")
-    main_menu_shown(tmux, "kv")
-    leave(tmux, "kv", status)
+    window_left(tmux, status)
     assets = sorted((r["CPF"], int(r["I7_1"]), r["I7_2"].strip(), r["I7_3"], r["I7_4"],
                      r["UFIMO"]) for r in table_rows(data, "IMP0424"))
     want = [(cpf, 1, "CASA NA PRAIA", 1000.0, 2500.5, "SP"),
@@ -294,9 +236,7 @@ def scenario_payroll_typed(tmux, data):
     statement is written on "Confirma os dados?"; typed again for the same CPF and "not
     another payer", the form shows it stored and writes over it."""
     cpf = TAXPAYERS[0][0]
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    open_window(tmux)
+    status = started_window(tmux, data)
     statement_form(tmux)
     typed(tmux, cpf, "Enter")
     typed(tmux, "ANA AMARAL", "Enter")
@@ -336,19 +276,11 @@ def scenario_payroll_typed(tmux, data):
     tmux.wait_for("kv", "EMPRESA UM")
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Edição de grupo")
-    tmux.send("kv", "Escape")
-    main_menu_shown(tmux, "kv")
-    leave(tmux, "kv", status)
+    window_left(tmux, status)
     rows = [(r["CPF"], r["NOMECONTR"].strip(), r["CNPJFONTE"].strip(), r["NOMEFONTE"].strip(),
              r["RENDIMENT"], r["PREVOFICA"]) for r in table_rows(data, "FOLHAPG")]
     if rows != [(cpf, "ANA AMARAL", "12.345.678/0001-95", "EMPRESA UM", 2000.0, 100.0)]:
         raise Failure(f"the statements are {rows}")
-
-
-def box_text(screen):
-    """The words of the screen with the boxes' borders taken out, one blank between them:
-    a message wrapped over several lines of its box reads as one text."""
-    return " ".join(screen.replace("│", " ").replace("║", " ").split())
 
 
 def scenario_authority_refusals(tmux, data):
@@ -371,16 +303,8 @@ def scenario_authority_refusals(tmux, data):
                os.path.join(origin, "LINK.DEC"))
     with open(os.path.join(origin, "LONGA.DEC"), "wb") as f:
         f.write(b"9" * (4 << 20) + b"\r\nT9\r\n")
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    open_window(tmux)
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "Buscar de programas da Dravenco")
-    tmux.send("kv", "Right")
-    tmux.wait_for("kv", "Receita 2023 ou 2024")
-    tmux.send("kv", "r")
-    tmux.wait_for("kv", "Drive e a Pasta  Receita")
-    folders(tmux, origin, data)
+    status = started_window(tmux, data)
+    authority_to_pick(tmux, origin, data)
     tmux.wait_for("kv", "Arquivos da pasta que não entram na lista:")
     told = box_text(tmux.screen("kv"))
     for passed in ("FILA.DEC: é um FIFO (pipe), não um arquivo", "PASTA.DEC: é uma pasta",
@@ -388,13 +312,7 @@ def scenario_authority_refusals(tmux, data):
         if passed not in told:
             raise Failure(f"{passed!r} is not told:\n{tmux.screen('kv')}")
     tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Seleção para a importação")
-    tmux.wait_for("kv", ana_name)
-    tmux.wait_for("kv", bruno_name)
-    tmux.send("kv", "M-+")
-    tmux.wait_for("kv", "│BRUNO BARROS")
-    time.sleep(0.3)
-    tmux.send("kv", "Escape")
+    all_marked(tmux, "│BRUNO BARROS", ana_name, bruno_name, pause=0.3)
     tmux.wait_for("kv", "Convertidos: 1   Já existente: 0   Não converter: 1")
     told = box_text(tmux.screen("kv"))
     for note in (f"Arquivo {bruno}-IRPF-A-2024-2023-ORIGI.DEC, linha 1, registro HD, campo "
@@ -409,9 +327,7 @@ def scenario_authority_refusals(tmux, data):
     for piece in ("KV/ZUT2024", "Drive e a Pasta", "CPF's", "A converter", "─" * 30):
         if piece in screen:
             raise Failure(f"{piece!r} stays on the import window:\n{screen}")
-    tmux.send("kv", "Escape")
-    main_menu_shown(tmux, "kv")
-    leave(tmux, "kv", status)
+    window_left(tmux, status)
     register = {r["CPF"]: r for r in table_rows(data, "IMP0924")}
     if sorted(register) != [ana] or register[ana]["ESTATUS"] != 1:
         raise Failure(f"the register holds {register}")
@@ -432,9 +348,7 @@ def scenario_payroll_layout(tmux, data):
     last one."""
     folder = os.path.join(tmux.tmp, "semfolha")
     os.makedirs(folder)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    open_window(tmux)
+    status = started_window(tmux, data)
     tmux.send("kv", "M-F10")
     tmux.wait_for("kv", "Comprovante")
     tmux.send("kv", "c")
@@ -456,9 +370,7 @@ def scenario_payroll_layout(tmux, data):
     tmux.wait_for("kv", "Cpf do contribuinte")
     tmux.send("kv", "Enter")
     tmux.wait_gone("kv", "Cpf do contribuinte")
-    tmux.send("kv", "Escape")
-    main_menu_shown(tmux, "kv")
-    leave(tmux, "kv", status)
+    window_left(tmux, status)
 
 
 SCENARIOS = {"authority_two_taxpayers": scenario_authority_two_taxpayers,

@@ -34,7 +34,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "common"))
 sys.path.insert(0, HERE)
 from kvtmux import (Failure, append_rows, leave, main_menu_shown, run_scenario,  # noqa: E402
                     table_file, table_rows)
-from import_window_tmux_test import (close_boxes, counters, folders, open_window,  # noqa: E402
+from kvimport import started_window, window_left  # noqa: E402
+from import_window_tmux_test import (close_boxes, counters, folders,  # noqa: E402
                                      replace_field)
 
 SOURCE = os.path.abspath(os.path.join(HERE, "..", ".."))
@@ -89,9 +90,7 @@ def lines_shown(tmux, *texts):
 
 
 def end_window(tmux, status):
-    tmux.send("kv", "Escape")
-    main_menu_shown(tmux, "kv")
-    leave(tmux, "kv", status)
+    window_left(tmux, status)
 
 
 def scenario_lcdpr(tmux, data):
@@ -101,9 +100,7 @@ def scenario_lcdpr(tmux, data):
     fixture = os.path.join(SOURCE, "tests", "export", "expected", "lcdpr_basico.txt")
     shutil.copyfile(fixture, os.path.join(origin, "LCDPR2024-12345678909.txt"))
     shutil.copyfile(fixture, os.path.join(origin, "LCDPR_copia.txt"))
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    open_window(tmux)
+    status = started_window(tmux, data)
     choose(tmux, "Arquivo LCDPR")
     tmux.wait_for("kv", "Importação do Livro Caixa Digital Produtor Rural")
     tmux.wait_for("kv", "Drive e a Pasta  LCDPR")
@@ -158,9 +155,7 @@ def scenario_monthly_tax(tmux, data):
     # The payer's name is written without its accent.
     want = [("F", "T", "JOAO", "52998224725", 1500.0, 1500.0, 0.0),
             ("F", "T", "MARIA", "52998224725", 15.0, 0.0, 15.0)]
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    open_window(tmux)
+    status = started_window(tmux, data)
     for run in range(2):
         choose(tmux, "C.Leao txt", ("Importar dados", "i"))
         tmux.wait_for("kv", "Importação do Livro Caixa de arquivos CPFLEAO.TXT")
@@ -199,9 +194,7 @@ def scenario_asset_list_xml(tmux, data):
         f.write(asset_item("52998224725", 2, "DE OUTRO", "1,00", "1,00"))
         f.write(asset_item(ANA[0], 3, "APARTAMENTO", "300.000,00", "300.000,00", "12"))
         f.write("</bens>\n")
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    open_window(tmux)
+    status = started_window(tmux, data)
     choose(tmux, "Bens no formato XML")
     tmux.wait_for("kv", "Importação dos Bens buscando dados dos arquivos .XML")
     tmux.wait_for("kv", "Drive e a Pasta  do Arquivo com a extensao .XML")
@@ -246,9 +239,7 @@ def scenario_auxiliary_tables(tmux, data):
             shutil.copyfile(os.path.join(data, n), os.path.join(last, n))
     aux_table(os.path.join(data, "AUXFON.DBF"), ["DESTE ANO"])
     aux_table(os.path.join(last, "AUXFON.DBF"), ["FONTE UM", "FONTE DOIS"])
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    open_window(tmux)
+    status = started_window(tmux, data)
     choose(tmux, "Arquivos Auxiliares")
     tmux.wait_for("kv", "Essa opção busca para o ano atual os arquivos")
     lines_shown(tmux, "ao endereço onde foram instalados os programas.")
@@ -266,9 +257,7 @@ def scenario_auxiliary_tables(tmux, data):
         raise Failure(f"AUXFON holds {rows}")
     # A table that last year's installation lacks stops the copy with its message.
     os.remove(os.path.join(last, "AUXFON.DBF"))
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    open_window(tmux)
+    status = started_window(tmux, data)
     choose(tmux, "Arquivos Auxiliares")
     tmux.wait_for("kv", "Essa opção busca para o ano atual os arquivos")
     tmux.send("kv", "Enter")
@@ -319,9 +308,7 @@ def scenario_income_statement(tmux, data):
     os.makedirs(origin)
     with open(os.path.join(origin, "informe_anaxml.xml"), "w", encoding="cp1252") as f:
         f.write(statement("111.444.777-35", ANA[1]))
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    open_window(tmux)
+    status = started_window(tmux, data)
     choose(tmux, "Informe de Rendimento", ("Importar dados", "i"))
     tmux.wait_for("kv", "Importação do Informe de Rendimentos da Nimbora")
     tmux.wait_for("kv", "Drive e a Pasta para enviar dados para a Nimbora")
@@ -369,9 +356,7 @@ def scenario_payroll_other_folder(tmux, data):
                     amounts[:12] + ['""', '""', '""'] + ["0"] * 10)
     with open(os.path.join(origin, "folha.txt"), "w", encoding="cp1252", newline="") as f:
         f.write(line + "\r\n")
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
-    open_window(tmux)
+    status = started_window(tmux, data)
     choose(tmux, "Comprovante", ("Importar dados", "i"))
     tmux.wait_for("kv", "Drive e pasta do Arquivo FOLHA.TXT")
     replace_field(tmux, origin)
