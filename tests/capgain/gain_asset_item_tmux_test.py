@@ -15,9 +15,8 @@ import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "common"))
-from kvtmux import Failure, leave_declaration, scenario_main, table_rows  # noqa: E402
-from kvtmux import start_declaration  # noqa: E402
-from kvtmux import no_error_log  # noqa: E402
+from kvtmux import (Failure, leave_declaration, no_error_log, scenario_main,  # noqa: E402
+                    start_declaration, table_rows)
 
 CPF = "52998224725"
 TODAY = "KV_TEST_TODAY=20/02/2024"

@@ -20,8 +20,8 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "common"))
 sys.path.insert(0, os.path.join(here, "..", "export"))
 sys.path.insert(0, here)
-from kvtmux import Failure, leave, main_menu_shown, open_declaration, scenario_main  # noqa: E402
-from kvtmux import no_error_log  # noqa: E402
+from kvtmux import (Failure, leave, main_menu_shown, no_error_log, open_declaration,  # noqa: E402
+                    scenario_main, started)
 from export_tmux_test import (SELECTION, TRANSFERRED, WARNING, authority_folder,  # noqa: E402
                               check_document, documents, folder_with_taxpayers, hash_tool,
                               transfer_always)
@@ -46,8 +46,7 @@ def scenario(tmux, data):
     authority = os.path.join(tmux.tmp, "irpf", "dados")
     os.makedirs(authority)
     folder_with_taxpayers(tmux, data, [(CPF, NAME)])
-    status = tmux.start("kv", data, settings=settings + [TODAY])
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, settings=settings + [TODAY])
     authority_folder(tmux, authority)
     transfer_always(tmux)
 

@@ -19,9 +19,8 @@ import sys
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "common"))
 sys.path.insert(0, here)
-from kvtmux import Failure, leave_declaration, scenario_main, table_rows  # noqa: E402
-from kvtmux import start_declaration  # noqa: E402
-from kvtmux import no_error_log  # noqa: E402
+from kvtmux import (Failure, leave_declaration, no_error_log, scenario_main,  # noqa: E402
+                    start_declaration, table_rows)
 from gain_form_tmux_test import CPF, FORM, LIST_TOTAL, TODAY, open_movables  # noqa: E402
 
 MONTHS = ["01-Janeiro", "02-Fevereiro", "03-Março", "04-Abril", "05-Maio", "06-Junho",

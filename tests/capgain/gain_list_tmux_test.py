@@ -13,9 +13,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kvtmux import Failure, leave_declaration, scenario_main  # noqa: E402
-from kvtmux import start_declaration  # noqa: E402
-from kvtmux import no_error_log  # noqa: E402
+from kvtmux import (Failure, leave_declaration, no_error_log, scenario_main,  # noqa: E402
+                    start_declaration)
 from gain_form_tmux_test import CPF, FORM, LIST_TOTAL, TODAY, field, open_movables  # noqa: E402
 
 

@@ -324,19 +324,26 @@ def rows_of(data, base, cpf):
     return [dict(r) for r in table_rows(data, base) if r["CPF"].strip() == cpf]
 
 
+def started(tmux, data, name="kv", **start):
+    """The program started on the data folder (start: further arguments of Tmux.start) and
+    its main screen checked. Returns the status file."""
+    status = tmux.start(name, data, **start)
+    main_menu_shown(tmux, name, start.get("terminal") or "00")
+    return status
+
+
 def start_declaration(tmux, data, cpf, name="kv", **start):
     """The program started on the data folder (start: further arguments of Tmux.start),
     its main screen checked and the taxpayer's declaration opened (created when new).
     Returns the status file."""
-    status = tmux.start(name, data, **start)
-    main_menu_shown(tmux, name, start.get("terminal") or "00")
+    status = started(tmux, data, name, **start)
     open_declaration(tmux, cpf, name)
     return status
 
 
-def box_closed(tmux, key, text, name="kv"):
-    """The key that closes a box shown over the main menu, the box's text gone, and the main
-    screen checked."""
+def back_to_menu(tmux, key, text, name="kv"):
+    """The key that closes what shows `text` over the main menu (a box, a form, a list),
+    the text gone, and the main screen checked."""
     tmux.send(name, key)
     tmux.wait_gone(name, text)
     main_menu_shown(tmux, name)
@@ -349,7 +356,7 @@ def told_at_start(tmux, data, first, *more, gone_text=None, name="kv", **start):
     status = tmux.start(name, data, **start)
     tmux.wait_for(name, first)
     expect(tmux, *more, name=name)
-    box_closed(tmux, "Enter", gone_text or first, name)
+    back_to_menu(tmux, "Enter", gone_text or first, name)
     return status
 
 

@@ -38,8 +38,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tax"))
-from kvtmux import (Failure, answer_inclusion, append_rows, leave, main_menu_shown,  # noqa: E402
-                    run_scenario, table_file)
+from kvtmux import (Failure, answer_inclusion, append_rows, back_to_menu, leave,  # noqa: E402
+                    main_menu_shown, run_scenario, started, table_file)
 from tax_tmux_test import CPF, choose_taxpayer, leave_declaration  # noqa: E402
 
 TODAY = "KV_TEST_TODAY=15/07/2023"
@@ -75,15 +75,13 @@ def wait_printed(path):
 
 
 def late_month(tmux, data):
-    status = tmux.start("kv", data, env=(TODAY,))
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, env=(TODAY,))
     choose_taxpayer(tmux, new=True)
     leave_declaration(tmux, status)
     append_rows(data, "IMP1224", [{"cpf": CPF, "cpfdepen": "", "i2_105": 5000.0,
                                    "i2_605": 354.47, "i2_505": 100.0}])
     script, printed = viewer(tmux.tmp)
-    status = tmux.start("kv", data, env=(TODAY, f"KV_VISUALIZADOR={script}"))
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, env=(TODAY, f"KV_VISUALIZADOR={script}"))
     # The selection's report: "Darfes", the fifth of "1- O que imprimir".
     tmux.send("kv", "M-F10", "Right", "Right", "Right")
     tmux.wait_for("kv", "Darfes")
@@ -134,9 +132,7 @@ def late_month(tmux, data):
             raise Failure(f"the printed DARF lacks {text!r}:\n{slip}")
     if slip.count("MINISTERIO DA FAZENDA") != 2:
         raise Failure(f"the DARF is not printed in two copies:\n{slip}")
-    tmux.send("kv", "n")
-    tmux.wait_gone("kv", "Outro tipo de DARF?")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "n", "Outro tipo de DARF?")
     leave(tmux, "kv", status)
 
 
@@ -158,8 +154,7 @@ def two_taxpayers(tmux, data, quecon):
     """A folder of two taxpayers with carnê-leão in May, the print selection the
     "Darfes" of several (quecon); returns the stand-in's file and the second run's status,
     started on the main menu."""
-    status = tmux.start("kv", data, env=(TODAY,))
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, env=(TODAY,))
     choose_taxpayer(tmux, new=True)
     tmux.send("kv", "M-t")
     tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
@@ -174,8 +169,7 @@ def two_taxpayers(tmux, data, quecon):
         {"cpf": OTHER, "cpfdepen": "", "i2_105": 4000.0, "i2_605": 1.0, "i2_505": 0.0}])
     set_config(data, queimp=5, quecon=quecon, quemod=1)
     script, printed = viewer(tmux.tmp)
-    status = tmux.start("kv", data, env=(TODAY, f"KV_VISUALIZADOR={script}"))
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, env=(TODAY, f"KV_VISUALIZADOR={script}"))
     tmux.send("kv", "M-F10", "Left", "Left", "Left", "Left")
     tmux.wait_for("kv", "Imprime os itens selecionados")
     tmux.send("kv", "Enter")
@@ -254,15 +248,13 @@ def marked(tmux, data):
 
 def stale_table(tmux, data):
     today = "KV_TEST_TODAY=15/12/2026"
-    status = tmux.start("kv", data, env=(today,))
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, env=(today,))
     choose_taxpayer(tmux, new=True)
     leave_declaration(tmux, status)
     append_rows(data, "IMP1224", [{"cpf": CPF, "cpfdepen": "", "i2_109": 5000.0,
                                    "i2_609": 354.47, "i2_509": 100.0}])
     script, printed = viewer(tmux.tmp)
-    status = tmux.start("kv", data, env=(today, f"KV_VISUALIZADOR={script}"))
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, env=(today, f"KV_VISUALIZADOR={script}"))
     tmux.send("kv", "M-F10", "Right", "Right", "Right")
     tmux.wait_for("kv", "Darfes")
     tmux.send("kv", "Down", "Down", "Down", "Down", "Enter")
@@ -300,9 +292,7 @@ def stale_table(tmux, data):
     slip = wait_printed(printed)
     if "|09-Valor dos juros    |             33,56|" not in slip:
         raise Failure(f"the printed DARF lacks its interest:\n{slip}")
-    tmux.send("kv", "n")
-    tmux.wait_gone("kv", "Outro tipo de DARF?")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "n", "Outro tipo de DARF?")
     leave(tmux, "kv", status)
 
 

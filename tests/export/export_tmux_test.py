@@ -37,8 +37,8 @@ import time
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, append_rows, leave, main_menu_shown,  # noqa: E402
-                    run_scenario, table_rows)
+from kvtmux import (Failure, append_rows, back_to_menu, leave, main_menu_shown,  # noqa: E402
+                    run_scenario, started, table_rows)
 
 SELECTION = "F1=Nome F2=CPF F3=Stat"
 TRANSFERRED = "A declaração foi transferida para o programa da receita!"
@@ -92,8 +92,7 @@ def hash_tool(tmp, with_jar=True):
 def folder_with_taxpayers(tmux, data, taxpayers, register=None):
     """A first run creates the folder's tables; the taxpayers are written into its register
     afterwards with an identification the export can carry (`register`: other values)."""
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     leave(tmux, "kv", status)
     append_rows(data, "IMP0924", [
         {"cpf": cpf, "nomecontr": name, "tipoend": "RUA", "endereco": "DAS FLORES",
@@ -134,9 +133,7 @@ def transfer_always(tmux):
     send_menu(tmux, ITEM_ALWAYS, "SIM - Envia para a receita ao terminar")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "ao terminar a declaração")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "ao terminar a declaração")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "ao terminar a declaração")
 
 
 def documents(authority, cpf):
@@ -203,8 +200,7 @@ def save_and_transfer(tmux, data, gains=(), name=None, register=None, plant=None
         plant(authority)
     if gains:
         append_rows(data, "IMP0724", gains)
-    status = tmux.start("kv", data, settings=settings)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, settings=settings)
     authority_folder(tmux, authority)
     transfer_always(tmux)
 
@@ -367,8 +363,7 @@ def scenario_batch_of_marked(tmux, data):
     authority = os.path.join(tmux.tmp, "irpf", "dados")
     os.makedirs(authority)
     folder_with_taxpayers(tmux, data, TAXPAYERS)
-    status = tmux.start("kv", data, settings=settings)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, settings=settings)
     authority_folder(tmux, authority)
 
     send_menu(tmux, ITEM_MARKED, WARNING)
@@ -382,9 +377,7 @@ def scenario_batch_of_marked(tmux, data):
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Seleciona declaração")
     answer_transfers(tmux, SENT_TWO)
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", SENT_TWO)
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", SENT_TWO)
     leave(tmux, "kv", status)
 
     marks = {(r["CPF"] or "").strip(): (r["IMPRE"] or "").strip() for r in table_rows(data, "IMP0924")}

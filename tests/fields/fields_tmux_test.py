@@ -15,9 +15,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, answer_inclusion, https_server, leave,  # noqa: E402
-                    leave_declaration, main_menu_shown, run_scenario, table_rows)
-from kvtmux import no_error_log  # noqa: E402
+from kvtmux import (Failure, answer_inclusion, https_server, leave, leave_declaration,  # noqa: E402
+                    main_menu_shown, no_error_log, run_scenario, started, table_rows)
 
 CPF = "52998224725"
 SPOUSE_CPF = "11144477735"
@@ -97,8 +96,7 @@ def check_master(data):
 
 
 def scenario(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     create_taxpayer(tmux)
     try:
         spouse_fields(tmux)
@@ -119,13 +117,11 @@ def postings(tmux, data):
     """The postings item of the declaration menu opens the postings of the taxpayer chosen,
     named in an earlier run; a posting is entered in its frame and saved; Esc closes the
     postings menu."""
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     create_taxpayer(tmux)
     identification_page(tmux, "JOSÉ DA CONCEIÇÃO")
     leave_declaration(tmux, status)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     time.sleep(1)  # the main screen empties the keyboard once it is drawn
     tmux.send("kv", "M-F10", "Down", "Enter")
     tmux.wait_for("kv", "C P F")
@@ -191,8 +187,7 @@ def postal_code(tmux, data):
     server, host, cert = https_server(tmux.tmp, lambda path: CEP_ANSWER if path == wanted else b"",
                                       "text/xml; charset=iso-8859-1")
     try:
-        status = tmux.start("kv", data, settings=[f"KV_CEP_HOST={host}", f"KV_CEP_CA={cert}"])
-        main_menu_shown(tmux, "kv")
+        status = started(tmux, data, settings=[f"KV_CEP_HOST={host}", f"KV_CEP_CA={cert}"])
         create_taxpayer(tmux)
         identification_page(tmux, "FULANO DE TAL")
         typed(tmux, "01021980")

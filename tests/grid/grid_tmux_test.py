@@ -46,8 +46,7 @@ def rows(data, name, cpf):
 
 
 def scenario(tmux, data):
-    status = tmux.start("kv", data)
-    kvtmux.main_menu_shown(tmux, "kv", "00")
+    status = kvtmux.started(tmux, data)
     tmux.send("kv", "M-i")
     tmux.wait_for("kv", SELECTION_KEYS)
     tmux.send("kv", ANA, "Enter")
@@ -78,9 +77,7 @@ def scenario(tmux, data):
     tmux.wait_for("kv", DECLARATION_BAR)
 
     end_declaration(tmux)
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", SELECTION_KEYS)
-    kvtmux.main_menu_shown(tmux, "kv", "00")
+    kvtmux.back_to_menu(tmux, "Escape", SELECTION_KEYS)
     # No cursor is left behind by the grid on the main menu.
     tmux.wait_cursor("kv", False, timeout=2.0)
 
@@ -124,9 +121,7 @@ def leave_income_grid(tmux):
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Fonte pagadora")
     end_declaration(tmux)
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", SELECTION_KEYS)
-    kvtmux.main_menu_shown(tmux, "kv", "00")
+    kvtmux.back_to_menu(tmux, "Escape", SELECTION_KEYS)
 
 
 def detail_form(tmux, data):
@@ -308,9 +303,7 @@ def several(tmux, data):
     tmux.wait_gone("kv", "DECLARAÇÃO DE BENS")
     tmux.wait_for("kv", DECLARATION_BAR)
     end_declaration(tmux)
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", SELECTION_KEYS)
-    kvtmux.main_menu_shown(tmux, "kv", "00")
+    kvtmux.back_to_menu(tmux, "Escape", SELECTION_KEYS)
     kvtmux.no_error_log(data)
 
     notes = [r["NOTAS"].strip() for r in rows(data, "IMP1124.DBF", ANA)]

@@ -24,7 +24,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, append_rows, leave, main_menu_shown, run_scenario,  # noqa: E402
+from kvtmux import (Failure, append_rows, leave, main_menu_shown, run_scenario, started,  # noqa: E402
                     table_file, table_rows, wait_status)
 from kvimport import (all_marked, authority_item, box_text, open_window, replace_field,  # noqa: E402
                       started_window, window_left)
@@ -81,13 +81,11 @@ def scenario_window_converts_three(tmux, data):
     origin = base + "23"
     dest = os.path.join(tmux.tmp, "novo2024")
     env = [f"KV_INSTALL_BASE={base}"]
-    status = tmux.start("kv", data, settings=env)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, settings=env)
     leave(tmux, "kv", status)
     previous_edition(data, origin)
 
-    status = tmux.start("kv", data, settings=env)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, settings=env)
     tmux.send("kv", "M-F10")
     tmux.wait_for("kv", "│ Declaração (Alt I)")
     tmux.send("kv", "i")
@@ -224,8 +222,7 @@ def scenario_cut_conversion(tmux, data):
     origin = base + "23"
     dest = os.path.join(tmux.tmp, "novo2024")
     env = [f"KV_INSTALL_BASE={base}"]
-    status = tmux.start("kv", data, settings=env)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, settings=env)
     leave(tmux, "kv", status)
     previous_edition(data, origin)
     more = [(valid_cpf(400000000 + i), f"CONTRIBUINTE {i:02d}") for i in range(57)]
@@ -295,8 +292,7 @@ def scenario_two_terminals(tmux, data):
     origin = base + "23"
     first, second = os.path.join(tmux.tmp, "primeira"), os.path.join(tmux.tmp, "segunda")
     env = [f"KV_INSTALL_BASE={base}"]
-    status = tmux.start("kv", data, settings=env)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, settings=env)
     leave(tmux, "kv", status)
     previous_edition(data, origin)
 
@@ -355,12 +351,10 @@ def scenario_window_refusals(tmux, data):
     dest = os.path.join(tmux.tmp, "novo2024")
     os.makedirs(dest)
     env = [f"KV_INSTALL_BASE={base}"]
-    status = tmux.start("kv", data, settings=env)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, settings=env)
     leave(tmux, "kv", status)
     previous_edition(data, origin)
-    status = tmux.start("kv", data, settings=env)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, settings=env)
 
     # The main menu's cloud item opens the service's site: none configured here, so the
     # address is refused before any browser starts.

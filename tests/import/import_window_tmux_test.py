@@ -29,7 +29,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, append_rows, leave, main_menu_shown, run_scenario,  # noqa: E402
+from kvtmux import (Failure, append_rows, leave, main_menu_shown, run_scenario, started,  # noqa: E402
                     table_rows, wait_status)
 from kvimport import (all_marked, authority_to_pick, box_text, folders, replace_field,  # noqa: E402
                       started_window, window_left)
@@ -174,8 +174,7 @@ def asset_line(cpf, item, description, before, after):
 
 
 def scenario_asset_list_text(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     leave(tmux, "kv", status)
     cpf, name = TAXPAYERS[0]
     append_rows(data, "IMP0924", [{"cpf": cpf, "nomecontr": name}])

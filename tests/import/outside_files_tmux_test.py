@@ -32,8 +32,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "common"))
 sys.path.insert(0, HERE)
-from kvtmux import (Failure, append_rows, leave, main_menu_shown, run_scenario,  # noqa: E402
-                    table_file, table_rows)
+from kvtmux import (Failure, append_rows, leave, main_menu_shown, run_scenario, started,  # noqa: E402
+                    table_rows)
 from kvimport import started_window, window_left  # noqa: E402
 from import_window_tmux_test import (close_boxes, counters, folders,  # noqa: E402
                                      replace_field)
@@ -50,8 +50,7 @@ ITEMS = ["KV20", "Quillmar", "Arquivos Auxiliares", "Bens no formato TXT",
 def first_run(tmux, data, register=()):
     """The program started once on the fresh folder (its tables made) and left; the
     register then gets the taxpayers given."""
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     leave(tmux, "kv", status)
     if register:
         append_rows(data, "IMP0924", [{"cpf": c, "nomecontr": n} for c, n in register])

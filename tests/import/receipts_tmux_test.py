@@ -23,8 +23,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, append_rows, expect, leave, main_menu_shown,  # noqa: E402
-                    run_scenario, table_rows)
+from kvtmux import (Failure, append_rows, back_to_menu, expect, leave, main_menu_shown,  # noqa: E402
+                    run_scenario, started, table_rows)
 
 SELECTION = "F1=Nome F2=CPF F3=Stat"
 CPF = "11144477735"
@@ -57,13 +57,11 @@ def scenario_taxpayer_list_takes_the_receipts(tmux, data):
     with open(os.path.join(sent, CPF + "-IRPF-A-2024-2023-ORIGI.REC"), "w", newline="") as f:
         f.write(line([(1, "NC001"), (130, "20240610"), (138, "02"), (140, "00000000012345")]) +
                 "\r\nTC\r\n")
-    status = tmux.start("kv", data, settings=env)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, settings=env)
     leave(tmux, "kv", status)
     append_rows(data, "IMP0924", [{"cpf": CPF, "nomecontr": "ANA AMARAL",
                                    "dentrega": datetime.date(2024, 4, 30)}])
-    status = tmux.start("kv", data, settings=env)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, settings=env)
     tmux.send("kv", "M-i")
     tmux.wait_for("kv", SELECTION)
     tmux.send("kv", "Escape")
@@ -121,20 +119,15 @@ def scenario_history_of_a_year(tmux, data):
         with open(os.path.join(sent, cpf + "-IRPF-A-2023-2022-ORIGI.DEC"), "w",
                   newline="") as f:
             f.write("\r\n".join(lines) + "\r\n")
-    status = tmux.start("kv", data, settings=env)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, settings=env)
     history_menu(tmux, 0)
     tmux.wait_for("kv", "Buscado dados de    2 contribuintes do anobase 2023")
     expect(tmux, "39053344705-IRPF-A-2023-2022-ORIGI.DEC, linha 1", "TOTRTRIB")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Buscado dados de")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "Buscado dados de")
     history_menu(tmux, 6)
     tmux.wait_for("kv", "Impostos pagos")
     expect(tmux, "ANA AMARAL", "BRUNO BARROS", "1.523,45")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Impostos pagos")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Escape", "Impostos pagos")
     leave(tmux, "kv", status)
     rows = {r["CPF"]: r for r in table_rows(data, "ULTANOS")}
     if sorted(rows) != sorted([CPF, "01234567890"]):

@@ -32,8 +32,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, append_rows, expect, leave, main_menu_shown,  # noqa: E402
-                    scenario_main, table_file, table_rows)
+from kvtmux import (Failure, append_rows, back_to_menu, expect, leave, scenario_main,  # noqa: E402
+                    started, table_file, table_rows)
 
 STANDIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common",
                        "cloud_standin.py")
@@ -119,8 +119,7 @@ def write_office(data, **values):
 
 def register(tmux, data, service):
     write_office(data, memoriz="S")
-    status = tmux.start("kv", data, settings=service.settings())
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, settings=service.settings())
     cloud_item(tmux, 0)
     # No CPF or CNPJ yet: the connection is not taken, and the user is told why.
     tmux.wait_for("kv", "Para o acesso completo da nuvem é necessário")
@@ -170,9 +169,7 @@ def register(tmux, data, service):
     tmux.send("kv", "Escape")
     tmux.wait_for("kv", "Houve mudança nos dados no cadastro. Atualiza?")
     expect(tmux, "contato2@aurora.com <> contato@aurora.com")
-    tmux.send("kv", "n")
-    tmux.wait_gone("kv", "Houve mudança nos dados no cadastro. Atualiza?")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "n", "Houve mudança nos dados no cadastro. Atualiza?")
     leave(tmux, "kv", status)
     if service.asked()[5:] != ["GET /api/Home/11222333000181"]:
         raise Failure(f"the second registration asked {service.asked()[5:]}")
@@ -220,8 +217,7 @@ def send(tmux, data, service):
                                             taxpayer(BRUNO, "BRUNO BARROS",
                                                      datetime.date(1970, 3, 15))])
     before = len(service.requests())
-    status = tmux.start("kv", data, settings=service.settings())
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, settings=service.settings())
     cloud_item(tmux, 1)
     tmux.wait_for("kv", "Envio dos Clientes para a Nimbora - F1 seleciona as pastas")
     tmux.wait_for("kv", "Drive e a Pasta para enviar dados para a Nimbora")
@@ -254,18 +250,14 @@ def send(tmux, data, service):
     if len(told) != 1:
         raise Failure(f"the first password is not told:\n{tmux.screen('kv')}")
     told = told[0].split("BRUNO BARROS: ", 1)[1].split()[0]
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Senhas iniciais na Nimbora")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "Senhas iniciais na Nimbora")
     # Told again by the client's CPF, found in the folder he was sent from.
     cloud_item(tmux, 2)
     tmux.wait_for("kv", "Senha inicial do Cliente na Nimbora")
     typed(tmux, BRUNO)
     tmux.wait_for("kv", "Senha inicial na Nimbora: ")
     expect(tmux, "BRUNO BARROS", f"Senha inicial na Nimbora: {told}")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Senha inicial na Nimbora")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "Senha inicial na Nimbora")
     leave(tmux, "kv", status)
     kept = {r["CPF"]: r["SENNUV"].strip() for r in table_rows(folder, "IMP0924")}
     if not kept.get(BRUNO) or told in kept[BRUNO] or kept.get(ANA):
@@ -292,8 +284,7 @@ def send(tmux, data, service):
 
 
 def scenario_register_then_send(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     leave(tmux, "kv", status)
     service = Service(tmux.tmp)
     try:
@@ -304,8 +295,7 @@ def scenario_register_then_send(tmux, data):
 
 
 def scenario_sending_stops_between_taxpayers(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     leave(tmux, "kv", status)
     write_office(data, cnpjnuv="12345678000195", iduser=77)
     append_rows(data, "IMP0924", [taxpayer(ANA, "ANA AMARAL", datetime.date(1980, 1, 2)),
@@ -313,8 +303,7 @@ def scenario_sending_stops_between_taxpayers(tmux, data):
                                   taxpayer(BRUNO, "BRUNO BARROS", datetime.date(1970, 3, 15))])
     service = Service(tmux.tmp)
     try:
-        status = tmux.start("kv", data, settings=service.settings())
-        main_menu_shown(tmux, "kv")
+        status = started(tmux, data, settings=service.settings())
         cloud_item(tmux, 1)
         tmux.wait_for("kv", "Drive e a Pasta para enviar dados para a Nimbora")
         time.sleep(0.3)
@@ -339,9 +328,7 @@ def scenario_sending_stops_between_taxpayers(tmux, data):
         tmux.wait_for("kv", "   2 Cadastro(s) feito(s)")
         tmux.send("kv", "Enter")
         tmux.wait_for("kv", "412.345.678-22 CARLA COSTA: ")
-        tmux.send("kv", "Enter")
-        tmux.wait_gone("kv", "Senhas iniciais na Nimbora")
-        main_menu_shown(tmux, "kv")
+        back_to_menu(tmux, "Enter", "Senhas iniciais na Nimbora")
         leave(tmux, "kv", status)
     finally:
         service.stop()

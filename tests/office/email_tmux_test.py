@@ -26,17 +26,16 @@ import email
 import email.policy
 import glob
 import os
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "print"))
-from kvtmux import Failure, append_rows, leave, main_menu_shown, scenario_main, table_rows  # noqa: E402
+from kvtmux import (Failure, append_rows, leave, main_menu_shown, scenario_main,  # noqa: E402
+                    smtp_sink, started, table_rows)
 from print_tmux_test import open_menu  # noqa: E402
 
 ANA = "11144477735"
-SINK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common", "smtp_sink.py")
 SUBJECT = "Pendências da declaração 2024"
 
 
@@ -72,21 +71,12 @@ def message(folder, n):
 
 
 def prepare_and_send(tmux, data):
-    sink_dir = os.path.join(tmux.tmp, "sink")
-    os.makedirs(sink_dir)
-    sink = subprocess.Popen(["/usr/bin/python3", SINK, sink_dir, "starttls", "conta", "segredo-1"],
-                            stdout=subprocess.PIPE, text=True)
-    try:
-        port = int(sink.stdout.readline().split()[0])
+    with smtp_sink(tmux.tmp, "starttls", "conta", "segredo-1") as (sink_dir, port):
         run(tmux, data, sink_dir, port)
-    finally:
-        sink.terminate()
-        sink.wait()
 
 
 def run(tmux, data, sink_dir, port):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     leave(tmux, "kv", status)
     append_rows(data, "IMP0924", [{"cpf": ANA, "nomecontr": "ANA AMARAL", "estatus": 1,
                                    "email": "ana@example.org"}])
@@ -187,21 +177,12 @@ def prepare(tmux, cpf, subject, attachment, pending, letter="N"):
 
 
 def edge_cases(tmux, data):
-    sink_dir = os.path.join(tmux.tmp, "sink")
-    os.makedirs(sink_dir)
-    sink = subprocess.Popen(["/usr/bin/python3", SINK, sink_dir, "starttls", "conta", "segredo-1"],
-                            stdout=subprocess.PIPE, text=True)
-    try:
-        port = int(sink.stdout.readline().split()[0])
+    with smtp_sink(tmux.tmp, "starttls", "conta", "segredo-1") as (sink_dir, port):
         edges(tmux, data, sink_dir, port)
-    finally:
-        sink.terminate()
-        sink.wait()
 
 
 def edges(tmux, data, sink_dir, port):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     leave(tmux, "kv", status)
     append_rows(data, "IMP0924", [
         {"cpf": ANA, "nomecontr": "ANA AMARAL", "estatus": 1, "email": "ana@example.org"},
@@ -213,8 +194,7 @@ def edges(tmux, data, sink_dir, port):
     attachment = os.path.join(tmux.tmp, "a.txt")
     with open(attachment, "wb") as f:
         f.write(b"anexo")
-    status = tmux.start("kv", data, settings=[f"KV_EMAIL_CA={sink_dir}/cert.pem"])
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, settings=[f"KV_EMAIL_CA={sink_dir}/cert.pem"])
     # The settings saved with remembering off and no password typed there.
     email_item(tmux, 0)
     tmux.wait_for("kv", "Servidor de saída (SMTP):")
@@ -292,23 +272,14 @@ def edges(tmux, data, sink_dir, port):
 
 
 def remembered(tmux, data):
-    sink_dir = os.path.join(tmux.tmp, "sink")
-    os.makedirs(sink_dir)
-    sink = subprocess.Popen(["/usr/bin/python3", SINK, sink_dir, "starttls", "conta", "segredo-1"],
-                            stdout=subprocess.PIPE, text=True)
-    try:
-        port = int(sink.stdout.readline().split()[0])
+    with smtp_sink(tmux.tmp, "starttls", "conta", "segredo-1") as (sink_dir, port):
         remembered_run(tmux, data, sink_dir, port)
-    finally:
-        sink.terminate()
-        sink.wait()
 
 
 def remembered_run(tmux, data, sink_dir, port):
     """Remembering on: the office record keeps the password protected, never in the clear,
     and the next run sends without asking it."""
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     leave(tmux, "kv", status)
     append_rows(data, "IMP0924", [{"cpf": ANA, "nomecontr": "ANA AMARAL", "estatus": 1,
                                    "email": "ana@example.org"}])
@@ -316,8 +287,7 @@ def remembered_run(tmux, data, sink_dir, port):
     with open(attachment, "wb") as f:
         f.write(b"anexo")
     settings = [f"KV_EMAIL_CA={sink_dir}/cert.pem"]
-    status = tmux.start("kv", data, settings=settings)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, settings=settings)
     email_item(tmux, 0)
     tmux.wait_for("kv", "Servidor de saída (SMTP):")
     for text in (f"127.0.0.1:{port}", "conta", "escritorio@example.com", "S", "segredo-1"):
@@ -330,8 +300,7 @@ def remembered_run(tmux, data, sink_dir, port):
     row = table_rows_anywhere(tmux.tmp, "DEFINE")[0]
     if row["MEMORIZ"] != "S" or not row["SEN_USUA"].strip() or "segredo" in row["SEN_USUA"]:
         raise Failure(f"the password is not kept protected: {row['SEN_USUA']!r}")
-    status = tmux.start("kv", data, settings=settings)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, settings=settings)
     prepare(tmux, ANA, "Recibo", attachment, "N")
     tmux.wait_for("kv", "Email enviado", "Informe a senha:", timeout=30)
     expect_screen(tmux, "Email enviado")
@@ -345,23 +314,14 @@ def remembered_run(tmux, data, sink_dir, port):
 
 
 def letter_body(tmux, data):
-    sink_dir = os.path.join(tmux.tmp, "sink")
-    os.makedirs(sink_dir)
-    sink = subprocess.Popen(["/usr/bin/python3", SINK, sink_dir, "starttls", "conta", "segredo-1"],
-                            stdout=subprocess.PIPE, text=True)
-    try:
-        port = int(sink.stdout.readline().split()[0])
+    with smtp_sink(tmux.tmp, "starttls", "conta", "segredo-1") as (sink_dir, port):
         letter_run(tmux, data, sink_dir, port)
-    finally:
-        sink.terminate()
-        sink.wait()
 
 
 def letter_run(tmux, data, sink_dir, port):
     """"Texto Editado" S: the letter named at "Nome da Carta:", a file of the program
     folder, is merged with the taxpayer's register row and sent as the body."""
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     leave(tmux, "kv", status)
     append_rows(data, "IMP0924", [{"cpf": ANA, "nomecontr": "ANA AMARAL", "estatus": 1,
                                    "email": "ana@example.org", "bairro": "CENTRO"}])
@@ -372,8 +332,7 @@ def letter_run(tmux, data, sink_dir, port):
         # The format header, then the text in code page 850 with its merge markers.
         f.write(b"\xb2\xb3  5 70 7066 3 3\xb3\xb2Prezada \xaeNome\xaf, do bairro \xaeBairro\xaf: "
                 + "seguem os honorários.".encode("cp850"))
-    status = tmux.start("kv", data, settings=[f"KV_EMAIL_CA={sink_dir}/cert.pem"])
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, settings=[f"KV_EMAIL_CA={sink_dir}/cert.pem"])
     email_item(tmux, 0)
     tmux.wait_for("kv", "Servidor de saída (SMTP):")
     for text in (f"127.0.0.1:{port}", "conta", "escritorio@example.com", "N", "segredo-1"):

@@ -29,8 +29,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, expect, leave, main_menu_shown, run_scenario,  # noqa: E402
-                    table_file)
+from kvtmux import (Failure, back_to_menu, expect, leave, main_menu_shown, run_scenario,  # noqa: E402
+                    started, table_file)
 
 FIXTURE = sys.argv[4] if len(sys.argv) > 4 else ""
 TAXPAYERS = [("11144477735", "ANA MARIA AMARAL"), ("52998224725", "BRUNO"),
@@ -59,8 +59,7 @@ def export_menu(tmux):
 
 
 def scenario_assets_xml_of_every_taxpayer(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     leave(tmux, "kv", status)
     fixture(data, "IMP0924", 9, [{"CPF": c, "NOMECONTR": n} for c, n in TAXPAYERS])
     fixture(data, "IMP0424", 4, [{"CPF": c, "I7_0": item, "I7_1": item, "I7_2": text,
@@ -69,8 +68,7 @@ def scenario_assets_xml_of_every_taxpayer(tmux, data):
     other = os.path.join(os.path.dirname(data), "exportados")
     os.makedirs(other)
 
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     export_menu(tmux)
     tmux.send("kv", "Right")
     tmux.wait_for("kv", "Separada por CPF (XML)")
@@ -114,9 +112,7 @@ def scenario_assets_xml_of_every_taxpayer(tmux, data):
     lines = screen.splitlines()
     at = next(i for i, line in enumerate(lines) if "Criado arquivo Cadastro.txt" in line)
     folder = re.search(r"(/\S+)", lines[at + 1]).group(1)
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Criado arquivo")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "Criado arquivo")
     leave(tmux, "kv", status)
     with open(os.path.join(folder, "Cadastro.txt"), encoding="utf-8", newline="") as f:
         rows = list(csv.reader(f))
@@ -126,8 +122,7 @@ def scenario_assets_xml_of_every_taxpayer(tmux, data):
 
 
 def scenario_assets_tab_of_one_marked(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     leave(tmux, "kv", status)
     fixture(data, "IMP0924", 9, [{"CPF": c, "NOMECONTR": n} for c, n in TAXPAYERS])
     fixture(data, "IMP0424", 4, [
@@ -137,8 +132,7 @@ def scenario_assets_tab_of_one_marked(tmux, data):
         {"CPF": "52998224725", "I7_0": 1, "I7_1": 1, "I7_2": "CASA", "I7_5": 11}])
     other = os.path.join(os.path.dirname(data), "exportados")
     os.makedirs(other)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     export_menu(tmux)
     tmux.send("kv", "Right")
     tmux.wait_for("kv", "Separada por CPF (TXT)")
@@ -172,8 +166,7 @@ def scenario_assets_tab_of_one_marked(tmux, data):
 
 
 def scenario_xml_file_not_created(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     leave(tmux, "kv", status)
     people = TAXPAYERS + [("86288366757", "DANIEL DIAS")]
     fixture(data, "IMP0924", 9, [{"CPF": c, "NOMECONTR": n} for c, n in people])
@@ -188,8 +181,7 @@ def scenario_xml_file_not_created(tmux, data):
     tables = {n: open(os.path.join(data, n), "rb").read() for n in sorted(os.listdir(data))
               if n.upper() in ("IMP0424.DBF",)}
 
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     export_menu(tmux)
     tmux.send("kv", "Right")
     tmux.wait_for("kv", "Separada por CPF (XML)")
@@ -205,9 +197,7 @@ def scenario_xml_file_not_created(tmux, data):
     screen = expect(tmux, "Não foi possível gravar")
     if f"{in_the_way}: é uma pasta" not in screen:
         raise Failure(f"the box does not name the file and why:\n{screen}")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "O arquivo não foi gravado.")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "O arquivo não foi gravado.")
     leave(tmux, "kv", status)
     written = sorted(os.listdir(other))
     if written != sorted([FILES["11144477735"], FILES["52998224725"]]):

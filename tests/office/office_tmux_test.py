@@ -26,8 +26,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, expect, leave, main_menu_shown, run_scenario, table_file,  # noqa: E402
-                    wait_status)
+from kvtmux import (Failure, back_to_menu, expect, leave, run_scenario, started,  # noqa: E402
+                    table_file, wait_status)
 
 FIXTURE = sys.argv[4] if len(sys.argv) > 4 else ""
 SELECTION = "F1=Nome F2=CPF F3=Stat"
@@ -47,8 +47,7 @@ def fixture(data, base, number, rows):
 
 
 def folder_with_taxpayers(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     leave(tmux, "kv", status)
     fixture(data, "IMP0924", 9, [{"CPF": c, "NOMECONTR": n} for c, n in TAXPAYERS])
     fixture(data, "IMP0424", 4, [{"CPF": c, "I7_0": line} for c, lines in ASSETS.items()
@@ -84,9 +83,7 @@ def assets_added_to_ana(tmux, data, status):
     tmux.wait_for("kv", "Sim - Acrecente os novos dados")
     tmux.send("kv", "s")
     tmux.wait_for("kv", "Dados  transferidos")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Dados  transferidos")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "Dados  transferidos")
     leave(tmux, "kv", status)
     rows = rows_by_cpf(data)
     ana = sorted([(9, "ANA AMARAL"), (1, "")] + [(4, str(n)) for n in (10, 20, 30, 40, 50)])
@@ -101,9 +98,7 @@ def cpf_changed_and_left(tmux, status):
     tmux.wait_for("kv", "Pronto. CPF Trocado!")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "CPF atual")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "CPF atual")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Escape", "CPF atual")
     leave(tmux, "kv", status)
 
 
@@ -176,22 +171,17 @@ def scenario_transfer_three_marked(tmux, data):
     folder_with_taxpayers(tmux, data)
     other = os.path.join(os.path.dirname(data), "outra")
     os.makedirs(other)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     transfer_marked(tmux, other)
     tmux.wait_for("kv", f"Muda para a pasta {other}/ ?")
-    tmux.send("kv", "s")
-    tmux.wait_gone("kv", "Muda para a pasta")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "s", "Muda para a pasta")
     check_folders(data, other, MOVED)
     # The destination is the current folder now, and in the terminal's folder list.
     tmux.send("kv", "M-i")
     tmux.wait_for("kv", SELECTION)
     if f"Pasta atual....{other}" not in tmux.screen("kv"):
         raise Failure(f"the selection does not name the destination:\n{tmux.screen('kv')}")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", SELECTION)
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Escape", SELECTION)
     leave(tmux, "kv", status)
     import dbfread
     listed = [r["DIRETOR"].strip().rstrip("/") for r in
@@ -205,8 +195,7 @@ def scenario_move_killed_and_finished(tmux, data):
     other = os.path.join(os.path.dirname(data), "outra")
     os.makedirs(other)
     # The first taxpayer's assets are half replaced in the destination when it stops.
-    status = tmux.start("kv", data, env=["KV_TEST_STOP_IN_REPLACEMENT=IMP0424.DBF"])
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, env=["KV_TEST_STOP_IN_REPLACEMENT=IMP0424.DBF"])
     transfer_marked(tmux, other)
     code = wait_status(status)
     if code == 0:
@@ -217,9 +206,7 @@ def scenario_move_killed_and_finished(tmux, data):
     expect(tmux, f"a declaração está inteira na pasta {other}",
            "2 contribuintes marcados não foram transferidos e continuam na pasta",
            "529.982.247-25 BRUNO BARROS", "862.883.667-57 DANIEL DIAS")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "A transferência interrompida")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "A transferência interrompida")
     check_folders(data, other, {"11144477735"})
     leave(tmux, "kv", status)
     check_folders(data, other, {"11144477735"})
@@ -259,8 +246,7 @@ def scenario_delete_and_recover(tmux, data):
     folder_with_taxpayers(tmux, data)
     fixture(data, "IMP0424", 4, [{"CPF": "11144477735", "I7_0": 90}])
     supersede(table_file(data, "IMP0424"), "11144477735", 90)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     menu_deletion(tmux, "d", "Enter")
     tmux.wait_for("kv", "Exclusão de toda a declaração")
     for key in ["S", "Enter", "S", "Enter"]:
@@ -268,9 +254,7 @@ def scenario_delete_and_recover(tmux, data):
     tmux.wait_for("kv", "│529.982.247-25│BRUNO BARROS                  │            │S")
     tmux.send("kv", "Escape")
     tmux.wait_for("kv", "Confirma a Exclusão de 2 contribuintes?")
-    tmux.send("kv", "s")
-    tmux.wait_gone("kv", "Confirma a Exclusão")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "s", "Confirma a Exclusão")
     # The main screen shows behind the deletion's progress: the rows are read once the
     # program, which ends only after the deletion, has ended.
     leave(tmux, "kv", status)
@@ -283,14 +267,11 @@ def scenario_delete_and_recover(tmux, data):
     # DANIEL is saved again: one of his asset rows superseded by a new one.
     fixture(data, "IMP0424", 4, [{"CPF": "86288366757", "I7_0": 40}])
     supersede(table_file(data, "IMP0424"), "86288366757", 30)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     menu_deletion(tmux, "r")
     tmux.wait_for("kv", "Confirme! 2 contribuintes podem ser recuperados")
     expect(tmux, "Recupera uma Exclusão recente")
-    tmux.send("kv", "s")
-    tmux.wait_gone("kv", "Confirme! 2")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "s", "Confirme! 2")
     rows = rows_by_cpf(data)
     for cpf in ("11144477735", "52998224725", "39053344705"):
         if rows.get(cpf) != expected_rows(cpf):
@@ -305,8 +286,7 @@ def scenario_delete_one_chosen(tmux, data):
     """Declaração > eXclusão > Exclui Declaração > Individual: the taxpayer chosen in the
     taxpayer selection is confirmed by CPF, name and folder, and deleted from every table."""
     folder_with_taxpayers(tmux, data)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     menu_deletion(tmux, "d", "Down", "Enter")
     tmux.wait_for("kv", "Pasta atual....")
     tmux.type("kv", "52998224725")
@@ -317,9 +297,7 @@ def scenario_delete_one_chosen(tmux, data):
             raise Failure(f"the question lacks {text!r}:\n{screen}")
     tmux.send("kv", "s")
     tmux.wait_for("kv", "Excluida a declaração de BRUNO BARROS")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Excluida a declaração")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "Excluida a declaração")
     leave(tmux, "kv", status)
     rows = rows_by_cpf(data)
     if "52998224725" in rows:
@@ -333,8 +311,7 @@ def scenario_cpf_change(tmux, data):
     """Opções > Mudar CPF: a new CPF that another taxpayer has is refused with the
     system's message; then ANA's CPF changes in every table, the others untouched."""
     folder_with_taxpayers(tmux, data)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     tmux.send("kv", "M-F10")
     tmux.wait_for("kv", "│ Declaração (Alt I)")
     tmux.send("kv", "Right")
@@ -383,9 +360,7 @@ def copy_made(tmux):
     if tmux.wait_for("kv", "Arquivos copiados para a pasta", "Cria") != "Arquivos copiados para a pasta":
         tmux.send("kv", "s")
         tmux.wait_for("kv", "Arquivos copiados para a pasta")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Arquivos copiados")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "Arquivos copiados")
 
 
 def restore_copy(tmux):
@@ -402,8 +377,7 @@ def restore_copy(tmux):
 def scenario_backup_killed_midway(tmux, data):
     folder_with_taxpayers(tmux, data)
     backup = os.path.join(os.path.dirname(data), "copia")
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     make_copy(tmux, backup)
     copy_made(tmux)
     leave(tmux, "kv", status)
@@ -411,8 +385,7 @@ def scenario_backup_killed_midway(tmux, data):
     fixture(data, "IMP0424", 4, [{"CPF": "07068093868", "I7_0": 10}])
     changed = rows_by_cpf(data)
     # The copy over the first one stops once the new assets are in the copy's folder.
-    status = tmux.start("kv", data, env=["KV_TEST_STOP_AFTER_COPIED_TABLE=4"])
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, env=["KV_TEST_STOP_AFTER_COPIED_TABLE=4"])
     make_copy(tmux, backup)
     if wait_status(status) == 0:
         raise Failure("the copy was not stopped")
@@ -427,9 +400,7 @@ def scenario_backup_killed_midway(tmux, data):
     tmux.wait_for("kv", "A cópia da pasta")
     expect(tmux, "foi interrompida.", f"A cópia em {backup} está incompleta:",
            "ela não será recuperada; faça a cópia de novo.")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "foi interrompida.")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "foi interrompida.")
     if os.path.exists(stale):
         raise Failure("the hidden temporary stayed in the copy's folder")
     restore_copy(tmux)
@@ -437,9 +408,7 @@ def scenario_backup_killed_midway(tmux, data):
     screen = expect(tmux, "Nada foi recuperado")
     if "Arquivos copiados" in screen:
         raise Failure(f"the cut copy was restored:\n{screen}")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Nada foi recuperado")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "Nada foi recuperado")
     if rows_by_cpf(data) != changed:
         raise Failure(f"the refused restore changed the folder: {rows_by_cpf(data)}")
     # A whole copy again, a link planted among its tables, and the restore.
@@ -448,14 +417,11 @@ def scenario_backup_killed_midway(tmux, data):
     leave(tmux, "kv", status)
     os.symlink(table_file(data, "IMP0124"), os.path.join(backup, "IMP0524.DBF"))
     fixture(data, "IMP0924", 9, [{"CPF": "52418357503", "NOMECONTR": "FABIO FARIAS"}])
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     restore_copy(tmux)
     tmux.wait_for("kv", "Arquivos copiados para a pasta")
     expect(tmux, "Não recuperados da cópia:", "IMP0524.DBF: não é um arquivo comum (link ou pasta)")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Arquivos copiados")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "Arquivos copiados")
     leave(tmux, "kv", status)
     if rows_by_cpf(data) != changed:
         raise Failure(f"the restored folder holds {rows_by_cpf(data)}, the copy {changed}")
@@ -469,8 +435,7 @@ def scenario_backup_and_restore(tmux, data):
     nothing."""
     folder_with_taxpayers(tmux, data)
     backup = os.path.join(os.path.dirname(data), "copia")
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     copy_menu(tmux, 0)
     tmux.send("kv", "Right")
     tmux.wait_for("kv", "Só uma pasta")
@@ -483,9 +448,7 @@ def scenario_backup_and_restore(tmux, data):
     if tmux.wait_for("kv", "Arquivos copiados para a pasta", "Cria") != "Arquivos copiados para a pasta":
         tmux.send("kv", "s")
         tmux.wait_for("kv", "Arquivos copiados para a pasta")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Arquivos copiados")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "Arquivos copiados")
     leave(tmux, "kv", status)
     before = rows_by_cpf(data)
     if rows_by_cpf(backup) != before:
@@ -494,25 +457,21 @@ def scenario_backup_and_restore(tmux, data):
     fixture(data, "IMP0424", 4, [{"CPF": "07068093868", "I7_0": 10}])
 
     with_eva = rows_by_cpf(data)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     # The warning comes first; "N" leaves the folder as it is and asks no folders.
     copy_menu(tmux, 3)
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Atenção! Recuperar uma cópia significa copiar TODOS os CPF")
     expect(tmux, "contidos na pasta de origem sobre a pasta destino.",
            "deve ser usada em Opção / Transfere declaração. Continua?")
-    tmux.send("kv", "n")
-    tmux.wait_gone("kv", "Recuperar uma cópia")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "n", "Recuperar uma cópia")
     if "Recupera o Backup" in tmux.screen("kv"):
         raise Failure("the folders were asked after the warning was declined")
     leave(tmux, "kv", status)
     if rows_by_cpf(data) != with_eva:
         raise Failure(f"a declined restore changed the folder: {rows_by_cpf(data)}")
 
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     copy_menu(tmux, 3)
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Atenção! Recuperar uma cópia significa copiar TODOS os CPF")
@@ -520,9 +479,7 @@ def scenario_backup_and_restore(tmux, data):
     tmux.wait_for("kv", "Recupera o Backup")
     tmux.send("kv", "Enter", "Enter")
     tmux.wait_for("kv", "Arquivos copiados para a pasta")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Arquivos copiados")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "Arquivos copiados")
     leave(tmux, "kv", status)
     if rows_by_cpf(data) != before:
         raise Failure(f"the restored folder holds {rows_by_cpf(data)}, the copy {before}")
@@ -532,8 +489,7 @@ def scenario_processor_question(tmux, data):
     """Cópia de Segurança > Informa o processador: the question switches the stored
     setting, and the box after it says that the compressed copies do not change with it
     (they are made by the program itself)."""
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     tmux.send("kv", "M-F10")
     tmux.wait_for("kv", "│ Declaração (Alt I)")
     tmux.send("kv", "Left")
@@ -546,9 +502,7 @@ def scenario_processor_question(tmux, data):
     tmux.send("kv", "s")
     tmux.wait_for("kv", "As cópias compactadas são feitas pelo próprio programa,")
     expect(tmux, "do mesmo modo em qualquer processador: essa escolha não as muda.")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "As cópias compactadas")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "As cópias compactadas")
     leave(tmux, "kv", status)
     import dbfread
     office = list(dbfread.DBF(table_file(data, "DEFINE"), encoding="cp1252"))[0]
@@ -560,8 +514,7 @@ def scenario_assets_part_added(tmux, data):
     """Opções > copia Parte declaração > Declaração dos Bens > CPF Original é Titular:
     DANIEL's three assets added to ANA's two are numbered 30, 40 and 50."""
     folder_with_taxpayers(tmux, data)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     tmux.send("kv", "M-F10")
     tmux.wait_for("kv", "│ Declaração (Alt I)")
     tmux.send("kv", "Right")
@@ -584,8 +537,7 @@ def scenario_part_killed_and_finished(tmux, data):
     table the copy writes) before the assets are begun; started again, ANA holds the
     whole of DANIEL's declaration and DANIEL his own."""
     folder_with_taxpayers(tmux, data)
-    status = tmux.start("kv", data, env=["KV_TEST_STOP_IN_REPLACEMENT=IMP0124.DBF"])
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, env=["KV_TEST_STOP_IN_REPLACEMENT=IMP0124.DBF"])
     tmux.send("kv", "M-F10")
     tmux.wait_for("kv", "│ Declaração (Alt I)")
     tmux.send("kv", "Right")
@@ -607,9 +559,7 @@ def scenario_part_killed_and_finished(tmux, data):
     status = tmux.start("kv", data)
     tmux.wait_for("kv", "A cópia de parte da declaração para 111.444.777-35 ANA AMARAL,")
     expect(tmux, "interrompida, foi terminada.")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "A cópia de parte da declaração")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "A cópia de parte da declaração")
     leave(tmux, "kv", status)
     rows = rows_by_cpf(data)
     ana = sorted([(9, "ANA AMARAL"), (1, "")] + [(4, str(line)) for line in ASSETS["86288366757"]])

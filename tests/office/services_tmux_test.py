@@ -54,8 +54,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kvtmux import (Failure, expect, leave, main_menu_shown, open_declaration,  # noqa: E402
-                    run_scenario, wait_status)
+from kvtmux import (Failure, back_to_menu, expect, leave, main_menu_shown,  # noqa: E402
+                    open_declaration, run_scenario, started, wait_status)
 from office_tmux_test import (FIXTURE, assets_added_to_ana, check_cpf_followed, copy_menu,  # noqa: E402
                               cpf_changed_and_left, expected_rows, fixture,
                               folder_with_taxpayers, menu_deletion, rows_by_cpf, transfer_dialog,
@@ -87,8 +87,7 @@ def list_shown(tmux, key, order):
 
 def scenario_cpf_change_lookups(tmux, data):
     folder_with_taxpayers(tmux, data)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     options_menu(tmux, "│ Mudar CPF")
     tmux.send("kv", "p")
     tmux.wait_for("kv", "CPF atual")
@@ -110,8 +109,7 @@ def scenario_cpf_change_lookups(tmux, data):
 
 def scenario_part_lookups(tmux, data):
     folder_with_taxpayers(tmux, data)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     options_menu(tmux, "│ copia Parte declaração")
     tmux.send("kv", *["Down"] * 10, "Right")
     tmux.wait_for("kv", "Declaração dos Bens")
@@ -138,8 +136,7 @@ def scenario_estate_heir_elsewhere(tmux, data):
     estate, bia, nem = "33333333414", "12345678062", "98765432029"
     other = os.path.join(os.path.dirname(data), "outra")
     os.makedirs(other)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     leave(tmux, "kv", status)
     fixture(data, "IMP0924", 9, [{"CPF": estate, "NOMECONTR": "ESPOLIO DE JOSE"}])
     fixture(data, "IMP0124", 1, [{"CPF": estate, "DECFINAL": "S", "DECJUDI": "N",
@@ -153,8 +150,7 @@ def scenario_estate_heir_elsewhere(tmux, data):
     fixture(data, "DIRET00", 50, [{"DIRETOR": other + "/"}])
     subprocess.run([FIXTURE, os.path.join(other, "IMP0924.DBF"), "9", f"CPF={bia}",
                     "NOMECONTR=BIA BRAGA"], check=True)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     options_menu(tmux, "│ copia Parte declaração")
     tmux.send("kv", *["Down"] * 10, "Right")
     tmux.wait_for("kv", "Bens do Espólio")
@@ -175,9 +171,7 @@ def scenario_estate_heir_elsewhere(tmux, data):
     tmux.wait_for("kv", "Sim - Acrecente os novos dados")
     tmux.send("kv", "s")
     tmux.wait_for("kv", "Dados  transferidos")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Dados  transferidos")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "Dados  transferidos")
     leave(tmux, "kv", status)
     import dbfread
     def rows(folder, base, *names):
@@ -210,16 +204,13 @@ def scenario_cpf_change_held(tmux, data):
     main_menu_shown(tmux, "t1", "01")
     open_declaration(tmux, "11144477735", "t1")
     before = rows_by_cpf(data)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     change_cpf(tmux, "11144477735", "07068093868")
     tmux.wait_for("kv", "O contribuinte ANA AMARAL está com a declaração aberta no terminal")
     expect(tmux, "01. Nada foi alterado para ele.")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "CPF atual")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "CPF atual")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Escape", "CPF atual")
     if rows_by_cpf(data) != before:
         raise Failure(f"the refused change changed the folder: {rows_by_cpf(data)}")
     # Terminal 01 leaves the declaration (saving it) and the program.
@@ -277,9 +268,7 @@ def selection_refused(tmux, cpf):
     screen = expect(tmux, "Nenhum dos dois CPFs pode ser aberto até que ela termine")
     if "Inclui?" in screen:
         raise Failure(f"the new CPF was offered for inclusion:\n{screen}")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Nenhum dos dois CPFs")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "Nenhum dos dois CPFs")
 
 
 def scenario_cpf_change_on_full_disk(tmux, data):
@@ -298,8 +287,7 @@ def scenario_cpf_change_on_full_disk(tmux, data):
         counts = income_rows(data)
         reserve = os.path.join(data, "reserva")
         filler = os.path.join(data, "filler")
-        status = tmux.start("kv", data)
-        main_menu_shown(tmux, "kv")
+        status = started(tmux, data)
         # The income's index is built by the first change that opens the table: on a full
         # disk it cannot be, and the change says so before it changes anything.
         fill_to_last_byte(filler)
@@ -340,9 +328,7 @@ def scenario_cpf_change_on_full_disk(tmux, data):
             raise Failure(f"the change was not cut midway: {sorted(split)}")
         tmux.send("kv", "Enter")
         tmux.wait_for("kv", "CPF atual")
-        tmux.send("kv", "Escape")
-        tmux.wait_gone("kv", "CPF atual")
-        main_menu_shown(tmux, "kv")
+        back_to_menu(tmux, "Escape", "CPF atual")
         for cpf in (ana, new):
             selection_refused(tmux, cpf)
         leave(tmux, "kv", status)
@@ -350,9 +336,7 @@ def scenario_cpf_change_on_full_disk(tmux, data):
         status = tmux.start("kv", data)
         tmux.wait_for("kv", "A troca do CPF 111.444.777-35 para 070.680.938-68, interrompida,")
         expect(tmux, "todos os dados do contribuinte estão no CPF novo.")
-        tmux.send("kv", "Enter")
-        tmux.wait_gone("kv", "interrompida")
-        main_menu_shown(tmux, "kv")
+        back_to_menu(tmux, "Enter", "interrompida")
         leave(tmux, "kv", status)
         after = rows_by_cpf(data)
         if ana in after or after.get(new) != before[ana]:
@@ -374,8 +358,7 @@ def scenario_backup_every_folder(tmux, data):
     subprocess.run([FIXTURE, os.path.join(other, "IMP0924.DBF"), "9", "CPF=07068093868",
                     "NOMECONTR=EVA ELIAS"], check=True)
     fixture(data, "DIRET00", 50, [{"DIRETOR": f} for f in (other + "/", gone + "/", "E:\\PULA")])
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     # A folder of the list goes away while the program runs.
     os.rmdir(gone)
     copy_menu(tmux, 0)
@@ -398,9 +381,7 @@ def scenario_backup_every_folder(tmux, data):
     tmux.send("kv", "s")
     tmux.wait_for("kv", "Foram copiadas 2 pastas")
     expect(tmux, "Saltado1 pasta")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Foram copiadas")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "Foram copiadas")
     leave(tmux, "kv", status)
     if os.listdir(on_e):
         raise Failure(f"the folder on E: was written: {os.listdir(on_e)}")
@@ -441,16 +422,13 @@ def scenario_authority_copies(tmux, data):
         with open(os.path.join(transmitted, name), "w") as f:
             f.write(name)
     os.symlink("/etc/hostname", os.path.join(transmitted, "LIGADO.DEC"))
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     copy_menu(tmux, 0)
     tmux.send("kv", "Down", "Enter")
     authority_dialog(tmux, "Faz o Backup", destination=backup)
     tmux.wait_for("kv", "Copiados 5 arquivos")
     expect(tmux, "  2 declarações,   1 Recibos e   2 cópias")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Copiados")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "Copiados")
     if sorted(os.listdir(backup)) != sorted(AUTHORITY_FILES):
         raise Failure(f"the backup holds {sorted(os.listdir(backup))}")
     # Back into the authority program's data folder, the backup folder remembered.
@@ -458,9 +436,7 @@ def scenario_authority_copies(tmux, data):
     tmux.send("kv", "Down", "Enter")
     authority_dialog(tmux, "Recupera o Backup")
     tmux.wait_for("kv", "Copiados 5 arquivos")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Copiados")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "Copiados")
     restored = os.path.join(tmp, "drives", "c", "ARQUIVOS DE PROGRAMAS RFB", "IRPF2024",
                             "APLICACAO", "DADOS")
     for name in AUTHORITY_FILES:
@@ -473,9 +449,7 @@ def scenario_authority_copies(tmux, data):
     tmux.send("kv", "Down", "Enter")
     authority_dialog(tmux, "Recupera o Backup", origin=empty)
     tmux.wait_for("kv", "O local escolhido não contém dados do Programa da Receita")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "não contém dados")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "não contém dados")
     leave(tmux, "kv", status)
 
 
@@ -488,8 +462,7 @@ def status_menu(tmux, downs):
 
 def scenario_status_grids(tmux, data):
     folder_with_taxpayers(tmux, data)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     status_menu(tmux, 1)
     tmux.wait_for("kv", "│Cod Descrição")
     tmux.send("kv", "IC")
@@ -523,13 +496,10 @@ def scenario_status_grids(tmux, data):
     if [r["STATRAVA"] for r in rows("DEFINE")] != [7]:
         raise Failure(f"the office record's locking status is {rows('DEFINE')}")
     # The next start offers the stored locking status.
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     status_menu(tmux, 2)
     tmux.wait_for("kv", "passa ser inalteravel:  7")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "passa ser inalteravel")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Escape", "passa ser inalteravel")
     leave(tmux, "kv", status)
 
 
@@ -543,8 +513,7 @@ FEE_FRAME = ["┌─────────────────────
 
 
 def scenario_fee_form(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     options_menu(tmux, "│ Valores a Cobrar")
     tmux.send("kv", "v")
     tmux.wait_for("kv", "Arquivo de Remessa dos boletos")
@@ -561,9 +530,7 @@ def scenario_fee_form(tmux, data):
     if screen[0].split("  ")[0].strip() != "Valor a cobrar" or \
             [line[:26] for line in screen[1:8]] != FEE_FRAME:
         raise Failure("the fee form is not its frame:\n" + "\n".join(screen))
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Contador do tempo")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "Contador do tempo")
     leave(tmux, "kv", status)
     import dbfread
     path = [os.path.join(data, n) for n in os.listdir(data) if n.upper() == "DEFINE.DBF"][0]
@@ -591,15 +558,12 @@ def scenario_bank_slips(tmux, data):
     import glob
     import dbfread
     folder_with_taxpayers(tmux, data)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     boleto_item(tmux, "c", "Configura o Boleto para o Itaú")
     for typed in ("1234", "123456", "ESCRITORIO AURORA", "12345678000195", "109"):
         tmux.type("kv", typed)
     tmux.wait_for("kv", "Confirma os dados ?")
-    tmux.send("kv", "s")
-    tmux.wait_gone("kv", "Configura o Boleto")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "s", "Configura o Boleto")
 
     boleto_item(tmux, "d", "Prepara Boleto")
     tmux.wait_for("kv", "CPF do Sacado")
@@ -611,27 +575,19 @@ def scenario_bank_slips(tmux, data):
     tmux.wait_for("kv", "Confirma os dados ?")
     tmux.send("kv", "s")
     tmux.wait_for("kv", "Outro boleto ?")
-    tmux.send("kv", "n")
-    tmux.wait_gone("kv", "Prepara Boleto")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "n", "Prepara Boleto")
 
     boleto_item(tmux, "e", "ANA AMARAL")
     expect(tmux, "Nome do Sacado", "4321")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "ANA AMARAL")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Escape", "ANA AMARAL")
 
     # The boletos of the agreed fees start with their numbers; Esc there makes none.
     boleto_item(tmux, "h", "Prepara Boleto")
     expect(tmux, "Documento", "Nro Banco")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Prepara Boleto")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Escape", "Prepara Boleto")
 
     boleto_item(tmux, "r", "gerado com sucesso.")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "gerado com sucesso.")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "gerado com sucesso.")
     leave(tmux, "kv", status)
 
     office = [r for r in dbfread.DBF(
@@ -667,8 +623,7 @@ MANY = [(valid_cpf(100000000 + 7 * i), f"CONTRIBUINTE {i:03d}") for i in range(8
 
 
 def deletion_progress(tmux, data, rural):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     leave(tmux, "kv", status)
     fixture(data, "IMP0924", 9, [{"CPF": c, "NOMECONTR": n, "TEMRURAL": "S"} for c, n in MANY])
     fixture(data, "IMP0424", 4, [{"CPF": c, "I7_0": line} for c, _ in MANY
@@ -676,8 +631,7 @@ def deletion_progress(tmux, data, rural):
     # The rural main rows: a table the folder does not have yet.
     subprocess.run([FIXTURE, os.path.join(data, "IMP1524.DBF"), "15"] +
                    sum((["--", f"CPF={c}", "ATV_BRASIL=S"] for c, _ in MANY), [])[1:], check=True)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     # Each deletion's grid is headed by what it deletes.
     if rural:
         menu_deletion(tmux, "z")
@@ -719,14 +673,12 @@ def deletion_progress(tmux, data, rural):
 
 def scenario_deletion_killed_midway(tmux, data):
     import signal
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     leave(tmux, "kv", status)
     fixture(data, "IMP0924", 9, [{"CPF": c, "NOMECONTR": n} for c, n in MANY])
     fixture(data, "IMP0424", 4, [{"CPF": c, "I7_0": line} for c, _ in MANY
                                  for line in range(10, 200, 10)])
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     menu_deletion(tmux, "d", "Enter")
     tmux.wait_for("kv", "Exclusão de toda a declaração")
     tmux.run("send-keys", "-t", "kv", *(["S", "Enter"] * len(MANY)))
@@ -757,9 +709,7 @@ def scenario_deletion_killed_midway(tmux, data):
                f"{cpf[:3]}.{cpf[3:6]}.{cpf[6:9]}-{cpf[9:]} {name}")
         if len(left) > 8:
             expect(tmux, f"e mais {len(left) - 8}")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "foi interrompida")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "foi interrompida")
     leave(tmux, "kv", status)
     rows = rows_by_cpf(data)
     for cpf, name in MANY:
@@ -780,8 +730,7 @@ def scenario_transfer_folder_lookup(tmux, data):
     other = os.path.join(os.path.dirname(data), "outra")
     os.makedirs(other)
     fixture(data, "DIRET00", 50, [{"DIRETOR": other + "/"}])
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     transfer_dialog(tmux)
     # F1 on the origin and Esc in the list: the origin stays.
     tmux.send("kv", "F1")
@@ -798,9 +747,7 @@ def scenario_transfer_folder_lookup(tmux, data):
     transfer_moving(tmux, (["S", "Enter"],),
                     "│111.444.777-35│ANA AMARAL                    │            │S")
     tmux.wait_for("kv", f"Muda para a pasta {other}/ ?")
-    tmux.send("kv", "n")
-    tmux.wait_gone("kv", "Muda para a pasta")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "n", "Muda para a pasta")
     leave(tmux, "kv", status)
     moved = rows_by_cpf(other)
     if moved.get("11144477735") != expected_rows("11144477735") or len(moved) != 1:

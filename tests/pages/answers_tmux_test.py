@@ -18,8 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, append_rows, leave, leave_declaration, main_menu_shown,  # noqa: E402
-                    scenario_main)
-from kvtmux import start_declaration  # noqa: E402
+                    scenario_main, start_declaration)
 
 CPF = "52998224725"
 NAME = "JOAO DA SILVA"

@@ -30,9 +30,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, append_rows, expect, leave_declaration, main_menu_shown,  # noqa: E402
-                    scenario_main)
-from kvtmux import start_declaration  # noqa: E402
+from kvtmux import (Failure, append_rows, expect, leave_declaration, scenario_main,  # noqa: E402
+                    start_declaration, started)
 
 CPF = "52998224725"
 OTHER = "11144477735"
@@ -159,8 +158,7 @@ def final_estate(tmux, data):
     append_rows(data, "IMP0224", [{"cpf": ESTATE, "i1_1": "J", "i1_11": "S",
                                    "i1_2": "EMPRESA LTDA", "i1_3": "11.222.333/0001-81",
                                    "i1_4": 120000.0, "i1_5": 1000.0}])
-    status = tmux.start("kv", data, env=(TODAY,))
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, env=(TODAY,))
     tmux.send("kv", "M-i")
     tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
     typed(tmux, ESTATE)

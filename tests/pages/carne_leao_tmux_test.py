@@ -15,8 +15,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import Failure, expect, leave_declaration, scenario_main, table_rows  # noqa: E402
-from kvtmux import start_declaration  # noqa: E402
+from kvtmux import (Failure, leave_declaration, scenario_main, start_declaration,  # noqa: E402
+                    table_rows)
 
 CPF = "52998224725"
 SECOND_CPF = "11144477735"

@@ -17,9 +17,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import Failure, leave, main_menu_shown, scenario_main  # noqa: E402
-from kvtmux import start_declaration  # noqa: E402
-from kvtmux import no_error_log  # noqa: E402
+from kvtmux import (Failure, leave, main_menu_shown, no_error_log, scenario_main,  # noqa: E402
+                    start_declaration)
 
 CPF = "52998224725"
 SELECTION_KEYS = "F1=Nome F2=CPF F3=Stat"

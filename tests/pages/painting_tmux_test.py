@@ -20,8 +20,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import Failure, append_rows, expect, leave_declaration, scenario_main  # noqa: E402
-from kvtmux import start_declaration  # noqa: E402
+from kvtmux import (Failure, append_rows, expect, leave_declaration, scenario_main,  # noqa: E402
+                    start_declaration)
 
 CPF = "52998224725"
 DEPENDANT_CPF = "11144477735"

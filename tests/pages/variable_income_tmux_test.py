@@ -14,9 +14,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, leave, leave_declaration, main_menu_shown,  # noqa: E402
-                    open_declaration, scenario_main, table_rows)
-from kvtmux import no_error_log  # noqa: E402
+from kvtmux import (Failure, leave_declaration, main_menu_shown, no_error_log,  # noqa: E402
+                    open_declaration, scenario_main, started, table_rows)
 
 CPF = "52998224725"
 TODAY = "KV_TEST_TODAY=20/02/2025"
@@ -95,8 +94,7 @@ def stored_statement(data):
 
 
 def scenario(tmux, data):
-    status = tmux.start("kv", data, settings=[TODAY])
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, settings=[TODAY])
     selic_form(tmux, status)
     stored_selic(data)
     variable_income(tmux, data, status)

@@ -21,7 +21,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kvtmux import Failure, append_rows, expect, leave, main_menu_shown, scenario_main  # noqa: E402
+from kvtmux import (Failure, append_rows, expect, leave, main_menu_shown, scenario_main,  # noqa: E402
+                    started)
 from print_menus_tmux_test import CPF_FRAME, print_items, what_to_print, who_prints  # noqa: E402
 from print_tmux_test import open_menu  # noqa: E402
 
@@ -56,13 +57,11 @@ def menu_item(tmux, alt, letter, shown):
 
 
 def new_letter_printed(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     leave(tmux, "kv", status)
     append_rows(data, "IMP0924", [{"cpf": ANA, "nomecontr": "ANA AMARAL", "estatus": 1}])
 
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     open_menu(tmux, -4, "Edita Cartas")
     for _ in range(3):
         tmux.send("kv", "Down")
@@ -146,8 +145,7 @@ def new_letter_printed(tmux, data):
 
 
 def chosen_from_list(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     leave(tmux, "kv", status)
     append_rows(data, "IMP0924", [{"cpf": ANA, "nomecontr": "ANA AMARAL", "estatus": 1}])
     programs = glob.glob(os.path.join(tmux.tmp, "**", "*.DBF"), recursive=True)
@@ -156,8 +154,7 @@ def chosen_from_list(tmux, data):
                        ("LEIAME-LONGO.TXT", b"nao e carta")):
         with open(os.path.join(folder, name), "wb") as f:
             f.write(text)
-    status = tmux.start("kv", data, env=("KV_VISUALIZADOR=/bin/true",))
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, env=("KV_VISUALIZADOR=/bin/true",))
     what_to_print(tmux, 7)  # "carta Personalizada"
     who_prints(tmux, 0)  # "Individual"
     print_items(tmux)

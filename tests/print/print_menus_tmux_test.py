@@ -49,9 +49,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kvtmux import (Failure, append_rows, expect, leave, leave_declaration,  # noqa: E402
-                    main_menu_shown, run_scenario)
-from kvtmux import start_declaration  # noqa: E402
+from kvtmux import (Failure, append_rows, back_to_menu, expect, leave, leave_declaration,  # noqa: E402
+                    main_menu_shown, run_scenario, start_declaration, started)
 from print_tmux_test import NOT_BUILT, TOOLS, Printer, open_menu, pdf_pages, set_terminal_row  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "capgain"))
 import gain_form_tmux_test as gain_form  # noqa: E402
@@ -66,8 +65,7 @@ def fresh_program(tmux, data, taxpayers, printer=None, fields=None):
     """A first run makes the folder's tables; the register then gets the taxpayers (CPF,
     name, marked, status, and the fields given for the CPF) and their totals, and the
     terminal prints on the printer."""
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     leave(tmux, "kv", status)
     append_rows(data, "IMP0924", [dict({"cpf": cpf, "nomecontr": name, "impre": marked, "estatus": estatus},
                                        **(fields or {}).get(cpf, {}))
@@ -151,8 +149,7 @@ def answer_notices(tmux, printer, timeout=40, screens=None):
 
 def menus(tmux, data):
     fresh_program(tmux, data, [(ANA, "ANA AMARAL", " ", 1), (BRUNO, "BRUNO BARROS", " ", 1)])
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     print_items(tmux)
     tmux.wait_for("kv", CPF_FRAME)
     tmux.run("send-keys", "-t", "kv", "-l", "11144")
@@ -193,9 +190,7 @@ def menus(tmux, data):
     # The sending's own taxpayer selection.
     tmux.wait_for("kv", CPF_FRAME)
     expect(tmux, "    .   .   -")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", CPF_FRAME)
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Escape", CPF_FRAME)
     leave(tmux, "kv", status)
 
 
@@ -208,8 +203,7 @@ def gains(tmux, data):
         printer = Printer(os.path.join(tmux.tmp, cpf))
         try:
             set_terminal_row(data, "LISTAIMP", nomeimp=printer.uri())
-            status = tmux.start("kv", data)
-            main_menu_shown(tmux, "kv")
+            status = started(tmux, data)
             print_items(tmux)
             tmux.wait_for("kv", CPF_FRAME)
             tmux.type("kv", cpf)
@@ -278,8 +272,7 @@ def gain_statement(tmux, data):
     printer = Printer(tmux.tmp)
     try:
         set_terminal_row(data, "LISTAIMP", nomeimp=printer.uri())
-        status = tmux.start("kv", data, settings=[gain_form.TODAY])
-        main_menu_shown(tmux, "kv")
+        status = started(tmux, data, settings=[gain_form.TODAY])
         what_to_print(tmux, 5)  # "Ganho de capital"
         show_selection(tmux)
         tmux.wait_for("kv", SELECTION_BOX)
@@ -337,8 +330,7 @@ def group(tmux, data):
     try:
         fresh_program(tmux, data, [(ANA, "ANA AMARAL", " ", 1), (BRUNO, "BRUNO BARROS", " ", 1),
                                    (CARLA, "CARLA CUNHA", " ", 1)], printer)
-        status = tmux.start("kv", data)
-        main_menu_shown(tmux, "kv")
+        status = started(tmux, data)
         who_prints(tmux, 4)  # "Grupo selecionado"
         print_items(tmux)
         tmux.wait_for("kv", "Sim = Criar um novo grupo")
@@ -404,8 +396,7 @@ def options(tmux, data):
              "fimuso": "10:05:00", "temuso": "00:05:00"}])
         with open(os.path.join(data, "COBRA.TXT"), "wb") as f:
             f.write(b"Prezado \xaeNome\xaf\r\n")
-        status = tmux.start("kv", data)
-        main_menu_shown(tmux, "kv")
+        status = started(tmux, data)
 
         # The warnings of the marked taxpayers whose status is 4 to 6: BRUNO (5) only, his
         # warning and not his note; 7 to 9: nobody.
@@ -478,9 +469,7 @@ def options(tmux, data):
         tmux.wait_for("kv", CPF_FRAME)
         tmux.type("kv", ANA)
         tmux.wait_for("kv", "Informe deslocamento vertical:")
-        tmux.send("kv", "Escape")
-        tmux.wait_gone("kv", "Informe deslocamento vertical:")
-        main_menu_shown(tmux, "kv")
+        back_to_menu(tmux, "Escape", "Informe deslocamento vertical:")
 
         # The usage report of one user.
         what_to_print(tmux, 14)  # "relatório Usuário"
@@ -513,8 +502,7 @@ def fees(tmux, data):
                                    (CARLA, "CARLA COSTA", "N", 1)], printer,
                       {ANA: {"tem_uso": 9000, "tam_uso": 40000, "valorec": 200.0},
                        BRUNO: {"tam_uso": 500000}, CARLA: {"tem_uso": 600}})
-        status = tmux.start("kv", data)
-        main_menu_shown(tmux, "kv")
+        status = started(tmux, data)
         what_to_print(tmux, 10)  # "Valores a cobrar"
         who_prints(tmux, 1)  # "Vários"
         print_items(tmux)
@@ -546,8 +534,7 @@ def cadastre(tmux, data):
                       {ANA: {"nascimento": march, "senacesso": "segredo123"},
                        BRUNO: {"nascimento": july, "senacesso": "outrasenha"},
                        CARLA: {"nascimento": march}})
-        status = tmux.start("kv", data)
-        main_menu_shown(tmux, "kv")
+        status = started(tmux, data)
         what_to_print(tmux, 11)  # "Cadastro"
         choose(tmux, 2, 1, 8, "Impressão do cadastro")  # "2 - Tipo de Folha" > "Na Folha avulsa"
         who_prints(tmux, 2)  # "Todos"
@@ -606,8 +593,7 @@ def cadastre_all_folders(tmux, data):
             append_rows(folder, "IMP0924", [{"cpf": cpf, "nomecontr": name, "impre": " ", "estatus": 1}
                                             for cpf, name in people])
         append_rows(data, "DIRET00", [{"diretor": other, "selec": "N"}])
-        status = tmux.start("kv", data)
-        main_menu_shown(tmux, "kv")
+        status = started(tmux, data)
         what_to_print(tmux, 11)  # "Cadastro"
         choose(tmux, 2, 1, 8, "Impressão do cadastro")  # "Na Folha avulsa"
         who_prints(tmux, 3)  # "todas Pastas"
@@ -647,8 +633,7 @@ def labels(tmux, data):
     try:
         fresh_program(tmux, data, [(ANA, "ana amaral", "S", 1), (BRUNO, "BRUNO BARROS", "S", 5),
                                    (CARLA, "CARLA COSTA", "N", 1)], printer)
-        status = tmux.start("kv", data)
-        main_menu_shown(tmux, "kv")
+        status = started(tmux, data)
         what_to_print(tmux, 13)  # "Etiquetas para CD"
         choose(tmux, 2, 1, 13, "Impressão das Etiquetas do CD")  # > "Pimaco 8296"
         who_prints(tmux, 1)  # "Vários"

@@ -31,7 +31,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import Failure, append_rows, expect, leave, main_menu_shown, run_scenario, table_file  # noqa: E402
+from kvtmux import (Failure, append_rows, back_to_menu, expect, leave, main_menu_shown,  # noqa: E402
+                    run_scenario, started, table_file)
 
 TAXPAYERS = [  # CPF, name, marked
     ("52998224725", "BRUNO BARROS", "S"),
@@ -166,8 +167,7 @@ def open_menu(tmux, steps, shown):
 def two_marked(tmux, data):
     printer = Printer(tmux.tmp)
     try:
-        status = tmux.start("kv", data)
-        main_menu_shown(tmux, "kv")
+        status = started(tmux, data)
         leave(tmux, "kv", status)
         append_rows(data, "IMP0924", [{"cpf": cpf, "nomecontr": name, "impre": marked, "estatus": 1}
                                       for cpf, name, marked in TAXPAYERS])
@@ -180,8 +180,7 @@ def two_marked(tmux, data):
         set_terminal_row(data, "LISTAIMP", nomeimp=printer.uri())
         set_terminal_row(data, "CONFIG", mosimp="N", mostel="N")
 
-        status = tmux.start("kv", data)
-        main_menu_shown(tmux, "kv")
+        status = started(tmux, data)
         # "4 - Quem imprimir" > "Vários" in the selection menu.
         open_menu(tmux, 2, "4 - Quem imprimir")
         tmux.send("kv", "Down")
@@ -266,8 +265,7 @@ def choose_who(tmux, downs):
 def all_folders(tmux, data):
     printer = Printer(tmux.tmp)
     try:
-        status = tmux.start("kv", data)
-        main_menu_shown(tmux, "kv")
+        status = started(tmux, data)
         leave(tmux, "kv", status)
         # The second folder gets the year tables as the program made them, without indexes
         # (the program builds them again), and a taxpayer of its own.
@@ -288,8 +286,7 @@ def all_folders(tmux, data):
         set_terminal_row(data, "LISTAIMP", nomeimp=printer.uri())
         set_terminal_row(data, "CONFIG", mosimp="N", mostel="N")
 
-        status = tmux.start("kv", data)
-        main_menu_shown(tmux, "kv")
+        status = started(tmux, data)
         choose_who(tmux, 3)  # "todas Pastas"
         open_menu(tmux, -4, "Imprime os itens selecionados")
         tmux.send("kv", "Enter")
@@ -318,9 +315,7 @@ def all_folders(tmux, data):
         tmux.send("kv", "M-i")
         tmux.wait_for("kv", "Pasta atual")
         expect(tmux, f"Pasta atual....{data}")
-        tmux.send("kv", "Escape")
-        tmux.wait_gone("kv", "Pasta atual")
-        main_menu_shown(tmux, "kv")
+        back_to_menu(tmux, "Escape", "Pasta atual")
         leave(tmux, "kv", status)
     finally:
         printer.stop()

@@ -21,8 +21,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kvtmux import (Failure, append_rows, leave, leave_declaration, main_menu_shown,  # noqa: E402
-                    scenario_main, table_file)
-from kvtmux import start_declaration  # noqa: E402
+                    scenario_main, start_declaration, started, table_file)
 from print_menus_tmux_test import CPF_FRAME, print_items, what_to_print, who_prints  # noqa: E402
 from print_tmux_test import NOT_BUILT, TOOLS, Printer, pdf_pages, set_terminal_row  # noqa: E402
 
@@ -58,8 +57,7 @@ def rural_pages(tmux, data):
         set_terminal_row(data, "LISTAIMP", nomeimp=printer.uri())
         set_terminal_row(data, "CONFIG", mosimp="N", mostel="N")
 
-        status = tmux.start("kv", data)
-        main_menu_shown(tmux, "kv")
+        status = started(tmux, data)
         what_to_print(tmux, 2)  # "Atividade Rural"
         who_prints(tmux, 0)  # "Individual"
         print_items(tmux)
@@ -123,8 +121,7 @@ def cash_book_questions(tmux, data):
         set_master_fields(data, nomecontr="JOAO DA ROCA", temrural="S", zut_exter="N")
         set_terminal_row(data, "LISTAIMP", nomeimp=printer.uri())
         set_terminal_row(data, "CONFIG", mosimp="N", mostel="N")
-        status = tmux.start("kv", data)
-        main_menu_shown(tmux, "kv")
+        status = started(tmux, data)
         what_to_print(tmux, 3)  # "Livro caixa Rural"
         who_prints(tmux, 0)  # "Individual"
         for months in ("Escape", "Enter"):

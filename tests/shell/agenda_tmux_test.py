@@ -14,7 +14,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import Failure, leave, main_menu_shown, run_scenario  # noqa: E402
+from kvtmux import Failure, leave, main_menu_shown, run_scenario, started  # noqa: E402
 
 MONTHS = ["Janeiro", "Fevereiro", "Marco", "Abril", "Maio", "Junho", "Julho", "Agosto",
           "Setembro", "Outubro", "Novembro", "Dezembro"]
@@ -42,8 +42,7 @@ def agenda_menu(tmux, name, rights, downs, wait_text):
 
 
 def scenario_calendar_and_birthdays(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     open_agenda(tmux, "kv")
 
     agenda_menu(tmux, "kv", 0, 2, "Ajusta calendário")
@@ -81,8 +80,7 @@ def scenario_calendar_and_birthdays(tmux, data):
 def scenario_agenda_user(tmux, data):
     """A new agenda user named in the agenda is the terminal's user after "Sair"."""
     import dbfread
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     open_agenda(tmux, "kv")
     agenda_menu(tmux, "kv", 1, 0, "Cria ou escolhe usuário")
     tmux.wait_for("kv", "Informe o nome do Usuario")

@@ -17,8 +17,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, append_rows, expect, leave, leave_declaration,  # noqa: E402
-                    main_menu_shown, run_scenario, table_file, wait_status)
+from kvtmux import (Failure, append_rows, back_to_menu, expect, leave, leave_declaration,  # noqa: E402
+                    run_scenario, started, table_file, wait_status)
 
 SELECTION = "F1=Nome F2=CPF F3=Stat"
 # Name order: ANA, BRUNO, CARLA, DANIEL, EVA.
@@ -30,12 +30,10 @@ TAXPAYERS = [("11144477735", "ANA AMARAL"), ("52998224725", "BRUNO BARROS"),
 def folder_with_taxpayers(tmux, data):
     """A first run creates the folder's tables; the taxpayers are written into its register
     afterwards, and the program is started again on it."""
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     leave(tmux, "kv", status)
     append_rows(data, "IMP0924", [{"cpf": cpf, "nomecontr": name} for cpf, name in TAXPAYERS])
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     return status
 
 
@@ -58,9 +56,7 @@ def scenario_name_list_goes_back(tmux, data):
     tmux.run("send-keys", "-t", "kv", "-l", "111444")
     tmux.wait_for("kv", "111.444.   -")
     expect(tmux, SELECTION)
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", SELECTION)
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Escape", SELECTION)
 
     tmux.send("kv", "M-i")
     tmux.wait_for("kv", SELECTION)
@@ -85,9 +81,7 @@ def scenario_name_list_goes_back(tmux, data):
     tmux.wait_for("kv", SELECTION)
     if "862.883.667-57" not in selection_row(tmux):
         raise Failure(f"the list did not pick DANIEL:\n{tmux.screen('kv')}")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", SELECTION)
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Escape", SELECTION)
     leave(tmux, "kv", status)
 
 
@@ -114,8 +108,7 @@ def scenario_taxpayer_list_from_top(tmux, data):
     tmux.type("kv", "86288366757")
     tmux.wait_for("kv", "Rend. P.Jur.(F1)")
     leave_declaration(tmux, status)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     tmux.send("kv", "M-i")
     tmux.wait_for("kv", SELECTION)
     # F2 lists the folder in CPF order: every taxpayer shows, from the first one.
@@ -130,9 +123,7 @@ def scenario_taxpayer_list_from_top(tmux, data):
     tmux.wait_gone("kv", "Decla.")
     if "862.883.667-57" not in selection_row(tmux):
         raise Failure(f"Enter did not pick DANIEL:\n{tmux.screen('kv')}")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", SELECTION)
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Escape", SELECTION)
     leave(tmux, "kv", status)
 
 
@@ -158,8 +149,7 @@ def scenario_main_screen_after_declaration(tmux, data):
     leave(tmux, "kv", status)
     for style in ("J", "N"):
         set_menu_style(data, style)
-        status = tmux.start("kv", data)
-        main_menu_shown(tmux, "kv")
+        status = started(tmux, data)
         before = tmux.screen("kv")
         tmux.send("kv", "M-i")
         tmux.wait_for("kv", SELECTION)
@@ -172,9 +162,7 @@ def scenario_main_screen_after_declaration(tmux, data):
         if tmux.wait_for("kv", "Termina a Declaração?", SELECTION) != SELECTION:
             tmux.send("kv", "s")
             tmux.wait_for("kv", SELECTION)
-        tmux.send("kv", "Escape")
-        tmux.wait_gone("kv", SELECTION)
-        main_menu_shown(tmux, "kv")
+        back_to_menu(tmux, "Escape", SELECTION)
         after = tmux.screen("kv")
         if after != before:
             raise Failure(f"menu style {style}: the main screen before the declaration:\n"
@@ -195,8 +183,7 @@ def scenario_folder_chosen_with_f7(tmux, data):
     other = os.path.join(os.path.dirname(data), "outra")
     os.makedirs(other)
     append_rows(data, "DIRET00", [{"diretor": other, "selec": "N"}])
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     tmux.send("kv", "M-i")
     tmux.wait_for("kv", SELECTION)
     expect(tmux, f"Pasta atual....{data}")
@@ -214,9 +201,7 @@ def scenario_folder_chosen_with_f7(tmux, data):
     expect(tmux, "   0 Decla.")
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Decla.")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", SELECTION)
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Escape", SELECTION)
     leave(tmux, "kv", status)
 
 
@@ -228,8 +213,7 @@ def scenario_folder_chosen_from_menu(tmux, data):
     other = os.path.join(os.path.dirname(data), "outra")
     os.makedirs(other)
     append_rows(data, "DIRET00", [{"diretor": other, "selec": "N"}])
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     tmux.send("kv", "M-F10")
     tmux.wait_for("kv", "│ Declaração (Alt I)")
     tmux.send("kv", "p")
@@ -237,15 +221,11 @@ def scenario_folder_chosen_from_menu(tmux, data):
     expect(tmux, "Pastas")
     tmux.send("kv", "Down")
     tmux.type("kv", "S")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Drive e Pasta")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Escape", "Drive e Pasta")
     tmux.send("kv", "M-i")
     tmux.wait_for("kv", SELECTION)
     expect(tmux, f"Pasta atual....{other}")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", SELECTION)
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Escape", SELECTION)
     leave(tmux, "kv", status)
 
 
@@ -263,17 +243,13 @@ def scenario_office_grids_from_menu(tmux, data):
 
     # The first look creates the empty results table; the earlier years' rows are
     # written into it afterwards, as the fetch of a year leaves them.
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     results_grid()
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Impostos pagos")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Escape", "Impostos pagos")
     leave(tmux, "kv", status)
     append_rows(data, "ULTANOS", [{"cpf": "11144477735", "nomecontr": "ANA AMARAL",
                                    "anobase": "2022", "totimpos": 1234.56}])
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     tmux.send("kv", "M-F10")
     tmux.wait_for("kv", "│ Declaração (Alt I)")
     tmux.send("kv", "Right")
@@ -288,15 +264,11 @@ def scenario_office_grids_from_menu(tmux, data):
     tmux.wait_for("kv", "Banco - F1")
     if "não disponível" in tmux.screen("kv"):
         raise Failure("the banks grid still says it is not built:\n" + tmux.screen("kv"))
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Banco - F1")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Escape", "Banco - F1")
     results_grid()
     expect(tmux, "ANA AMARAL")
     expect(tmux, "1.234,56")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Impostos pagos")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Escape", "Impostos pagos")
     leave(tmux, "kv", status)
 
 
@@ -307,15 +279,13 @@ def scenario_corrected_taxes_f5(tmux, data):
     of 800,00 in four quotas to 200,00 a quota and 212,26 corrected; a taxpayer with
     neither is not listed."""
     today = "KV_TEST_TODAY=15/12/2024"
-    status = tmux.start("kv", data, env=(today,))
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, env=(today,))
     leave(tmux, "kv", status)
     append_rows(data, "IMP0924", [
         {"cpf": "11144477735", "nomecontr": "ANA AMARAL", "imppgre": -1000.0},
         {"cpf": "52998224725", "nomecontr": "BRUNO BARROS", "imppgre": 800.0, "qtd_quota": 4},
         {"cpf": "39053344705", "nomecontr": "CARLA CUNHA", "imppgre": 0.0}])
-    status = tmux.start("kv", data, env=(today,))
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, env=(today,))
     tmux.send("kv", "M-i")
     tmux.wait_for("kv", SELECTION)
     tmux.send("kv", "F5")
@@ -332,9 +302,7 @@ def scenario_corrected_taxes_f5(tmux, data):
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Corrigido")
     tmux.wait_for("kv", SELECTION)
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", SELECTION)
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Escape", SELECTION)
     leave(tmux, "kv", status)
 
 

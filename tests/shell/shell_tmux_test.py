@@ -18,13 +18,12 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (MENU_LINE, Failure, https_server, leave, main_menu_shown,  # noqa: E402
-                    run_scenario, wait_status)
+from kvtmux import (Failure, MENU_LINE, back_to_menu, https_server, leave, main_menu_shown,  # noqa: E402
+                    run_scenario, started, wait_status)
 
 
 def scenario_main_menu(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     # The menu key of the terminal layer opens the first pull-down of the bar.
     tmux.send("kv", "M-F10")
     tmux.wait_for("kv", "│ Declaração (Alt I)")
@@ -89,14 +88,11 @@ def config_row(data):
 
 
 def scenario_exit_stores_settings(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     # Declining the question goes back to the main menu.
     tmux.send("kv", "M-t")
     tmux.wait_for("kv", "Confirma saída do programa?")
-    tmux.send("kv", "n")
-    tmux.wait_gone("kv", "Confirma saída do programa?")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "n", "Confirma saída do programa?")
     if os.path.exists(status):
         raise Failure("the program ended although the exit was declined")
     leave(tmux, "kv", status)
@@ -121,16 +117,13 @@ def scenario_exit_stores_settings(tmux, data):
 def scenario_exit_typed_ahead(tmux, data):
     """Alt+T and an Enter typed right after it, before the question is on the screen: the
     Enter does not answer "Confirma saída do programa?", which waits for its own answer."""
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     tmux.run("send-keys", "-t", "kv", "M-t", "Enter")   # one burst: the Enter comes first
     tmux.wait_for("kv", "Confirma saída do programa?")
     time.sleep(1.0)
     if os.path.exists(status) or "Confirma saída do programa?" not in tmux.screen("kv"):
         raise Failure(f"the Enter typed ahead answered the exit question:\n{tmux.screen('kv')}")
-    tmux.send("kv", "n")
-    tmux.wait_gone("kv", "Confirma saída do programa?")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "n", "Confirma saída do programa?")
     leave(tmux, "kv", status)
 
 
@@ -204,8 +197,7 @@ def scenario_menu_messages(tmux, data):
     """Options a new user tries first: the autosave interval dialog gives back the screen
     under it, the repeated-CNPJ clean-up says in Portuguese that there are none, and the
     export-by-status prompt says that no status is registered yet."""
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     before = tmux.screen("kv").splitlines()[:26]
 
     tmux.send("kv", "M-F10")
@@ -248,9 +240,7 @@ def scenario_menu_messages(tmux, data):
     tmux.wait_for("kv", "SIM - Envia para a receita só com o status indicado")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "Nenhum status de declaração está cadastrado ainda.")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Nenhum status de declaração está cadastrado ainda.")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Enter", "Nenhum status de declaração está cadastrado ainda.")
     leave(tmux, "kv", status)
 
 
@@ -386,8 +376,7 @@ def scenario_backup_restore(tmux, data):
     import zipfile
     pendrive = os.path.join(os.path.dirname(data), "pendrive")
     os.makedirs(pendrive)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     backup_menu(tmux, "kv", 2)  # Compacta uma Pasta
     tmux.wait_for("kv", "Destino:")
     tmux.send("kv", "Enter")  # the proposed origin: the current folder
@@ -435,8 +424,7 @@ def scenario_backup_restore(tmux, data):
 
 
 def scenario_colour_chooser(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     open_bar_menu(tmux, "kv", 1, "Local de trabalho")
     tmux.send("kv", "m")
     tmux.wait_for("kv", "Contorno das telas")
@@ -466,8 +454,7 @@ def scenario_update_on_demand(tmux, data):
     page = "<html>" + block + " KV24 Lib2 11/07/24 0001000</html>"
     server, host, cert = https_server(os.path.dirname(data), lambda path: page.encode("latin-1"))
     try:
-        status = tmux.start("kv", data, settings=(f"KV_UPDATE_HOST={host}", f"KV_UPDATE_CA={cert}"))
-        main_menu_shown(tmux, "kv")
+        status = started(tmux, data, settings=(f"KV_UPDATE_HOST={host}", f"KV_UPDATE_CA={cert}"))
         open_bar_menu(tmux, "kv", 1, "Local de trabalho")
         # "Ver Atualização" shares its letter with "Valores a Cobrar": five up from the end.
         tmux.send("kv", "End", "Up", "Up", "Up", "Up", "Up", "Enter")

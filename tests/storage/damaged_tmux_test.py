@@ -77,8 +77,7 @@ def scenario_reindex_repairs(tmux, data):
         whole = f.read()
     with open(path, "ab") as f:
         f.write(b"xyz")
-    status = tmux.start("kv", data)
-    kvtmux.main_menu_shown(tmux, "kv")
+    status = kvtmux.started(tmux, data)
     tmux.send("kv", "M-F10")
     tmux.wait_for("kv", "│ Declaração (Alt I)")
     tmux.send("kv", "Right")
@@ -90,9 +89,7 @@ def scenario_reindex_repairs(tmux, data):
     screen = tmux.screen("kv")
     if "CONFIG.DBF: 3 byte(s) após o último registro foram descartados" not in screen:
         raise kvtmux.Failure(f"the box does not say what was dropped:\n{screen}")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Reindexação: arquivos corrigidos")
-    kvtmux.main_menu_shown(tmux, "kv")
+    kvtmux.back_to_menu(tmux, "Enter", "Reindexação: arquivos corrigidos")
     kvtmux.leave(tmux, "kv", status)
     with open(path, "rb") as f:
         repaired = f.read()

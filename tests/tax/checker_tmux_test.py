@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kvtmux import Failure, main_menu_shown, scenario_main, table_rows  # noqa: E402
+from kvtmux import Failure, back_to_menu, scenario_main, started, table_rows  # noqa: E402
 from tax_tmux_test import leave_declaration, taxpayer_with_rows  # noqa: E402
 
 DEPENDANT = ("IMP0324", [{"codidepen": 21, "nomedepen": "", "cpfdepen": "11144477735",
@@ -82,8 +82,7 @@ def from_the_menu(tmux, data):
     counts under it, and keeps them in the folder's findings table."""
     status = taxpayer_with_rows(tmux, data, [DEPENDANT])
     leave_declaration(tmux, status)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     time.sleep(1)  # the main screen empties the keyboard once it is drawn
     tmux.send("kv", "M-F10", "Down", "Down", "Enter")
     tmux.wait_for("kv", "C P F")
@@ -99,9 +98,7 @@ def from_the_menu(tmux, data):
     stored = [r["OBSERV"].strip() for r in table_rows(data, "IMP1124") if r["CODERR"]]
     if FINDING not in stored or len(stored) != len(set(stored)):
         raise Failure(f"the folder does not keep one set of the findings: {stored}")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Pendências do CPf")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Escape", "Pendências do CPf")
 
 
 BENEFICIARY = ("IMP0324", [{"codidepen": 99, "nomedepen": "MARIA ALIMENTANDA",

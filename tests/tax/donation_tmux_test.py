@@ -36,7 +36,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kvtmux import Failure, main_menu_shown, run_scenario  # noqa: E402
+from kvtmux import Failure, run_scenario, started  # noqa: E402
 from tax_tmux_test import (PAYER, choose_taxpayer, leave_declaration,  # noqa: E402
                            switch_to_complete, taxpayer_rows, taxpayer_with_rows)
 
@@ -160,8 +160,7 @@ def city_fund(tmux, data):
         raise Failure(f"the totals stored as {totals(data)}")
 
     # Reopened: the children's room left counts the stored donation, to the cent.
-    status = tmux.start("kv", data, env=[SEASON])
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, env=[SEASON])
     choose_taxpayer(tmux, new=False)
     open_donation(tmux, 1)
     room_shown(tmux, "27,20")
@@ -216,8 +215,7 @@ def deadline(tmux, data):
     tmux.wait_gone("kv", FORM)
     leave_declaration(tmux, status)
 
-    status = tmux.start("kv", data, env=["KV_TEST_TODAY=01/06/2024"])
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, env=["KV_TEST_TODAY=01/06/2024"])
     choose_taxpayer(tmux, new=False)
     open_donation(tmux, 2)
     refusal(tmux, "A doação direta só é permitida até 31/05/2024")

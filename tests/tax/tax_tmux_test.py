@@ -36,8 +36,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, answer_inclusion, append_rows, leave, main_menu_shown,  # noqa: E402
-                    run_scenario, table_file)
+from kvtmux import (Failure, answer_inclusion, append_rows, back_to_menu, leave,  # noqa: E402
+                    run_scenario, started, table_file)
 
 CPF = "52998224725"
 DEPENDANT_CPF = "11144477735"
@@ -93,9 +93,7 @@ def choose_taxpayer(tmux, new):
 def leave_declaration(tmux, status):
     tmux.send("kv", "M-t")        # leaves the declaration saving
     tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "F1=Nome F2=CPF F3=Stat")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Escape", "F1=Nome F2=CPF F3=Stat")
     leave(tmux, "kv", status)
 
 
@@ -103,14 +101,12 @@ def taxpayer_with_rows(tmux, data, tables, env=()):
     """Creates the taxpayer in a first run, appends his rows to the folder tables named in
     tables ((base, rows) pairs) with python3-dbf, and opens him in a second run, which goes
     on; returns that run's status file. env: "NAME=value" settings of both runs."""
-    status = tmux.start("kv", data, env=env)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, env=env)
     choose_taxpayer(tmux, new=True)
     leave_declaration(tmux, status)
     for base, rows in tables:
         append_rows(data, base, [dict(row, cpf=CPF) for row in rows])
-    status = tmux.start("kv", data, env=env)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data, env=env)
     choose_taxpayer(tmux, new=False)
     return status
 
@@ -188,8 +184,7 @@ def check_stored(data):
 
 
 def simplified(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     choose_taxpayer(tmux, new=True)
     leave_declaration(tmux, status)
 
@@ -198,8 +193,7 @@ def simplified(tmux, data):
     # Opened twice: what the first opening computed and saved must come back unchanged
     # (a total that grows at each recalculation or reload shows on the second pass).
     for _ in range(2):
-        status = tmux.start("kv", data)
-        main_menu_shown(tmux, "kv")
+        status = started(tmux, data)
         choose_taxpayer(tmux, new=False)
         check_payer_read(tmux)
         check_summary(tmux)
@@ -407,8 +401,7 @@ def rural(tmux, data):
     85,000.00 (the discount at its cap 16,754.34) is a base of 68,245.66 and a tax of
     68,245.66 x 27.5 % - 10,557.13 = 8,210.42, not the 3,041.68 of the income alone; the
     pension deduction is 12 % of the income, 10,200.00."""
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     choose_taxpayer(tmux, new=True)
     leave_declaration(tmux, status)
     append_rows(data, "IMP0224", [{"cpf": CPF, "i1_1": "J", "i1_2": PAYER,
@@ -421,8 +414,7 @@ def rural(tmux, data):
                                    "i3_01or": 50000.00, "i3_02od": 20000.00,
                                    "i4r_04": 5000.00, "opt_20": "N"}])
     set_master_fields(data, temrural="S")
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     choose_taxpayer(tmux, new=False)
     leave_declaration(tmux, status)
     totals = taxpayer_rows(data, "IMP0124")

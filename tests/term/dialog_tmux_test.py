@@ -25,8 +25,7 @@ def postings(tmux, data):
     tmux.type("kv", "JOSE")
     kvtmux.leave_declaration(tmux, status)
 
-    status = tmux.start("kv", data)
-    kvtmux.main_menu_shown(tmux, "kv")
+    status = kvtmux.started(tmux, data)
     tmux.send("kv", "M-F10", "Down", "Enter")  # Declaração > the postings of a taxpayer
     tmux.wait_for("kv", "529.982.247-25")
     tmux.send("kv", "Enter")
@@ -42,9 +41,7 @@ def postings(tmux, data):
     if bottom is None or rows[bottom][right] != "┘" or \
             any(line[left] != "│" or line[right] != "│" for line in rows[:bottom]):
         raise Failure(f"the postings box lost a side or its bottom edge:\n{tmux.screen('kv')}")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", TITLE)
-    kvtmux.main_menu_shown(tmux, "kv")
+    kvtmux.back_to_menu(tmux, "Escape", TITLE)
     kvtmux.leave(tmux, "kv", status)
 
 

@@ -17,8 +17,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, leave, main_menu_shown, open_declaration,  # noqa: E402
-                    run_scenario, table_rows)
+from kvtmux import (Failure, back_to_menu, leave, open_declaration, run_scenario, started,  # noqa: E402
+                    table_rows)
 
 CPF = "52998224725"
 BAR = " p.Jur  p.Fis  isEnto  dePendente  Bem  Iden.  Cálculo  Ganho"
@@ -215,8 +215,7 @@ def set_config(data, field, value):
 def top_bar(tmux, data):
     # The character-cell top bar instead of the native menu bar (menu style "N").
     set_config(data, "OPCIRPF", "N")
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     tmux.send("kv", "M-i")
     tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
     tmux.type("kv", CPF)
@@ -247,8 +246,7 @@ def top_bar(tmux, data):
 
 
 def scenario(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = started(tmux, data)
     create_taxpayer(tmux)
     walk(tmux)
     refusals(tmux)
@@ -258,9 +256,7 @@ def scenario(tmux, data):
     tmux.wait_gone("kv", "Rend. P.Jur.(F1)")
     tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
     lookups(tmux)
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "F1=Nome F2=CPF F3=Stat")
-    main_menu_shown(tmux, "kv")
+    back_to_menu(tmux, "Escape", "F1=Nome F2=CPF F3=Stat")
     leave(tmux, "kv", status)
     rows = [r for r in master_rows(data) if (r["CPF"] or "").strip() == CPF]
     if len(rows) != 1:

@@ -184,8 +184,7 @@ no_error_log = kvtmux.no_error_log
 
 
 def scenario_create_save_reopen_discard(tmux, data):
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = kvtmux.started(tmux, data)
     create(tmux, "kv", ANA)
     # The page keys move through the pages: the grid of income from companies, then the
     # monthly income from people and abroad.
@@ -240,8 +239,7 @@ def scenario_create_save_reopen_discard(tmux, data):
 
 def saved_taxpayers(tmux, data):
     """Ana and Bruno in the folder, each with income (02) and payment (06) rows."""
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = kvtmux.started(tmux, data)
     for cpf in (ANA, BRUNO):
         create(tmux, "kv", cpf)
         leave_saving(tmux, "kv")
@@ -268,8 +266,7 @@ def kill_program(tmux, name, status):
 def scenario_recovery_after_kill(tmux, data):
     saved_taxpayers(tmux, data)
     bruno = snapshot(data, BRUNO)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = kvtmux.started(tmux, data)
     open_existing(tmux, "kv", ANA)
     # Alt+W saves on the way and keeps the taxpayer held (no usage row yet).
     time.sleep(1.2)
@@ -283,8 +280,7 @@ def scenario_recovery_after_kill(tmux, data):
     # What the user had typed lives in the working copies: one income row more.
     plant(data, "TMP_0200.DBF", [{"CPF": ANA, "I1_4": 999}])
 
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = kvtmux.started(tmux, data)
     recover_and_save(tmux, "kv", ANA)
     income = sorted(r["I1_4"] for r in rows(data, "02", ANA))
     if income != [100, 101, 102, 999]:
@@ -300,8 +296,7 @@ def scenario_new_taxpayer_recovered_after_kill(tmux, data):
     """A taxpayer created and killed before his first save: F4 brings back what was typed
     from his working copies, and the save gives him his rows in the folder."""
     payer = "EMPRESA NOVA LTDA"
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = kvtmux.started(tmux, data)
     create(tmux, "kv", ANA)
     tmux.send("kv", "F1")
     tmux.wait_for("kv", "Fonte pagadora")
@@ -315,8 +310,7 @@ def scenario_new_taxpayer_recovered_after_kill(tmux, data):
     if rows(data, "09", ANA):
         raise Failure("the killed new taxpayer has a master row")
 
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = kvtmux.started(tmux, data)
     open_selection(tmux, "kv")
     tmux.send("kv", "F4")
     tmux.wait_for("kv", DECLARATION_BAR)
@@ -352,14 +346,12 @@ def scenario_new_taxpayer_recovered_by_cpf(tmux, data):
     working copies are offered before the creation is asked again, and the save gives him
     what was typed."""
     payer = "EMPRESA NOVA LTDA"
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = kvtmux.started(tmux, data)
     create(tmux, "kv", ANA)
     type_income_of_new_taxpayer(tmux, data, payer)
     kill_program(tmux, "kv", status)
 
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = kvtmux.started(tmux, data)
     open_selection(tmux, "kv")
     choose(tmux, "kv", ANA)
     shown = tmux.wait_for("kv", RECOVERY, "Inclui?")
@@ -398,8 +390,7 @@ def scenario_unfinished_gain_recovered(tmux, data):
     early. "Não" keeps it as typed (its tax on the whole sale value), still marked, and the
     next opening asks again; "Sim" removes it."""
     saved_taxpayers(tmux, data)
-    status = tmux.start("kv", data, settings=[gain_form.TODAY])
-    main_menu_shown(tmux, "kv")
+    status = kvtmux.started(tmux, data, settings=[gain_form.TODAY])
     open_existing(tmux, "kv", ANA)
     gain_form.open_movables(tmux)
     tmux.send("kv", "IC")
@@ -417,8 +408,7 @@ def scenario_unfinished_gain_recovered(tmux, data):
                == [(7500, True)], "the half-typed gain did not reach the working copy marked")
     kill_program(tmux, "kv", status)
 
-    status = tmux.start("kv", data, settings=[gain_form.TODAY])
-    main_menu_shown(tmux, "kv")
+    status = kvtmux.started(tmux, data, settings=[gain_form.TODAY])
     open_selection(tmux, "kv")
     choose(tmux, "kv", ANA)
     tmux.wait_for("kv", RECOVERY)
@@ -472,16 +462,14 @@ def scenario_marker_not_naming_him(tmux, data):
              ("another CPF", "é de outro CPF (529.982.247-25)."))
     expected = [100, 101, 102]
     for i, (how, told) in enumerate(cases):
-        status = tmux.start("kv", data)
-        main_menu_shown(tmux, "kv")
+        status = kvtmux.started(tmux, data)
         open_existing(tmux, "kv", ANA)
         kill_program(tmux, "kv", status)
         plant(data, "TMP_0200.DBF", [{"CPF": ANA, "I1_4": 900 + i}])
         expected.append(900 + i)
         spoil_marker(data, how)
 
-        status = tmux.start("kv", data)
-        main_menu_shown(tmux, "kv")
+        status = kvtmux.started(tmux, data)
         open_selection(tmux, "kv")
         choose(tmux, "kv", ANA)
         tmux.wait_for("kv", "marca de recuperação deste terminal " + told)
@@ -504,15 +492,13 @@ def scenario_refused_recovery_after_cut_save(tmux, data):
     next recovery question names the tables saved and not, and says that "Não" opens the
     folder as it is; answered "Não", the folder stays so."""
     saved_taxpayers(tmux, data)
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = kvtmux.started(tmux, data)
     open_existing(tmux, "kv", ANA)
     kill_program(tmux, "kv", status)
     plant(data, "TMP_0200.DBF", [{"CPF": ANA, "I1_4": 999}])
     plant(data, "TMP_0600.DBF", [{"CPF": ANA, "I6_3": 3, "I6_4": 998}])
 
-    status = tmux.start("kv", data, extra_env=["KV_TEST_STOP_AFTER_TABLE=2"])
-    main_menu_shown(tmux, "kv")
+    status = kvtmux.started(tmux, data, extra_env=["KV_TEST_STOP_AFTER_TABLE=2"])
     open_selection(tmux, "kv")
     choose(tmux, "kv", ANA)
     tmux.wait_for("kv", RECOVERY)
@@ -530,8 +516,7 @@ def scenario_refused_recovery_after_cut_save(tmux, data):
     if folder() != mixed:
         raise Failure(f"the cut save left {folder()}")
 
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = kvtmux.started(tmux, data)
     open_selection(tmux, "kv")
     choose(tmux, "kv", ANA)
     tmux.wait_for("kv", "O último salvamento parou no meio. Já estão gravadas na pasta:")
@@ -555,8 +540,7 @@ def scenario_dependants_menus(tmux, data):
     its menus reach the dependants' income from companies and their capital gains."""
     saved_taxpayers(tmux, data)
     plant(data, "03", [{"CPF": ANA, "CODIDEPEN": 21, "NOMEDEPEN": "FILHO DA ANA"}])
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = kvtmux.started(tmux, data)
     open_selection(tmux, "kv")
     choose(tmux, "kv", ANA)
     tmux.wait_for("kv", "Rend. P.Jur.(F1)")
@@ -593,8 +577,7 @@ def scenario_kill_during_save(tmux, data):
     before = {n: rows(data, n) for n in ("02", "06")}
     bruno = snapshot(data, BRUNO)
     # The save stops dead after writing table 2 (tables 1 and 2 written, 6 not yet).
-    status = tmux.start("kv", data, extra_env=["KV_TEST_STOP_AFTER_TABLE=2"])
-    main_menu_shown(tmux, "kv")
+    status = kvtmux.started(tmux, data, extra_env=["KV_TEST_STOP_AFTER_TABLE=2"])
     open_existing(tmux, "kv", ANA)
     ask_to_end(tmux, "kv")
     tmux.send("kv", "s")
@@ -612,8 +595,7 @@ def scenario_kill_during_save(tmux, data):
     if glob.glob(os.path.join(data, "*.JNL")):
         raise Failure("a table was left between its old and new rows")
 
-    status = tmux.start("kv", data)
-    main_menu_shown(tmux, "kv")
+    status = kvtmux.started(tmux, data)
     recover_and_save(tmux, "kv", ANA)
     for n, field, expected in (("02", "I1_4", [100, 101, 102]), ("06", "I6_4", [100, 101])):
         if sorted(r[field] for r in rows(data, n, ANA)) != expected:
