@@ -6,7 +6,7 @@ Import it beside kvtmux (tests/common on sys.path):
 """
 import time
 
-from kvtmux import leave, main_menu_shown, walk
+from kvtmux import declaration_menu, leave, main_menu_shown, walk
 
 WINDOW = "Buscar de programas da Dravenco"
 PICK = "Seleção para a importação"
@@ -27,7 +27,7 @@ def replace_field(tmux, text, name="kv"):
 
 def open_window(tmux, name="kv"):
     """From the main menu: "Declaração" > "Importação", the import window."""
-    walk(tmux, ("M-F10", "│ Declaração (Alt I)"), ("i", WINDOW), name=name)
+    declaration_menu(tmux, "i", WINDOW, name)
 
 
 def started_window(tmux, data, name="kv", **start):

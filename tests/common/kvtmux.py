@@ -360,9 +360,9 @@ def told_at_start(tmux, data, first, *more, gone_text=None, name="kv", **start):
     return status
 
 
-def menu_bar_item(tmux, key, shown, name="kv"):
-    """Alt+F10 opens "Declaração", whose first item shows; the key (Right for "Opções")
-    goes to the menu that shows `shown`."""
+def declaration_menu(tmux, key, shown, name="kv"):
+    """Alt+F10 opens the bar's first menu, "Declaração"; the key then (an item's letter, or
+    Right to "Opções") brings what shows `shown`."""
     walk(tmux, ("M-F10", "│ Declaração (Alt I)"), (key, shown), name=name)
 
 

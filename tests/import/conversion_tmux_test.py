@@ -24,8 +24,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, append_rows, leave, main_menu_shown, run_scenario, started,  # noqa: E402
-                    table_file, table_rows, wait_status)
+from kvtmux import (Failure, append_rows, declaration_menu, leave, main_menu_shown,  # noqa: E402
+                    run_scenario, started, table_file, table_rows, wait_status)
 from kvimport import (all_marked, authority_item, box_text, open_window, replace_field,  # noqa: E402
                       started_window, window_left)
 
@@ -86,10 +86,7 @@ def scenario_window_converts_three(tmux, data):
     previous_edition(data, origin)
 
     status = started(tmux, data, settings=env)
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "i")
-    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+    declaration_menu(tmux, "i", "Buscar de programas da Dravenco")
     tmux.send("kv", "M-F10")
     tmux.wait_for("kv", "KV2023")
     tmux.send("kv", "k")
@@ -358,10 +355,7 @@ def scenario_window_refusals(tmux, data):
 
     # The main menu's cloud item opens the service's site: none configured here, so the
     # address is refused before any browser starts.
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "n")
-    tmux.wait_for("kv", "Acesso a Nuvem")
+    declaration_menu(tmux, "n", "Acesso a Nuvem")
     tmux.send("kv", "a")
     tmux.wait_for("kv", "O endereço da Nimbora deve começar com https://")
     tmux.send("kv", "Enter")

@@ -23,8 +23,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, append_rows, back_to_menu, expect, leave, main_menu_shown,  # noqa: E402
-                    run_scenario, started, table_rows)
+from kvtmux import (Failure, append_rows, back_to_menu, declaration_menu, expect, leave,  # noqa: E402
+                    main_menu_shown, run_scenario, started, table_rows)
 
 SELECTION = "F1=Nome F2=CPF F3=Stat"
 CPF = "11144477735"
@@ -81,10 +81,7 @@ def scenario_taxpayer_list_takes_the_receipts(tmux, data):
 
 
 def history_menu(tmux, item_downs):
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "h")
-    tmux.wait_for("kv", "Observar resultados")
+    declaration_menu(tmux, "h", "Observar resultados")
     tmux.send("kv", *["Down"] * item_downs, "Enter")
 
 

@@ -29,8 +29,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, back_to_menu, expect, leave, main_menu_shown, run_scenario,  # noqa: E402
-                    started, table_file)
+from kvtmux import (Failure, back_to_menu, declaration_menu, expect, leave,  # noqa: E402
+                    main_menu_shown, run_scenario, started, table_file)
 
 FIXTURE = sys.argv[4] if len(sys.argv) > 4 else ""
 TAXPAYERS = [("11144477735", "ANA MARIA AMARAL"), ("52998224725", "BRUNO"),
@@ -50,10 +50,7 @@ def fixture(data, base, number, rows):
 
 def export_menu(tmux):
     """Opções > eXporta Arquivo, its first item (declaração de Bens) highlighted."""
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "Right")
-    tmux.wait_for("kv", "│ Transfere declaração")
+    declaration_menu(tmux, "Right", "│ Transfere declaração")
     tmux.send("kv", "x")
     tmux.wait_for("kv", "Imóveis Rurais")
 

@@ -26,8 +26,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, back_to_menu, expect, leave, run_scenario, started,  # noqa: E402
-                    table_file, wait_status)
+from kvtmux import (Failure, back_to_menu, backup_menu, declaration_menu, expect, leave,  # noqa: E402
+                    run_scenario, started, table_file, wait_status)
 
 FIXTURE = sys.argv[4] if len(sys.argv) > 4 else ""
 SELECTION = "F1=Nome F2=CPF F3=Stat"
@@ -123,10 +123,7 @@ def check_folders(data, other, in_other):
 
 def transfer_dialog(tmux):
     """Opções > Transfere declaração > Seleção Manual, up to the folder dialog."""
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "Right")
-    tmux.wait_for("kv", "│ Transfere declaração")
+    declaration_menu(tmux, "Right", "│ Transfere declaração")
     tmux.send("kv", "t")
     tmux.wait_for("kv", "Seleção Manual")
     tmux.send("kv", "m")
@@ -231,10 +228,7 @@ def supersede(path, cpf, line):
 
 def menu_deletion(tmux, *keys):
     """Declaração > eXclusão and the keys of the item under it."""
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "x")
-    tmux.wait_for("kv", "Exclui somente o ZUT")
+    declaration_menu(tmux, "x", "Exclui somente o ZUT")
     tmux.send("kv", *keys)
 
 
@@ -312,10 +306,7 @@ def scenario_cpf_change(tmux, data):
     system's message; then ANA's CPF changes in every table, the others untouched."""
     folder_with_taxpayers(tmux, data)
     status = started(tmux, data)
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "Right")
-    tmux.wait_for("kv", "│ Mudar CPF")
+    declaration_menu(tmux, "Right", "│ Mudar CPF")
     tmux.send("kv", "p")
     tmux.wait_for("kv", "CPF atual")
     for cpf in ("11144477735", "52998224725"):
@@ -331,12 +322,7 @@ def scenario_cpf_change(tmux, data):
 
 def copy_menu(tmux, downs):
     """Cópia de Segurança > the entry `downs` steps below the first > Do Dravenco 2024."""
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "Left")
-    tmux.wait_gone("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "Left")
-    tmux.wait_for("kv", "Compacta uma Pasta")
+    backup_menu(tmux, "Compacta uma Pasta")
     tmux.send("kv", *["Down"] * downs, "Right")
     tmux.wait_for("kv", "Do Dravenco 2024")
 
@@ -490,12 +476,7 @@ def scenario_processor_question(tmux, data):
     setting, and the box after it says that the compressed copies do not change with it
     (they are made by the program itself)."""
     status = started(tmux, data)
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "Left")
-    tmux.wait_gone("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "Left")
-    tmux.wait_for("kv", "Informa o processador")
+    backup_menu(tmux, "Informa o processador")
     tmux.send("kv", *["Down"] * 6, "Enter")
     tmux.wait_for("kv", "O programa para compactar esta configurado para ser")
     expect(tmux, "usado em processador de 64 bits. Troca para 32 bits?")
@@ -515,10 +496,7 @@ def scenario_assets_part_added(tmux, data):
     DANIEL's three assets added to ANA's two are numbered 30, 40 and 50."""
     folder_with_taxpayers(tmux, data)
     status = started(tmux, data)
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "Right")
-    tmux.wait_for("kv", "│ copia Parte declaração")
+    declaration_menu(tmux, "Right", "│ copia Parte declaração")
     tmux.send("kv", *["Down"] * 10, "Right")
     tmux.wait_for("kv", "Declaração dos Bens")
     tmux.send("kv", "Down", "Right")
@@ -538,10 +516,7 @@ def scenario_part_killed_and_finished(tmux, data):
     whole of DANIEL's declaration and DANIEL his own."""
     folder_with_taxpayers(tmux, data)
     status = started(tmux, data, env=["KV_TEST_STOP_IN_REPLACEMENT=IMP0124.DBF"])
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "Right")
-    tmux.wait_for("kv", "│ copia Parte declaração")
+    declaration_menu(tmux, "Right", "│ copia Parte declaração")
     tmux.send("kv", *["Down"] * 10, "Right")
     tmux.wait_for("kv", "Toda a declaração")
     tmux.send("kv", "Enter")

@@ -54,8 +54,9 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kvtmux import (Failure, back_to_menu, expect, leave, main_menu_shown,  # noqa: E402
-                    open_declaration, run_scenario, started, wait_status)
+from kvtmux import (Failure, back_to_menu, declaration_menu, expect, leave,  # noqa: E402
+                    main_menu_shown, open_declaration, run_scenario, started,
+                    wait_status)
 from office_tmux_test import (FIXTURE, assets_added_to_ana, check_cpf_followed, copy_menu,  # noqa: E402
                               cpf_changed_and_left, expected_rows, fixture,
                               folder_with_taxpayers, menu_deletion, rows_by_cpf, transfer_dialog,
@@ -69,10 +70,7 @@ BY_CPF = [BY_NAME[0], BY_NAME[2], BY_NAME[1], BY_NAME[3]]
 
 
 def options_menu(tmux, item):
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "Right")
-    tmux.wait_for("kv", item)
+    declaration_menu(tmux, "Right", item)
 
 
 def list_shown(tmux, key, order):

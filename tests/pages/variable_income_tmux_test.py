@@ -14,18 +14,15 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, leave_declaration, main_menu_shown, no_error_log,  # noqa: E402
-                    open_declaration, scenario_main, started, table_rows)
+from kvtmux import (Failure, declaration_menu, leave_declaration, main_menu_shown,  # noqa: E402
+                    no_error_log, open_declaration, scenario_main, started, table_rows)
 
 CPF = "52998224725"
 TODAY = "KV_TEST_TODAY=20/02/2025"
 
 
 def selic_form(tmux, status):
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "Right")
-    tmux.wait_for("kv", "│ Gravar os dados")
+    declaration_menu(tmux, "Right", "│ Gravar os dados")
     tmux.send("kv", *["Down"] * 7, "Right")
     tmux.wait_for("kv", "cadastro SELIC")
     tmux.send("kv", "Enter")

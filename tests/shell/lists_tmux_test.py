@@ -17,8 +17,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, append_rows, back_to_menu, expect, leave, leave_declaration,  # noqa: E402
-                    run_scenario, started, table_file, wait_status)
+from kvtmux import (Failure, append_rows, back_to_menu, declaration_menu, expect, leave,  # noqa: E402
+                    leave_declaration, run_scenario, started, table_file, wait_status)
 
 SELECTION = "F1=Nome F2=CPF F3=Stat"
 # Name order: ANA, BRUNO, CARLA, DANIEL, EVA.
@@ -214,10 +214,7 @@ def scenario_folder_chosen_from_menu(tmux, data):
     os.makedirs(other)
     append_rows(data, "DIRET00", [{"diretor": other, "selec": "N"}])
     status = started(tmux, data)
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "p")
-    tmux.wait_for("kv", "Drive e Pasta")
+    declaration_menu(tmux, "p", "Drive e Pasta")
     expect(tmux, "Pastas")
     tmux.send("kv", "Down")
     tmux.type("kv", "S")
@@ -234,10 +231,7 @@ def scenario_office_grids_from_menu(tmux, data):
     AuxBanco > Edita AuxBanco) and the earlier years' results (Declaração > Históricos
     Anteriores > Observar resultados) open their grids instead of a "not built" box."""
     def results_grid():
-        tmux.send("kv", "M-F10")
-        tmux.wait_for("kv", "│ Declaração (Alt I)")
-        tmux.send("kv", "h")
-        tmux.wait_for("kv", "Observar resultados")
+        declaration_menu(tmux, "h", "Observar resultados")
         tmux.send("kv", *["Down"] * 6, "Enter")
         tmux.wait_for("kv", "Impostos pagos")
 
@@ -250,10 +244,7 @@ def scenario_office_grids_from_menu(tmux, data):
     append_rows(data, "ULTANOS", [{"cpf": "11144477735", "nomecontr": "ANA AMARAL",
                                    "anobase": "2022", "totimpos": 1234.56}])
     status = started(tmux, data)
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "Right")
-    tmux.wait_for("kv", "│ Gravar os dados")
+    declaration_menu(tmux, "Right", "│ Gravar os dados")
     tmux.send("kv", *["Down"] * 14, "Right")
     tmux.wait_for("kv", "│ Retira CNPJ repetido")
     tmux.send("kv", "m")

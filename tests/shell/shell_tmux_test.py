@@ -18,8 +18,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, MENU_LINE, back_to_menu, https_server, leave, main_menu_shown,  # noqa: E402
-                    run_scenario, started, wait_status)
+from kvtmux import (Failure, MENU_LINE, back_to_menu, declaration_menu, https_server,  # noqa: E402
+                    leave, main_menu_shown, run_scenario, started, wait_status)
 
 
 def scenario_main_menu(tmux, data):
@@ -200,10 +200,7 @@ def scenario_menu_messages(tmux, data):
     status = started(tmux, data)
     before = tmux.screen("kv").splitlines()[:26]
 
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "Right")
-    tmux.wait_for("kv", "│ Gravar os dados")
+    declaration_menu(tmux, "Right", "│ Gravar os dados")
     tmux.send("kv", "g")
     tmux.wait_for("kv", "Automático a cada")
     tmux.send("kv", "a")
@@ -214,10 +211,7 @@ def scenario_menu_messages(tmux, data):
     if after != before:
         raise Failure("the autosave dialog left the main screen changed:\n" + "\n".join(after))
 
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "Right")
-    tmux.wait_for("kv", "│ Gravar os dados")
+    declaration_menu(tmux, "Right", "│ Gravar os dados")
     tmux.send("kv", *["Down"] * 14, "Right")
     tmux.wait_for("kv", "│ Retira CNPJ repetido")
     tmux.send("kv", "r")

@@ -48,10 +48,7 @@ def no_crash(tmux, data, status=None):
 
 
 def open_reindexing(tmux):
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "Right")
-    tmux.wait_for("kv", "│ Reindexar Dados")
+    kvtmux.declaration_menu(tmux, "Right", "│ Reindexar Dados")
     tmux.send("kv", "r")
     tmux.wait_for("kv", "Esta opção refará")
 
