@@ -15,8 +15,8 @@ import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "common"))
-from kvtmux import (Failure, leave_declaration, no_error_log, scenario_main,  # noqa: E402
-                    start_declaration, table_rows)
+from kvtmux import (Failure, gone, leave_declaration, no_error_log, scenario_main,  # noqa: E402
+                    start_declaration, table_rows, walk)
 
 CPF = "52998224725"
 TODAY = "KV_TEST_TODAY=20/02/2024"
@@ -65,12 +65,8 @@ def scenario(tmux, data):
         raise Failure(f"the gain does not find the asset's item:\n{screen}")
     if "120.000,00" not in screen:
         raise Failure(f"the gain does not take the asset's cost:\n{screen}")
-    tmux.send("kv", "Escape")
-    tmux.wait_for("kv", "Termina esse ganho incompleto?")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", LIST_TOTAL)
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", LIST_TOTAL)
+    walk(tmux, ("Escape", "Termina esse ganho incompleto?"), ("s", LIST_TOTAL),
+         ("Escape", gone(LIST_TOTAL)))
     leave_declaration(tmux, status)
 
     assets = sorted((r["I7_1"], r["I7_2"].strip()) for r in table_rows(data, "IMP0424")

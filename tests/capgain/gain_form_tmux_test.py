@@ -17,7 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, leave_declaration, no_error_log, scenario_main,  # noqa: E402
-                    start_declaration, table_rows)
+                    start_declaration, table_rows, walk)
 
 CPF = "52998224725"
 TODAY = "KV_TEST_TODAY=20/02/2024"
@@ -29,14 +29,8 @@ def open_movables(tmux):
     # The declaration shows a page (a new taxpayer's identification) or its keys' legend
     # first; the menu is asked once it does.
     tmux.wait_for("kv", "TAB=", "1=PJ 2=PF")
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Rendimentos (F1)")
-    tmux.send("kv", *["Right"] * 8)
-    tmux.wait_for("kv", "Gcap em bens Imóveis")
-    tmux.send("kv", "Down", "Right")
-    tmux.wait_for("kv", "Gcap no Brasil")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", LIST_TOTAL)
+    walk(tmux, ("M-F10", "│ Rendimentos (F1)"), ((*["Right"] * 8,), "Gcap em bens Imóveis"),
+         (("Down", "Right"), "Gcap no Brasil"), ("Enter", LIST_TOTAL))
 
 
 def field(tmux, text, wait=None):
@@ -134,12 +128,8 @@ def scenario(tmux, data):
         raise Failure(f"the real-estate list shows the movable gain:\n{tmux.screen('kv')}")
     # A new real-estate gain left with Tab before its acquirer: the question, and "Sim"
     # ends it; the page key goes on to the next page and no empty gain stays.
-    tmux.send("kv", "IC")
-    tmux.wait_for("kv", "Unico imovel")
-    tmux.send("kv", "Tab")
-    tmux.wait_for("kv", "Termina esse ganho incompleto?")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "Base de Cálculo do Imposto")
+    walk(tmux, ("IC", "Unico imovel"), ("Tab", "Termina esse ganho incompleto?"),
+         ("s", "Base de Cálculo do Imposto"))
     leave_declaration(tmux, status)
     kinds = sorted(r["TIPO_BEM"] for r in table_rows(data, "IMP0724") if not r.get("_deleted"))
     if kinds != [2]:

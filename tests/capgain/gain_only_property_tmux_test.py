@@ -24,8 +24,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, leave_declaration, no_error_log, scenario_main,  # noqa: E402
-                    start_declaration, table_rows)
+from kvtmux import (Failure, gone, leave_declaration, no_error_log, scenario_main,  # noqa: E402
+                    start_declaration, table_rows, walk)
 
 CPF = "52998224725"
 TODAY = "KV_TEST_TODAY=20/02/2024"
@@ -111,12 +111,8 @@ def type_gain(tmux):
     tmux.send("kv", "End")
     tmux.type("kv", "--", "-5000")
     tmux.wait_for("kv", "O custo de aquisição não pode ser negativo.")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "O custo de aquisição não pode ser negativo.")
-    tmux.send("kv", "Escape")
-    tmux.wait_for("kv", "│10/05/2015│   250.000,00  │")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", COST_ROWS)
+    walk(tmux, ("Enter", gone("O custo de aquisição não pode ser negativo.")),
+         ("Escape", "│10/05/2015│   250.000,00  │"), ("Escape", gone(COST_ROWS)))
     # Confirmed, the form is shown again with the cursor on its first input.
     wait_cursor_at(tmux, 2, 33)
     screen = tmux.screen("kv")

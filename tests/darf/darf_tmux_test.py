@@ -38,8 +38,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tax"))
-from kvtmux import (Failure, answer_inclusion, append_rows, back_to_menu, leave,  # noqa: E402
-                    main_menu_shown, run_scenario, started, table_file)
+from kvtmux import (Failure, answer_inclusion, append_rows, back_to_menu, gone, leave,  # noqa: E402
+                    main_menu_shown, run_scenario, started, table_file, walk)
 from tax_tmux_test import CPF, choose_taxpayer, leave_declaration  # noqa: E402
 
 TODAY = "KV_TEST_TODAY=15/07/2023"
@@ -100,12 +100,8 @@ def late_month(tmux, data):
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Nome do Contribuinte F1")
     tmux.wait_for("kv", keys)
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "DARF CALCULADO")
-    tmux.send("kv", "M-F10", "Down", "Right")
-    tmux.wait_for("kv", "Só um Mês")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Mês inicial")
+    walk(tmux, ("Enter", "DARF CALCULADO"), (("M-F10", "Down", "Right"), "Só um Mês"),
+         ("Enter", "Mês inicial"))
     tmux.type("kv", "5")
     tmux.wait_for("kv", "281,36")
     amounts(tmux, "30/06/2023", "03/07/2023", "31/07/2023", "0190", "254,47", "9,57%",
@@ -180,12 +176,8 @@ def carne_leao_of_may(tmux, total, shown, hidden):
     """The first taxpayer's DARF: the carnê-leão of May, paid on the proposed date. The
     form names the run's taxpayers as `shown` says, and no one taxpayer (`hidden`)."""
     tmux.wait_for("kv", "DARF CALCULADO")
-    tmux.send("kv", "M-F10", "Down", "Right")
-    tmux.wait_for("kv", "Só um Mês")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "impressos separadamente na pasta")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Mês inicial")
+    walk(tmux, (("M-F10", "Down", "Right"), "Só um Mês"),
+         ("Enter", "impressos separadamente na pasta"), ("Enter", "Mês inicial"))
     tmux.type("kv", "5")
     tmux.wait_for("kv", total)
     amounts(tmux, *shown)
@@ -255,20 +247,11 @@ def stale_table(tmux, data):
                                    "i2_609": 354.47, "i2_509": 100.0}])
     script, printed = viewer(tmux.tmp)
     status = started(tmux, data, env=(today, f"KV_VISUALIZADOR={script}"))
-    tmux.send("kv", "M-F10", "Right", "Right", "Right")
-    tmux.wait_for("kv", "Darfes")
-    tmux.send("kv", "Down", "Down", "Down", "Down", "Enter")
-    tmux.wait_gone("kv", "Livro caixa Rural")
-    tmux.send("kv", "M-F10", "Left", "Left", "Left", "Left")
-    tmux.wait_for("kv", "Imprime os itens selecionados")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Pasta atual")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "DARF CALCULADO")
-    tmux.send("kv", "M-F10", "Down", "Right")
-    tmux.wait_for("kv", "Só um Mês")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Mês inicial")
+    walk(tmux, (("M-F10", "Right", "Right", "Right"), "Darfes"),
+         (("Down", "Down", "Down", "Down", "Enter"), gone("Livro caixa Rural")),
+         (("M-F10", "Left", "Left", "Left", "Left"), "Imprime os itens selecionados"),
+         ("Enter", "Pasta atual"), ("Enter", "DARF CALCULADO"),
+         (("M-F10", "Down", "Right"), "Só um Mês"), ("Enter", "Mês inicial"))
     tmux.type("kv", "9")
     missing = "A tabela vai até 12/2024: faltam as taxas até 11/2026."
     # The DARF's figures come with the box that says its interest lacks months.

@@ -31,7 +31,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import kvtmux  # noqa: E402
-from kvtmux import Failure  # noqa: E402
+from kvtmux import Failure, gone, walk  # noqa: E402
 
 ANA = "11144477735"
 SELECTION_KEYS = "F1=Nome F2=CPF F3=Stat F4=Rec F5=Corr F6=Det F7=Pasta F8=ZUT F11=Pen"
@@ -47,12 +47,8 @@ def rows(data, name, cpf):
 
 def scenario(tmux, data):
     status = kvtmux.started(tmux, data)
-    tmux.send("kv", "M-i")
-    tmux.wait_for("kv", SELECTION_KEYS)
-    tmux.send("kv", ANA, "Enter")
-    tmux.wait_for("kv", "em nenhuma das Pastas indicadas. Inclui?")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", DECLARATION_BAR)
+    walk(tmux, ("M-i", SELECTION_KEYS),
+         ((ANA, "Enter"), "em nenhuma das Pastas indicadas. Inclui?"), ("s", DECLARATION_BAR))
 
     # Cálculo(F7) > Notas pessoais in the declaration's menu bar.
     tmux.send("kv", "M-F10", *["Right"] * 7)
@@ -93,12 +89,8 @@ def scenario(tmux, data):
 
 def end_declaration(tmux):
     """The last item of the declaration's first menu ends it, asking first."""
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "Fim da declaração")
-    tmux.send("kv", "Up", "Enter")
-    tmux.wait_for("kv", "Termina a Declaração?")
-    tmux.send("kv", "s")
-    tmux.wait_gone("kv", DECLARATION_BAR)
+    walk(tmux, ("M-F10", "Fim da declaração"), (("Up", "Enter"), "Termina a Declaração?"),
+         ("s", gone(DECLARATION_BAR)))
     tmux.wait_for("kv", SELECTION_KEYS)
 
 
@@ -206,14 +198,9 @@ def insert_before_deleted(tmux, data):
         tmux.type("kv", payer)
         tmux.wait_for("kv", payer)
         tmux.send("kv", "Left", "Down")
-    tmux.send("kv", "C-NPage", "DC")
-    tmux.wait_for("kv", "Confirma a Exclusão dessa linha?")
-    tmux.send("kv", "s")
-    tmux.wait_gone("kv", "PAGADORA C")
-    tmux.send("kv", "Up", "IC")
-    tmux.wait_for("kv", "Insere uma linha ANTES desse Item?")
-    tmux.send("kv", "s")
-    tmux.wait_gone("kv", "Insere uma linha ANTES desse Item?")
+    walk(tmux, (("C-NPage", "DC"), "Confirma a Exclusão dessa linha?"), ("s", gone("PAGADORA C")),
+         (("Up", "IC"), "Insere uma linha ANTES desse Item?"),
+         ("s", gone("Insere uma linha ANTES desse Item?")))
     tmux.wait_for("kv", "PAGADORA B")
     shown = [line for line in tmux.screen("kv").splitlines() if "PAGADORA" in line]
     if len(shown) != 2 or "PAGADORA A" not in shown[0] or "PAGADORA B" not in shown[1]:

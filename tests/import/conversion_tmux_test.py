@@ -24,8 +24,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, append_rows, declaration_menu, leave, main_menu_shown,  # noqa: E402
-                    run_scenario, started, table_file, table_rows, wait_status)
+from kvtmux import (Failure, append_rows, declaration_menu, gone, leave, main_menu_shown,  # noqa: E402
+                    run_scenario, started, table_file, table_rows, wait_status, walk)
 from kvimport import (all_marked, authority_item, box_text, open_window, replace_field,  # noqa: E402
                       started_window, window_left)
 
@@ -366,12 +366,8 @@ def scenario_window_refusals(tmux, data):
     kv2023_item(tmux)
     replace_field(tmux, os.path.join(tmux.tmp, "sumiu"))
     replace_field(tmux, dest)
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Drive e/ou Pasta de Origem inexistente !!")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Continua procurando?")
-    tmux.send("kv", "n")
-    tmux.wait_gone("kv", "Local onde instalou o KV2023")
+    walk(tmux, ("Enter", "Drive e/ou Pasta de Origem inexistente !!"),
+         ("Enter", "Continua procurando?"), ("n", gone("Local onde instalou o KV2023")))
     if os.listdir(dest):
         raise Failure(f"the destination was written: {os.listdir(dest)}")
 
@@ -479,12 +475,8 @@ def sibling_program(folder):
 
 
 def sibling_run(tmux, qmr, dest, told):
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "Quillmar - QMR2")
-    tmux.send("kv", "q")
-    tmux.wait_for("kv", "Continua a importação do QMR2?")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "Drive e a Pasta  Quillmar (QMR)")
+    walk(tmux, ("M-F10", "Quillmar - QMR2"), ("q", "Continua a importação do QMR2?"),
+         ("s", "Drive e a Pasta  Quillmar (QMR)"))
     replace_field(tmux, qmr)
     new = not os.path.isdir(dest)
     replace_field(tmux, dest)

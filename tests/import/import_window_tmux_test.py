@@ -29,8 +29,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, append_rows, leave, main_menu_shown, run_scenario, started,  # noqa: E402
-                    table_rows, wait_status)
+from kvtmux import (Failure, append_rows, gone, leave, main_menu_shown, run_scenario,  # noqa: E402
+                    started, table_rows, wait_status, walk)
 from kvimport import (all_marked, authority_to_pick, box_text, folders, replace_field,  # noqa: E402
                       started_window, window_left)
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "workspace"))
@@ -188,12 +188,8 @@ def scenario_asset_list_text(tmux, data):
         f.write(asset_line(TAXPAYERS[1][0], 1, "OUTRO", "1,00", "1,00") + "\r\n")
 
     status = started_window(tmux, data)
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "Bens no formato TXT")
-    tmux.send("kv", "t")
-    tmux.wait_for("kv", "Arquivo com todos os Bens")
-    tmux.send("kv", "Down", "Enter")
-    tmux.wait_for("kv", "Importação dos Bens buscando dados dos arquivos .TXT")
+    walk(tmux, ("M-F10", "Bens no formato TXT"), ("t", "Arquivo com todos os Bens"),
+         (("Down", "Enter"), "Importação dos Bens buscando dados dos arquivos .TXT"))
     folders(tmux, origin, data)
     tmux.wait_for("kv", "Seleção para a importação")
     tmux.wait_for("kv", name)
@@ -222,12 +218,7 @@ def typed(tmux, text, *keys):
 
 
 def statement_form(tmux):
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "Comprovante")
-    tmux.send("kv", "c")
-    tmux.wait_for("kv", "Editar individual")
-    tmux.send("kv", "e")
-    tmux.wait_for("kv", "(2) CPF :")
+    walk(tmux, ("M-F10", "Comprovante"), ("c", "Editar individual"), ("e", "(2) CPF :"))
 
 
 def scenario_payroll_typed(tmux, data):
@@ -259,19 +250,10 @@ def scenario_payroll_typed(tmux, data):
         tmux.send("kv", "Enter")
     typed(tmux, "2000", "Enter")
     tmux.wait_for("kv", "2.000,00")
-    tmux.send("kv", "PageDown")
-    tmux.wait_for("kv", "Confirma os dados?")
-    tmux.send("kv", "s")
-    tmux.wait_gone("kv", "Confirma os dados?")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "(2) CPF :")
+    walk(tmux, ("PageDown", "Confirma os dados?"), ("s", gone("Confirma os dados?")),
+         ("Escape", gone("(2) CPF :")))
     # The group grid lists the statement written.
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "Comprovante")
-    tmux.send("kv", "c")
-    tmux.wait_for("kv", "editar Grupo")
-    tmux.send("kv", "g")
-    tmux.wait_for("kv", "Edição de grupo")
+    walk(tmux, ("M-F10", "Comprovante"), ("c", "editar Grupo"), ("g", "Edição de grupo"))
     tmux.wait_for("kv", "EMPRESA UM")
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Edição de grupo")
@@ -348,12 +330,8 @@ def scenario_payroll_layout(tmux, data):
     folder = os.path.join(tmux.tmp, "semfolha")
     os.makedirs(folder)
     status = started_window(tmux, data)
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "Comprovante")
-    tmux.send("kv", "c")
-    tmux.wait_for("kv", "Importar dados")
-    tmux.send("kv", "i")
-    tmux.wait_for("kv", "Drive e pasta do Arquivo FOLHA.TXT")
+    walk(tmux, ("M-F10", "Comprovante"), ("c", "Importar dados"),
+         ("i", "Drive e pasta do Arquivo FOLHA.TXT"))
     replace_field(tmux, folder)
     tmux.wait_for("kv", "Arquivo para a importação FOLHA.TXT não localizado!")
     tmux.send("kv", "Enter")

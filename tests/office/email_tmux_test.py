@@ -31,8 +31,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "print"))
-from kvtmux import (Failure, append_rows, leave, main_menu_shown, scenario_main,  # noqa: E402
-                    smtp_sink, started, table_rows)
+from kvtmux import (Failure, append_rows, gone, leave, main_menu_shown, scenario_main,  # noqa: E402
+                    smtp_sink, started, table_rows, walk)
 from print_tmux_test import open_menu  # noqa: E402
 
 ANA = "11144477735"
@@ -220,12 +220,8 @@ def edges(tmux, data, sink_dir, port):
     prepare(tmux, "39053344705", "Assunto", "", "S")
     tmux.wait_for("kv", "CPF 390.533.447-05 não encontrado!")
     expect_screen(tmux, "Para enviar as pendências ele deve estar na pasta atual")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Envia Email para outro contribuinte?")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "Assunto:")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Assunto:")
+    walk(tmux, ("Enter", "Envia Email para outro contribuinte?"), ("s", "Assunto:"),
+         ("Escape", gone("Assunto:")))
     # Ana's notes sent, then Beto with only an attachment and no subject: the password is
     # asked once, and the second message carries nothing of the first body.
     prepare(tmux, ANA, "Notas", "", "S")

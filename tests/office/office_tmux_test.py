@@ -27,7 +27,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, back_to_menu, backup_menu, declaration_menu, expect, leave,  # noqa: E402
-                    run_scenario, started, table_file, wait_status)
+                    run_scenario, started, table_file, wait_status, walk)
 
 FIXTURE = sys.argv[4] if len(sys.argv) > 4 else ""
 SELECTION = "F1=Nome F2=CPF F3=Stat"
@@ -134,14 +134,10 @@ def transfer_moving(tmux, marks, last_marked):
     """From the folder dialog's Enter: partial, move, everything, the taxpayers marked by
     `marks` (keys row by row) until `last_marked` shows, their CPFs replaced in the
     destination. Returns the grid as it was before Esc."""
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "PARCIAL - Copia alguns selecionados")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "MOVER - Copia e APAGA o original")
-    tmux.send("kv", "Right", "Enter")
-    tmux.wait_for("kv", "Somente ZUT- Transfere somente o ZUT")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Marque com S nos nomes")
+    walk(tmux, ("Enter", "PARCIAL - Copia alguns selecionados"),
+         ("Enter", "MOVER - Copia e APAGA o original"),
+         (("Right", "Enter"), "Somente ZUT- Transfere somente o ZUT"),
+         ("Enter", "Marque com S nos nomes"))
     for keys in marks:
         for key in keys:
             tmux.run("send-keys", "-t", "kv", "-l", key) if key == "S" else tmux.send("kv", key)
@@ -331,12 +327,8 @@ def make_copy(tmux, backup):
     """Cópia de Segurança > Fazer a cópia > Do Dravenco > Só uma pasta into `backup`, up to
     the Enter that starts it."""
     copy_menu(tmux, 0)
-    tmux.send("kv", "Right")
-    tmux.wait_for("kv", "Só uma pasta")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Essa opção faz uma cópia direta dos dados")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Faz o Backup")
+    walk(tmux, ("Right", "Só uma pasta"), ("Enter", "Essa opção faz uma cópia direta dos dados"),
+         ("Enter", "Faz o Backup"))
     tmux.send("kv", "Down")
     tmux.type("kv", backup)
 
@@ -423,12 +415,8 @@ def scenario_backup_and_restore(tmux, data):
     backup = os.path.join(os.path.dirname(data), "copia")
     status = started(tmux, data)
     copy_menu(tmux, 0)
-    tmux.send("kv", "Right")
-    tmux.wait_for("kv", "Só uma pasta")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Essa opção faz uma cópia direta dos dados")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Faz o Backup")
+    walk(tmux, ("Right", "Só uma pasta"), ("Enter", "Essa opção faz uma cópia direta dos dados"),
+         ("Enter", "Faz o Backup"))
     tmux.send("kv", "Down")
     tmux.type("kv", backup)
     if tmux.wait_for("kv", "Arquivos copiados para a pasta", "Cria") != "Arquivos copiados para a pasta":
@@ -459,12 +447,8 @@ def scenario_backup_and_restore(tmux, data):
 
     status = started(tmux, data)
     copy_menu(tmux, 3)
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Atenção! Recuperar uma cópia significa copiar TODOS os CPF")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "Recupera o Backup")
-    tmux.send("kv", "Enter", "Enter")
-    tmux.wait_for("kv", "Arquivos copiados para a pasta")
+    walk(tmux, ("Enter", "Atenção! Recuperar uma cópia significa copiar TODOS os CPF"),
+         ("s", "Recupera o Backup"), (("Enter", "Enter"), "Arquivos copiados para a pasta"))
     back_to_menu(tmux, "Enter", "Arquivos copiados")
     leave(tmux, "kv", status)
     if rows_by_cpf(data) != before:
@@ -497,12 +481,8 @@ def scenario_assets_part_added(tmux, data):
     folder_with_taxpayers(tmux, data)
     status = started(tmux, data)
     declaration_menu(tmux, "Right", "│ copia Parte declaração")
-    tmux.send("kv", *["Down"] * 10, "Right")
-    tmux.wait_for("kv", "Declaração dos Bens")
-    tmux.send("kv", "Down", "Right")
-    tmux.wait_for("kv", "CPF Original é Titular")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "CPF original")
+    walk(tmux, ((*["Down"] * 10, "Right"), "Declaração dos Bens"),
+         (("Down", "Right"), "CPF Original é Titular"), ("Enter", "CPF original"))
     for cpf in ("86288366757", "11144477735"):
         tmux.type("kv", cpf)
     tmux.wait_for("kv", "Cópia da declaração de bens como titular")

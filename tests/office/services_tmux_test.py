@@ -56,7 +56,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kvtmux import (Failure, back_to_menu, declaration_menu, expect, leave,  # noqa: E402
                     main_menu_shown, open_declaration, run_scenario, started,
-                    wait_status)
+                    wait_status, walk)
 from office_tmux_test import (FIXTURE, assets_added_to_ana, check_cpf_followed, copy_menu,  # noqa: E402
                               cpf_changed_and_left, expected_rows, fixture,
                               folder_with_taxpayers, menu_deletion, rows_by_cpf, transfer_dialog,
@@ -109,12 +109,8 @@ def scenario_part_lookups(tmux, data):
     folder_with_taxpayers(tmux, data)
     status = started(tmux, data)
     options_menu(tmux, "│ copia Parte declaração")
-    tmux.send("kv", *["Down"] * 10, "Right")
-    tmux.wait_for("kv", "Declaração dos Bens")
-    tmux.send("kv", "Down", "Right")
-    tmux.wait_for("kv", "CPF Original é Titular")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "CPF original")
+    walk(tmux, ((*["Down"] * 10, "Right"), "Declaração dos Bens"),
+         (("Down", "Right"), "CPF Original é Titular"), ("Enter", "CPF original"))
     list_shown(tmux, "F1", BY_NAME)
     tmux.send("kv", "Down", "Down", "Down", "Enter")
     tmux.wait_gone("kv", LIST)

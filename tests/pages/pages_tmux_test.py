@@ -15,8 +15,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, expect, leave, main_menu_shown,  # noqa: E402
-                    open_declaration, scenario_main, table_rows)
+from kvtmux import (Failure, expect, gone, leave, main_menu_shown, open_declaration,  # noqa: E402
+                    scenario_main, table_rows, walk)
 
 CPF = "52998224725"
 # Typed with its accents: the name must reach the table in Windows-1252, as dbfread reads it.
@@ -128,14 +128,9 @@ def summary_balance_office(tmux):
     # offers the page that creates one. With no WebDriver to fill it, that page opens in the
     # browser (a stand-in that writes down what it was given) as it is: the address only,
     # never the password, and a box says that nothing was filled.
-    tmux.send("kv", "C-j")
-    tmux.wait_for("kv", "Deseja gerar um código de acesso no E-cac?")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "Nada foi preenchido.")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Nada foi preenchido.")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Estatus:")
+    walk(tmux, ("C-j", "Deseja gerar um código de acesso no E-cac?"),
+         ("s", "Nada foi preenchido."), ("Enter", gone("Nada foi preenchido.")),
+         ("Escape", gone("Estatus:")))
 
 
 def grid_pages(tmux):

@@ -14,7 +14,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import Failure, leave, main_menu_shown, run_scenario, started  # noqa: E402
+from kvtmux import Failure, gone, leave, main_menu_shown, run_scenario, started, walk  # noqa: E402
 
 MONTHS = ["Janeiro", "Fevereiro", "Marco", "Abril", "Maio", "Junho", "Julho", "Agosto",
           "Setembro", "Outubro", "Novembro", "Dezembro"]
@@ -59,12 +59,9 @@ def scenario_calendar_and_birthdays(tmux, data):
     tmux.wait_for("kv", f"{later.day:02d} de {MONTHS[later.month - 1]}")
     tmux.wait_for("kv", "diferença de    7 dias")
     # F2: the birthdays of the shown month, from the folders of a new installation.
-    tmux.send("kv", "F2")
-    tmux.wait_for("kv", "Nenhum contribuinte faz aniversário nesse mês")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Nenhum contribuinte faz aniversário nesse mês")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Setas de direção muda o dia")
+    walk(tmux, ("F2", "Nenhum contribuinte faz aniversário nesse mês"),
+         ("Enter", gone("Nenhum contribuinte faz aniversário nesse mês")),
+         ("Escape", gone("Setas de direção muda o dia")))
 
     # The same list from the agenda's own menu.
     agenda_menu(tmux, "kv", 0, 1, "Aniversarios no mês")

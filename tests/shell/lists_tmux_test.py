@@ -18,7 +18,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, append_rows, back_to_menu, declaration_menu, expect, leave,  # noqa: E402
-                    leave_declaration, run_scenario, started, table_file, wait_status)
+                    leave_declaration, run_scenario, started, table_file, wait_status,
+                    walk)
 
 SELECTION = "F1=Nome F2=CPF F3=Stat"
 # Name order: ANA, BRUNO, CARLA, DANIEL, EVA.
@@ -245,14 +246,8 @@ def scenario_office_grids_from_menu(tmux, data):
                                    "anobase": "2022", "totimpos": 1234.56}])
     status = started(tmux, data)
     declaration_menu(tmux, "Right", "│ Gravar os dados")
-    tmux.send("kv", *["Down"] * 14, "Right")
-    tmux.wait_for("kv", "│ Retira CNPJ repetido")
-    tmux.send("kv", "m")
-    tmux.wait_for("kv", "AuxBanco")
-    tmux.send("kv", "b")
-    tmux.wait_for("kv", "Edita AuxBanco")
-    tmux.send("kv", "b")
-    tmux.wait_for("kv", "Banco - F1")
+    walk(tmux, ((*["Down"] * 14, "Right"), "│ Retira CNPJ repetido"), ("m", "AuxBanco"),
+         ("b", "Edita AuxBanco"), ("b", "Banco - F1"))
     if "não disponível" in tmux.screen("kv"):
         raise Failure("the banks grid still says it is not built:\n" + tmux.screen("kv"))
     back_to_menu(tmux, "Escape", "Banco - F1")

@@ -18,8 +18,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, MENU_LINE, back_to_menu, declaration_menu, https_server,  # noqa: E402
-                    leave, main_menu_shown, run_scenario, started, wait_status)
+from kvtmux import (Failure, MENU_LINE, back_to_menu, declaration_menu, gone,  # noqa: E402
+                    https_server, leave, main_menu_shown, run_scenario, started,
+                    wait_status, walk)
 
 
 def scenario_main_menu(tmux, data):
@@ -201,39 +202,24 @@ def scenario_menu_messages(tmux, data):
     before = tmux.screen("kv").splitlines()[:26]
 
     declaration_menu(tmux, "Right", "│ Gravar os dados")
-    tmux.send("kv", "g")
-    tmux.wait_for("kv", "Automático a cada")
-    tmux.send("kv", "a")
-    tmux.wait_for("kv", "Tempo para gravar em minutos")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Tempo para gravar em minutos")
+    walk(tmux, ("g", "Automático a cada"), ("a", "Tempo para gravar em minutos"),
+         ("Enter", gone("Tempo para gravar em minutos")))
     after = tmux.screen("kv").splitlines()[:26]
     if after != before:
         raise Failure("the autosave dialog left the main screen changed:\n" + "\n".join(after))
 
     declaration_menu(tmux, "Right", "│ Gravar os dados")
-    tmux.send("kv", *["Down"] * 14, "Right")
-    tmux.wait_for("kv", "│ Retira CNPJ repetido")
-    tmux.send("kv", "r")
-    tmux.wait_for("kv", "do AuxBanco")
-    tmux.send("kv", "b")
-    tmux.wait_for("kv", "Confirma a Exclusão dos CNPJs Repetidos")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "Não tem CNPJ repetido")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Não tem CNPJ repetido")
+    walk(tmux, ((*["Down"] * 14, "Right"), "│ Retira CNPJ repetido"), ("r", "do AuxBanco"),
+         ("b", "Confirma a Exclusão dos CNPJs Repetidos"), ("s", "Não tem CNPJ repetido"),
+         ("Enter", gone("Não tem CNPJ repetido")))
 
     tmux.send("kv", "M-F10")
     tmux.wait_for("kv", "│ Declaração (Alt I)")
     # The third Right opens the first entry of the selection menu, which is a pop-up.
-    tmux.send("kv", "Right", "Right", "Right", "Right")
-    tmux.wait_for("kv", "│ Imprime os itens selecionados")
-    tmux.send("kv", "Right")
-    tmux.wait_for("kv", "Envia ao terminar só a declaracão com status escolhido")
-    tmux.send("kv", "Down", "Down", "Down", "Right")
-    tmux.wait_for("kv", "SIM - Envia para a receita só com o status indicado")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Nenhum status de declaração está cadastrado ainda.")
+    walk(tmux, (("Right", "Right", "Right", "Right"), "│ Imprime os itens selecionados"),
+         ("Right", "Envia ao terminar só a declaracão com status escolhido"),
+         (("Down", "Down", "Down", "Right"), "SIM - Envia para a receita só com o status indicado"),
+         ("Enter", "Nenhum status de declaração está cadastrado ainda."))
     back_to_menu(tmux, "Enter", "Nenhum status de declaração está cadastrado ainda.")
     leave(tmux, "kv", status)
 
@@ -420,12 +406,8 @@ def scenario_backup_restore(tmux, data):
 def scenario_colour_chooser(tmux, data):
     status = started(tmux, data)
     open_bar_menu(tmux, "kv", 1, "Local de trabalho")
-    tmux.send("kv", "m")
-    tmux.wait_for("kv", "Contorno das telas")
-    tmux.send("kv", "t")
-    tmux.wait_for("kv", "Cor do texto")
-    tmux.send("kv", "Down", "Down", "Enter")
-    tmux.wait_gone("kv", "Cor do texto")
+    walk(tmux, ("m", "Contorno das telas"), ("t", "Cor do texto"),
+         (("Down", "Down", "Enter"), gone("Cor do texto")))
     main_menu_shown(tmux, "kv")
     leave(tmux, "kv", status)
     rows = [r for r in dbf_rows(os.path.join(data, "CORES.DBF")) if r["NRO_TERM"] == "00"]

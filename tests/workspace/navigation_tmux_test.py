@@ -17,8 +17,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, back_to_menu, leave, open_declaration, run_scenario, started,  # noqa: E402
-                    table_rows)
+from kvtmux import (Failure, back_to_menu, gone, leave, open_declaration, run_scenario,  # noqa: E402
+                    started, table_rows, walk)
 
 CPF = "52998224725"
 BAR = " p.Jur  p.Fis  isEnto  dePendente  Bem  Iden.  Cálculo  Ganho"
@@ -99,7 +99,7 @@ def create_taxpayer(tmux):
     open_declaration(tmux, CPF)
 
 
-def walk(tmux):
+def walk_pages(tmux):
     # The identification page first; a new taxpayer goes on from it to the income page.
     tmux.send("kv", "F6")
     shows_page(tmux, PAGE_6)
@@ -162,12 +162,9 @@ def menus(tmux):
             break
     no_page(tmux)
     # Heirs belong only to a final estate declaration: the option is refused.
-    tmux.send("kv", "M-F10", *["Right"] * 3)
-    tmux.wait_for("kv", "Herdeiros/Meeiro")
-    tmux.send("kv", "Down", "Down", "Enter")
-    tmux.wait_for("kv", "Herdeiros só em declaração final de espólio")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Herdeiros só em declaração final de espólio")
+    walk(tmux, (("M-F10", *["Right"] * 3), "Herdeiros/Meeiro"),
+         (("Down", "Down", "Enter"), "Herdeiros só em declaração final de espólio"),
+         ("Enter", gone("Herdeiros só em declaração final de espólio")))
     if any(p in tmux.screen("kv") for p in PAGES):
         raise Failure(f"a refused option opened a page:\n{tmux.screen('kv')}")
 
@@ -234,21 +231,15 @@ def top_bar(tmux, data):
     tmux.wait_for("kv", BAR)
     # Esc closes the pull-down the bar reopens with, Esc on the bar asks whether to end
     # the declaration.
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "└──")
-    tmux.send("kv", "Escape")
-    tmux.wait_for("kv", "Termina a Declaração?")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "F1=Nome F2=CPF F3=Stat")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "F1=Nome F2=CPF F3=Stat")
+    walk(tmux, ("Escape", gone("└──")), ("Escape", "Termina a Declaração?"),
+         ("s", "F1=Nome F2=CPF F3=Stat"), ("Escape", gone("F1=Nome F2=CPF F3=Stat")))
     leave(tmux, "kv", status)
 
 
 def scenario(tmux, data):
     status = started(tmux, data)
     create_taxpayer(tmux)
-    walk(tmux)
+    walk_pages(tmux)
     refusals(tmux)
     menus(tmux)
     # Alt+T leaves the declaration saving; the selection comes back.

@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "capgain"))
 import gain_form_tmux_test as gain_form  # noqa: E402
 import kvtmux  # noqa: E402
-from kvtmux import Failure, run_scenario, wait_status  # noqa: E402
+from kvtmux import Failure, gone, run_scenario, wait_status, walk  # noqa: E402
 
 ANA = "11144477735"      # the taxpayer worked on
 BRUNO = "52998224725"    # another taxpayer of the folder
@@ -312,12 +312,7 @@ def scenario_new_taxpayer_recovered_after_kill(tmux, data):
 
     status = kvtmux.started(tmux, data)
     open_selection(tmux, "kv")
-    tmux.send("kv", "F4")
-    tmux.wait_for("kv", DECLARATION_BAR)
-    tmux.send("kv", "F1")
-    tmux.wait_for("kv", payer)
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Fonte pagadora")
+    walk(tmux, ("F4", DECLARATION_BAR), ("F1", payer), ("Escape", gone("Fonte pagadora")))
     leave_saving(tmux, "kv")
     income = [((r["I1_2"] or "").strip(), r["I1_4"]) for r in rows(data, "02", ANA)]
     if income != [(payer, 1000)]:
@@ -551,20 +546,13 @@ def scenario_dependants_menus(tmux, data):
     tmux.wait_for("kv", "│ Rendimentos         │")
     # Back out of the submenu; the bar wraps leftwards to "saiR", "Ajuda", the final
     # declarations and the capital gains, which have the dependants' gains.
-    tmux.send("kv", "Left")
-    tmux.wait_gone("kv", "recebido Acumulado")
-    tmux.send("kv", "Left", "Left", "Left", "Left")
-    tmux.wait_for("kv", "Ganhos do dependente")
-    tmux.send("kv", "Down", "Right")
-    tmux.wait_for("kv", "Renda Variável Day-Trade")
+    walk(tmux, ("Left", gone("recebido Acumulado")),
+         (("Left", "Left", "Left", "Left"), "Ganhos do dependente"),
+         (("Down", "Right"), "Renda Variável Day-Trade"))
     if "Op.Comum  F9)" in tmux.screen("kv"):
         raise Failure(f"the holder's gains open for the dependant's:\n{tmux.screen('kv')}")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Renda Variável Day-Trade")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Ganhos do dependente")
-    tmux.send("kv", "M-t")
-    tmux.wait_gone("kv", "Rend. P.Jur.(F1)")
+    walk(tmux, ("Escape", gone("Renda Variável Day-Trade")),
+         ("Escape", gone("Ganhos do dependente")), ("M-t", gone("Rend. P.Jur.(F1)")))
     tmux.wait_for("kv", SELECTION_KEYS)
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", SELECTION_KEYS)
