@@ -27,7 +27,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, back_to_menu, backup_menu, declaration_menu, expect, leave,  # noqa: E402
-                    run_scenario, started, table_file, wait_status, walk)
+                    run_scenario, started, table_file, told_at_start, wait_status, walk)
 
 FIXTURE = sys.argv[4] if len(sys.argv) > 4 else ""
 SELECTION = "F1=Nome F2=CPF F3=Stat"
@@ -341,14 +341,14 @@ def copy_made(tmux):
     back_to_menu(tmux, "Enter", "Arquivos copiados")
 
 
+RESTORE_WARNING = "Atenção! Recuperar uma cópia significa copiar TODOS os CPF"
+
+
 def restore_copy(tmux):
     """Cópia de Segurança > Recuperar a cópia > Do Dravenco, its warning answered "Sim",
     from the dialog's defaults."""
     copy_menu(tmux, 3)
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Atenção! Recuperar uma cópia significa copiar TODOS os CPF")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "Recupera o Backup")
+    walk(tmux, ("Enter", RESTORE_WARNING), ("s", "Recupera o Backup"))
     tmux.send("kv", "Enter", "Enter")
 
 
@@ -374,11 +374,10 @@ def scenario_backup_killed_midway(tmux, data):
     stale = os.path.join(backup, ".IMP0924.DBF.kv0badc0de")
     with open(stale, "wb") as f:
         f.write(b"\0" * 65536)
-    status = tmux.start("kv", data)
-    tmux.wait_for("kv", "A cópia da pasta")
-    expect(tmux, "foi interrompida.", f"A cópia em {backup} está incompleta:",
-           "ela não será recuperada; faça a cópia de novo.")
-    back_to_menu(tmux, "Enter", "foi interrompida.")
+    status = told_at_start(tmux, data, "A cópia da pasta", "foi interrompida.",
+                           f"A cópia em {backup} está incompleta:",
+                           "ela não será recuperada; faça a cópia de novo.",
+                           gone_text="foi interrompida.")
     if os.path.exists(stale):
         raise Failure("the hidden temporary stayed in the copy's folder")
     restore_copy(tmux)
@@ -414,15 +413,8 @@ def scenario_backup_and_restore(tmux, data):
     folder_with_taxpayers(tmux, data)
     backup = os.path.join(os.path.dirname(data), "copia")
     status = started(tmux, data)
-    copy_menu(tmux, 0)
-    walk(tmux, ("Right", "Só uma pasta"), ("Enter", "Essa opção faz uma cópia direta dos dados"),
-         ("Enter", "Faz o Backup"))
-    tmux.send("kv", "Down")
-    tmux.type("kv", backup)
-    if tmux.wait_for("kv", "Arquivos copiados para a pasta", "Cria") != "Arquivos copiados para a pasta":
-        tmux.send("kv", "s")
-        tmux.wait_for("kv", "Arquivos copiados para a pasta")
-    back_to_menu(tmux, "Enter", "Arquivos copiados")
+    make_copy(tmux, backup)
+    copy_made(tmux)
     leave(tmux, "kv", status)
     before = rows_by_cpf(data)
     if rows_by_cpf(backup) != before:
@@ -435,7 +427,7 @@ def scenario_backup_and_restore(tmux, data):
     # The warning comes first; "N" leaves the folder as it is and asks no folders.
     copy_menu(tmux, 3)
     tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Atenção! Recuperar uma cópia significa copiar TODOS os CPF")
+    tmux.wait_for("kv", RESTORE_WARNING)
     expect(tmux, "contidos na pasta de origem sobre a pasta destino.",
            "deve ser usada em Opção / Transfere declaração. Continua?")
     back_to_menu(tmux, "n", "Recuperar uma cópia")
@@ -446,9 +438,8 @@ def scenario_backup_and_restore(tmux, data):
         raise Failure(f"a declined restore changed the folder: {rows_by_cpf(data)}")
 
     status = started(tmux, data)
-    copy_menu(tmux, 3)
-    walk(tmux, ("Enter", "Atenção! Recuperar uma cópia significa copiar TODOS os CPF"),
-         ("s", "Recupera o Backup"), (("Enter", "Enter"), "Arquivos copiados para a pasta"))
+    restore_copy(tmux)
+    tmux.wait_for("kv", "Arquivos copiados para a pasta")
     back_to_menu(tmux, "Enter", "Arquivos copiados")
     leave(tmux, "kv", status)
     if rows_by_cpf(data) != before:
@@ -511,10 +502,9 @@ def scenario_part_killed_and_finished(tmux, data):
         raise Failure("the copy was not stopped")
     if rows_by_cpf(data).get("11144477735") == expected_rows("86288366757"):
         raise Failure("the copy was not cut short")
-    status = tmux.start("kv", data)
-    tmux.wait_for("kv", "A cópia de parte da declaração para 111.444.777-35 ANA AMARAL,")
-    expect(tmux, "interrompida, foi terminada.")
-    back_to_menu(tmux, "Enter", "A cópia de parte da declaração")
+    status = told_at_start(
+        tmux, data, "A cópia de parte da declaração para 111.444.777-35 ANA AMARAL,",
+        "interrompida, foi terminada.", gone_text="A cópia de parte da declaração")
     leave(tmux, "kv", status)
     rows = rows_by_cpf(data)
     ana = sorted([(9, "ANA AMARAL"), (1, "")] + [(4, str(line)) for line in ASSETS["86288366757"]])

@@ -54,9 +54,9 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kvtmux import (Failure, back_to_menu, declaration_menu, expect, leave,  # noqa: E402
-                    main_menu_shown, open_declaration, run_scenario, started,
-                    wait_status, walk)
+from kvtmux import (Failure, back_to_menu, declaration_menu, expect, fill_to_last_byte,  # noqa: E402
+                    leave, main_menu_shown, mount_tmpfs, open_declaration, run_scenario,
+                    started, told_at_start, unmount, wait_status, walk)
 from office_tmux_test import (FIXTURE, assets_added_to_ana, check_cpf_followed, copy_menu,  # noqa: E402
                               cpf_changed_and_left, expected_rows, fixture,
                               folder_with_taxpayers, menu_deletion, rows_by_cpf, transfer_dialog,
@@ -221,26 +221,6 @@ def scenario_cpf_change_held(tmux, data):
         raise Failure(f"ANA's rows did not follow her new CPF: {after}")
 
 
-def fill_to_last_byte(path):
-    """Writes a filler file until the disk refuses even one byte more."""
-    with open(path, "wb", buffering=0) as f:
-        for size in (1 << 16, 512, 1):
-            try:
-                while True:
-                    f.write(b"\0" * size)
-            except OSError:
-                pass
-
-
-def unmount(folder):
-    """Unmounts the test's tmpfs once the programs killed with the tmux server let go."""
-    import time
-    for _ in range(50):
-        if subprocess.run(["umount", folder], capture_output=True).returncode == 0:
-            return
-        time.sleep(0.1)
-
-
 def income_rows(data):
     """{cpf: count} of the live rows of the income from companies, read by dbfread."""
     import dbfread
@@ -266,8 +246,7 @@ def selection_refused(tmux, cpf):
 
 
 def scenario_cpf_change_on_full_disk(tmux, data):
-    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=24m", "tmpfs", data],
-                      capture_output=True).returncode != 0:
+    if not mount_tmpfs(data, "24m"):
         print("no tmpfs could be mounted: skipped")
         sys.exit(77)
     ana, new = "11144477735", "07068093868"
@@ -327,10 +306,9 @@ def scenario_cpf_change_on_full_disk(tmux, data):
             selection_refused(tmux, cpf)
         leave(tmux, "kv", status)
         os.remove(filler)
-        status = tmux.start("kv", data)
-        tmux.wait_for("kv", "A troca do CPF 111.444.777-35 para 070.680.938-68, interrompida,")
-        expect(tmux, "todos os dados do contribuinte estão no CPF novo.")
-        back_to_menu(tmux, "Enter", "interrompida")
+        status = told_at_start(
+            tmux, data, "A troca do CPF 111.444.777-35 para 070.680.938-68, interrompida,",
+            "todos os dados do contribuinte estão no CPF novo.", gone_text="interrompida")
         leave(tmux, "kv", status)
         after = rows_by_cpf(data)
         if ana in after or after.get(new) != before[ana]:

@@ -287,37 +287,13 @@ def scenario_lost_year_table(tmux, data):
         raise kvtmux.Failure("leaving created the vanished IMP0224.DBF")
 
 
-def fill_to_last_byte(path):
-    """Writes a filler file until the disk refuses even one byte more."""
-    with open(path, "wb", buffering=0) as f:
-        for size in (1 << 16, 512, 1):
-            try:
-                while True:
-                    f.write(b"\0" * size)
-            except OSError:
-                pass
-
-
-def unmount(folder):
-    """Unmounts the test's tmpfs, once the program killed with the tmux server has let go
-    of it."""
-    import subprocess
-    import time
-    for _ in range(50):
-        if subprocess.run(["umount", folder], capture_output=True).returncode == 0:
-            return
-        time.sleep(0.1)
-
-
 def scenario_quit_on_full_disk(tmux, data):
     """On a disk full to its last byte (a tmpfs of the test's own) Alt+T in the open
     declaration tries its save, which says the disk is full and keeps the declaration
     open; left without saving, Alt+T ends the program. Skipped when no tmpfs can be
     mounted."""
-    import subprocess
     import workspace_tmux_test as ws
-    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=48m", "tmpfs", data],
-                      capture_output=True).returncode != 0:
+    if not kvtmux.mount_tmpfs(data, "48m"):
         print("no tmpfs could be mounted: skipped")
         sys.exit(77)
     try:
@@ -326,7 +302,7 @@ def scenario_quit_on_full_disk(tmux, data):
         ws.create(tmux, "kv", ws.ANA)
         ws.leave_saving(tmux, "kv")
         ws.open_existing(tmux, "kv", ws.ANA)
-        fill_to_last_byte(os.path.join(data, "filler"))
+        kvtmux.fill_to_last_byte(os.path.join(data, "filler"))
         tmux.send("kv", "M-t")
         tmux.wait_for("kv", "disco", timeout=30)
         tmux.send("kv", "Enter")
@@ -337,7 +313,7 @@ def scenario_quit_on_full_disk(tmux, data):
         kvtmux.leave(tmux, "kv", status)
     finally:
         tmux.kill()
-        unmount(data)
+        kvtmux.unmount(data)
 
 
 def live_postings(data, cpf):
@@ -366,10 +342,8 @@ def scenario_postings_on_full_disk(tmux, data):
     another taxpayer's postings stay, and Alt+T still ends the program. Once room is
     freed, the postings opened and left again are the same 31. Skipped when no tmpfs can
     be mounted."""
-    import subprocess
     import workspace_tmux_test as ws
-    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=48m", "tmpfs", data],
-                      capture_output=True).returncode != 0:
+    if not kvtmux.mount_tmpfs(data, "48m"):
         print("no tmpfs could be mounted: skipped")
         sys.exit(77)
     values = [float(i) for i in range(1, 32)]
@@ -389,7 +363,7 @@ def scenario_postings_on_full_disk(tmux, data):
         ws.main_menu_shown(tmux, "kv")
         postings_menu(tmux, ws.ANA)
         filler = os.path.join(data, "filler")
-        fill_to_last_byte(filler)
+        kvtmux.fill_to_last_byte(filler)
         tmux.send("kv", "Escape")  # leaves the postings menu as "Sair" does
         tmux.wait_for("kv", "disco cheio", timeout=30)
         screen = tmux.screen("kv")
@@ -415,7 +389,7 @@ def scenario_postings_on_full_disk(tmux, data):
                 raise kvtmux.Failure(f"{cpf} has the postings {live_postings(data, cpf)}")
     finally:
         tmux.kill()
-        unmount(data)
+        kvtmux.unmount(data)
 
 
 SCENARIOS = {
