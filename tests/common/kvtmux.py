@@ -236,13 +236,18 @@ class gone(str):
     """A text that walk() waits to see go from the pane (a plain text it waits to see)."""
 
 
-def walk(tmux, *steps, name="kv"):
+def walk(tmux, *steps, name="kv", pause=0.0):
     """The steps of a path through the screens, one after the other: each a pair (keys,
-    text), the keys sent (one key name, a sequence of them, or None for none) and then
-    the text awaited on the pane, or awaited to go when given as gone(text)."""
-    for keys, text in steps:
-        if keys:
-            tmux.send(name, *([keys] if isinstance(keys, str) else keys))
+    text), the keys sent (one key name, a sequence of them, or None for none; with a
+    pause, `pause` seconds after each key) and then the text awaited on the pane, or
+    awaited to go when given as gone(text)."""
+    for step_keys, text in steps:
+        if step_keys:
+            step_keys = [step_keys] if isinstance(step_keys, str) else step_keys
+            if pause:
+                keys(tmux, *step_keys, pause=pause, name=name)
+            else:
+                tmux.send(name, *step_keys)
         if isinstance(text, gone):
             tmux.wait_gone(name, text)
         else:
@@ -251,9 +256,12 @@ def walk(tmux, *steps, name="kv"):
 
 def entered(tmux, *texts, name="kv", pause=0.0):
     """Each text typed literally and closed with Enter, with `pause` seconds after each
-    (a form that takes one field at a time)."""
+    (a form that takes one field at a time); an empty text or None is Enter alone, which
+    passes the field with what it holds."""
     for text in texts:
-        tmux.type(name, text)
+        if text:
+            tmux.run("send-keys", "-t", name, "-l", text)
+        tmux.send(name, "Enter")
         if pause:
             time.sleep(pause)
 
@@ -284,6 +292,15 @@ def cells(tmux, *texts, typing=pasted, name="kv"):
     for text in texts:
         typing(tmux, text, name=name)
         keys(tmux, "Enter", name=name)
+
+
+def clinic_payment_coded(tmux, typing=pasted, name="kv"):
+    """On the payments grid's new row: the payee CLINICA and the code 10 typed (by
+    `typing`), and the code's description box ("Médicos no Brasil.") passed with Enter."""
+    cells(tmux, "CLINICA", "10", typing=typing, name=name)
+    tmux.wait_for(name, "Médicos no Brasil.")
+    keys(tmux, "Enter", name=name)
+    tmux.wait_gone(name, "Médicos no Brasil.")
 
 
 def saved_rows(tmux, status, data, gone, base, cpf, columns, name="kv"):

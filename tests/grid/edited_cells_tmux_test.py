@@ -25,7 +25,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import kvtmux  # noqa: E402
-from kvtmux import Failure, keys, leave_saving  # noqa: E402
+from kvtmux import Failure, gone, keys, leave_saving, walk  # noqa: E402
 from kvtmux import wait_status_line as wait_status  # noqa: E402
 
 ANA = "11144477735"
@@ -51,20 +51,15 @@ def payment(tmux, data):
     status = opened(tmux, data)
     keys(tmux, "M-F7")
     tmux.wait_for("kv", "RELAÇÃO DOS PAGAMENTOS")
-    cells(tmux, "CLINICA", "10")
-    tmux.wait_for("kv", "Médicos no Brasil.")
-    keys(tmux, "Enter")
-    tmux.wait_gone("kv", "Médicos no Brasil.")
+    kvtmux.clinic_payment_coded(tmux, kvtmux.typed_at_pace)
     cells(tmux, "24530004031")
     tmux.wait_for("kv", "245.300.040-31")
     # Back on the CPF, opened with Enter and typed over at its first position.
     keys(tmux, "Left", "Enter")
     typed(tmux, "18000")
     tmux.wait_for("kv", "180.000.040-31")
-    keys(tmux, "Enter")
-    tmux.wait_for("kv", "ATENÇÃO! CPF 180.000.040-31 está incorreto.")
-    keys(tmux, "Enter")
-    tmux.wait_gone("kv", "está incorreto")
+    walk(tmux, ("Enter", "ATENÇÃO! CPF 180.000.040-31 está incorreto."),
+         ("Enter", gone("está incorreto")), pause=0.3)
     # Esc leaves the cell as it was stored.
     keys(tmux, "Escape")
     tmux.wait_for("kv", "245.300.040-31")
@@ -100,10 +95,8 @@ ELSEWHERE = "Lance o valor do imposto pago na operação comum"
 
 def day_trade(tmux, data):
     status = opened(tmux, data)
-    keys(tmux, "M-F10")
-    tmux.wait_for("kv", "│ Rendimentos (F1)")
-    keys(tmux, *["Right"] * 8)
-    tmux.wait_for("kv", "Renda Variável Day-Trade")
+    walk(tmux, ("M-F10", "│ Rendimentos (F1)"), ((*["Right"] * 8,), "Renda Variável Day-Trade"),
+         pause=0.3)
     tmux.send("kv", *["Down"] * 5)
     time.sleep(0.3)
     keys(tmux, "Enter")
@@ -120,12 +113,8 @@ def day_trade(tmux, data):
     wait_status(tmux, ELSEWHERE)
     if "190,00" in tmux.screen("kv") or "910,00" in tmux.screen("kv"):
         raise Failure(f"the refused line took the keys:\n{tmux.screen('kv')}")
-    keys(tmux, "Enter")
-    tmux.wait_for("kv", "ERRO")
-    keys(tmux, "Enter")
-    tmux.wait_gone("kv", "ERRO")
-    keys(tmux, "Escape")
-    tmux.wait_gone("kv", "Mercado/Ativo em Oper. DayTrade")
+    walk(tmux, ("Enter", "ERRO"), ("Enter", gone("ERRO")),
+         ("Escape", gone("Mercado/Ativo em Oper. DayTrade")), pause=0.3)
     leave_saving(tmux, status, data)
     lines = {(int(r["RVAR_NRO"]), r["DAY_TRADE"]): r["REC_MES01"]
              for r in kvtmux.table_rows(data, "IMP0724") if r["TIPO_BEM"] == 4}

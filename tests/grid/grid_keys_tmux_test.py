@@ -20,7 +20,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import kvtmux  # noqa: E402
-from kvtmux import Failure, cells, keys, leave_saving, rows_of  # noqa: E402
+from kvtmux import Failure, cells, keys, leave_saving, rows_of, walk  # noqa: E402
 from kvtmux import pasted as typed  # noqa: E402
 
 ANA = "11144477735"
@@ -48,14 +48,9 @@ def payment_person(tmux, data):
     tmux.wait_for("kv", "RELAÇÃO DOS DEPENDENTES")
     cells(tmux, "ANA FILHA", "21")
     tmux.wait_for("kv", "Filho(a) ou enteado(a)")
-    keys(tmux, "Enter", "Tab")
-    tmux.wait_for("kv", "RELAÇÃO DOS ALIMENTANDOS")
-    keys(tmux, "Tab")
-    tmux.wait_for("kv", "RELAÇÃO DOS PAGAMENTOS")
-    cells(tmux, "CLINICA", "10")
-    tmux.wait_for("kv", "Médicos no Brasil.")
-    keys(tmux, "Enter")               # the code's description box
-    tmux.wait_gone("kv", "Médicos no Brasil.")
+    walk(tmux, (("Enter", "Tab"), "RELAÇÃO DOS ALIMENTANDOS"), ("Tab", "RELAÇÃO DOS PAGAMENTOS"),
+         pause=0.3)
+    kvtmux.clinic_payment_coded(tmux)
     typed(tmux, "1")                  # the person number, typed at once
     tmux.wait_for("kv", "1 - ANA FILHA")  # the list of people beside the input
     keys(tmux, "Enter")               # the number; the list goes with the input

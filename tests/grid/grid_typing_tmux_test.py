@@ -27,7 +27,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import kvtmux  # noqa: E402
-from kvtmux import Failure, cells, keys, leave_saving, rows_of  # noqa: E402
+from kvtmux import Failure, cells, gone, keys, leave_saving, rows_of, walk  # noqa: E402
 from kvtmux import pasted as typed  # noqa: E402
 from kvtmux import wait_status_line as wait_status  # noqa: E402
 
@@ -82,10 +82,8 @@ def carne(tmux, data):
     typed(tmux, "800")    # the payer's amount: its months open with it
     tmux.wait_for("kv", "Valores Mensais")
     tmux.wait_for("kv", "800,00")
-    keys(tmux, "Enter", "Escape")
-    tmux.wait_gone("kv", "Valores Mensais")
-    keys(tmux, "Escape")
-    tmux.wait_gone("kv", "Nome da fonte pagadora")
+    walk(tmux, (("Enter", "Escape"), gone("Valores Mensais")),
+         ("Escape", gone("Nome da fonte pagadora")), pause=0.3)
     # The carnê-leão paid: its window takes the name typed and the whole total.
     keys(tmux, "Right", "Right", "Right", "Right", "Enter")
     tmux.wait_for("kv", "Total Leao")
@@ -110,10 +108,7 @@ def carne_f7(tmux, data):
     tmux.wait_for("kv", "Dep+Pre+Pen")
     keys(tmux, "M-a")     # mode 2, with its explanation
     tmux.wait_for("kv", "SO OS TOTAIS")
-    keys(tmux, "Enter")
-    tmux.wait_for("kv", "2)SÓ OS TOTAIS")
-    keys(tmux, "F7")
-    tmux.wait_for("kv", "TOTAL DOS RENDIMENTOS")
+    walk(tmux, ("Enter", "2)SÓ OS TOTAIS"), ("F7", "TOTAL DOS RENDIMENTOS"), pause=0.3)
     leave_saving(tmux, status, data)
 
 
@@ -143,10 +138,8 @@ def debts(tmux, data):
     keys(tmux, "Enter", "Enter")
     cells(tmux, "300")
     tmux.wait_for("kv", "│F│        900,00│")
-    keys(tmux, "Up", "Delete")
-    tmux.wait_for("kv", "Confirma a Exclusão dessa linha?")
-    keys(tmux, "s")
-    tmux.wait_for("kv", "│F│        300,00│")
+    walk(tmux, (("Up", "Delete"), "Confirma a Exclusão dessa linha?"),
+         ("s", "│F│        300,00│"), pause=0.3)
     saved = kvtmux.saved_rows(tmux, status, data, "INS=Inclui DEL=Elimina", "IMP0524", ANA,
                               ("I8_2", "I8_3", "I8_7", "I8_5"))
     if saved != [("OUTRA DIVIDA", 100, 300, 0)]:
@@ -157,10 +150,7 @@ def payment(tmux, data):
     status = opened(tmux, data)
     keys(tmux, "M-F7")
     tmux.wait_for("kv", "RELAÇÃO DOS PAGAMENTOS")
-    cells(tmux, "CLINICA", "10")
-    tmux.wait_for("kv", "Médicos no Brasil.")
-    keys(tmux, "Enter")
-    tmux.wait_gone("kv", "Médicos no Brasil.")
+    kvtmux.clinic_payment_coded(tmux)
     cells(tmux, "11222333000181")   # no dependants: the number is passed over
     tmux.wait_for("kv", "11.222.333/0001-81")
     saved = kvtmux.saved_rows(tmux, status, data, "RELAÇÃO DOS PAGAMENTOS", "IMP0624", ANA,

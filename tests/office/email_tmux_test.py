@@ -31,8 +31,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "print"))
-from kvtmux import (Failure, append_rows, gone, leave, main_menu_shown, scenario_main,  # noqa: E402
-                    smtp_sink, started, table_rows, walk)
+from kvtmux import (Failure, append_rows, entered, gone, leave, main_menu_shown,  # noqa: E402
+                    scenario_main, smtp_sink, started, table_rows, walk)
 from print_tmux_test import open_menu  # noqa: E402
 
 ANA = "11144477735"
@@ -92,14 +92,7 @@ def run(tmux, data, sink_dir, port):
     status = tmux.start("kv", data, settings=[f"KV_EMAIL_CA={sink_dir}/cert.pem",
                                               "KV_EMAIL_SEGUNDOS=20"])
     main_menu_shown(tmux, "kv")
-    email_item(tmux, 0)
-    tmux.wait_for("kv", "Servidor de saída (SMTP):")
-    for text in (f"127.0.0.1:{port}", "conta", "escritorio@example.com", "N", "segredo-1"):
-        tmux.type("kv", text)
-        time.sleep(0.2)
-    tmux.wait_for("kv", "Confirma os dados ?")
-    tmux.send("kv", "s")
-    tmux.wait_gone("kv", "Servidor de saída (SMTP):")
+    configure(tmux, port, "N", "segredo-1")
     email_item(tmux, 1)
     tmux.wait_for("kv", "Assunto:")
     # F1 lists the folder's taxpayers; the pick fills the CPF and the recipient.
@@ -110,9 +103,7 @@ def run(tmux, data, sink_dir, port):
     expect_screen(tmux, "111.444.777-35")
     tmux.send("kv", "Enter")
     tmux.send("kv", "Enter")
-    for text in (SUBJECT, attachment, "S", "N"):
-        tmux.type("kv", text)
-        time.sleep(0.2)
+    entered(tmux, SUBJECT, attachment, "S", "N", pause=0.2)
     tmux.wait_for("kv", "Confirma os dados ?")
     tmux.send("kv", "s")
     tmux.wait_for("kv", "Envia agora o Email?")
@@ -161,15 +152,23 @@ def table_rows_anywhere(root, base):
 BOB = "52998224725"
 
 
+def configure(tmux, port, remember, password):
+    """"Configura Email": the sink's address, the account, the sender, whether to remember
+    the password and the password (empty: none typed), confirmed."""
+    email_item(tmux, 0)
+    tmux.wait_for("kv", "Servidor de saída (SMTP):")
+    entered(tmux, f"127.0.0.1:{port}", "conta", "escritorio@example.com", remember, password,
+            pause=0.2)
+    tmux.wait_for("kv", "Confirma os dados ?")
+    tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Servidor de saída (SMTP):")
+
+
 def prepare(tmux, cpf, subject, attachment, pending, letter="N"):
     """Fills "Prepara o Email" (the values typed over what the form keeps) and confirms."""
     email_item(tmux, 1)
     tmux.wait_for("kv", "Assunto:")
-    for text in (cpf, None, subject, attachment, pending, letter):
-        if text is not None:
-            tmux.run("send-keys", "-t", "kv", "-l", text)
-        tmux.send("kv", "Enter")
-        time.sleep(0.25)
+    entered(tmux, cpf, None, subject, attachment, pending, letter, pause=0.25)
     tmux.wait_for("kv", "Confirma os dados ?")
     tmux.send("kv", "s")
     tmux.wait_for("kv", "Envia agora o Email?")
@@ -196,16 +195,7 @@ def edges(tmux, data, sink_dir, port):
         f.write(b"anexo")
     status = started(tmux, data, settings=[f"KV_EMAIL_CA={sink_dir}/cert.pem"])
     # The settings saved with remembering off and no password typed there.
-    email_item(tmux, 0)
-    tmux.wait_for("kv", "Servidor de saída (SMTP):")
-    for text in (f"127.0.0.1:{port}", "conta", "escritorio@example.com", "N", ""):
-        if text:
-            tmux.run("send-keys", "-t", "kv", "-l", text)
-        tmux.send("kv", "Enter")
-        time.sleep(0.2)
-    tmux.wait_for("kv", "Confirma os dados ?")
-    tmux.send("kv", "s")
-    tmux.wait_gone("kv", "Servidor de saída (SMTP):")
+    configure(tmux, port, "N", "")
 
     # Only checker findings: an empty body is asked about; No sends nothing.
     prepare(tmux, BOB, "Assunto", "", "S")
@@ -284,14 +274,7 @@ def remembered_run(tmux, data, sink_dir, port):
         f.write(b"anexo")
     settings = [f"KV_EMAIL_CA={sink_dir}/cert.pem"]
     status = started(tmux, data, settings=settings)
-    email_item(tmux, 0)
-    tmux.wait_for("kv", "Servidor de saída (SMTP):")
-    for text in (f"127.0.0.1:{port}", "conta", "escritorio@example.com", "S", "segredo-1"):
-        tmux.type("kv", text)
-        time.sleep(0.2)
-    tmux.wait_for("kv", "Confirma os dados ?")
-    tmux.send("kv", "s")
-    tmux.wait_gone("kv", "Servidor de saída (SMTP):")
+    configure(tmux, port, "S", "segredo-1")
     leave(tmux, "kv", status)
     row = table_rows_anywhere(tmux.tmp, "DEFINE")[0]
     if row["MEMORIZ"] != "S" or not row["SEN_USUA"].strip() or "segredo" in row["SEN_USUA"]:
@@ -329,14 +312,7 @@ def letter_run(tmux, data, sink_dir, port):
         f.write(b"\xb2\xb3  5 70 7066 3 3\xb3\xb2Prezada \xaeNome\xaf, do bairro \xaeBairro\xaf: "
                 + "seguem os honorários.".encode("cp850"))
     status = started(tmux, data, settings=[f"KV_EMAIL_CA={sink_dir}/cert.pem"])
-    email_item(tmux, 0)
-    tmux.wait_for("kv", "Servidor de saída (SMTP):")
-    for text in (f"127.0.0.1:{port}", "conta", "escritorio@example.com", "N", "segredo-1"):
-        tmux.type("kv", text)
-        time.sleep(0.2)
-    tmux.wait_for("kv", "Confirma os dados ?")
-    tmux.send("kv", "s")
-    tmux.wait_gone("kv", "Servidor de saída (SMTP):")
+    configure(tmux, port, "N", "segredo-1")
     prepare(tmux, ANA, "Honorarios", "", "N", letter="S")
     tmux.wait_for("kv", "Nome da Carta:")
     tmux.type("kv", "FEES")
