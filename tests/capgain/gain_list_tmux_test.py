@@ -13,8 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kvtmux import (Failure, leave_declaration, no_error_log, scenario_main,  # noqa: E402
-                    start_declaration)
+from kvtmux import Failure, leave_saving, scenario_main, start_declaration  # noqa: E402
 from gain_form_tmux_test import CPF, FORM, LIST_TOTAL, TODAY, field, open_movables  # noqa: E402
 
 
@@ -58,8 +57,7 @@ def scenario(tmux, data):
         raise Failure(f"the list's footing does not count two gains: {footing!r}")
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", LIST_TOTAL)
-    leave_declaration(tmux, status)
-    no_error_log(data)
+    leave_saving(tmux, status, data)
 
 
 def main():

@@ -74,24 +74,28 @@ def wait_printed(path):
     raise Failure("the DARF never reached the print destination")
 
 
-def late_month(tmux, data):
-    status = started(tmux, data, env=(TODAY,))
+def carne_leao_run(tmux, data, today, month):
+    """A new taxpayer created, his carnê-leão of `month` (two digits) written into the folder
+    (income 5000,00, deduction 100,00, tax 354,47), and the program started again with a
+    print viewer of the test's own; the selection's report "Darfes" (the fifth of "1- O que
+    imprimir") is chosen and its print begun, up to the taxpayer selection. Returns the
+    status file and the file the viewer prints into."""
+    status = started(tmux, data, env=(today,))
     choose_taxpayer(tmux, new=True)
     leave_declaration(tmux, status)
-    append_rows(data, "IMP1224", [{"cpf": CPF, "cpfdepen": "", "i2_105": 5000.0,
-                                   "i2_605": 354.47, "i2_505": 100.0}])
+    append_rows(data, "IMP1224", [{"cpf": CPF, "cpfdepen": "", f"i2_1{month}": 5000.0,
+                                   f"i2_6{month}": 354.47, f"i2_5{month}": 100.0}])
     script, printed = viewer(tmux.tmp)
-    status = started(tmux, data, env=(TODAY, f"KV_VISUALIZADOR={script}"))
-    # The selection's report: "Darfes", the fifth of "1- O que imprimir".
-    tmux.send("kv", "M-F10", "Right", "Right", "Right")
-    tmux.wait_for("kv", "Darfes")
-    tmux.send("kv", "Down", "Down", "Down", "Down", "Enter")
-    tmux.wait_gone("kv", "Livro caixa Rural")
-    # The print of the selection, and the taxpayer.
-    tmux.send("kv", "M-F10", "Left", "Left", "Left", "Left")
-    tmux.wait_for("kv", "Imprime os itens selecionados")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Pasta atual")
+    status = started(tmux, data, env=(today, f"KV_VISUALIZADOR={script}"))
+    walk(tmux, (("M-F10", "Right", "Right", "Right"), "Darfes"),
+         (("Down", "Down", "Down", "Down", "Enter"), gone("Livro caixa Rural")),
+         (("M-F10", "Left", "Left", "Left", "Left"), "Imprime os itens selecionados"),
+         ("Enter", "Pasta atual"))
+    return status, printed
+
+
+def late_month(tmux, data):
+    status, printed = carne_leao_run(tmux, data, TODAY, "05")
     # The selection's key line, there again after a look-up list was left.
     keys = "ESC Sai - Ordenado por (F1=Nome F2=CPF F3=Status)"
     tmux.wait_for("kv", keys)
@@ -239,18 +243,8 @@ def marked(tmux, data):
 
 
 def stale_table(tmux, data):
-    today = "KV_TEST_TODAY=15/12/2026"
-    status = started(tmux, data, env=(today,))
-    choose_taxpayer(tmux, new=True)
-    leave_declaration(tmux, status)
-    append_rows(data, "IMP1224", [{"cpf": CPF, "cpfdepen": "", "i2_109": 5000.0,
-                                   "i2_609": 354.47, "i2_509": 100.0}])
-    script, printed = viewer(tmux.tmp)
-    status = started(tmux, data, env=(today, f"KV_VISUALIZADOR={script}"))
-    walk(tmux, (("M-F10", "Right", "Right", "Right"), "Darfes"),
-         (("Down", "Down", "Down", "Down", "Enter"), gone("Livro caixa Rural")),
-         (("M-F10", "Left", "Left", "Left", "Left"), "Imprime os itens selecionados"),
-         ("Enter", "Pasta atual"), ("Enter", "DARF CALCULADO"),
+    status, printed = carne_leao_run(tmux, data, "KV_TEST_TODAY=15/12/2026", "09")
+    walk(tmux, ("Enter", "DARF CALCULADO"),
          (("M-F10", "Down", "Right"), "Só um Mês"), ("Enter", "Mês inicial"))
     tmux.type("kv", "9")
     missing = "A tabela vai até 12/2024: faltam as taxas até 11/2026."

@@ -187,6 +187,18 @@ def to_pick(tmux, origin, dest, name="kv"):
     tmux.send(name, "Escape")
 
 
+def kv2023_dialog_passed(tmux, origin, dest):
+    """The previous edition's item over an origin into an existing dest: the folder dialog
+    filled, Enter, and once it shows again, Esc (the pick list or a refusal)."""
+    kv2023_item(tmux)
+    replace_field(tmux, origin)
+    replace_field(tmux, dest)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Local onde instalou o KV2023")
+    time.sleep(0.3)
+    tmux.send("kv", "Escape")
+
+
 def valid_cpf(n):
     """A CPF with its check digits for the nine digits of n."""
     digits = [int(c) for c in f"{n:09d}"]
@@ -372,13 +384,7 @@ def scenario_window_refusals(tmux, data):
         raise Failure(f"the destination was written: {os.listdir(dest)}")
 
     # A pick with nobody marked.
-    kv2023_item(tmux)
-    replace_field(tmux, origin)
-    replace_field(tmux, dest)
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Local onde instalou o KV2023")
-    time.sleep(0.3)
-    tmux.send("kv", "Escape")
+    kv2023_dialog_passed(tmux, origin, dest)
     tmux.wait_for("kv", "Seleção para a importação")
     tmux.wait_for("kv", TAXPAYERS[0][1])
     tmux.send("kv", "Escape")
@@ -393,13 +399,7 @@ def scenario_window_refusals(tmux, data):
     shutil.copytree(origin, damaged)
     with open(os.path.join(damaged, "IMP0923.DBF"), "ab") as f:
         f.write(b"XYZ")
-    kv2023_item(tmux)
-    replace_field(tmux, damaged)
-    replace_field(tmux, dest)
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Local onde instalou o KV2023")
-    time.sleep(0.3)
-    tmux.send("kv", "Escape")
+    kv2023_dialog_passed(tmux, damaged, dest)
     tmux.wait_for("kv", "A tabela IMP0923.DBF da pasta de origem não pode ser lida")
     screen = tmux.screen("kv")
     if "byte(s) depois do último registro" not in screen or "descartados" in screen:

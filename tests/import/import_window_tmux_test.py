@@ -70,13 +70,20 @@ def close_boxes(tmux):
     raise Failure(f"the import's boxes do not close:\n{tmux.screen('kv')}")
 
 
-def scenario_authority_two_taxpayers(tmux, data):
+def declarations_of_both(tmux):
+    """A folder of the authority's declarations of both taxpayers, written by the fixture
+    program. Returns the folder."""
     origin = os.path.join(tmux.tmp, "gravadas")
     os.makedirs(origin)
     args = [FIXTURE, origin]
     for cpf, name in TAXPAYERS:
         args += [cpf, name]
     subprocess.run(args, check=True)
+    return origin
+
+
+def scenario_authority_two_taxpayers(tmux, data):
+    origin = declarations_of_both(tmux)
     status = started_window(tmux, data)
     authority_to_pick(tmux, origin, data)
     all_marked(tmux, "│BRUNO BARROS", *(name for _, name in TAXPAYERS), pause=0.3)
@@ -110,12 +117,7 @@ def scenario_authority_cut_in_taxpayer(tmux, data):
     with her income row once, and opens without a recovery question; her save shows no
     box about another terminal."""
     import workspace_tmux_test as ws
-    origin = os.path.join(tmux.tmp, "gravadas")
-    os.makedirs(origin)
-    args = [FIXTURE, origin]
-    for cpf, name in TAXPAYERS:
-        args += [cpf, name]
-    subprocess.run(args, check=True)
+    origin = declarations_of_both(tmux)
     ana = TAXPAYERS[0][0]
     status = authority_import_of_both(tmux, data, origin,
                                       ["KV_TEST_STOP_IN_REPLACEMENT=IMP0224.DBF"])

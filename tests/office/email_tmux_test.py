@@ -281,13 +281,7 @@ def remembered_run(tmux, data, sink_dir, port):
         raise Failure(f"the password is not kept protected: {row['SEN_USUA']!r}")
     status = started(tmux, data, settings=settings)
     prepare(tmux, ANA, "Recibo", attachment, "N")
-    tmux.wait_for("kv", "Email enviado", "Informe a senha:", timeout=30)
-    expect_screen(tmux, "Email enviado")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Envia Email para outro contribuinte?")
-    tmux.send("kv", "n")
-    tmux.wait_gone("kv", "Assunto:")
-    leave(tmux, "kv", status)
+    sent_and_left(tmux, status, "Informe a senha:")
     if message(sink_dir, 1)["To"] != "ana@example.org":
         raise Failure("the message did not reach the sink")
 
@@ -316,17 +310,20 @@ def letter_run(tmux, data, sink_dir, port):
     prepare(tmux, ANA, "Honorarios", "", "N", letter="S")
     tmux.wait_for("kv", "Nome da Carta:")
     tmux.type("kv", "FEES")
-    tmux.wait_for("kv", "Email enviado", "Não foi possível ler a carta", timeout=30)
-    expect_screen(tmux, "Email enviado")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Envia Email para outro contribuinte?")
-    tmux.send("kv", "n")
-    tmux.wait_gone("kv", "Assunto:")
-    leave(tmux, "kv", status)
+    sent_and_left(tmux, status, "Não foi possível ler a carta")
     body = message(sink_dir, 1).get_body(("plain",)).get_content()
     want = "Prezada ANA AMARAL, do bairro CENTRO: seguem os honorários."
     if body.strip() != want:
         raise Failure(f"the body is {body!r}, not the merged letter {want!r}")
+
+
+def sent_and_left(tmux, status, instead):
+    """The send ends with "Email enviado" (not `instead`, what would show had it failed),
+    no other taxpayer, and the program left."""
+    tmux.wait_for("kv", "Email enviado", instead, timeout=30)
+    expect_screen(tmux, "Email enviado")
+    walk(tmux, ("Enter", "Envia Email para outro contribuinte?"), ("n", gone("Assunto:")))
+    leave(tmux, "kv", status)
 
 
 def expect_screen(tmux, text):

@@ -352,13 +352,20 @@ def restore_copy(tmux):
     tmux.send("kv", "Enter", "Enter")
 
 
-def scenario_backup_killed_midway(tmux, data):
+def folder_copied(tmux, data):
+    """The folder of four taxpayers copied to a backup folder beside it in a run of its own.
+    Returns the backup folder."""
     folder_with_taxpayers(tmux, data)
     backup = os.path.join(os.path.dirname(data), "copia")
     status = started(tmux, data)
     make_copy(tmux, backup)
     copy_made(tmux)
     leave(tmux, "kv", status)
+    return backup
+
+
+def scenario_backup_killed_midway(tmux, data):
+    backup = folder_copied(tmux, data)
     fixture(data, "IMP0924", 9, [{"CPF": "07068093868", "NOMECONTR": "EVA ELIAS"}])
     fixture(data, "IMP0424", 4, [{"CPF": "07068093868", "I7_0": 10}])
     changed = rows_by_cpf(data)
@@ -410,12 +417,7 @@ def scenario_backup_and_restore(tmux, data):
     cópia > Do Dravenco puts the copies back, and the folder reads as it was. The restore
     warns first that every CPF of the copy is written over the folder: "N" changes
     nothing."""
-    folder_with_taxpayers(tmux, data)
-    backup = os.path.join(os.path.dirname(data), "copia")
-    status = started(tmux, data)
-    make_copy(tmux, backup)
-    copy_made(tmux)
-    leave(tmux, "kv", status)
+    backup = folder_copied(tmux, data)
     before = rows_by_cpf(data)
     if rows_by_cpf(backup) != before:
         raise Failure(f"the copy holds {rows_by_cpf(backup)}, the folder {before}")

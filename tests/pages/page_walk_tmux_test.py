@@ -14,8 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, leave_declaration, no_error_log, scenario_main,  # noqa: E402
-                    start_declaration)
+from kvtmux import Failure, leave_saving, scenario_main, start_declaration  # noqa: E402
 
 CPF = "52998224725"
 COMPANY_INCOME = "RENDIMENTOS TRIBUTÁVEIS E ISENTOS RECEBIDOS DE PESSOAS JURÍDICAS"
@@ -93,8 +92,7 @@ def walks(tmux, data):
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", ASSETS_AND_DEBTS, timeout=5.0)
 
-    leave_declaration(tmux, status)
-    no_error_log(data)
+    leave_saving(tmux, status, data)
 
 
 def main():
