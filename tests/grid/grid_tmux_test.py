@@ -51,10 +51,8 @@ def scenario(tmux, data):
          ((ANA, "Enter"), "em nenhuma das Pastas indicadas. Inclui?"), ("s", DECLARATION_BAR))
 
     # Cálculo(F7) > Notas pessoais in the declaration's menu bar.
-    tmux.send("kv", "M-F10", *["Right"] * 7)
-    tmux.wait_for("kv", "Notas pessoais")
-    tmux.send("kv", "Down", "Down", "Down", "Enter")
-    tmux.wait_for("kv", NOTES_HEADER)
+    walk(tmux, (("M-F10", *["Right"] * 7), "Notas pessoais"),
+         (("Down", "Down", "Down", "Enter"), NOTES_HEADER))
     # The empty grid stands on its new row: typing starts the first cell.
     tmux.type("kv", "LIGAR PARA O CLIENTE")
     tmux.wait_for("kv", "LIGAR PARA O CLIENTE")
@@ -251,26 +249,18 @@ SEVERAL_QUESTION = "Insere quantas linhas"
 
 def insert_several(tmux, count):
     """Alt+L on the current row and the one digit `count` typed into the question."""
-    tmux.send("kv", "M-l")
-    tmux.wait_for("kv", SEVERAL_QUESTION)
-    tmux.send("kv", count, "Enter")
-    tmux.wait_gone("kv", SEVERAL_QUESTION)
+    walk(tmux, ("M-l", SEVERAL_QUESTION), ((count, "Enter"), gone(SEVERAL_QUESTION)))
 
 
 def several(tmux, data):
     status = kvtmux.start_declaration(tmux, data, ANA)
-    tmux.send("kv", "M-F10", *["Right"] * 7)
-    tmux.wait_for("kv", "Notas pessoais")
-    tmux.send("kv", "Down", "Down", "Down", "Enter")
-    tmux.wait_for("kv", NOTES_HEADER)
+    walk(tmux, (("M-F10", *["Right"] * 7), "Notas pessoais"),
+         (("Down", "Down", "Down", "Enter"), NOTES_HEADER))
     tmux.type("kv", "PRIMEIRA NOTA")
     tmux.wait_for("kv", "PRIMEIRA NOTA")
     tmux.send("kv", "Up")
     # Esc in the question adds nothing; 2 adds two lines and stands on the first of them.
-    tmux.send("kv", "M-l")
-    tmux.wait_for("kv", SEVERAL_QUESTION)
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", SEVERAL_QUESTION)
+    walk(tmux, ("M-l", SEVERAL_QUESTION), ("Escape", gone(SEVERAL_QUESTION)))
     insert_several(tmux, "2")
     tmux.type("kv", "SEGUNDA NOTA")
     tmux.wait_for("kv", "SEGUNDA NOTA")

@@ -87,10 +87,7 @@ def scenario_window_converts_three(tmux, data):
 
     status = started(tmux, data, settings=env)
     declaration_menu(tmux, "i", "Buscar de programas da Dravenco")
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "KV2023")
-    tmux.send("kv", "k")
-    tmux.wait_for("kv", "Importação buscando dados KV2023")
+    walk(tmux, ("M-F10", "KV2023"), ("k", "Importação buscando dados KV2023"))
     tmux.wait_for("kv", "Local onde instalou o KV2023")
     screen = tmux.screen("kv")
     # The previous installation is proposed: the stored one with 2024 turned into 2023.
@@ -104,10 +101,7 @@ def scenario_window_converts_three(tmux, data):
     tmux.wait_gone("kv", "Pastas usadas em no KV20")
     replace_field(tmux, origin)
     replace_field(tmux, dest)
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Cria a nova pasta?")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "Local onde instalou o KV2023")
+    walk(tmux, ("Enter", "Cria a nova pasta?"), ("s", "Local onde instalou o KV2023"))
     time.sleep(0.3)
     tmux.send("kv", "Escape")
     all_marked(tmux, CARLA_MARKED, *(name for _, name in TAXPAYERS))
@@ -325,10 +319,8 @@ def scenario_two_terminals(tmux, data):
     all_marked(tmux, CARLA_MARKED, TAXPAYERS[2][1])
     questions(tmux, "Enter")
     tmux.wait_for("kv", "O dependente completou 25 anos")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Pagamento a FACULDADE nao convertido")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+    walk(tmux, ("Enter", "Pagamento a FACULDADE nao convertido"),
+         ("Enter", "Buscar de programas da Dravenco"))
     # The first terminal's pick is still there, and converts nobody unmarked.
     if "Seleção para a importação" not in tmux.screen("t1"):
         raise Failure(f"the first terminal's pick went:\n{tmux.screen('t1')}")
@@ -387,10 +379,8 @@ def scenario_window_refusals(tmux, data):
     kv2023_dialog_passed(tmux, origin, dest)
     tmux.wait_for("kv", "Seleção para a importação")
     tmux.wait_for("kv", TAXPAYERS[0][1])
-    tmux.send("kv", "Escape")
-    tmux.wait_for("kv", "Nenhum contribuinte foi marcado para a conversão.")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Nenhum contribuinte foi marcado")
+    walk(tmux, ("Escape", "Nenhum contribuinte foi marcado para a conversão."),
+         ("Enter", gone("Nenhum contribuinte foi marcado")))
     tmux.wait_for("kv", "Buscar de programas da Dravenco")
 
     # An origin table with bytes past its last row: what was found is told (the origin is
@@ -414,23 +404,17 @@ def scenario_window_refusals(tmux, data):
     replace_field(tmux, empty)
     replace_field(tmux, dest)
     time.sleep(0.3)
-    tmux.send("kv", "Escape")
-    tmux.wait_for("kv", "O local escolhido não contém a informação pedida da Receita")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+    walk(tmux, ("Escape", "O local escolhido não contém a informação pedida da Receita"),
+         ("Enter", "Buscar de programas da Dravenco"))
 
     # The asset lists in XML: a folder without any says so.
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "Bens no formato XML")
-    tmux.send("kv", "x")
-    tmux.wait_for("kv", "Importação dos Bens buscando dados dos arquivos .XML")
+    walk(tmux, ("M-F10", "Bens no formato XML"),
+         ("x", "Importação dos Bens buscando dados dos arquivos .XML"))
     replace_field(tmux, origin)
     replace_field(tmux, dest)
     time.sleep(0.3)
-    tmux.send("kv", "Escape")
-    tmux.wait_for("kv", "O local escolhido não contém os arquivos solicitados")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+    walk(tmux, ("Escape", "O local escolhido não contém os arquivos solicitados"),
+         ("Enter", "Buscar de programas da Dravenco"))
     window_left(tmux, status)
     if any(table_rows(dest, "IMP0924")):
         raise Failure("a taxpayer was converted without being marked")
@@ -488,10 +472,8 @@ def sibling_run(tmux, qmr, dest, told):
     tmux.send("kv", "Escape")
     all_marked(tmux, "│BRUNO BARROS                  │QMR2/KV 2024│S     │", "QMR2/KV 2024")
     tmux.wait_for("kv", "Encontrando Livro Caixa já convertido anteriormente?")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "Encontrando Imóveis Rurais já convertido anteriormente?")
-    tmux.send("kv", "s")
-    tmux.wait_gone("kv", "Encontrando Imóveis Rurais")
+    walk(tmux, ("s", "Encontrando Imóveis Rurais já convertido anteriormente?"),
+         ("s", gone("Encontrando Imóveis Rurais")))
     # The run ends with its counts readable in its closing box.
     tmux.wait_for("kv", told)
     tmux.send("kv", "Enter")

@@ -238,10 +238,7 @@ def scenario_payroll_typed(tmux, data):
     typed(tmux, "1000,50", "Enter")
     typed(tmux, "100", "Enter")
     tmux.wait_for("kv", "1.000,50")
-    tmux.send("kv", "PageDown")
-    tmux.wait_for("kv", "Confirma os dados?")
-    tmux.send("kv", "s")
-    tmux.wait_gone("kv", "Confirma os dados?")
+    walk(tmux, ("PageDown", "Confirma os dados?"), ("s", gone("Confirma os dados?")))
     # The next statement keeps the payer; this CPF is found and corrected.
     typed(tmux, cpf, "Enter")
     tmux.wait_for("kv", "CPF já existente! Outra fonte de Renda?")
@@ -336,19 +333,14 @@ def scenario_payroll_layout(tmux, data):
          ("i", "Drive e pasta do Arquivo FOLHA.TXT"))
     replace_field(tmux, folder)
     tmux.wait_for("kv", "Arquivo para a importação FOLHA.TXT não localizado!")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Deseja saber o Leiaute dos campos para gerar o arquivo?")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "Cpf do contribuinte")
+    walk(tmux, ("Enter", "Deseja saber o Leiaute dos campos para gerar o arquivo?"),
+         ("s", "Cpf do contribuinte"))
     if "Quant.de meses RRA" in tmux.screen("kv"):
         raise Failure(f"the whole layout fits the screen:\n{tmux.screen('kv')}")
     tmux.send("kv", "End")
     tmux.wait_for("kv", "Quant.de meses RRA")
     tmux.wait_for("kv", "Desc. outros isento")
-    tmux.send("kv", "Home")
-    tmux.wait_for("kv", "Cpf do contribuinte")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Cpf do contribuinte")
+    walk(tmux, ("Home", "Cpf do contribuinte"), ("Enter", gone("Cpf do contribuinte")))
     window_left(tmux, status)
 
 

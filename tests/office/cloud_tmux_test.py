@@ -32,8 +32,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, append_rows, back_to_menu, expect, leave, scenario_main,  # noqa: E402
-                    started, table_file, table_rows)
+from kvtmux import (Failure, append_rows, back_to_menu, expect, gone, leave,  # noqa: E402
+                    scenario_main, started, table_file, table_rows, walk)
 
 STANDIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common",
                        "cloud_standin.py")
@@ -137,10 +137,8 @@ def register(tmux, data, service):
         raise Failure(f"the password is shown:\n{screen}")
     if service.requests():
         raise Failure(f"the service was reached before the form was done: {service.asked()}")
-    tmux.send("kv", "Escape")
-    tmux.wait_for("kv", "Cadastro Criado na nuvem")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Cadastro Criado na nuvem")
+    walk(tmux, ("Escape", "Cadastro Criado na nuvem"),
+         ("Enter", gone("Cadastro Criado na nuvem")))
     want = ["GET /api/Home/anonymous", "POST /api/Home/login", "GET /api/Home/11222333000181",
             "POST /api/Contbl/Incluir", "GET /api/Home/11222333000181"]
     if service.asked() != want:
@@ -324,10 +322,7 @@ def scenario_sending_stops_between_taxpayers(tmux, data):
         expect(tmux, "Nome: CARLA COSTA", "ESC - Interrompe o Envio para Nuvem")
         tmux.send("kv", "Escape")
         tmux.wait_for("kv", "Abandona a Envio para Nuvem?", timeout=20)
-        tmux.send("kv", "s")
-        tmux.wait_for("kv", "   2 Cadastro(s) feito(s)")
-        tmux.send("kv", "Enter")
-        tmux.wait_for("kv", "412.345.678-22 CARLA COSTA: ")
+        walk(tmux, ("s", "   2 Cadastro(s) feito(s)"), ("Enter", "412.345.678-22 CARLA COSTA: "))
         back_to_menu(tmux, "Enter", "Senhas iniciais na Nimbora")
         leave(tmux, "kv", status)
     finally:

@@ -29,8 +29,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, back_to_menu, declaration_menu, expect, leave,  # noqa: E402
-                    main_menu_shown, run_scenario, started, table_file)
+from kvtmux import (Failure, back_to_menu, declaration_menu, expect, gone, leave,  # noqa: E402
+                    main_menu_shown, run_scenario, started, table_file, walk)
 
 FIXTURE = sys.argv[4] if len(sys.argv) > 4 else ""
 TAXPAYERS = [("11144477735", "ANA MARIA AMARAL"), ("52998224725", "BRUNO"),
@@ -67,17 +67,13 @@ def scenario_assets_xml_of_every_taxpayer(tmux, data):
 
     status = started(tmux, data)
     export_menu(tmux)
-    tmux.send("kv", "Right")
-    tmux.wait_for("kv", "Separada por CPF (XML)")
-    tmux.send("kv", "Down", "Down", "Enter")
-    tmux.wait_for("kv", "Exporta Declaração de Bens")
+    walk(tmux, ("Right", "Separada por CPF (XML)"),
+         (("Down", "Down", "Enter"), "Exporta Declaração de Bens"))
     tmux.send("kv", "Down")
     tmux.type("kv", other)
     tmux.wait_for("kv", "PARCIAL - Copia dos selecionados")
-    tmux.send("kv", "Right", "Enter")
-    tmux.wait_for("kv", "Exporta os 003 contribuintes na pasta:")
-    tmux.send("kv", "s")
-    tmux.wait_gone("kv", "Exporta os 003")
+    walk(tmux, (("Right", "Enter"), "Exporta os 003 contribuintes na pasta:"),
+         ("s", gone("Exporta os 003")))
     # Each file is put in place whole when it is complete: the run has ended once the
     # last one is there.
     deadline = time.monotonic() + 15
@@ -131,17 +127,12 @@ def scenario_assets_tab_of_one_marked(tmux, data):
     os.makedirs(other)
     status = started(tmux, data)
     export_menu(tmux)
-    tmux.send("kv", "Right")
-    tmux.wait_for("kv", "Separada por CPF (TXT)")
-    tmux.send("kv", "Down", "Enter")
-    tmux.wait_for("kv", "Exporta Declaração de Bens")
+    walk(tmux, ("Right", "Separada por CPF (TXT)"),
+         (("Down", "Enter"), "Exporta Declaração de Bens"))
     tmux.send("kv", "Down")
     tmux.type("kv", other)
     tmux.wait_for("kv", "Imoveis - Somente os Imoveis")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "PARCIAL - Copia dos selecionados")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Seleciona declaração")
+    walk(tmux, ("Enter", "PARCIAL - Copia dos selecionados"), ("Enter", "Seleciona declaração"))
     tmux.type("kv", "S")
     tmux.wait_for("kv", "│111.444.777-35│ANA MARIA AMARAL")
     tmux.send("kv", "Escape")
@@ -180,17 +171,13 @@ def scenario_xml_file_not_created(tmux, data):
 
     status = started(tmux, data)
     export_menu(tmux)
-    tmux.send("kv", "Right")
-    tmux.wait_for("kv", "Separada por CPF (XML)")
-    tmux.send("kv", "Down", "Down", "Enter")
-    tmux.wait_for("kv", "Exporta Declaração de Bens")
+    walk(tmux, ("Right", "Separada por CPF (XML)"),
+         (("Down", "Down", "Enter"), "Exporta Declaração de Bens"))
     tmux.send("kv", "Down")
     tmux.type("kv", other)
     tmux.wait_for("kv", "PARCIAL - Copia dos selecionados")
-    tmux.send("kv", "Right", "Enter")
-    tmux.wait_for("kv", "Exporta os 004 contribuintes na pasta:")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "O arquivo não foi gravado.")
+    walk(tmux, (("Right", "Enter"), "Exporta os 004 contribuintes na pasta:"),
+         ("s", "O arquivo não foi gravado."))
     screen = expect(tmux, "Não foi possível gravar")
     if f"{in_the_way}: é uma pasta" not in screen:
         raise Failure(f"the box does not name the file and why:\n{screen}")

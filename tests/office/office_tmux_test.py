@@ -79,10 +79,7 @@ def assets_added_to_ana(tmux, data, status):
     """At the confirmation of DANIEL's assets copied to ANA: confirmed, added to hers, the
     program left; ANA holds her two assets and DANIEL's three, DANIEL his own."""
     expect(tmux, "De   DANIEL DIAS", "para ANA AMARAL")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "Sim - Acrecente os novos dados")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "Dados  transferidos")
+    walk(tmux, ("s", "Sim - Acrecente os novos dados"), ("s", "Dados  transferidos"))
     back_to_menu(tmux, "Enter", "Dados  transferidos")
     leave(tmux, "kv", status)
     rows = rows_by_cpf(data)
@@ -124,10 +121,7 @@ def check_folders(data, other, in_other):
 def transfer_dialog(tmux):
     """Opções > Transfere declaração > Seleção Manual, up to the folder dialog."""
     declaration_menu(tmux, "Right", "│ Transfere declaração")
-    tmux.send("kv", "t")
-    tmux.wait_for("kv", "Seleção Manual")
-    tmux.send("kv", "m")
-    tmux.wait_for("kv", "Drive e a Pasta Destino")
+    walk(tmux, ("t", "Seleção Manual"), ("m", "Drive e a Pasta Destino"))
 
 
 def transfer_moving(tmux, marks, last_marked):
@@ -490,10 +484,7 @@ def scenario_part_killed_and_finished(tmux, data):
     folder_with_taxpayers(tmux, data)
     status = started(tmux, data, env=["KV_TEST_STOP_IN_REPLACEMENT=IMP0124.DBF"])
     declaration_menu(tmux, "Right", "│ copia Parte declaração")
-    tmux.send("kv", *["Down"] * 10, "Right")
-    tmux.wait_for("kv", "Toda a declaração")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "CPF original")
+    walk(tmux, ((*["Down"] * 10, "Right"), "Toda a declaração"), ("Enter", "CPF original"))
     for cpf in ("86288366757", "11144477735"):
         tmux.type("kv", cpf)
     tmux.wait_for("kv", "Copia completa da declaração, exceto o cadastro")

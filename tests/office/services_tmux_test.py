@@ -55,8 +55,8 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kvtmux import (Failure, back_to_menu, declaration_menu, expect, fill_to_last_byte,  # noqa: E402
-                    leave, main_menu_shown, mount_tmpfs, open_declaration, run_scenario,
-                    started, told_at_start, unmount, wait_status, walk)
+                    gone, leave, main_menu_shown, mount_tmpfs, open_declaration,
+                    run_scenario, started, told_at_start, unmount, wait_status, walk)
 from office_tmux_test import (FIXTURE, assets_added_to_ana, check_cpf_followed, copy_menu,  # noqa: E402
                               cpf_changed_and_left, expected_rows, fixture,
                               folder_with_taxpayers, menu_deletion, rows_by_cpf, transfer_dialog,
@@ -161,10 +161,7 @@ def scenario_estate_heir_elsewhere(tmux, data):
                     "│       BIA BRAGA  ")
     if "NEM NUNES" in screen:
         raise Failure(f"the heir left out is among the heirs:\n{screen}")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "Sim - Acrecente os novos dados")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "Dados  transferidos")
+    walk(tmux, ("s", "Sim - Acrecente os novos dados"), ("s", "Dados  transferidos"))
     back_to_menu(tmux, "Enter", "Dados  transferidos")
     leave(tmux, "kv", status)
     import dbfread
@@ -334,10 +331,7 @@ def scenario_backup_every_folder(tmux, data):
     # A folder of the list goes away while the program runs.
     os.rmdir(gone)
     copy_menu(tmux, 0)
-    tmux.send("kv", "Right")
-    tmux.wait_for("kv", "Todas Pastas")
-    tmux.send("kv", "Down", "Enter")
-    tmux.wait_for("kv", "Informe a letra do Drive")
+    walk(tmux, ("Right", "Todas Pastas"), (("Down", "Enter"), "Informe a letra do Drive"))
     tmux.type("kv", "e")
     for folder in (data, other):
         target = os.path.join(tmp, "drives", "e") + folder
@@ -487,10 +481,7 @@ FEE_FRAME = ["┌─────────────────────
 def scenario_fee_form(tmux, data):
     status = started(tmux, data)
     options_menu(tmux, "│ Valores a Cobrar")
-    tmux.send("kv", "v")
-    tmux.wait_for("kv", "Arquivo de Remessa dos boletos")
-    tmux.send("kv", "v")
-    tmux.wait_for("kv", "├ Contador do tempo ─────┤")
+    walk(tmux, ("v", "Arquivo de Remessa dos boletos"), ("v", "├ Contador do tempo ─────┤"))
     tmux.wait_for("kv", "Informe o valor a cobrar por minuto")
     for typed in ("2.5", "0.4", "150"):
         tmux.type("kv", typed)
@@ -515,10 +506,7 @@ def scenario_fee_form(tmux, data):
 def boleto_item(tmux, letter, shown):
     """Opções > Valores a Cobrar > the item of that hot letter; waits for what it shows."""
     options_menu(tmux, "│ Valores a Cobrar")
-    tmux.send("kv", "v")
-    tmux.wait_for("kv", "Arquivo de Remessa dos boletos")
-    tmux.send("kv", letter)
-    tmux.wait_for("kv", shown)
+    walk(tmux, ("v", "Arquivo de Remessa dos boletos"), (letter, shown))
 
 
 def scenario_bank_slips(tmux, data):
@@ -705,16 +693,11 @@ def scenario_transfer_folder_lookup(tmux, data):
     status = started(tmux, data)
     transfer_dialog(tmux)
     # F1 on the origin and Esc in the list: the origin stays.
-    tmux.send("kv", "F1")
-    tmux.wait_for("kv", "Nome dos diretórios")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Nome dos diretórios")
+    walk(tmux, ("F1", "Nome dos diretórios"), ("Escape", gone("Nome dos diretórios")))
     expect(tmux, f"││{data}/ ")
     # F1 on the destination: the second folder of the list picked.
-    tmux.send("kv", "Down", "F1")
-    tmux.wait_for("kv", "Nome dos diretórios")
-    tmux.send("kv", "Down", "Enter")
-    tmux.wait_gone("kv", "Nome dos diretórios")
+    walk(tmux, (("Down", "F1"), "Nome dos diretórios"),
+         (("Down", "Enter"), gone("Nome dos diretórios")))
     expect(tmux, f"││{other}/ ")
     transfer_moving(tmux, (["S", "Enter"],),
                     "│111.444.777-35│ANA AMARAL                    │            │S")
