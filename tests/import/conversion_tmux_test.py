@@ -76,17 +76,25 @@ def previous_edition(data, folder):
                                     for n in (1, 2, 3)])
 
 
-def scenario_window_converts_three(tmux, data):
+def previous_installation(tmux, data):
+    """The previous edition installed beside the program (KV2023 in the folder that
+    KV_INSTALL_BASE names, with the previous edition's tables), after a first run has
+    made the program's own. Returns the previous edition's folder and the settings that
+    name its installation."""
     base = os.path.join(tmux.tmp, "KV20")
     origin = base + "23"
-    dest = os.path.join(tmux.tmp, "novo2024")
     env = [f"KV_INSTALL_BASE={base}"]
     status = started(tmux, data, settings=env)
     leave(tmux, "kv", status)
     previous_edition(data, origin)
+    return origin, env
 
-    status = started(tmux, data, settings=env)
-    declaration_menu(tmux, "i", "Buscar de programas da Dravenco")
+
+def scenario_window_converts_three(tmux, data):
+    dest = os.path.join(tmux.tmp, "novo2024")
+    origin, env = previous_installation(tmux, data)
+
+    status = started_window(tmux, data, settings=env)
     walk(tmux, ("M-F10", "KV2023"), ("k", "Importação buscando dados KV2023"))
     tmux.wait_for("kv", "Local onde instalou o KV2023")
     screen = tmux.screen("kv")
@@ -221,13 +229,8 @@ def scenario_cut_conversion(tmux, data):
     after his income table): the next start says that it did not finish and how many of
     the 60 remain, and so does the next opening of the conversion before its pick; that
     run finishes the remaining ones, each taxpayer once in every table."""
-    base = os.path.join(tmux.tmp, "KV20")
-    origin = base + "23"
     dest = os.path.join(tmux.tmp, "novo2024")
-    env = [f"KV_INSTALL_BASE={base}"]
-    status = started(tmux, data, settings=env)
-    leave(tmux, "kv", status)
-    previous_edition(data, origin)
+    origin, env = previous_installation(tmux, data)
     more = [(valid_cpf(400000000 + i), f"CONTRIBUINTE {i:02d}") for i in range(57)]
     append_rows(origin, "IMP0923", [{"cpf": c, "nomecontr": n} for c, n in more])
     append_rows(origin, "IMP0223", [{"cpf": c, "i1_1": "J", "i1_2": "EMPRESA", "i1_4": 500}
@@ -291,17 +294,10 @@ def scenario_cut_conversion(tmux, data):
 def scenario_two_terminals(tmux, data):
     """Two terminals import at once, each with its own pick list; a terminal that holds
     its destination for a conversion refuses it to the other with a clear message."""
-    base = os.path.join(tmux.tmp, "KV20")
-    origin = base + "23"
     first, second = os.path.join(tmux.tmp, "primeira"), os.path.join(tmux.tmp, "segunda")
-    env = [f"KV_INSTALL_BASE={base}"]
-    status = started(tmux, data, settings=env)
-    leave(tmux, "kv", status)
-    previous_edition(data, origin)
+    origin, env = previous_installation(tmux, data)
 
-    other = tmux.start("t1", data, terminal="01", settings=env)
-    main_menu_shown(tmux, "t1", terminal="01")
-    open_window(tmux, "t1")
+    other = started_window(tmux, data, "t1", terminal="01", settings=env)
     kv2023_item(tmux, "t1")
     to_pick(tmux, origin, first, "t1")
     tmux.wait_for("t1", "Seleção para a importação")
@@ -347,14 +343,9 @@ def scenario_two_terminals(tmux, data):
 def scenario_window_refusals(tmux, data):
     """An origin that does not exist, a pick with nobody marked, folders without the files
     of an importer and the main menu's cloud site without an address: each says so and converts nothing."""
-    base = os.path.join(tmux.tmp, "KV20")
-    origin = base + "23"
     dest = os.path.join(tmux.tmp, "novo2024")
     os.makedirs(dest)
-    env = [f"KV_INSTALL_BASE={base}"]
-    status = started(tmux, data, settings=env)
-    leave(tmux, "kv", status)
-    previous_edition(data, origin)
+    origin, env = previous_installation(tmux, data)
     status = started(tmux, data, settings=env)
 
     # The main menu's cloud item opens the service's site: none configured here, so the
