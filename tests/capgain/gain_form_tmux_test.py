@@ -39,6 +39,22 @@ def field(tmux, text, wait=None):
         tmux.wait_for("kv", wait)
 
 
+def no_asset_item(tmux):
+    """0 typed for the asset item: the notice about the cost, passed with Enter."""
+    tmux.type("kv", "0")
+    tmux.wait_for("kv", "Digitando 0")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Digitando 0")
+
+
+def sold_to_fulano(tmux):
+    """Operation 1 ("Venda") to one acquirer: FULANO DE TAL, whose CPF the form punctuates."""
+    field(tmux, "")
+    field(tmux, "N")
+    field(tmux, "11144477735", "111.444.777-35")
+    field(tmux, "FULANO DE TAL")
+
+
 def type_gain(tmux):
     tmux.send("kv", "IC")  # Insert: a new gain
     tmux.wait_for("kv", FORM)
@@ -46,15 +62,8 @@ def type_gain(tmux):
     if "├Especificação do Bem ─┬" not in tmux.screen("kv"):
         raise Failure(f"the form's frame is covered:\n{tmux.screen('kv')}")
     field(tmux, "N")                       # small value
-    tmux.type("kv", "0")                   # no asset item: the notice about the cost
-    tmux.wait_for("kv", "Digitando 0")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Digitando 0")
-    field(tmux, "")                        # operation 1, "Venda"
-    field(tmux, "N")                       # one acquirer
-    field(tmux, "11144477735")             # the acquirer's CPF, punctuated by the form
-    tmux.wait_for("kv", "111.444.777-35")
-    field(tmux, "FULANO DE TAL")
+    no_asset_item(tmux)
+    sold_to_fulano(tmux)
     field(tmux, "AUTOMOVEL SEDAN")
     field(tmux, "01022020")                # bought
     field(tmux, "05052023")                # sold in the base year

@@ -14,21 +14,16 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kvtmux import Failure, leave_saving, scenario_main, start_declaration  # noqa: E402
-from gain_form_tmux_test import CPF, FORM, LIST_TOTAL, TODAY, field, open_movables  # noqa: E402
+from gain_form_tmux_test import (CPF, FORM, LIST_TOTAL, TODAY, field, no_asset_item,  # noqa: E402
+                                 open_movables, sold_to_fulano)
 
 
 def add_gain(tmux, what, sale, cost, tax):
     tmux.send("kv", "IC")  # Insert: a new gain
     tmux.wait_for("kv", FORM)
     field(tmux, "N")                       # small value
-    tmux.type("kv", "0")                   # no asset item: the notice about the cost
-    tmux.wait_for("kv", "Digitando 0")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Digitando 0")
-    field(tmux, "")                        # operation 1, "Venda"
-    field(tmux, "N")                       # one acquirer
-    field(tmux, "11144477735", "111.444.777-35")
-    field(tmux, "FULANO DE TAL")
+    no_asset_item(tmux)
+    sold_to_fulano(tmux)
     field(tmux, what)
     field(tmux, "01022020")                # bought
     field(tmux, "05052023")                # sold in the base year

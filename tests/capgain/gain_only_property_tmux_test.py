@@ -26,6 +26,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, gone, leave_declaration, no_error_log, scenario_main,  # noqa: E402
                     start_declaration, table_rows, walk)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gain_form_tmux_test as gain_form  # noqa: E402
 
 CPF = "52998224725"
 TODAY = "KV_TEST_TODAY=20/02/2024"
@@ -64,23 +66,18 @@ def field(tmux, text, wait=None):
 def type_gain(tmux):
     tmux.send("kv", "IC")  # Insert: a new gain
     tmux.wait_for("kv", FORM)
-    tmux.type("kv", "0")                   # no asset item: the notice about the cost
-    tmux.wait_for("kv", "Digitando 0")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "Digitando 0")
+    gain_form.no_asset_item(tmux)
     field(tmux, "S")                       # the only property, before the sale value
     field(tmux, "N")                       # small value
-    field(tmux, "")                        # operation 1, "Venda"
-    field(tmux, "N")                       # one acquirer
-    field(tmux, "11144477735", "111.444.777-35")
-    field(tmux, "FULANO DE TAL")
+    gain_form.sold_to_fulano(tmux)
     field(tmux, DESCRIPTION)
     field(tmux, "10052015")                # bought
     field(tmux, "12062023")                # sold in the base year
     field(tmux, "400000")                  # sale value
     field(tmux, "")                        # no brokerage
     # A negative cost is refused with its message; the cursor stays in the cost.
-    tmux.type("kv", "--", "-250000")
+    tmux.run("send-keys", "-t", "kv", "-l", "--", "-250000")
+    tmux.send("kv", "Enter")
     tmux.wait_for("kv", "não pode ser negativo")
     tmux.send("kv", "Enter")
     tmux.wait_gone("kv", "não pode ser negativo")
@@ -109,7 +106,8 @@ def type_gain(tmux):
     # and the cursor stays in the cell; Esc leaves the cost as it was.
     tmux.wait_for("kv", COST_ROWS)
     tmux.send("kv", "End")
-    tmux.type("kv", "--", "-5000")
+    tmux.run("send-keys", "-t", "kv", "-l", "--", "-5000")
+    tmux.send("kv", "Enter")
     tmux.wait_for("kv", "O custo de aquisição não pode ser negativo.")
     walk(tmux, ("Enter", gone("O custo de aquisição não pode ser negativo.")),
          ("Escape", "│10/05/2015│   250.000,00  │"), ("Escape", gone(COST_ROWS)))
