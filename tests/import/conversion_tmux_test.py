@@ -224,6 +224,16 @@ def first_run_questions(tmux, name="kv"):
     questions(tmux, "Right", "Right", "Enter", name=name)
 
 
+def sixty_converted(tmux):
+    """In the pick list of the sixty: Alt+"+" marks them all, Esc starts the run (half a
+    second later, as the list of sixty takes its time), and its questions are answered."""
+    tmux.wait_for("kv", "Seleção para a importação")
+    tmux.send("kv", "M-+")
+    time.sleep(0.5)
+    tmux.send("kv", "Escape")
+    first_run_questions(tmux)
+
+
 def scenario_cut_conversion(tmux, data):
     """A conversion of 60 taxpayers killed in the middle of the 55th (the test build's stop
     after his income table): the next start says that it did not finish and how many of
@@ -240,11 +250,7 @@ def scenario_cut_conversion(tmux, data):
     status = started_window(tmux, data, settings=env + ["KV_TEST_STOP_IN_CONVERSION=2:55"])
     kv2023_item(tmux)
     to_pick(tmux, origin, dest)
-    tmux.wait_for("kv", "Seleção para a importação")
-    tmux.send("kv", "M-+")
-    time.sleep(0.5)
-    tmux.send("kv", "Escape")
-    first_run_questions(tmux)
+    sixty_converted(tmux)
     tmux.wait_for("kv", "O dependente completou 25 anos")
     tmux.send("kv", "Enter")
     if wait_status(status, timeout=120) == 0:
@@ -267,11 +273,7 @@ def scenario_cut_conversion(tmux, data):
     if "faltam 10 contribuintes" not in box_text(tmux.screen("kv")):
         raise Failure(f"the conversion's opening does not tell what remains:\n{tmux.screen('kv')}")
     tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Seleção para a importação")
-    tmux.send("kv", "M-+")
-    time.sleep(0.5)
-    tmux.send("kv", "Escape")
-    first_run_questions(tmux)
+    sixty_converted(tmux)
     # The run shows its counters box, which goes with it when it ends without a note.
     tmux.wait_for("kv", "CPF's")
     for _ in range(240):
