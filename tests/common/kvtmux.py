@@ -358,6 +358,15 @@ def start_declaration(tmux, data, cpf, name="kv", **start):
     return status
 
 
+def start_on_page(tmux, data, cpf, key, shown, name="kv", **start):
+    """start_declaration(), then the page's key (given its time, as keys() gives it) and the
+    page's text awaited. Returns the status file."""
+    status = start_declaration(tmux, data, cpf, name, **start)
+    keys(tmux, key, name=name)
+    tmux.wait_for(name, shown)
+    return status
+
+
 def back_to_menu(tmux, key, text, name="kv"):
     """The key that closes what shows `text` over the main menu (a box, a form, a list),
     the text gone, and the main screen checked."""

@@ -48,9 +48,7 @@ def saved_rows(tmux, status, data, gone, base, columns):
 
 
 def payment(tmux, data):
-    status = opened(tmux, data)
-    keys(tmux, "M-F7")
-    tmux.wait_for("kv", "RELAÇÃO DOS PAGAMENTOS")
+    status = kvtmux.start_on_page(tmux, data, ANA, "M-F7", "RELAÇÃO DOS PAGAMENTOS")
     kvtmux.clinic_payment_coded(tmux, kvtmux.typed_at_pace)
     cells(tmux, "24530004031")
     tmux.wait_for("kv", "245.300.040-31")
@@ -74,9 +72,7 @@ def payment(tmux, data):
 
 
 def income(tmux, data):
-    status = opened(tmux, data)
-    keys(tmux, "F1")
-    tmux.wait_for("kv", "Fonte pagadora")
+    status = kvtmux.start_on_page(tmux, data, ANA, "F1", "Fonte pagadora")
     cells(tmux, "ACME LTDA")
     typed(tmux, "1000")
     keys(tmux, "Enter", "Enter", "Enter", "Enter", "Enter")

@@ -27,9 +27,7 @@ ANA = "11144477735"
 
 
 def empty_grid(tmux, data):
-    status = kvtmux.start_declaration(tmux, data, ANA)
-    keys(tmux, "F1")
-    tmux.wait_for("kv", "Fonte pagadora")
+    status = kvtmux.start_on_page(tmux, data, ANA, "F1", "Fonte pagadora")
     # The grid's keys on the status bar (its last row).
     status_line = tmux.screen("kv").splitlines()[-1]
     if not status_line.startswith("Alt F1=Tela Aux."):
@@ -43,9 +41,7 @@ def empty_grid(tmux, data):
 
 
 def payment_person(tmux, data):
-    status = kvtmux.start_declaration(tmux, data, ANA)
-    keys(tmux, "F4")
-    tmux.wait_for("kv", "RELAÇÃO DOS DEPENDENTES")
+    status = kvtmux.start_on_page(tmux, data, ANA, "F4", "RELAÇÃO DOS DEPENDENTES")
     cells(tmux, "ANA FILHA", "21")
     tmux.wait_for("kv", "Filho(a) ou enteado(a)")
     walk(tmux, (("Enter", "Tab"), "RELAÇÃO DOS ALIMENTANDOS"), ("Tab", "RELAÇÃO DOS PAGAMENTOS"),
@@ -64,9 +60,7 @@ def payment_person(tmux, data):
 
 
 def carne_keys(tmux, data):
-    status = kvtmux.start_declaration(tmux, data, ANA)
-    keys(tmux, "F2")
-    tmux.wait_for("kv", "Dep+Pre+Pen")
+    status = kvtmux.start_on_page(tmux, data, ANA, "F2", "Dep+Pre+Pen")
     keys(tmux, "M-n")
     tmux.wait_for("kv", "INFORMADO COMO PAGO", "VALOR INFORMADO COMO PAGO")
     header = [line for line in tmux.screen("kv").splitlines() if "Pes.Física" in line]

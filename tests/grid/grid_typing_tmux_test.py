@@ -36,14 +36,8 @@ ONLY_NUMBERS = "Tecla recusada: este campo só aceita números"
 TOO_LONG = "O valor digitado é maior que o campo e não foi aceito."
 
 
-def opened(tmux, data):
-    return kvtmux.start_declaration(tmux, data, ANA)
-
-
 def income(tmux, data):
-    status = opened(tmux, data)
-    keys(tmux, "F1")
-    tmux.wait_for("kv", "Fonte pagadora")
+    status = kvtmux.start_on_page(tmux, data, ANA, "F1", "Fonte pagadora")
     cells(tmux, "ACME LTDA")
     cells(tmux, "1000", "100", "50")   # Rendimentos, Previdência, Imposto Fonte
     tmux.wait_for("kv", "50,00")
@@ -70,9 +64,7 @@ def income(tmux, data):
 
 
 def carne(tmux, data):
-    status = opened(tmux, data)
-    keys(tmux, "F2")
-    tmux.wait_for("kv", "Dep+Pre+Pen")
+    status = kvtmux.start_on_page(tmux, data, ANA, "F2", "Dep+Pre+Pen")
     keys(tmux, "Down", "Down")
     typed(tmux, "1500")   # March's income from individuals comes from the payers
     wait_status(tmux, "Tecla recusada: o valor vem dos lançamentos")
@@ -103,9 +95,7 @@ def carne(tmux, data):
 
 
 def carne_f7(tmux, data):
-    status = opened(tmux, data)
-    keys(tmux, "F2")
-    tmux.wait_for("kv", "Dep+Pre+Pen")
+    status = kvtmux.start_on_page(tmux, data, ANA, "F2", "Dep+Pre+Pen")
     keys(tmux, "M-a")     # mode 2, with its explanation
     tmux.wait_for("kv", "SO OS TOTAIS")
     walk(tmux, ("Enter", "2)SÓ OS TOTAIS"), ("F7", "TOTAL DOS RENDIMENTOS"), pause=0.3)
@@ -113,9 +103,7 @@ def carne_f7(tmux, data):
 
 
 def debts(tmux, data):
-    status = opened(tmux, data)
-    keys(tmux, "F5")
-    tmux.wait_for("kv", "DECLARAÇÃO DE BENS")
+    status = kvtmux.start_on_page(tmux, data, ANA, "F5", "DECLARAÇÃO DE BENS")
     cells(tmux, "1")
     typed(tmux, "CASA")
     keys(tmux, "Enter", "Down", "C-Home")
@@ -147,9 +135,7 @@ def debts(tmux, data):
 
 
 def payment(tmux, data):
-    status = opened(tmux, data)
-    keys(tmux, "M-F7")
-    tmux.wait_for("kv", "RELAÇÃO DOS PAGAMENTOS")
+    status = kvtmux.start_on_page(tmux, data, ANA, "M-F7", "RELAÇÃO DOS PAGAMENTOS")
     kvtmux.clinic_payment_coded(tmux)
     cells(tmux, "11222333000181")   # no dependants: the number is passed over
     tmux.wait_for("kv", "11.222.333/0001-81")
