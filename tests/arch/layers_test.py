@@ -19,6 +19,8 @@ import os
 import re
 import sys
 
+from verdict import verdict
+
 LEVELS = [["rt"], ["term", "dbf", "sys"], ["toolkit"], ["storage"], ["workspace"],
           ["screens"], ["lookups"], ["tax"], ["fields"], ["capgain"], ["grid"], ["print"],
           ["darf", "export", "import", "office"], ["shell"], ["pages"], ["desk"]]
@@ -112,10 +114,7 @@ def main():
         if folder in LOOP_FREE:
             for loop in include_loops(path, folder):
                 faults.append(f"src/{folder}: an include loop between " + ", ".join(loop))
-    for fault in faults:
-        print(fault)
-    print(f"{len(faults)} layer faults" if faults else "the folders keep their order")
-    return 1 if faults else 0
+    return verdict(faults, "{} layer faults", "the folders keep their order")
 
 
 if __name__ == "__main__":

@@ -21,6 +21,8 @@ import re
 import subprocess
 import sys
 
+from verdict import verdict
+
 SOURCE_SUFFIXES = (".h", ".cpp", ".py", ".cmake", ".sh", ".md")
 HELPERS = ("cp850", "cp1252")
 IDENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
@@ -178,11 +180,8 @@ def main():
         return 77
     files = listed.stdout.split()
     faults = check(root, files)
-    for f in faults:
-        print(f)
-    print(f"{len(faults)} literal(s) or file(s) not clean UTF-8" if faults
-          else f"{len(files)} files checked: sources and text literals are clean UTF-8")
-    return 1 if faults else 0
+    return verdict(faults, "{} literal(s) or file(s) not clean UTF-8",
+                   f"{len(files)} files checked: sources and text literals are clean UTF-8")
 
 
 if __name__ == "__main__":

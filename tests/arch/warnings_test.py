@@ -20,6 +20,8 @@ import shlex
 import subprocess
 import sys
 
+from verdict import verdict
+
 REQUIRED = ("-Wall", "-Wextra", "-Werror")
 SILENCING = re.compile(r"^(-w|-Wno-error(=.*)?)$")
 PRAGMA = re.compile(r"#\s*pragma\s+(GCC|clang)\s+diagnostic\s+ignored")
@@ -88,10 +90,7 @@ def main():
     root = os.path.realpath(sys.argv[1])
     build = os.path.realpath(sys.argv[2])
     faults = check_commands(root, build) + check_silencing(root)
-    for fault in faults:
-        print(fault)
-    print(f"{len(faults)} faults" if faults else "warnings stop the build of every own source")
-    return 1 if faults else 0
+    return verdict(faults, "{} faults", "warnings stop the build of every own source")
 
 
 if __name__ == "__main__":
