@@ -54,10 +54,7 @@ def scenario(tmux, data):
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", ASSETS)
 
-    tmux.send("kv", "F8")
-    tmux.wait_for("kv", LIST_TOTAL)
-    tmux.send("kv", "IC")
-    tmux.wait_for("kv", FORM)
+    walk(tmux, ("F8", LIST_TOTAL), ("IC", FORM))
     tmux.type("kv", "2")                   # the asset's item
     tmux.wait_for("kv", "CASA NA PRAIA", "Item não localizado")
     screen = tmux.screen("kv")

@@ -89,10 +89,7 @@ def type_gain(tmux):
 
 
 def exclusive_line(tmux):
-    tmux.send("kv", "F3")
-    tmux.wait_for("kv", "TAB Proxima pagina")
-    tmux.send("kv", "Tab")
-    tmux.wait_for("kv", "02.Ganhos de capital na alienação")
+    walk(tmux, ("F3", "TAB Proxima pagina"), ("Tab", "02.Ganhos de capital na alienação"))
     line = next(l for l in tmux.screen("kv").splitlines() if "02.Ganhos de capital" in l)
     tmux.send("kv", "Escape")
     return line

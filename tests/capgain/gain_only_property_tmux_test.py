@@ -77,10 +77,7 @@ def type_gain(tmux):
     field(tmux, "")                        # no brokerage
     # A negative cost is refused with its message; the cursor stays in the cost.
     tmux.run("send-keys", "-t", "kv", "-l", "--", "-250000")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "não pode ser negativo")
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "não pode ser negativo")
+    walk(tmux, ("Enter", "não pode ser negativo"), ("Enter", gone("não pode ser negativo")))
     field(tmux, "250000")
     field(tmux, "N")                       # no reinvestment in another property
     screen = tmux.screen("kv")

@@ -99,10 +99,7 @@ def late_month(tmux, data):
     # The selection's key line, there again after a look-up list was left.
     keys = "ESC Sai - Ordenado por (F1=Nome F2=CPF F3=Status)"
     tmux.wait_for("kv", keys)
-    tmux.send("kv", "F1")
-    tmux.wait_for("kv", "Nome do Contribuinte F1")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Nome do Contribuinte F1")
+    walk(tmux, ("F1", "Nome do Contribuinte F1"), ("Escape", gone("Nome do Contribuinte F1")))
     tmux.wait_for("kv", keys)
     walk(tmux, ("Enter", "DARF CALCULADO"), (("M-F10", "Down", "Right"), "Só um Mês"),
          ("Enter", "Mês inicial"))
@@ -255,17 +252,11 @@ def stale_table(tmux, data):
     tmux.wait_for("kv", "13,19%")
     tmux.wait_gone("kv", missing)
     # The dates stay; computed again, the DARF tells it again, once.
-    tmux.send("kv", "Enter", "Enter")
-    tmux.wait_for("kv", missing)
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Confirma a alteração ?")
+    walk(tmux, (("Enter", "Enter"), missing), ("Enter", "Confirma a alteração ?"))
     if missing in tmux.screen("kv"):
         raise Failure(f"the box is shown twice:\n{tmux.screen('kv')}")
     # Printed, the DARF tells it once more.
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", missing)
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Outro tipo de DARF?")
+    walk(tmux, ("Enter", missing), ("Enter", "Outro tipo de DARF?"))
     slip = wait_printed(printed)
     if "|09-Valor dos juros    |             33,56|" not in slip:
         raise Failure(f"the printed DARF lacks its interest:\n{slip}")

@@ -18,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, append_rows, leave, leave_declaration, main_menu_shown,  # noqa: E402
-                    scenario_main, start_declaration)
+                    scenario_main, start_declaration, walk)
 
 CPF = "52998224725"
 NAME = "JOAO DA SILVA"
@@ -114,10 +114,7 @@ def exclusive_page_obeys_page_keys(tmux):
     """F3, Tab: the exclusively taxed income; F7 opens the calculation, and F8 from there
     again leaves it for the capital gains."""
     for key, shown in (("F7", "Declaração Simplificada"), ("F8", None)):
-        tmux.send("kv", "F3")
-        tmux.wait_for("kv", "Bolsa de Estudo")
-        tmux.send("kv", "Tab")
-        tmux.wait_for("kv", "TRIBUTAÇÃO EXCLUSIVA")
+        walk(tmux, ("F3", "Bolsa de Estudo"), ("Tab", "TRIBUTAÇÃO EXCLUSIVA"))
         tmux.send("kv", key)
         try:
             tmux.wait_gone("kv", "TRIBUTAÇÃO EXCLUSIVA", timeout=5.0)

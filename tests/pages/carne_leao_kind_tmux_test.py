@@ -16,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, leave_declaration, scenario_main, start_declaration,  # noqa: E402
-                    table_rows)
+                    table_rows, walk)
 
 CPF = "52998224725"
 
@@ -32,10 +32,7 @@ def scenario(tmux, data):
     for ch in "1000":
         tmux.run("send-keys", "-t", "kv", "-l", ch)
         time.sleep(0.12)
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "1.000,00")
-    tmux.send("kv", "Tab")
-    tmux.wait_for("kv", "Tipo O T=T.Autonomo")
+    walk(tmux, ("Enter", "1.000,00"), ("Tab", "Tipo O T=T.Autonomo"))
     time.sleep(0.5)
     screen = tmux.screen("kv")
     january = next((l for l in screen.splitlines() if "Janeiro" in l), "")

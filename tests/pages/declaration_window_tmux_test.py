@@ -17,8 +17,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, leave, main_menu_shown, no_error_log, scenario_main,  # noqa: E402
-                    start_declaration)
+from kvtmux import (Failure, gone, leave, main_menu_shown, no_error_log, scenario_main,  # noqa: E402
+                    start_declaration, walk)
 
 CPF = "52998224725"
 SELECTION_KEYS = "F1=Nome F2=CPF F3=Stat"
@@ -62,10 +62,7 @@ def other_folder_chosen(tmux):
     """F7, a second folder typed into the list and marked "S": the frame names it."""
     other = os.path.join(tmux.tmp, "outra")
     os.makedirs(other, exist_ok=True)
-    tmux.send("kv", "M-i")
-    tmux.wait_for("kv", SELECTION_KEYS)
-    tmux.send("kv", "F7")
-    tmux.wait_for("kv", "Drive e Pasta")
+    walk(tmux, ("M-i", SELECTION_KEYS), ("F7", "Drive e Pasta"))
     tmux.send("kv", "Down", "Right", "Enter")
     tmux.type("kv", other)
     tmux.wait_for("kv", other.upper())
@@ -128,10 +125,7 @@ def forms_over_forms(tmux):
             break
         tmux.send("kv", "Escape")
         time.sleep(0.3)
-    tmux.send("kv", "F5")
-    tmux.wait_for("kv", "DÍVIDAS E ONUS REAIS")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "DÍVIDAS E ONUS REAIS")
+    walk(tmux, ("F5", "DÍVIDAS E ONUS REAIS"), ("Escape", gone("DÍVIDAS E ONUS REAIS")))
     tmux.wait_for("kv", PAGE_KEYS)
 
 
@@ -141,10 +135,7 @@ def window(tmux, data):
     forms_over_forms(tmux)
 
     # A page visited, then the declaration left: the selection is whole again.
-    tmux.send("kv", "F6")
-    tmux.wait_for("kv", IDENTIFICATION)
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", IDENTIFICATION)
+    walk(tmux, ("F6", IDENTIFICATION), ("Escape", gone(IDENTIFICATION)))
     leave_to_selection(tmux)
     selection_closes(tmux)
 

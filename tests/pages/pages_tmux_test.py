@@ -86,10 +86,7 @@ def living_expenses(tmux):
     typed(tmux, "ENERGIA")
     tmux.send("kv", "Enter")
     typed(tmux, "100")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "100,00")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Anote o valor MENSAL")
+    walk(tmux, ("Enter", "100,00"), ("Escape", gone("Anote o valor MENSAL")))
     tmux.wait_for("kv", "1.200,00")   # twelve months of the upkeep, among the uses
     # The grid's Esc was its own: the end of the form (PgDn) repeats the balance page.
     tmux.send("kv", "PageDown")
@@ -98,10 +95,7 @@ def living_expenses(tmux):
 
 
 def summary_balance_office(tmux):
-    tmux.send("kv", "F7")
-    tmux.wait_for("kv", "Declaração Simplificada")
-    tmux.send("kv", "Tab")
-    tmux.wait_for("kv", "R E C E I T A S")
+    walk(tmux, ("F7", "Declaração Simplificada"), ("Tab", "R E C E I T A S"))
     expect(tmux, "Tempo gasto", "Valor a cobrar")
     balance_details(tmux)
     living_expenses(tmux)
@@ -120,10 +114,7 @@ def summary_balance_office(tmux):
     tmux.wait_for("kv", "********")
     if PASSWORD in tmux.screen("kv"):
         raise Failure(f"the password shows in the clear:\n{tmux.screen('kv')}")
-    tmux.send("kv", "Down", "M-v")
-    tmux.wait_for("kv", PASSWORD)
-    tmux.send("kv", "M-v")
-    tmux.wait_gone("kv", PASSWORD)
+    walk(tmux, (("Down", "M-v"), PASSWORD), ("M-v", gone(PASSWORD)))
     # Ctrl+Enter on the password: the taxpayer has no e-CAC access code yet, so the program
     # offers the page that creates one. With no WebDriver to fill it, that page opens in the
     # browser (a stand-in that writes down what it was given) as it is: the address only,

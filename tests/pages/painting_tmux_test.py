@@ -21,7 +21,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, append_rows, expect, leave_declaration, scenario_main,  # noqa: E402
-                    start_declaration)
+                    start_declaration, walk)
 
 CPF = "52998224725"
 DEPENDANT_CPF = "11144477735"
@@ -43,10 +43,7 @@ def income_totals(tmux):
 
 
 def balance(tmux):
-    tmux.send("kv", "F7")
-    tmux.wait_for("kv", "Declaração Simplificada")
-    tmux.send("kv", "Tab")
-    tmux.wait_for("kv", "R E C E I T A S")
+    walk(tmux, ("F7", "Declaração Simplificada"), ("Tab", "R E C E I T A S"))
     # 247,000.00 - 52,130.88 = 194,869.12 left: 78.89 % of the receipts.
     tmux.wait_for("kv", "      Saldo de  78,89 %│     194.869,12│")
     for _ in range(10):               # down to the other usual expenses

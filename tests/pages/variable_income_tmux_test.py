@@ -15,7 +15,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, declaration_menu, leave_declaration, main_menu_shown,  # noqa: E402
-                    no_error_log, open_declaration, scenario_main, started, table_rows)
+                    no_error_log, open_declaration, scenario_main, started, table_rows,
+                    walk)
 
 CPF = "52998224725"
 TODAY = "KV_TEST_TODAY=20/02/2025"
@@ -67,10 +68,7 @@ def variable_income(tmux, data, status):
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Mercado/Ativo em Operacao Comum")
     # The exempt income page first; Tab goes on to the exclusively taxed one.
-    tmux.send("kv", "F3")
-    tmux.wait_for("kv", "TAB Proxima pagina")
-    tmux.send("kv", "Tab")
-    tmux.wait_for("kv", "05.Ganhos líquidos em Renda variável")
+    walk(tmux, ("F3", "TAB Proxima pagina"), ("Tab", "05.Ganhos líquidos em Renda variável"))
     line = next(l for l in tmux.screen("kv").splitlines() if "05.Ganhos líquidos" in l)
     if "8.500,00" not in line:
         raise Failure(f"the exclusively taxed page does not show the gain less the tax paid:\n"

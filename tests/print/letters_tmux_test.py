@@ -22,7 +22,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kvtmux import (Failure, append_rows, expect, leave, main_menu_shown, scenario_main,  # noqa: E402
-                    started)
+                    started, walk)
 from print_menus_tmux_test import CPF_FRAME, print_items, what_to_print, who_prints  # noqa: E402
 from print_tmux_test import open_menu  # noqa: E402
 
@@ -122,10 +122,7 @@ def new_letter_printed(tmux, data):
     time.sleep(0.2)
     tmux.send("kv", "Right")
     time.sleep(0.2)
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Mesclado")
-    tmux.send("kv", "m")
-    tmux.wait_for("kv", "Carta impressa")
+    walk(tmux, ("Enter", "Mesclado"), ("m", "Carta impressa"))
 
     # "saiR": the letter is unchanged, so no question but the leaving one.
     menu_item(tmux, "a", "r", "salvar Como")

@@ -50,7 +50,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kvtmux import (Failure, append_rows, back_to_menu, expect, leave, leave_declaration,  # noqa: E402
-                    main_menu_shown, run_scenario, start_declaration, started)
+                    main_menu_shown, run_scenario, start_declaration, started, walk)
 from print_tmux_test import NOT_BUILT, TOOLS, Printer, open_menu, pdf_pages, set_terminal_row  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "capgain"))
 import gain_form_tmux_test as gain_form  # noqa: E402
@@ -417,10 +417,7 @@ def options(tmux, data):
             expect(tmux, "Somente os Avisos", "Notas c/ coluna OK prenchida")
             tmux.send("kv", "Right")  # " 2 - Somente os Avisos"
             time.sleep(0.2)
-            tmux.send("kv", "Enter")
-            tmux.wait_for("kv", "Sim - Todos os Estatus")
-            tmux.send("kv", "n")
-            tmux.wait_for("kv", "Do estatus")
+            walk(tmux, ("Enter", "Sim - Todos os Estatus"), ("n", "Do estatus"))
             tmux.type("kv", first)
             tmux.wait_for("kv", "ao ")
             tmux.type("kv", last)

@@ -272,10 +272,7 @@ def scenario_corrected_taxes_f5(tmux, data):
         {"cpf": "52998224725", "nomecontr": "BRUNO BARROS", "imppgre": 800.0, "qtd_quota": 4},
         {"cpf": "39053344705", "nomecontr": "CARLA CUNHA", "imppgre": 0.0}])
     status = started(tmux, data, env=(today,))
-    tmux.send("kv", "M-i")
-    tmux.wait_for("kv", SELECTION)
-    tmux.send("kv", "F5")
-    tmux.wait_for("kv", "Restitucao")
+    walk(tmux, ("M-i", SELECTION), ("F5", "Restitucao"))
     for text in ("Imposto ou devolução atualizado", "ANA AMARAL", "1.000,00",
                  "BRUNO BARROS", "200,00"):
         expect(tmux, text)

@@ -26,10 +26,7 @@ from kvtmux import (Failure, MENU_LINE, back_to_menu, declaration_menu, gone,  #
 def scenario_main_menu(tmux, data):
     status = started(tmux, data)
     # The menu key of the terminal layer opens the first pull-down of the bar.
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Declaração (Alt I)")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "│ Declaração (Alt I)")
+    walk(tmux, ("M-F10", "│ Declaração (Alt I)"), ("Escape", gone("│ Declaração (Alt I)")))
     leave(tmux, "kv", status)
     if os.path.exists(os.path.join(data, "error.log")):
         raise Failure("the run left an error.log")

@@ -36,7 +36,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kvtmux import Failure, run_scenario, started  # noqa: E402
+from kvtmux import Failure, gone, run_scenario, started, walk  # noqa: E402
 from tax_tmux_test import (PAYER, choose_taxpayer, leave_declaration,  # noqa: E402
                            switch_to_complete, taxpayer_rows, taxpayer_with_rows)
 
@@ -167,10 +167,7 @@ def city_fund(tmux, data):
     choose_level(tmux, 0)  # the national fund: only the value is asked
     type_value(tmux, "27,21")
     tmux.wait_for("kv", TOO_MUCH)
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", TOO_MUCH)
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", FORM)
+    walk(tmux, ("Enter", gone(TOO_MUCH)), ("Escape", gone(FORM)))
 
     # The elderly persons' fund of the state: its own table's CNPJ for SP.
     open_donation(tmux, 2)

@@ -37,7 +37,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, answer_inclusion, append_rows, back_to_menu, leave,  # noqa: E402
-                    run_scenario, started, table_file)
+                    run_scenario, started, table_file, walk)
 
 CPF = "52998224725"
 DEPENDANT_CPF = "11144477735"
@@ -236,10 +236,7 @@ def complete_line(screen, number):
 
 def payments_page(tmux):
     """The payments page, reached back from the assets page; the user checks the rows."""
-    tmux.send("kv", "F5")
-    tmux.wait_for("kv", "DECLARAÇÃO DE BENS")
-    tmux.send("kv", "BTab")
-    tmux.wait_for("kv", "RELAÇÃO DOS PAGAMENTOS")
+    walk(tmux, ("F5", "DECLARAÇÃO DE BENS"), ("BTab", "RELAÇÃO DOS PAGAMENTOS"))
     tmux.wait_for("kv", "CLÍNICA SAÚDE")
 
 
@@ -330,10 +327,8 @@ def dialogs(tmux, data):
                       "i1_4": 60000.00, "i1_5": 4000.00, "i1_6": 6600.00, "i1_11": "S"}])])
 
     # The exempt capital gains: Enter on line 02, Enter on the gains line opens the pop-up.
-    tmux.send("kv", "F3")
-    tmux.wait_for("kv", "Ganhos de capitais isentos (tecle enter para editar)")
-    tmux.send("kv", "Enter", "Enter")
-    tmux.wait_for("kv", "05.Bens de pequeno valor")
+    walk(tmux, ("F3", "Ganhos de capitais isentos (tecle enter para editar)"),
+         (("Enter", "Enter"), "05.Bens de pequeno valor"))
     tmux.type("kv", "1000")
     tmux.send("kv", "Enter", "Enter", "Enter")
     tmux.wait_gone("kv", "05.Bens de pequeno valor")

@@ -20,7 +20,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import kvtmux  # noqa: E402
-from kvtmux import Failure  # noqa: E402
+from kvtmux import Failure, gone, walk  # noqa: E402
 
 CPF = "11144477735"
 INCOME_HEADER = "Fonte pagadora                     Rendimentos    Previdência   Imposto Fonte"
@@ -76,10 +76,7 @@ def home_end(tmux, data):
     typed(tmux, "X")
     tmux.wait_for("kv", "NomeJILVAX ")
     kvtmux.expect(tmux, "Tit.Eleitor")
-    tmux.send("kv", "Enter", "Escape")
-    tmux.wait_gone("kv", "Tit.Eleitor")
-    tmux.send("kv", "F1")
-    tmux.wait_for("kv", INCOME_HEADER)
+    walk(tmux, (("Enter", "Escape"), gone("Tit.Eleitor")), ("F1", INCOME_HEADER))
     typed(tmux, "EMPRESA X")
     tmux.send("kv", "Enter", "Home", "End")
     tmux.send("kv", "Left")       # a key after them still reaches the grid
@@ -112,15 +109,9 @@ def dates(tmux, data):
     tmux.send("kv", "Enter")
     tmux.wait_gone("kv", "Descrição")
     typed(tmux, "31022023")            # typed on the birth date's cell, which opens with it
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", BAD_DATE)
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", BAD_DATE)
+    walk(tmux, ("Enter", BAD_DATE), ("Enter", gone(BAD_DATE)))
     typed(tmux, "15032015")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "│15/03/2015│")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", DEPENDANTS_HEADER)
+    walk(tmux, ("Enter", "│15/03/2015│"), ("Escape", gone(DEPENDANTS_HEADER)))
     kvtmux.leave_declaration(tmux, status)
     births = [r["DATADEPEN"] for r in kvtmux.table_rows(data, "IMP0324") if r["CPF"] == CPF]
     if [str(b) for b in births] != ["2015-03-15"]:

@@ -188,10 +188,7 @@ def scenario_create_save_reopen_discard(tmux, data):
     create(tmux, "kv", ANA)
     # The page keys move through the pages: the grid of income from companies, then the
     # monthly income from people and abroad.
-    tmux.send("kv", "F1")
-    tmux.wait_for("kv", "Fonte pagadora")
-    tmux.send("kv", "F2")
-    tmux.wait_for("kv", "Rend. Tribut.Recebido de P.Físicas")
+    walk(tmux, ("F1", "Fonte pagadora"), ("F2", "Rend. Tribut.Recebido de P.Físicas"))
     if "Fonte pagadora" in tmux.screen("kv"):
         raise Failure(f"the first page stays under the second:\n{tmux.screen('kv')}")
     tmux.send("kv", "Escape")
@@ -358,10 +355,7 @@ def scenario_new_taxpayer_recovered_by_cpf(tmux, data):
     tmux.wait_for("kv", DECLARATION_BAR)
     if "Inclui?" in tmux.screen("kv"):
         raise Failure(f"the creation is asked after the recovery:\n{tmux.screen('kv')}")
-    tmux.send("kv", "F1")
-    tmux.wait_for("kv", payer)
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", "Fonte pagadora")
+    walk(tmux, ("F1", payer), ("Escape", gone("Fonte pagadora")))
     leave_saving(tmux, "kv")
     income = [((r["I1_2"] or "").strip(), r["I1_4"]) for r in rows(data, "02", ANA)]
     if income != [(payer, 1000)]:
