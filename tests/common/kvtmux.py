@@ -5,6 +5,13 @@ waits for what the pane must show (never for a fixed time).
 Import it from a test in tests/<folder>/ with:
     sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "common"))
     import kvtmux
+
+Beside the driver, the steps the tests share: walk() for a path of keys and the screens
+awaited after each; started(), start_declaration() and start_on_page() for a run's start;
+declaration_menu() and backup_menu() for the menu bar; back_to_menu() and told_at_start()
+for the boxes over the main menu; keys(), pasted(), typed_at_pace(), cells() and
+saved_rows() for typing into the grids as a person does; smtp_sink() and the full-disk
+helpers. The import window's steps are in kvimport.py beside it.
 """
 import contextlib
 import http.server
@@ -233,7 +240,8 @@ def answer_inclusion(tmux, name):
 
 
 class gone(str):
-    """A text that walk() waits to see go from the pane (a plain text it waits to see)."""
+    """A step's text that walk() waits to see go from the pane (a plain text it waits to
+    see shown)."""
 
 
 def walk(tmux, *steps, name="kv", pause=0.0):
@@ -303,12 +311,12 @@ def clinic_payment_coded(tmux, typing=pasted, name="kv"):
     tmux.wait_gone(name, "Médicos no Brasil.")
 
 
-def saved_rows(tmux, status, data, gone, base, cpf, columns, name="kv"):
-    """Esc closes the grid (its `gone` text goes), the declaration is left saving, and the
+def saved_rows(tmux, status, data, grid_text, base, cpf, columns, name="kv"):
+    """Esc closes the grid (its `grid_text` goes), the declaration is left saving, and the
     taxpayer's rows of `base` are read back as the tuples of their `columns` (texts
     without their trailing blanks)."""
     keys(tmux, "Escape", name=name)
-    tmux.wait_gone(name, gone)
+    tmux.wait_gone(name, grid_text)
     leave_saving(tmux, status, data, name)
     return [tuple(r[c].strip() if isinstance(r[c], str) else r[c] for c in columns)
             for r in rows_of(data, base, cpf)]
@@ -405,9 +413,9 @@ def smtp_sink(tmp, *args):
     arguments (security, account, password); yields (folder, port) and stops it."""
     folder = os.path.join(tmp, "sink")
     os.makedirs(folder)
-    sink = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(
-        os.path.abspath(__file__)), "smtp_sink.py"), folder, *args],
-        stdout=subprocess.PIPE, text=True)
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "smtp_sink.py")
+    sink = subprocess.Popen(["/usr/bin/python3", script, folder, *args],
+                            stdout=subprocess.PIPE, text=True)
     try:
         yield folder, int(sink.stdout.readline().split()[0])
     finally:

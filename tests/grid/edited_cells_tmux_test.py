@@ -43,8 +43,8 @@ def opened(tmux, data):
     return kvtmux.start_declaration(tmux, data, ANA)
 
 
-def saved_rows(tmux, status, data, gone, base, columns):
-    return kvtmux.saved_rows(tmux, status, data, gone, base, ANA, columns)
+def saved_rows(tmux, status, data, grid_text, base, columns):
+    return kvtmux.saved_rows(tmux, status, data, grid_text, base, ANA, columns)
 
 
 def payment(tmux, data):
