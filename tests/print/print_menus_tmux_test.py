@@ -51,7 +51,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kvtmux import (Failure, append_rows, back_to_menu, expect, leave, leave_declaration,  # noqa: E402
                     main_menu_shown, run_scenario, start_declaration, started, walk)
-from print_tmux_test import NOT_BUILT, TOOLS, Printer, open_menu, pdf_pages, set_terminal_row  # noqa: E402
+from print_tmux_test import (NOT_BUILT, Printer, open_menu, pdf_pages,  # noqa: E402
+                             set_terminal_row, tools_missing)
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "capgain"))
 import gain_form_tmux_test as gain_form  # noqa: E402
 
@@ -520,6 +521,28 @@ def fees(tmux, data):
         printer.stop()
 
 
+def cadastre_order(tmux, who):
+    """"Cadastro" on loose sheets ("2 - Tipo de Folha" > "Na Folha avulsa") for the choice
+    `who` of who is printed, the print begun, and Enter at "Ordem de Impressão"."""
+    what_to_print(tmux, 11)  # "Cadastro"
+    choose(tmux, 2, 1, 8, "Impressão do cadastro")
+    who_prints(tmux, who)
+    print_items(tmux)
+    tmux.wait_for("kv", "Ordem de Impressão")
+    tmux.send("kv", "Enter")
+
+
+def every_status_every_tax(tmux):
+    """The cadastre's questions of every status and of every tax, each answered after the
+    half second a user takes to read it."""
+    tmux.wait_for("kv", "Sim - Todos os Estatus")
+    time.sleep(0.5)
+    tmux.send("kv", "Enter")
+    tmux.wait_for("kv", "Informe com quais impostos")
+    time.sleep(0.5)
+    tmux.type("kv", "1")
+
+
 def cadastre(tmux, data):
     """The full cadastre of all taxpayers by birth month, March only; the credentials question
     left at its first answer."""
@@ -532,12 +555,7 @@ def cadastre(tmux, data):
                        BRUNO: {"nascimento": july, "senacesso": "outrasenha"},
                        CARLA: {"nascimento": march}})
         status = started(tmux, data)
-        what_to_print(tmux, 11)  # "Cadastro"
-        choose(tmux, 2, 1, 8, "Impressão do cadastro")  # "2 - Tipo de Folha" > "Na Folha avulsa"
-        who_prints(tmux, 2)  # "Todos"
-        print_items(tmux)
-        tmux.wait_for("kv", "Ordem de Impressão")
-        tmux.send("kv", "Enter")  # the run in CPF order
+        cadastre_order(tmux, 2)  # "Todos"; the run in CPF order
         tmux.wait_for("kv", "(4) pelo Mês do Nascimento")
         time.sleep(0.5)  # the user reads the question before answering it
         tmux.type("kv", "4")
@@ -548,12 +566,7 @@ def cadastre(tmux, data):
         tmux.send("kv", "Enter")
         time.sleep(0.3)
         tmux.type("kv", "3")
-        tmux.wait_for("kv", "Sim - Todos os Estatus")
-        time.sleep(0.5)
-        tmux.send("kv", "Enter")
-        tmux.wait_for("kv", "Informe com quais impostos")
-        time.sleep(0.5)
-        tmux.type("kv", "1")
+        every_status_every_tax(tmux)
         tmux.wait_for("kv", "Imprime a senha e o código de acesso do portal?")
         time.sleep(0.5)
         tmux.send("kv", "Enter")
@@ -591,21 +604,11 @@ def cadastre_all_folders(tmux, data):
                                             for cpf, name in people])
         append_rows(data, "DIRET00", [{"diretor": other, "selec": "N"}])
         status = started(tmux, data)
-        what_to_print(tmux, 11)  # "Cadastro"
-        choose(tmux, 2, 1, 8, "Impressão do cadastro")  # "Na Folha avulsa"
-        who_prints(tmux, 3)  # "todas Pastas"
-        print_items(tmux)
-        tmux.wait_for("kv", "Ordem de Impressão")
-        tmux.send("kv", "Enter")
+        cadastre_order(tmux, 3)  # "todas Pastas"
         tmux.wait_for("kv", "(2) pelo nome")
         time.sleep(0.5)
         tmux.type("kv", "2")
-        tmux.wait_for("kv", "Sim - Todos os Estatus")
-        time.sleep(0.5)
-        tmux.send("kv", "Enter")
-        tmux.wait_for("kv", "Informe com quais impostos")
-        time.sleep(0.5)
-        tmux.type("kv", "1")
+        every_status_every_tax(tmux)
         tmux.wait_for("kv", "Sim para o Cadastro resumido")
         time.sleep(0.5)
         tmux.send("kv", "Enter")  # the short list: no credentials in it, no question
@@ -652,11 +655,9 @@ def labels(tmux, data):
 
 
 def main():
-    sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-    if missing:
-        print(f"{', '.join(missing)} not installed: the print menus tmux test is skipped")
-        return 77
+    skipped = tools_missing("print menus")
+    if skipped:
+        return skipped
     return run_scenario({"menus": menus, "gains": gains, "gain_statement": gain_statement, "group": group,
                          "options": options, "fees": fees, "cadastre": cadastre,
                          "cadastre_all_folders": cadastre_all_folders, "labels": labels}, "print menus")

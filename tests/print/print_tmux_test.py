@@ -321,12 +321,21 @@ def all_folders(tmux, data):
         printer.stop()
 
 
-def main():
+def tools_missing(label):
+    """The program and tables named on the command line made absolute; when a tool of the
+    print stand-in is not installed, says so and returns 77 (the skip), else None."""
     sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
     if missing:
-        print(f"{', '.join(missing)} not installed: the print tmux test is skipped")
+        print(f"{', '.join(missing)} not installed: the {label} tmux test is skipped")
         return 77
+    return None
+
+
+def main():
+    skipped = tools_missing("print")
+    if skipped:
+        return skipped
     if len(sys.argv) == 3:
         sys.argv.append("two_marked")
     return run_scenario({"two_marked": two_marked, "all_folders": all_folders}, "print")

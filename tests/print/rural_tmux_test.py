@@ -14,7 +14,6 @@ Usage: rural_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) witho
 ippeveprinter, dbus-daemon or pdftotext.
 """
 import os
-import shutil
 import sys
 import time
 
@@ -23,7 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kvtmux import (Failure, append_rows, leave, leave_declaration, main_menu_shown,  # noqa: E402
                     scenario_main, start_declaration, started, table_file)
 from print_menus_tmux_test import CPF_FRAME, print_items, what_to_print, who_prints  # noqa: E402
-from print_tmux_test import NOT_BUILT, TOOLS, Printer, pdf_pages, set_terminal_row  # noqa: E402
+from print_tmux_test import NOT_BUILT, Printer, pdf_pages, set_terminal_row, tools_missing  # noqa: E402
 
 JOAO = "11144477735"
 
@@ -152,11 +151,9 @@ def cash_book_questions(tmux, data):
 
 
 def main():
-    sys.argv[1], sys.argv[2] = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-    if missing:
-        print(f"{', '.join(missing)} not installed: the rural print tmux test is skipped")
-        return 77
+    skipped = tools_missing("rural print")
+    if skipped:
+        return skipped
     return scenario_main({"rural_pages": rural_pages, "cash_book_questions": cash_book_questions},
                          "rural_pages", "rural print")
 
