@@ -55,6 +55,17 @@ def export_menu(tmux):
     tmux.wait_for("kv", "Imóveis Rurais")
 
 
+def assets_xml_into(tmux, folder):
+    """The export menu's "Separada por CPF (XML)" > "Exporta Declaração de Bens" into the
+    folder, up to the question of which taxpayers."""
+    export_menu(tmux)
+    walk(tmux, ("Right", "Separada por CPF (XML)"),
+         (("Down", "Down", "Enter"), "Exporta Declaração de Bens"))
+    tmux.send("kv", "Down")
+    tmux.type("kv", folder)
+    tmux.wait_for("kv", "PARCIAL - Copia dos selecionados")
+
+
 def scenario_assets_xml_of_every_taxpayer(tmux, data):
     status = started(tmux, data)
     leave(tmux, "kv", status)
@@ -66,12 +77,7 @@ def scenario_assets_xml_of_every_taxpayer(tmux, data):
     os.makedirs(other)
 
     status = started(tmux, data)
-    export_menu(tmux)
-    walk(tmux, ("Right", "Separada por CPF (XML)"),
-         (("Down", "Down", "Enter"), "Exporta Declaração de Bens"))
-    tmux.send("kv", "Down")
-    tmux.type("kv", other)
-    tmux.wait_for("kv", "PARCIAL - Copia dos selecionados")
+    assets_xml_into(tmux, other)
     walk(tmux, (("Right", "Enter"), "Exporta os 003 contribuintes na pasta:"),
          ("s", gone("Exporta os 003")))
     # Each file is put in place whole when it is complete: the run has ended once the
@@ -170,12 +176,7 @@ def scenario_xml_file_not_created(tmux, data):
               if n.upper() in ("IMP0424.DBF",)}
 
     status = started(tmux, data)
-    export_menu(tmux)
-    walk(tmux, ("Right", "Separada por CPF (XML)"),
-         (("Down", "Down", "Enter"), "Exporta Declaração de Bens"))
-    tmux.send("kv", "Down")
-    tmux.type("kv", other)
-    tmux.wait_for("kv", "PARCIAL - Copia dos selecionados")
+    assets_xml_into(tmux, other)
     walk(tmux, (("Right", "Enter"), "Exporta os 004 contribuintes na pasta:"),
          ("s", "O arquivo não foi gravado."))
     screen = expect(tmux, "Não foi possível gravar")

@@ -282,9 +282,15 @@ def scenario_recovery_after_kill(tmux, data):
     income = sorted(r["I1_4"] for r in rows(data, "02", ANA))
     if income != [100, 101, 102, 999]:
         raise Failure(f"after the recovery the income rows are {income}")
+    saved_and_left(tmux, status, data, bruno, "the hold stayed after the recovered declaration was saved")
+
+
+def saved_and_left(tmux, status, data, bruno, hold_stayed):
+    """After Ana's recovered declaration is saved: Bruno's rows as they were, Ana's hold
+    gone (else the failure `hold_stayed`), the program left without an error log."""
     untouched(data, BRUNO, bruno)
     if hold(data, ANA).strip():
-        raise Failure("the hold stayed after the recovered declaration was saved")
+        raise Failure(hold_stayed)
     leave(tmux, "kv", status)
     no_error_log(data)
 
@@ -582,11 +588,7 @@ def scenario_kill_during_save(tmux, data):
     for n, field, expected in (("02", "I1_4", [100, 101, 102]), ("06", "I6_4", [100, 101])):
         if sorted(r[field] for r in rows(data, n, ANA)) != expected:
             raise Failure(f"after the recovery IMP{n}24 holds {rows(data, n, ANA)}")
-    untouched(data, BRUNO, bruno)
-    if hold(data, ANA).strip():
-        raise Failure("the hold stayed after the save")
-    leave(tmux, "kv", status)
-    no_error_log(data)
+    saved_and_left(tmux, status, data, bruno, "the hold stayed after the save")
 
 
 def scenario_hold_warning(tmux, data):
