@@ -164,6 +164,22 @@ def open_menu(tmux, steps, shown):
     time.sleep(0.3)
 
 
+def one_print_job(tmux, printer, seconds):
+    """Waits up to `seconds` for the printer's job, passing with Enter the notice that the
+    statements closing a declaration are not built each time it shows; there must be one
+    job, and the main screen after it. Returns the job's documents."""
+    deadline = time.monotonic() + seconds
+    while not printer.documents(timeout=0.2) and time.monotonic() < deadline:
+        if NOT_BUILT in tmux.screen("kv"):
+            tmux.send("kv", "Enter")
+            tmux.wait_gone("kv", NOT_BUILT)
+    documents = printer.documents(timeout=1)
+    if len(documents) != 1:
+        raise Failure(f"the printer got {documents}; the screen:\n{tmux.screen('kv')}")
+    main_menu_shown(tmux, "kv")
+    return documents
+
+
 def two_marked(tmux, data):
     printer = Printer(tmux.tmp)
     try:
@@ -203,15 +219,7 @@ def two_marked(tmux, data):
         tmux.send("kv", "Escape")
         # While the statements and notes that close a whole declaration are not built, the
         # run says so once and goes on.
-        deadline = time.monotonic() + 30
-        while not printer.documents(timeout=0.2) and time.monotonic() < deadline:
-            if NOT_BUILT in tmux.screen("kv"):
-                tmux.send("kv", "Enter")
-                tmux.wait_gone("kv", NOT_BUILT)
-        documents = printer.documents(timeout=1)
-        if len(documents) != 1:
-            raise Failure(f"the printer got {documents}; the screen:\n{tmux.screen('kv')}")
-        main_menu_shown(tmux, "kv")
+        documents = one_print_job(tmux, printer, 30)
         leave(tmux, "kv", status)
 
         found = glob.glob(os.path.join(tmux.tmp, "**", "NAO-DOS00.TXT"), recursive=True)
@@ -294,15 +302,7 @@ def all_folders(tmux, data):
         tmux.send("kv", "Right")  # "Nome"
         time.sleep(0.3)
         tmux.send("kv", "Enter")
-        deadline = time.monotonic() + 60
-        while not printer.documents(timeout=0.2) and time.monotonic() < deadline:
-            if NOT_BUILT in tmux.screen("kv"):
-                tmux.send("kv", "Enter")
-                tmux.wait_gone("kv", NOT_BUILT)
-        documents = printer.documents(timeout=1)
-        if len(documents) != 1:
-            raise Failure(f"the printer got {documents}; the screen:\n{tmux.screen('kv')}")
-        main_menu_shown(tmux, "kv")
+        documents = one_print_job(tmux, printer, 60)
         got = pdf_pages(documents[0])
         names = []
         for line in (line for page in got for line in page if line.startswith("Nome: ")):
