@@ -375,6 +375,19 @@ def start_on_page(tmux, data, cpf, key, shown, name="kv", **start):
     return status
 
 
+def identification_to_postal_code(tmux, name="kv"):
+    """On the identification page, from the voter title on: the title, the delivery date,
+    the two receipts and the bank fields passed with Enter; no spouse, not a
+    rectification, PIX (4: no bank, agency or account), no disability, no return, in
+    Brazil and at the same address: the cursor stands on the CEP."""
+    tmux.send(name, "Enter")
+    entered(tmux, "N", "N", name=name)
+    tmux.send(name, "Enter", "Enter", "Enter")
+    entered(tmux, "4", name=name)
+    tmux.send(name, "Enter", "Enter", "Enter")
+    entered(tmux, "N", "N", "S", "N", "N", name=name)
+
+
 def back_to_menu(tmux, key, text, name="kv"):
     """The key that closes what shows `text` over the main menu (a box, a form, a list),
     the text gone, and the main screen checked."""

@@ -15,7 +15,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, answer_inclusion, https_server, leave, leave_declaration,  # noqa: E402
+from kvtmux import (Failure, answer_inclusion, https_server,  # noqa: E402
+                    identification_to_postal_code, leave, leave_declaration,
                     main_menu_shown, no_error_log, run_scenario, started, table_rows)
 
 CPF = "52998224725"
@@ -193,14 +194,7 @@ def postal_code(tmux, data):
         typed(tmux, "01021980")
         tmux.wait_for("kv", "01/02/1980")
         tmux.send("kv", "Enter")
-        tmux.send("kv", "Enter")      # voter title
-        for answer in "NN":           # no spouse, not a rectification
-            entered(tmux, answer)
-        tmux.send("kv", "Enter", "Enter", "Enter")  # delivery date and the two receipts
-        entered(tmux, "4")            # PIX: no bank, agency or account
-        tmux.send("kv", "Enter", "Enter", "Enter")
-        for answer in "NNSNN":        # no disability, no return, in Brazil, same address
-            entered(tmux, answer)
+        identification_to_postal_code(tmux)
         entered(tmux, "01001000")
         tmux.wait_for("kv", "da Se ")
         screen = tmux.screen("kv")

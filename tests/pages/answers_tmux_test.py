@@ -17,8 +17,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, append_rows, leave, leave_declaration, main_menu_shown,  # noqa: E402
-                    scenario_main, start_declaration, walk)
+from kvtmux import (Failure, append_rows, identification_to_postal_code, leave,  # noqa: E402
+                    leave_declaration, main_menu_shown, scenario_main, start_declaration,
+                    walk)
 
 CPF = "52998224725"
 NAME = "JOAO DA SILVA"
@@ -77,14 +78,7 @@ def postal_code_keeps_the_cursor(tmux):
     """On to the CEP; the box that the look-up is not configured keeps the cursor on the
     CEP, so the code typed after it is the CEP's; a street-type list closed leaves no
     trace of its title."""
-    tmux.send("kv", "Enter")            # voter title
-    for answer in "NN":                 # no spouse, not a rectification
-        entered(tmux, answer)
-    tmux.send("kv", "Enter", "Enter", "Enter")  # delivery date and the two receipts
-    entered(tmux, "4")                  # PIX: no bank, agency or account
-    tmux.send("kv", "Enter", "Enter", "Enter")
-    for answer in "NNSNN":              # no disability, no return, in Brazil, same address
-        entered(tmux, answer)
+    identification_to_postal_code(tmux)
     settle(tmux)
     tmux.send("kv", "Enter")            # the CEP left empty: the look-up speaks
     tmux.wait_for("kv", NOT_CONFIGURED)

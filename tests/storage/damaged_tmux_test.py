@@ -112,12 +112,7 @@ def selection_tells(tmux, data, text):
 
 def scenario_damaged_journal(tmux, data):
     import workspace_tmux_test as ws
-    status = tmux.start("kv", data)
-    ws.main_menu_shown(tmux, "kv")
-    for cpf in (ws.ANA, ws.BRUNO):
-        ws.create(tmux, "kv", cpf)
-        ws.leave_saving(tmux, "kv")
-    kvtmux.leave(tmux, "kv", status)
+    two_saved_taxpayers(tmux, data)
     tables = ("01", "09")
     before = {n: sorted(map(repr, ws.rows(data, n))) for n in tables}
     if len(before["01"]) != 2:
@@ -127,7 +122,7 @@ def scenario_damaged_journal(tmux, data):
     with open(journal, "wb") as f:
         f.write(b"KVJ2\nIMP0124.DBF\n123\n" + ws.ANA.encode() + b"\n1\n")
     # The selection finishes the journals first: it says so, and goes on.
-    status = selection_tells(tmux, data, "danificado")
+    selection_tells(tmux, data, "danificado")
     # The copy-in of the taxpayer stops at the table.
     ws.choose(tmux, "kv", ws.ANA)
     tmux.wait_for("kv", "danificado", timeout=30)
