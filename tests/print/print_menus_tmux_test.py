@@ -270,8 +270,7 @@ def gain_statement(tmux, data):
     leave_declaration(tmux, status)
     form = shown["form"]
 
-    printer = Printer(tmux.tmp)
-    try:
+    with Printer(tmux.tmp) as printer:
         set_terminal_row(data, "LISTAIMP", nomeimp=printer.uri())
         status = started(tmux, data, settings=[gain_form.TODAY])
         what_to_print(tmux, 5)  # "Ganho de capital"
@@ -301,8 +300,6 @@ def gain_statement(tmux, data):
         pages = answer_notices(tmux, printer)
         main_menu_shown(tmux, "kv")
         leave(tmux, "kv", status)
-    finally:
-        printer.stop()
 
     sheets = [page for page in print_file(tmux) if any(line.strip() for line in page)]
     lines = [line for page in sheets for line in page]
@@ -327,8 +324,7 @@ def gain_statement(tmux, data):
 
 
 def group(tmux, data):
-    printer = Printer(tmux.tmp)
-    try:
+    with Printer(tmux.tmp) as printer:
         fresh_program(tmux, data, [(ANA, "ANA AMARAL", " ", 1), (BRUNO, "BRUNO BARROS", " ", 1),
                                    (CARLA, "CARLA CUNHA", " ", 1)], printer)
         status = started(tmux, data)
@@ -375,13 +371,10 @@ def group(tmux, data):
             written = f.read()
         if written != f'"{BRUNO}"\r\n'.encode():
             raise Failure(f"the group file holds {written!r}")
-    finally:
-        printer.stop()
 
 
 def options(tmux, data):
-    printer = Printer(tmux.tmp)
-    try:
+    with Printer(tmux.tmp) as printer:
         fresh_program(tmux, data, [(ANA, "ANA AMARAL", "S", 1), (BRUNO, "BRUNO BARROS", "S", 5)], printer)
         day = datetime.date(2024, 3, 10)
         # The usage log as the end of two sessions leaves it (the program makes the table
@@ -487,15 +480,12 @@ def options(tmux, data):
             raise Failure(f"the usage report of MARIA lists another user's session:\n{text}")
 
         leave(tmux, "kv", status)
-    finally:
-        printer.stop()
 
 
 def fees(tmux, data):
     """The fee list of the two marked taxpayers: one list for the run (not one a taxpayer),
     at the office's default rates; the unmarked taxpayer is left out."""
-    printer = Printer(tmux.tmp)
-    try:
+    with Printer(tmux.tmp) as printer:
         fresh_program(tmux, data, [(ANA, "ANA AMARAL", "S", 1), (BRUNO, "BRUNO BARROS", "S", 5),
                                    (CARLA, "CARLA COSTA", "N", 1)], printer,
                       {ANA: {"tem_uso": 9000, "tam_uso": 40000, "valorec": 200.0},
@@ -517,8 +507,6 @@ def fees(tmux, data):
         if [line for line in lines if line[:3] in ("111", "529", "390")] != want:
             raise Failure(f"the fee list's taxpayers are not {want}:\n{text}")
         leave(tmux, "kv", status)
-    finally:
-        printer.stop()
 
 
 def cadastre_order(tmux, who):
@@ -546,8 +534,7 @@ def every_status_every_tax(tmux):
 def cadastre(tmux, data):
     """The full cadastre of all taxpayers by birth month, March only; the credentials question
     left at its first answer."""
-    printer = Printer(tmux.tmp)
-    try:
+    with Printer(tmux.tmp) as printer:
         march, july = datetime.date(1970, 3, 5), datetime.date(1980, 7, 9)
         fresh_program(tmux, data, [(ANA, "ANA AMARAL", " ", 1), (BRUNO, "BRUNO BARROS", " ", 5),
                                    (CARLA, "CARLA COSTA", " ", 1)], printer,
@@ -582,14 +569,11 @@ def cadastre(tmux, data):
         if text.count("Total de contribuintes") != 1:
             raise Failure(f"the cadastre is not one list for the run:\n{text}")
         leave(tmux, "kv", status)
-    finally:
-        printer.stop()
 
 
 def cadastre_all_folders(tmux, data):
     """The short cadastre by name of every listed folder's taxpayers, as one list."""
-    printer = Printer(tmux.tmp)
-    try:
+    with Printer(tmux.tmp) as printer:
         fresh_program(tmux, data, [], printer)
         # The second folder gets the year tables as the program made them (it builds their
         # indexes again); each folder its own taxpayers.
@@ -623,14 +607,11 @@ def cadastre_all_folders(tmux, data):
         if "RELACAO TODAS PASTAS/RESUMIDO" not in text or "Total de contribuintes.... 3" not in text:
             raise Failure(f"the cadastre of every folder is not one list of three:\n{text}")
         leave(tmux, "kv", status)
-    finally:
-        printer.stop()
 
 
 def labels(tmux, data):
     """Media labels of model 4 ("Pimaco 8296") for the two marked taxpayers of three."""
-    printer = Printer(tmux.tmp)
-    try:
+    with Printer(tmux.tmp) as printer:
         fresh_program(tmux, data, [(ANA, "ana amaral", "S", 1), (BRUNO, "BRUNO BARROS", "S", 5),
                                    (CARLA, "CARLA COSTA", "N", 1)], printer)
         status = started(tmux, data)
@@ -650,8 +631,6 @@ def labels(tmux, data):
         if "CARLA" in text or text.count("Declaracao de ajuste 2024") != 2:
             raise Failure(f"the third label of the row is not empty:\n{text}")
         leave(tmux, "kv", status)
-    finally:
-        printer.stop()
 
 
 def main():

@@ -110,6 +110,12 @@ class Printer:
             p.terminate()
             p.wait()
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
 
 def words(line):
     return " ".join(line.split())
@@ -181,8 +187,7 @@ def one_print_job(tmux, printer, seconds):
 
 
 def two_marked(tmux, data):
-    printer = Printer(tmux.tmp)
-    try:
+    with Printer(tmux.tmp) as printer:
         status = started(tmux, data)
         leave(tmux, "kv", status)
         append_rows(data, "IMP0924", [{"cpf": cpf, "nomecontr": name, "impre": marked, "estatus": 1}
@@ -251,8 +256,6 @@ def two_marked(tmux, data):
                 raise Failure(f"the printout lacks {expected!r}")
         if "CARLA CUNHA" in text:
             raise Failure("the unmarked taxpayer was printed")
-    finally:
-        printer.stop()
 
 
 def choose_who(tmux, downs):
@@ -271,8 +274,7 @@ def choose_who(tmux, downs):
 
 
 def all_folders(tmux, data):
-    printer = Printer(tmux.tmp)
-    try:
+    with Printer(tmux.tmp) as printer:
         status = started(tmux, data)
         leave(tmux, "kv", status)
         # The second folder gets the year tables as the program made them, without indexes
@@ -317,8 +319,6 @@ def all_folders(tmux, data):
         expect(tmux, f"Pasta atual....{data}")
         back_to_menu(tmux, "Escape", "Pasta atual")
         leave(tmux, "kv", status)
-    finally:
-        printer.stop()
 
 
 def tools_missing(label):

@@ -40,8 +40,7 @@ def set_master_fields(data, **fields):
 
 
 def rural_pages(tmux, data):
-    printer = Printer(tmux.tmp)
-    try:
+    with Printer(tmux.tmp) as printer:
         # The taxpayer is created and saved once, which makes the folder's year tables.
         status = start_declaration(tmux, data, JOAO)
         leave_declaration(tmux, status)
@@ -104,8 +103,6 @@ def rural_pages(tmux, data):
             missing = [line for line in wanted if line not in page]
             if missing:
                 raise Failure(f"{name} lacks {missing}:\n" + "\n".join(page))
-    finally:
-        printer.stop()
 
 
 def cash_book_questions(tmux, data):
@@ -113,8 +110,7 @@ def cash_book_questions(tmux, data):
     dialog stops the run and nothing is printed; all months then asks whether each month
     starts a page and whether the summary of all months is printed, and a taxpayer
     without cash-book entries gets "Nada para imprimir!!"."""
-    printer = Printer(tmux.tmp)
-    try:
+    with Printer(tmux.tmp) as printer:
         status = start_declaration(tmux, data, JOAO)
         leave_declaration(tmux, status)
         set_master_fields(data, nomecontr="JOAO DA ROCA", temrural="S", zut_exter="N")
@@ -146,8 +142,6 @@ def cash_book_questions(tmux, data):
         time.sleep(1.5)
         main_menu_shown(tmux, "kv")
         leave(tmux, "kv", status)
-    finally:
-        printer.stop()
 
 
 def main():
