@@ -38,6 +38,15 @@ def folder_with_taxpayers(tmux, data):
     return status
 
 
+def folder_selection(tmux, data):
+    """The folder of taxpayers made and the program started on it, Alt+I: the taxpayer
+    selection. Returns the status file."""
+    status = folder_with_taxpayers(tmux, data)
+    tmux.send("kv", "M-i")
+    tmux.wait_for("kv", SELECTION)
+    return status
+
+
 def selection_row(tmux):
     """The row of the selection form: CPF and name, as the screen shows them."""
     for line in tmux.screen("kv").splitlines():
@@ -47,9 +56,7 @@ def selection_row(tmux):
 
 
 def scenario_name_list_goes_back(tmux, data):
-    status = folder_with_taxpayers(tmux, data)
-    tmux.send("kv", "M-i")
-    tmux.wait_for("kv", SELECTION)
+    status = folder_selection(tmux, data)
     # Enter on the empty CPF goes to the name; Enter on the empty name goes back to the
     # CPF box, which takes the digits typed next.
     tmux.send("kv", "Enter")
@@ -102,10 +109,8 @@ def list_rows(tmux, header):
 
 
 def scenario_taxpayer_list_from_top(tmux, data):
-    status = folder_with_taxpayers(tmux, data)
     # DANIEL is the last taxpayer used: the selection stands on him.
-    tmux.send("kv", "M-i")
-    tmux.wait_for("kv", SELECTION)
+    status = folder_selection(tmux, data)
     tmux.type("kv", "86288366757")
     tmux.wait_for("kv", "Rend. P.Jur.(F1)")
     leave_declaration(tmux, status)

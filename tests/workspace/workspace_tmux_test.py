@@ -301,14 +301,7 @@ def scenario_new_taxpayer_recovered_after_kill(tmux, data):
     payer = "EMPRESA NOVA LTDA"
     status = kvtmux.started(tmux, data)
     create(tmux, "kv", ANA)
-    tmux.send("kv", "F1")
-    tmux.wait_for("kv", "Fonte pagadora")
-    tmux.type("kv", payer)
-    tmux.wait_for("kv", payer)
-    tmux.type("kv", "1000")
-    wait_until(lambda: any((r["I1_2"] or "").strip() == payer and r["I1_4"] == 1000
-                           for r in rows(data, "TMP_0200.DBF")),
-               "the typed income row did not reach the working copy")
+    type_income_of_new_taxpayer(tmux, data, payer)
     kill_program(tmux, "kv", status)
     if rows(data, "09", ANA):
         raise Failure("the killed new taxpayer has a master row")
