@@ -244,11 +244,12 @@ class gone(str):
     see shown)."""
 
 
-def walk(tmux, *steps, name="kv", pause=0.0):
+def walk(tmux, *steps, name="kv", pause=0.0, settle=0.0):
     """The steps of a path through the screens, one after the other: each a pair (keys,
     text), the keys sent (one key name, a sequence of them, or None for none; with a
     pause, `pause` seconds after each key) and then the text awaited on the pane, or
-    awaited to go when given as gone(text)."""
+    awaited to go when given as gone(text); with a settle, `settle` seconds after each
+    text, as a user reads the screen before the next key."""
     for step_keys, text in steps:
         if step_keys:
             step_keys = [step_keys] if isinstance(step_keys, str) else step_keys
@@ -260,6 +261,8 @@ def walk(tmux, *steps, name="kv", pause=0.0):
             tmux.wait_gone(name, text)
         else:
             tmux.wait_for(name, text)
+        if settle:
+            time.sleep(settle)
 
 
 def entered(tmux, *texts, name="kv", pause=0.0):

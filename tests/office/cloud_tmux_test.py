@@ -85,15 +85,8 @@ def typed(tmux, text):
 
 def cloud_item(tmux, downs):
     """"Declaração" > "Nimbora" > "Cadastros na Nuvem", item `downs` (0 the first)."""
-    tmux.send("kv", "M-F10")
-    tmux.wait_for("kv", "│ Declaração (Alt I)")
-    time.sleep(0.3)
-    tmux.send("kv", "n")
-    tmux.wait_for("kv", "Cadastros na Nuvem")
-    time.sleep(0.3)
-    tmux.send("kv", "c")
-    tmux.wait_for("kv", "Cadastro Gerenciador")
-    time.sleep(0.3)
+    walk(tmux, ("M-F10", "│ Declaração (Alt I)"), ("n", "Cadastros na Nuvem"),
+         ("c", "Cadastro Gerenciador"), settle=0.3)
     for _ in range(downs):
         tmux.send("kv", "Down")
         time.sleep(0.15)

@@ -523,11 +523,8 @@ def cadastre_order(tmux, who):
 def every_status_every_tax(tmux):
     """The cadastre's questions of every status and of every tax, each answered after the
     half second a user takes to read it."""
-    tmux.wait_for("kv", "Sim - Todos os Estatus")
-    time.sleep(0.5)
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Informe com quais impostos")
-    time.sleep(0.5)
+    walk(tmux, (None, "Sim - Todos os Estatus"), ("Enter", "Informe com quais impostos"),
+         settle=0.5)
     tmux.type("kv", "1")
 
 
