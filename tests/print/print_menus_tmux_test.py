@@ -493,11 +493,7 @@ def fees(tmux, data):
         status = started(tmux, data)
         what_to_print(tmux, 10)  # "Valores a cobrar"
         who_prints(tmux, 1)  # "Vários"
-        print_items(tmux)
-        tmux.wait_for("kv", GRID)
-        tmux.send("kv", "Escape")
-        pages = answer_notices(tmux, printer)
-        main_menu_shown(tmux, "kv")
+        pages = marked_printed(tmux, printer)
         lines = [line for page in pages for line in page]
         text = "\n".join(lines)
         if len(pages) != 1 or text.count("Declaracoes:Feitas") != 1 or text.count("MEDIAS") != 1:
@@ -507,6 +503,17 @@ def fees(tmux, data):
         if [line for line in lines if line[:3] in ("111", "529", "390")] != want:
             raise Failure(f"the fee list's taxpayers are not {want}:\n{text}")
         leave(tmux, "kv", status)
+
+
+def marked_printed(tmux, printer):
+    """The print of the marked taxpayers begun: Esc on the marking grid starts the run, its
+    notices are answered and the main screen follows. Returns the pages printed."""
+    print_items(tmux)
+    tmux.wait_for("kv", GRID)
+    tmux.send("kv", "Escape")
+    pages = answer_notices(tmux, printer)
+    main_menu_shown(tmux, "kv")
+    return pages
 
 
 def cadastre_order(tmux, who):
@@ -615,11 +622,7 @@ def labels(tmux, data):
         what_to_print(tmux, 13)  # "Etiquetas para CD"
         choose(tmux, 2, 1, 13, "Impressão das Etiquetas do CD")  # > "Pimaco 8296"
         who_prints(tmux, 1)  # "Vários"
-        print_items(tmux)
-        tmux.wait_for("kv", GRID)
-        tmux.send("kv", "Escape")
-        pages = answer_notices(tmux, printer)
-        main_menu_shown(tmux, "kv")
+        pages = marked_printed(tmux, printer)
         lines = [line for page in pages for line in page]
         text = "\n".join(lines)
         want = ["CPF : 111.444.777-35 CPF : 529.982.247-25", "ANA AMARAL BRUNO BARROS"]

@@ -308,7 +308,16 @@ def scenario_new_taxpayer_recovered_after_kill(tmux, data):
 
     status = kvtmux.started(tmux, data)
     open_selection(tmux, "kv")
-    walk(tmux, ("F4", DECLARATION_BAR), ("F1", payer), ("Escape", gone("Fonte pagadora")))
+    tmux.send("kv", "F4")
+    tmux.wait_for("kv", DECLARATION_BAR)
+    recovered_income_saved(tmux, status, data, payer)
+
+
+def recovered_income_saved(tmux, status, data, payer):
+    """In the new taxpayer's recovered declaration: the income page shows the payer typed
+    before the kill; Esc, the save, and the folder holds that row and one master row,
+    without a hold; the program left without an error log."""
+    walk(tmux, ("F1", payer), ("Escape", gone("Fonte pagadora")))
     leave_saving(tmux, "kv")
     income = [((r["I1_2"] or "").strip(), r["I1_4"]) for r in rows(data, "02", ANA)]
     if income != [(payer, 1000)]:
@@ -354,15 +363,7 @@ def scenario_new_taxpayer_recovered_by_cpf(tmux, data):
     tmux.wait_for("kv", DECLARATION_BAR)
     if "Inclui?" in tmux.screen("kv"):
         raise Failure(f"the creation is asked after the recovery:\n{tmux.screen('kv')}")
-    walk(tmux, ("F1", payer), ("Escape", gone("Fonte pagadora")))
-    leave_saving(tmux, "kv")
-    income = [((r["I1_2"] or "").strip(), r["I1_4"]) for r in rows(data, "02", ANA)]
-    if income != [(payer, 1000)]:
-        raise Failure(f"after the recovery the income rows of the new taxpayer are {income}")
-    if len(rows(data, "09", ANA)) != 1 or hold(data, ANA).strip():
-        raise Failure(f"after the save the master rows are {rows(data, '09', ANA)}")
-    leave(tmux, "kv", status)
-    no_error_log(data)
+    recovered_income_saved(tmux, status, data, payer)
 
 
 UNFINISHED = "Termina esse ganho incompleto?"
