@@ -169,7 +169,13 @@ int password_input(TableGrid& grid, bool append) {
   if (by_enter && first_key == 0 && EMPTY(grid.cell_value())) return grid.EXITKEY(K_ENTER, append);
   // The typed value is held here and written once the input is left (an input that is
   // abandoned puts its first value back through the setter, which must create no row).
+  // The password revealed is only as long as the one kept: the input is given the field's
+  // width, so that a longer new password can be typed over it.
   Value typed = grid.cell_value();
+  if (const int at = grid.table().field_index(c.field); at >= 0 && typed.is_text()) {
+    const int width = grid.table().field_info(at).width;
+    typed = Value(PADR(typed.as_text(), std::max(width, int(typed.as_text().size()))));
+  }
   bool assigned = false;
   GetAccess access;
   access.get = [&typed] { return typed; };

@@ -4,16 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "dbf/workspace.h"
 #include "grid/grid.h"
 #include "grid/test_support.h"
+#include "lookups/lookups.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/secretstore.h"
 #include "storage/structures.h"
 #include "storage/tables.h"
+#include "sys/secrets.h"
+#include "sys/test_support.h"
 #include "term/keys.h"
 #include "toolkit/test_support.h"
 
@@ -465,6 +473,90 @@ TEST_F(TableGridTest, AMaskedPasswordTakesNoTyping) {
             std::string::npos)
       << text_value(var::CTEXT1);
   EXPECT_EQ(texts(*t, "SENGOVD"), (std::vector<std::string>{"segredo1"}));
+}
+
+// A new password typed the way the grid asks for it (Alt+V on the column, then typed over
+// the cell, longer than the one it replaces if need be) is written protected: neither the
+// grid's table nor the secrets side table holds it in the clear, the secret store gives
+// back what was typed, and the cell shows the typed text while revealed and the mask
+// afterwards, never what the field holds.
+TEST_F(TableGridTest, APasswordTypedInTheGridIsStoredProtected) {
+  const std::string program = dir.file("prog");
+  std::filesystem::create_directories(program);
+  put_value(var::ARQDEF, Value(program + "/"));  // where the secrets side table lives
+  sys::testing::EnvGuard key_file("KV_KEYFILE", dir.file("chave.key").c_str());
+  struct Case {
+    const char* what;
+    int code, variant, table;
+    const char* field;
+    const grid::test::Fields* row;  // the row's other fields
+    int lefts;                      // from the last column to the password's
+    std::string before;  // what the field held: nothing, a protected password, an old clear one
+    bool opens_by_enter;
+    const char* typed;
+  };
+  auto stored = store_secret(40, "segredo1");
+  ASSERT_TRUE(stored.ok()) << stored.message();
+  const grid::test::Fields dependant{{"NOMEDEPEN", Value("ANA")}, {"CODIDEPEN", Value(21)}};
+  const grid::test::Fields taxpayer{{"CPF", Value("11144477735")}, {"NOMECONTR", Value("ANA")}};
+  const Case cases[] = {
+      {"dependant, none before", 3, 41, 3, "SENGOVD", &dependant, 0, "", false, "NovaSenha#2024"},
+      {"dependant, longer than the protected one", 3, 41, 3, "SENGOVD", &dependant, 0, *stored,
+       true, "outra-senha-longa"},
+      {"office data, an old clear one", 52, 0, 9, "SENGOV", &taxpayer, 2, "antiga", false,
+       "GovBr-Senha#7"},
+  };
+  register_lookup_functions();   // the office data's status column names the status
+  constexpr int kMarker = 5000;  // a key no one reads: the screen is kept when it arrives
+  snapshot_on(kMarker);
+  for (const Case& c : cases) {
+    const auto to_column = [&] {
+      device.key(K_CTRL_END);
+      for (int i = 0; i < c.lefts; ++i) device.key(K_LEFT);
+    };
+    SCOPED_TRACE(c.what);
+    snapshots.clear();
+    auto t = copy(c.table);
+    grid::test::Fields row = *c.row;
+    row.emplace_back(c.field, Value(c.before));
+    add(*t, row);
+    to_column();
+    device.key(K_ALT_V);  // shown in the clear: the input opens
+    if (c.opens_by_enter) device.key(K_ENTER);
+    device.type(c.typed);
+    device.key(K_ENTER);
+    to_column();  // back on the column, still revealed
+    device.keys({kMarker, K_ESC});
+    run(screen(c.code, c.variant), *t);
+    to_column();  // the grid opened again: masked
+    device.keys({kMarker, K_ESC});
+    run(screen(c.code, c.variant), *t);
+    EXPECT_TRUE(device.script_done());
+
+    t->go_top();
+    const std::string field = t->get(c.field).as_text();
+    EXPECT_TRUE(sys::side_marker_id(field) || sys::is_protected(field)) << field;
+    auto back = load_secret(field);
+    ASSERT_TRUE(back.ok()) << back.message();
+    EXPECT_EQ(*back, c.typed);
+    ASSERT_TRUE(t->commit());
+    for (const std::string& file : {t->path(), program + "/SEGREDO.DBF"}) {
+      std::ifstream in(file, std::ios::binary);
+      const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+      EXPECT_EQ(bytes.find(c.typed), std::string::npos) << file << " holds the password";
+    }
+    ASSERT_EQ(snapshots.size(), 2u);
+    const std::string& revealed = snapshots[0];
+    const std::string& masked = snapshots[1];
+    EXPECT_NE(revealed.find(c.typed), std::string::npos) << revealed;
+    EXPECT_NE(masked.find("********"), std::string::npos) << masked;
+    EXPECT_EQ(masked.find(c.typed), std::string::npos) << masked;
+    for (const std::string& shown : {revealed, masked}) {  // never what the field holds
+      EXPECT_EQ(shown.find(RTRIM(field)), std::string::npos) << shown;
+      EXPECT_EQ(shown.find("@S:"), std::string::npos) << shown;
+      EXPECT_EQ(shown.find("$kv1$"), std::string::npos) << shown;
+    }
+  }
 }
 
 TEST_F(TableGridTest, DeletingADependantTakesWhatIsInHisName) {
