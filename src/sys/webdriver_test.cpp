@@ -212,7 +212,6 @@ class WebDriverPage : public ::testing::Test {
 <script>
 document.getElementById('eventos').addEventListener('change', function () {
   this.dataset.mudou = this.value; });
-setTimeout(function () { document.getElementById('atrasado').disabled = false; }, 600);
 </script></body></html>)");
     auto started = WebDriver::start(headless(server_->key_hash));
     if (started)
@@ -327,22 +326,25 @@ TEST_F(WebDriverPage, FindsReadsAndActs) {
 
 TEST_F(WebDriverPage, WaitsEndMetStoppedOrLate) {
   const Element late = must_find(By::id, "atrasado");
-  // The field is disabled again and enabled 1.5 s from now, so the first look finds it
-  // disabled however long the browser took to load the page.
-  ASSERT_TRUE(
-      b().execute("var field = arguments[0]; field.disabled = true;"
-                  "setTimeout(function () { field.disabled = false; }, 1500);",
-                  json::array({WebDriver::element_argument(late)})));
+  // The field is disabled, and the page enables it between the second look and the third:
+  // the wait goes on while it finds the field disabled and ends at the look that finds it
+  // enabled, however slowly a loaded machine runs the browser (a timer of the page could
+  // run out before the first look).
+  ASSERT_TRUE(b().execute("arguments[0].disabled = true;",
+                          json::array({WebDriver::element_argument(late)})));
   int looks = 0;
   auto enabled = [&]() -> Result<bool> {
-    ++looks;
+    if (++looks == 3) {
+      auto done = b().execute("arguments[0].disabled = false;",
+                              json::array({WebDriver::element_argument(late)}));
+      if (!done) return done.failure();
+    }
     return b().enabled(late);
   };
-  // Met: the page enables the field after 1.5 s.
-  auto met = b().wait_until(enabled, {.interval = 100ms, .limit = 10s});
+  auto met = b().wait_until(enabled, {.interval = 100ms, .limit = 60s});
   ASSERT_TRUE(met) << met.message();
   EXPECT_EQ(*met, WaitEnd::met);
-  EXPECT_GT(looks, 1);
+  EXPECT_EQ(looks, 3);
 
   // Stopped: the stop callback ends a wait that would go on.
   int asked = 0;
