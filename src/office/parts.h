@@ -16,7 +16,7 @@
 namespace kv {
 
 // The part's name in the dialog's title and its description in the confirmation (given
-// whether the source has rural activity, for part 1).
+// whether the source has rural activity, for item 1, the whole declaration).
 std::string part_name(int part);
 std::string part_description(int part, bool rural);
 
@@ -24,17 +24,18 @@ struct PartRequest {
   std::string folder{};  // folder text
   std::string from{};    // source CPF
   std::string to{};      // destination CPF (the estate part has none)
-  int part = 0;
-  bool add = true;  // "Sim - Acrecente os novos dados"; false removes the destination's first
-  // Part 13 from a taxpayer without cash book: his twelve monthly revenue and expense pairs.
+  int part = 0;          // the item chosen in the menu of parts (1 to 17)
+  bool add = true;       // "Sim - Acrecente os novos dados"; false removes the destination's first
+  // Item 13 (the rural cash book) from a taxpayer without cash book: his twelve monthly
+  // revenue and expense pairs.
   bool monthly_totals = false;
 };
 
 // What stops the copy before the confirmation (the system's messages, Windows-1252):
 // the source or destination missing, no rural activity, not a final estate declaration.
 std::string part_refusal(const PartRequest& request);
-// Part 13: the source has no cash book but monthly totals of activity in Brazil (mode 1),
-// and the question to copy those is asked.
+// Item 13 (the rural cash book): the source has no cash book but monthly totals of
+// activity in Brazil (mode 1), and the question to copy those is asked.
 bool only_monthly_totals(const PartRequest& request);
 
 struct PartOutcome {
