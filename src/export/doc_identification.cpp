@@ -179,7 +179,7 @@ void IDENTIF() {
   attr("numeroReciboDecAnterior", txt("RECIBOANT"));
   attr("prepreenchida", "0");
   attr("resultadoDeclaracao", result);
-  attr("tipoDeclaracao", is("USAPADRAO", "S") ? "1" : "0");
+  attr("tipoDeclaracao", simplified_form() ? "1" : "0");
   attr("tipoDeclaracaoAES", kind);
   attr("tpIniciada", "01");
   attr("transmitida", "0");

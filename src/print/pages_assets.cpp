@@ -461,7 +461,7 @@ void IDENTIFICA() {
   next_line();
 
   const int choice = page_choice();
-  if (txt("USAPADRAO") == "N" && (int_value(var::QUEIMP) == 2 || choice == 1 || choice == 9)) {
+  if (complete_form() && (int_value(var::QUEIMP) == 2 || choice == 1 || choice == 9)) {
     static constexpr const char* kAccounts[] = {"Tipo Conta corrente", "Tipo Conta poupanca",
                                                 "Tipo Conta pagamento"};
     const int account = static_cast<int>(num("TIPOCONTA"));

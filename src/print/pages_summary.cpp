@@ -72,13 +72,13 @@ void spouse_block() {
     put_line(119, money14(value));
   };
   const std::string form = txt("CONJPAD");
-  if (form == "N") {
+  if (complete_form(form)) {
     line("Base de calculo", num("I13_1C"));
     line("Total do imposto pago", num("I13_4C"));
     line("Rendimentos Isentos e nao-tributaveis", num("I13_2C"));
     line("Rendimentos sujeitos a tributacao exclusiva", num("I13_3C"));
     line("RESULTADO", num("I9_2"));
-  } else if (form == "S") {
+  } else if (simplified_form(form)) {
     line("Base de calculo do imposto devido", num("I13_1C"));
     line("Imposto retido na Fonte", num("I13_4C"));
     line("Carne-leao e imposto complementar", num("I13_5C"));
@@ -392,7 +392,7 @@ void PAGINA4(int /*kind*/) {
     // the sheet.
     put_pitch_line(0, page().lin_div1);
   }
-  if (txt("USAPADRAO") == "S")
+  if (simplified_form())
     simplified_summary();
   else
     complete_summary();
@@ -446,7 +446,7 @@ void PAGINA5(int /*kind*/) {
       expense_line("    Ref.anos anteriores pago em 20" + base_year() + ".......",
                    num("IMPOANTER"));
   };
-  if (txt("USAPADRAO") == "S") {
+  if (simplified_form()) {
     expense_line("Total do abatimento .......................", num("DESPADRAO"));
     heading("Impostos pagos");
     previous_years();

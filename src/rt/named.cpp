@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "rt/names.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
 
@@ -52,6 +53,11 @@ Date date_value(std::string_view name, Date fallback) {
 }
 
 bool yes_value(std::string_view name) { return TRIM(text_value(name)) == "S"; }
+
+bool simplified_form(std::string_view answer) { return ALLTRIM(answer) == "S"; }
+bool complete_form(std::string_view answer) { return ALLTRIM(answer) == "N"; }
+bool simplified_form() { return simplified_form(text_value(var::USAPADRAO)); }
+bool complete_form() { return complete_form(text_value(var::USAPADRAO)); }
 
 ArrayRef array_value(std::string_view name) {
   const Value* v = RT().vars.find(name);

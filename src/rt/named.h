@@ -22,6 +22,14 @@ bool flag_value(std::string_view name, bool fallback = false);
 Date date_value(std::string_view name, Date fallback = {});
 // True when the named text, trailing blanks ignored, is the answer "S" (yes).
 bool yes_value(std::string_view name);
+// The declaration's form as USAPADRAO holds it (the spouse's CONJPAD likewise): "S" the
+// simplified form, "N" the complete form, blank while none is chosen, which is neither.
+// Blanks around the answer are ignored. These are the one reading of that answer.
+bool simplified_form(std::string_view answer);
+bool complete_form(std::string_view answer);
+// The same of the USAPADRAO value in scope (the open declaration's).
+bool simplified_form();
+bool complete_form();
 // The array the variable holds (shared, as xBase arrays are); null when it holds none.
 ArrayRef array_value(std::string_view name);
 // The value of any type; the fallback when no scope has the name.

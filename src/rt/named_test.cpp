@@ -117,5 +117,30 @@ TEST_F(NamedValues, ArraysAndTheirElements) {
   EXPECT_EQ(text_value("TEXTO"), "abc");
 }
 
+// USAPADRAO "S" is the simplified form and "N" the complete one; blank (none chosen yet),
+// another letter or no value at all is neither, so a caller asking for one form does not
+// take a blank for the other. The value in scope reads the same as the answer given.
+TEST_F(NamedValues, TheFormAnswerSNamesTheSimplifiedFormAndNTheComplete) {
+  struct Case {
+    Value stored;
+    bool simplified, complete;
+  };
+  const Case kCases[] = {
+      {Value("S"), true, false},  {Value("N"), false, true},  {Value(" S"), true, false},
+      {Value("N "), false, true}, {Value(" "), false, false}, {Value(""), false, false},
+      {Value("X"), false, false}, {Value(), false, false},    {Value(1.0), false, false},
+  };
+  for (const Case& c : kCases) {
+    const std::string shown = c.stored.is_text() ? "\"" + c.stored.as_text() + "\"" : "not text";
+    put_value(var::USAPADRAO, c.stored);
+    EXPECT_EQ(simplified_form(), c.simplified) << shown;
+    EXPECT_EQ(complete_form(), c.complete) << shown;
+    if (c.stored.is_text()) {
+      EXPECT_EQ(simplified_form(c.stored.as_text()), c.simplified) << shown;
+      EXPECT_EQ(complete_form(c.stored.as_text()), c.complete) << shown;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kv

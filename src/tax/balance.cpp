@@ -285,12 +285,12 @@ void capital_gain_list(Lister& l) {
 
 void spouse_list(Lister& l) {
   const std::string form = txt(var::CONJPAD);
-  if (form == "N") {
+  if (complete_form(form)) {
     l.add("+ Base de cálculo", num(var::I13_1C));
     l.add("+ Rendimentos Isentos e Não Tributados", num(var::I13_2C));
     l.add("+ Rendimentos Tributados na fonte", num(var::I13_3C));
     l.add("- Total dos impostos pagos", num(var::I13_4C));
-  } else if (form == "S") {
+  } else if (simplified_form(form)) {
     l.add("+ Base de cálculo", num(var::I13_1C));
     l.add("+ Rendimentos Isentos e Não Tributados", num(var::I13_2C));
     l.add("+ Rendimentos Tributados na fonte", num(var::I13_3C));

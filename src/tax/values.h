@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dbf/table.h"
+#include "rt/named.h"
 #include "rt/number.h"
 #include "rt/value.h"
 #include "workspace/declaration.h"
@@ -134,8 +135,10 @@ struct ColumnTotal {
 void total_columns(int table, std::initializer_list<ColumnTotal> columns,
                    const std::function<bool(const CopyRow&)>& keep = {});
 
-// The declaration's two forms: "S" simplified (the default), "N" complete.
-inline bool complete_form() { return is("USAPADRAO", "N"); }
+// The declaration's two forms (USAPADRAO "S" simplified, the default, "N" complete): the
+// run-time's one reading of the answer.
+using ::kv::complete_form;
+using ::kv::simplified_form;
 inline bool final_estate() { return is("DECFINAL", "S"); }
 inline bool departure() { return is("DECSAIDA", "S"); }
 
