@@ -118,13 +118,6 @@ constexpr std::string_view kBlankCpf = "\"   .   .   -  \"";
 constexpr std::string_view kBlankDate = "\"  /  /    \"";
 
 Declaration& decl() { return declaration(); }
-std::string text_value(std::string_view v) { return POEASPAS(v); }
-std::string free_text(std::string_view v) { return POEASPAS(v, 0, 1); }
-std::string money(double v) { return CONVNRO(v); }
-std::string digits(double v) { return CONVNRO(v, 0, 3); }
-// CPFs and dates keep their blanks ("   .   .   -  ", "  /  /    "): past the trimming writer.
-std::string cpf_value(std::string_view cpf) { return quoted_verbatim(cpf_picture(cpf)); }
-std::string date_value(Date d) { return quoted_verbatim(DTOC(d)); }
 bool answered(std::string_view name, std::string_view answer) {
   return ALLTRIM(decl().text(name)) == answer;
 }
@@ -189,15 +182,15 @@ void write_shares(std::string& out, double link, const CopySnapshot& shares) {
   double total = 0;
   for (std::size_t i = 0; i < shares.size(); ++i)
     if (shares.number(i, "REFEREN") == link) total += shares.number(i, "PERCENT");
-  participacoes_inventario.attr("totalPercentual", CONVNRO(total, 0, 1));
+  participacoes_inventario.whole("totalPercentual", total);
   participacoes_inventario.open();
   if (total > 0) {
     for (std::size_t i = 0; i < shares.size(); ++i) {
       if (shares.number(i, "REFEREN") != link) continue;
       Element item(out, "item");
-      item.attr("ni", text_value(shares.text(i, "CPFHERDE")));
-      item.attr("nome", free_text(shares.text(i, "NOMEDEPEN")));
-      item.attr("percentual", money(shares.number(i, "PERCENT")));
+      item.text("ni", shares.text(i, "CPFHERDE"));
+      item.free_text("nome", shares.text(i, "NOMEDEPEN"));
+      item.money("percentual", shares.number(i, "PERCENT"));
       item.close();
     }
   }
@@ -229,57 +222,81 @@ void GRAV_BENS(const AssetContext& c, std::size_t r, int index) {
   const std::string market = a.text(r, "BOLSA");
 
   Element item(out, "item");
-  item.attr("agencia", agency == "0000" ? std::string(kEmptyValue) : text_value(agency));
-  item.attr("areaTotal", money(a.number(r, "AREAIMO")));
+  if (agency == "0000")
+    item.empty("agencia");
+  else
+    item.text("agencia", agency);
+  item.money("areaTotal", a.number(r, "AREAIMO"));
   item.attr("artigo14Lei14754", doc::one_if(a.text(r, "ART_14") == "S"));
   item.attr("artigo8Lei14754", doc::one_if(a.text(r, "ART_11") == "S"));
-  item.attr("bairro", free_text(a.text(r, "BAIRIMO")));
-  item.attr("banco", bank == "000" ? std::string(kEmptyValue) : free_text(bank));
-  item.attr("cep", cep.empty() ? std::string(kEmptyValue)
-                               : text_value(TRANSFORM(Value(cep), "@r 99999-999")));
-  item.attr("cidade", abroad ? free_text(a.text(r, "MUNICIMO")) : std::string(kEmptyValue));
-  item.attr("codigo", text_value(a.text(r, "CODB")));
-  item.attr("codigoAltcoin", free_text(coin_code(a.text(r, "CODALTC"))));
-  item.attr("codigoNegociacao", free_text(a.text(r, "CODNEGO")));
-  item.attr("codigoStablecoin", free_text(coin_code(a.text(r, "CODSTAB"))));
-  item.attr("complemento", free_text(a.text(r, "COMPIMO")));
-  item.attr("conta", text_value(account.number));
-  item.attr("cpfBeneficiario", cpf_value(beneficiary.empty() ? c.taxpayer : beneficiary));
-  item.attr("dataAquisicao", date_value(a.date(r, "DATA_IMO")));
-  item.attr("discriminacao", free_text(a.text(r, "I7_2")));
-  item.attr("dvConta", text_value(a.text(r, "DVBAN")));
-  item.attr("grupo", text_value(a.text(r, "GRPO")));
+  item.free_text("bairro", a.text(r, "BAIRIMO"));
+  if (bank == "000")
+    item.empty("banco");
+  else
+    item.free_text("banco", bank);
+  if (cep.empty())
+    item.empty("cep");
+  else
+    item.text("cep", TRANSFORM(Value(cep), "@r 99999-999"));
+  if (abroad)
+    item.free_text("cidade", a.text(r, "MUNICIMO"));
+  else
+    item.empty("cidade");
+  item.text("codigo", a.text(r, "CODB"));
+  item.free_text("codigoAltcoin", coin_code(a.text(r, "CODALTC")));
+  item.free_text("codigoNegociacao", a.text(r, "CODNEGO"));
+  item.free_text("codigoStablecoin", coin_code(a.text(r, "CODSTAB")));
+  item.free_text("complemento", a.text(r, "COMPIMO"));
+  item.text("conta", account.number);
+  item.cpf("cpfBeneficiario", beneficiary.empty() ? c.taxpayer : beneficiary);
+  item.date("dataAquisicao", a.date(r, "DATA_IMO"));
+  item.free_text("discriminacao", a.text(r, "I7_2"));
+  item.text("dvConta", a.text(r, "DVBAN"));
+  item.text("grupo", a.text(r, "GRPO"));
   item.attr("indicadorAutoCustodiante", doc::one_if(a.text(r, "AUTOCUSTO") == "S"));
   item.attr("indicadorBemInventariar", !c.inventory         ? "\"0\""
                                        : a.flag(r, "FLAG2") ? "\"1\""
                                                             : std::string(kEmptyValue));
-  item.attr("indice", CONVNRO(index, 0, 9));
-  item.attr("logradouro", free_text(a.text(r, "ENDEIMO")));
-  item.attr("matricula", free_text(a.text(r, "MATRICU")));
-  item.attr("municipio", free_text(a.text(r, "CODMIMO")));
+  item.index("indice", index);
+  item.free_text("logradouro", a.text(r, "ENDEIMO"));
+  item.free_text("matricula", a.text(r, "MATRICU"));
+  item.free_text("municipio", a.text(r, "CODMIMO"));
   item.attr("negociadoBolsa", market == "S"   ? "\"1\""
                               : market == "N" ? "\"0\""
                                               : std::string(kEmptyValue));
-  item.attr("niEmpresa", text_value(contaponto(a.stored(r, "CPF_CNPJ")).text));
-  item.attr("nomeCartorio",
-            registered == "S" ? free_text(a.text(r, "CARTORIO")) : std::string(kEmptyValue));
-  item.attr("nomeMunicipio", abroad ? std::string(kEmptyValue) : free_text(a.text(r, "MUNICIMO")));
-  item.attr("nomePais",
-            abroad ? free_text(country + " - " + c.countries.name(country)) : "\"105 - Brasil\"");
-  item.attr("numero", free_text(a.text(r, "NUMIMO")));
-  item.attr("operacao", abroad ? std::string(kEmptyValue) : text_value(account.operation));
-  item.attr("pais", abroad ? text_value(country) : "\"105\"");
+  item.text("niEmpresa", contaponto(a.stored(r, "CPF_CNPJ")).text);
+  if (registered == "S")
+    item.free_text("nomeCartorio", a.text(r, "CARTORIO"));
+  else
+    item.empty("nomeCartorio");
+  if (abroad)
+    item.empty("nomeMunicipio");
+  else
+    item.free_text("nomeMunicipio", a.text(r, "MUNICIMO"));
+  if (abroad)
+    item.free_text("nomePais", country + " - " + c.countries.name(country));
+  else
+    item.attr("nomePais", "\"105 - Brasil\"");
+  item.free_text("numero", a.text(r, "NUMIMO"));
+  if (abroad)
+    item.empty("operacao");
+  else
+    item.text("operacao", account.operation);
+  if (abroad)
+    item.text("pais", country);
+  else
+    item.attr("pais", "\"105\"");
   item.attr("registrado", registered == "N" ? "\"0\"" : registered == "S" ? "\"1\"" : "\"2\"");
-  item.attr("registroBem", free_text(asset_registry(a, r, abroad)));
+  item.free_text("registroBem", asset_registry(a, r, abroad));
   item.attr("tipo", beneficiary.empty() || beneficiary == c.taxpayer ? "\"T\"" : "\"D\"");
-  item.attr("uf", text_value(a.text(r, "UFIMO")));
+  item.text("uf", a.text(r, "UFIMO"));
   std::string savings_kind(kEmptyValue);
   if (bank == "104")
     savings_kind = account.operation == "001" || account.operation == "013" ? "\"1\"" : "\"2\"";
   item.attr("tipoContaCEF", savings_kind);
   item.attr("unidade", unit == "S" ? "\"0\"" : unit == "N" ? "\"1\"" : "\"2\"");
-  item.attr("valorExercicioAnterior", money(a.number(r, "I7_3")));
-  item.attr("valorExercicioAtual", money(a.number(r, "I7_4")));
+  item.money("valorExercicioAnterior", a.number(r, "I7_3"));
+  item.money("valorExercicioAtual", a.number(r, "I7_4"));
   item.open();
   write_shares(out, a.number(r, "I7_6"), c.shares);
   section::end(out, "item");
@@ -317,13 +334,13 @@ void write_assets(const CopySnapshot& assets, const CopySnapshot& shares) {
   const std::size_t n = assets.size();
   int index = n < 10 ? 1 : n < 100 ? 100 : n < 1000 ? 200 : 400;
   Element bens(out, "bens");
-  bens.attr("bensSemMarcacaoBemInventariar", kEmptyValue);
-  bens.attr("bensSemValorDummy", kEmptyValue);
+  bens.empty("bensSemMarcacaoBemInventariar");
+  bens.empty("bensSemValorDummy");
   bens.attr("tipoItens", "\"serpro.ppgd.irpf.bens.Bem\"");
-  bens.attr("totalExercicioAnterior", money(decl().number(var::I13_39)));
-  bens.attr("totalExercicioAtual", money(decl().number(var::I13_40)));
-  bens.attr("totalItens", digits(double(n)));
-  bens.attr("ultimoIndiceGerado", CONVNRO(index + double(n), 0, 9));
+  bens.money("totalExercicioAnterior", decl().number(var::I13_39));
+  bens.money("totalExercicioAtual", decl().number(var::I13_40));
+  bens.digits("totalItens", double(n));
+  bens.index("ultimoIndiceGerado", index + double(n));
   bens.open();
 
   double last_item = 0;
@@ -351,12 +368,12 @@ void GRAV_DIVS(const CopySnapshot& d, std::size_t r, int index) {
   if (d.text(r, "I8_2").empty()) return;
   std::string& out = export_work().TXTDECL;
   Element item(out, "item");
-  item.attr("indice", digits(index));
-  item.attr("codigo", POEASPAS(STR(d.number(r, "I8_5"), 3), 0, 2));
-  item.attr("discriminacao", free_text(d.text(r, "I8_2")));
-  item.attr("valorExercicioAnterior", money(d.number(r, "I8_3")));
-  item.attr("valorExercicioAtual", money(d.number(r, "I8_4")));
-  item.attr("valorPgtoAnual", money(d.number(r, "I8_7")));
+  item.digits("indice", index);
+  item.two_digits("codigo", STR(d.number(r, "I8_5"), 3));
+  item.free_text("discriminacao", d.text(r, "I8_2"));
+  item.money("valorExercicioAnterior", d.number(r, "I8_3"));
+  item.money("valorExercicioAtual", d.number(r, "I8_4"));
+  item.money("valorPgtoAnual", d.number(r, "I8_7"));
   item.close();
 }
 
@@ -376,10 +393,10 @@ void write_debts(const CopySnapshot& debts) {
   std::string& out = export_work().TXTDECL;
   Element dividas(out, "dividas");
   dividas.attr("tipoItens", "\"serpro.ppgd.irpf.dividas.Divida\"");
-  dividas.attr("totalExercicioAnterior", money(decl().number(var::I13_41)));
-  dividas.attr("totalExercicioAtual", money(decl().number(var::I13_42)));
-  dividas.attr("totalPgtoAnual", money(decl().number(var::I13_51)));
-  dividas.attr("ultimoIndiceGerado", digits(last_item));
+  dividas.money("totalExercicioAnterior", decl().number(var::I13_41));
+  dividas.money("totalExercicioAtual", decl().number(var::I13_42));
+  dividas.money("totalPgtoAnual", decl().number(var::I13_51));
+  dividas.digits("ultimoIndiceGerado", last_item);
   dividas.open();
   // Every row read takes the next index, so a row without description leaves a gap.
   int index = 0;
@@ -412,52 +429,53 @@ void write_sharing(std::string_view element, int mode, const EstateSet& s) {
   const bool judicial = s.value("DECJUDI") == "S";
   Element tag(out, element);
   tag.attr("conjugeMeeiro", doc::one_if(mode == 1 && answered("MEEIRO", "S")));
-  tag.attr("cpfInventariante",
-           mode == 0 ? std::string(kBlankCpf) : cpf_value(s.value("CPFINVENT")));
+  if (mode == 0)
+    tag.attr("cpfInventariante", kBlankCpf);
+  else
+    tag.cpf("cpfInventariante", s.value("CPFINVENT"));
   if (mode == 1)
     tag.attr("InventarioConjunto", doc::one_if(answered("INVCONJ", "S")));
   else
     tag.attr("inventarioConjunto", "\"0\"");
   tag.attr("morteAmbosConjuges", doc::one_if(mode == 1 && answered("MORTE2", "S")));
-  tag.attr("nomeConjugeCompanheiro", kEmptyValue);
-  tag.attr("nomeInventariante",
-           mode == 0 ? std::string(kEmptyValue) : free_text(s.value("NOMINVENT")));
+  tag.empty("nomeConjugeCompanheiro");
+  if (mode == 0)
+    tag.empty("nomeInventariante");
+  else
+    tag.free_text("nomeInventariante", s.value("NOMINVENT"));
   tag.attr("tipoJudicial", mode == 1 ? doc::one_if(judicial) : "\"1\"");
   tag.open();
 
   const bool decision = mode == 1 && judicial;
   Element decisao_judicial(out, "decisaoJudicial");
-  decisao_judicial.attr("comarca",
-                        decision ? free_text(s.value("COMARCA")) : std::string(kEmptyValue));
-  decisao_judicial.attr("dtDecisaoJud",
-                        decision ? date_value(s.date("DATAPARTI")) : std::string(kBlankDate));
-  decisao_judicial.attr("dtTransito",
-                        decision ? date_value(s.date("DATADECIS")) : std::string(kBlankDate));
-  decisao_judicial.attr("idVaraCivil",
-                        decision ? free_text(s.value("VARACIVIL")) : std::string(kEmptyValue));
-  decisao_judicial.attr("numProcessoJudicial",
-                        decision ? text_value(s.value("NROPROCES")) : std::string(kEmptyValue));
-  decisao_judicial.attr("uf",
-                        decision ? text_value(s.value("UFPROCES")) : std::string(kEmptyValue));
+  if (decision)
+    decisao_judicial.free_text("comarca", s.value("COMARCA"))
+        .date("dtDecisaoJud", s.date("DATAPARTI"))
+        .date("dtTransito", s.date("DATADECIS"))
+        .free_text("idVaraCivil", s.value("VARACIVIL"))
+        .text("numProcessoJudicial", s.value("NROPROCES"))
+        .text("uf", s.value("UFPROCES"));
+  else
+    decisao_judicial.empty("comarca")
+        .attr("dtDecisaoJud", kBlankDate)
+        .attr("dtTransito", kBlankDate)
+        .empties({"idVaraCivil", "numProcessoJudicial", "uf"});
   decisao_judicial.close();
 
   const bool deed = mode == 1 && !judicial;
   Element escrituracao_publica(out, "escrituracaoPublica");
-  escrituracao_publica.attr(
-      "cnpjCartorio",
-      deed ? quoted_verbatim(cnpj_picture(s.value("CNPJCARTO"))) : std::string(kEmptyValue));
-  escrituracao_publica.attr("dataLavratura",
-                            deed ? date_value(s.date("DATALAVRA")) : std::string(kBlankDate));
-  escrituracao_publica.attr("folhas",
-                            deed ? digits(s.number("FOLHCARTO")) : std::string(kEmptyValue));
-  escrituracao_publica.attr("livro",
-                            deed ? digits(s.number("LIVRCARTO")) : std::string(kEmptyValue));
-  escrituracao_publica.attr("municipio",
-                            deed ? free_text(s.value("MUNICARTO")) : std::string(kEmptyValue));
-  escrituracao_publica.attr(
-      "nome", deed ? free_text(LEFT(s.value("NOMECARTO"), 60)) : std::string(kEmptyValue));
-  escrituracao_publica.attr("uf",
-                            deed ? text_value(s.value("UFPROCES")) : std::string(kEmptyValue));
+  if (deed)
+    escrituracao_publica.cnpj("cnpjCartorio", s.value("CNPJCARTO"))
+        .date("dataLavratura", s.date("DATALAVRA"))
+        .digits("folhas", s.number("FOLHCARTO"))
+        .digits("livro", s.number("LIVRCARTO"))
+        .free_text("municipio", s.value("MUNICARTO"))
+        .free_text("nome", LEFT(s.value("NOMECARTO"), 60))
+        .text("uf", s.value("UFPROCES"));
+  else
+    escrituracao_publica.empty("cnpjCartorio")
+        .attr("dataLavratura", kBlankDate)
+        .empties({"folhas", "livro", "municipio", "nome", "uf"});
   escrituracao_publica.close();
   section::end(out, element);
 }
@@ -487,25 +505,29 @@ void write_estate() {
   Element espolio(out, "espolio");
   const double year = decl().number("ANOOBITO");
   if (year == 0) {
-    espolio.attr("anoObito", kEmptyValue);
+    espolio.empty("anoObito");
     espolio.attr("cpfInventariante", kBlankCpf);
-    espolio.attr("indicadorBensInventariar", kEmptyValue);
-    espolio.attr("indicadorFinalEspolio", kEmptyValue);
-    espolio.attr("indicadorSobrepartilha", kEmptyValue);
-    espolio.attr("nomeInventariante", kEmptyValue);
+    espolio.empty("indicadorBensInventariar");
+    espolio.empty("indicadorFinalEspolio");
+    espolio.empty("indicadorSobrepartilha");
+    espolio.empty("nomeInventariante");
   } else {
     const bool to_inventory = answered("INDSFIM", "S");
     std::string final_kind = "\"0\"";
     if (answered("DECFINAL", "S") && answered(var::INDSOBRE, "S"))
       final_kind = answered("INDPES", "S") ? "\"3\"" : answered("INDPES", "N") ? "\"1\"" : "\"0\"";
-    espolio.attr("anoObito", digits(year));
-    espolio.attr("cpfInventariante",
-                 to_inventory ? cpf_value(decl().text(var::CPFINVENT)) : std::string(kBlankCpf));
+    espolio.digits("anoObito", year);
+    if (to_inventory)
+      espolio.cpf("cpfInventariante", decl().text(var::CPFINVENT));
+    else
+      espolio.attr("cpfInventariante", kBlankCpf);
     espolio.attr("indicadorBensInventariar", doc::one_if(to_inventory));
     espolio.attr("indicadorFinalEspolio", final_kind);
-    espolio.attr("indicadorSobrepartilha", kEmptyValue);
-    espolio.attr("nomeInventariante",
-                 to_inventory ? free_text(decl().text("NOMINVENT")) : std::string(kEmptyValue));
+    espolio.empty("indicadorSobrepartilha");
+    if (to_inventory)
+      espolio.free_text("nomeInventariante", decl().text("NOMINVENT"));
+    else
+      espolio.empty("nomeInventariante");
   }
   espolio.open();
   const SharingModes modes = sharing_modes();

@@ -112,10 +112,7 @@ bool write_acquirers(std::string& out, const GainRecord& g, bool listed,
       .verbatim("tipoItens", "serpro.ppgd.irpf.gcap.adquirente.Adquirente")
       .open();
   for (const ListedPerson& a : people)
-    Element(out, "item")
-        .attr("cpfCnpj", quoted_verbatim(a.document))
-        .free_text("nome", a.name)
-        .close();
+    Element(out, "item").verbatim("cpfCnpj", a.document).free_text("nome", a.name).close();
   end(out, "adquirentes");
   return true;
 }
@@ -749,8 +746,11 @@ void property_questions(std::string& out, const GainRecord& g, const GainSetting
         .empties({"outraAlienacaoAux", "propriedadeOutroImovel", "propriedadeOutroImovelAux"});
   } else {
     const bool more = g.maisum == "S";
-    t.attr("dataPrimeiraAlienacao", more ? POEASPAS(DTOC(g.data_ali)) : quoted_verbatim(kEmptyDate))
-        .flag("imovelResidencial", reinvests)
+    if (more)
+      t.trimmed_date("dataPrimeiraAlienacao", g.data_ali);
+    else
+      t.verbatim("dataPrimeiraAlienacao", kEmptyDate);
+    t.flag("imovelResidencial", reinvests)
         .empty("imovelResidencialAux")
         .verbatim("mP252", g.perart31 == 0     ? "0"
                            : g.perart31 == 100 ? "1"
@@ -1256,11 +1256,12 @@ ItemOutcome GCAP_MOVEL(const GainItem& it, const GainSetting& s, int place, std:
   const AbroadFigures a = abroad ? abroad_figures(g) : AbroadFigures{};
   item.rate5("cotacaoDolarDataAlienacao", abroad ? g.dolarven : 0);
   sale_dates(item, g, s);
-  item.text("natureza", nature)
-      .free_text("nomePaisDeclarante", s.cnompais)
-      .empty("numeroItem")
-      .attr("paisAcordo", g.imp_pagex > 0 ? POEASPAS(g.codexte) : std::string(kEmpty))
-      .verbatim("paisResidencia", "105")
+  item.text("natureza", nature).free_text("nomePaisDeclarante", s.cnompais).empty("numeroItem");
+  if (g.imp_pagex > 0)
+    item.text("paisAcordo", g.codexte);
+  else
+    item.empty("paisAcordo");
+  item.verbatim("paisResidencia", "105")
       .empties({"recebimentoUltimaParcelaAnoAnterior", "residenteBrasil"})
       .flag("temUltimaParcela", g.instalment_sale() && !g.data_par.empty())
       .empty("territorioParaisoFiscal")
@@ -1518,7 +1519,7 @@ ItemOutcome GCAP_PARTSOC(const GainItem& it, const GainSetting& s, int place, st
   Element lots(out, "colecaoParcelaAquisicaoParticipacaoSocietaria");
   lots.money("custoAquisicaoTotal", g.cus_atual)
       .rate5("custoMedioTotal", average)
-      .attr("quantidadeQuotasTotal", CONVNRO(bought, 0, 1))
+      .whole("quantidadeQuotasTotal", bought)
       .verbatim("tipoItens",
                 "serpro.ppgd.irpf.gcap.psocietarias.ParcelaAquisicaoParticipacaoSocietaria")
       .open();
@@ -1534,7 +1535,7 @@ ItemOutcome GCAP_PARTSOC(const GainItem& it, const GainSetting& s, int place, st
       .verbatim("indice", "0")
       .verbatims({"percentualCustoTotal", "percentualCustoTotalDolar", "percentualCustoTotalReal"},
                  kRateZero)
-      .attr("quantidadeQuotas", CONVNRO(sold, 0, 1))
+      .whole("quantidadeQuotas", sold)
       .open();
   Element(out, "participacaoSocietariaAlienada")
       .verbatim("custoMedioInicial", kRateZero)
@@ -1719,7 +1720,7 @@ ItemOutcome GCAP_ESPECIE(const GainItem& it, const GainSetting& s, std::string& 
           .trimmed_date("data", r.data_cust)
           .money("estoque", max0(r.saldo_acao - r.mov_acao))
           .money("ganhoCapital", value - cost)
-          .attr("niAdquirente", quoted_verbatim(acquirer_document(g.cpfadq)))
+          .verbatim("niAdquirente", acquirer_document(g.cpfadq))
           .free_text("nomeAdquirente", g.nome_adq)
           .money("quantidade", r.mov_acao)
           .money("saldo", balance_money)

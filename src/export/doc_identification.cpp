@@ -150,41 +150,38 @@ void write_document_start() {
       .open();
 }
 
-void IDENTIF() {
-  std::string& out = export_work().TXTDECL;
-  const auto attr = [&](std::string_view name, std::string_view value) {
-    put_attr(out, name, POEASPAS(value));
-  };
+void IDENTIF(std::string_view name) {
   const std::string now = now_text();
   const char* result = "IAR";
   if (tax::num("I13_38") == 0) result = tax::num("I13_36") == 0 ? "SSI" : "IAP";
   const char* kind = is("DECFINAL", "S") ? "E" : is("DECSAIDA", "S") ? "S" : "A";
-  put_attr(out, "cpf", quoted_verbatim(cpf_picture(declaration().cpf())));
-  attr("dataCriacao", now);
-  attr("dataUltimoAcesso", now);
-  attr("declaracaoRetificadora", is("RETIFICA", "S") ? "1" : "0");
-  attr("enderecoDiferente", is("NOVOEND", "S") ? "1" : "0");
-  attr("exercicio", "20" + LEFT(txt("CANOATUAL"), 2));
-  attr("inCLWeb", "");
-  for (std::string_view name :
+  Element element(name);
+  element.cpf("cpf", declaration().cpf())
+      .text("dataCriacao", now)
+      .text("dataUltimoAcesso", now)
+      .flag("declaracaoRetificadora", is("RETIFICA", "S"))
+      .flag("enderecoDiferente", is("NOVOEND", "S"))
+      .text("exercicio", "20" + LEFT(txt("CANOATUAL"), 2))
+      .empty("inCLWeb");
+  for (std::string_view unused :
        {"inNovaDeclaracao", "inUtilizouAPP", "inUtilizouAssistidaFontePagadora",
         "inUtilizouAssistidaPlanoSaude", "inUtilizouOnLine"})
-    attr(name, "0");
-  attr("inUtilizouPGD", "1");
-  attr("inUtilizouRascunho", "0");
-  attr("inUtilizouSalvarRecuperarOnLine", "0");
-  put_attr(out, "nome", POEASPAS(txt(var::NOMECONTR), 0, 1));
-  attr("numReciboDecRetif", txt("NRORECIBO"));
-  attr("numReciboTransmitido", "0000000000");
-  attr("numeroReciboDecAnterior", txt("RECIBOANT"));
-  attr("prepreenchida", "0");
-  attr("resultadoDeclaracao", result);
-  attr("tipoDeclaracao", simplified_form() ? "1" : "0");
-  attr("tipoDeclaracaoAES", kind);
-  attr("tpIniciada", "01");
-  attr("transmitida", "0");
-  attr("versaoBeta", "N");
-  out += "/>";
+    element.text(unused, "0");
+  element.text("inUtilizouPGD", "1")
+      .text("inUtilizouRascunho", "0")
+      .text("inUtilizouSalvarRecuperarOnLine", "0")
+      .free_text("nome", txt(var::NOMECONTR))
+      .text("numReciboDecRetif", txt("NRORECIBO"))
+      .text("numReciboTransmitido", "0000000000")
+      .text("numeroReciboDecAnterior", txt("RECIBOANT"))
+      .text("prepreenchida", "0")
+      .text("resultadoDeclaracao", result)
+      .flag("tipoDeclaracao", simplified_form())
+      .text("tipoDeclaracaoAES", kind)
+      .text("tpIniciada", "01")
+      .text("transmitida", "0")
+      .text("versaoBeta", "N")
+      .close();
 }
 
 // ---- contribuinte

@@ -106,8 +106,8 @@ TEST_F(DocumentFixture, IdentificationAttributesEndTheCallersElement) {
   set("NRORECIBO", Value("123456789012"));
   set("RECIBOANT", Value("210987654321"));
   set("I13_38", Value(1500.0));
-  export_work().TXTDECL = "<copiaIdentificador";
-  IDENTIF();
+  export_work().TXTDECL.clear();
+  IDENTIF(kCopyIdentifier);
   EXPECT_EQ(written(),
             "<copiaIdentificador cpf=\"123.456.789-09\" dataCriacao=\"15/03/2024 10:00:00\""
             " dataUltimoAcesso=\"15/03/2024 10:00:00\" declaracaoRetificadora=\"1\""
@@ -139,7 +139,7 @@ TEST_F(DocumentFixture, IdentificationResultAndKindFollowTheDeclaration) {
     set("DECFINAL", Value(c.final_estate));
     set("DECSAIDA", Value(c.departure));
     export_work().TXTDECL.clear();
-    IDENTIF();
+    IDENTIF(kCopyIdentifier);
     const std::string text = written();
     EXPECT_NE(text.find(std::string("resultadoDeclaracao=\"") + c.result + "\""), std::string::npos)
         << text;

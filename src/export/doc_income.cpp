@@ -41,23 +41,7 @@ constexpr std::array<std::string_view, 12> kMonthNames = {
     "Janeiro", "Fevereiro", "Marco",    "Abril",   "Maio",     "Junho",
     "Julho",   "Agosto",    "Setembro", "Outubro", "Novembro", "Dezembro"};
 
-// ---- value writers of this section
-
 using section::Element;
-
-// A value written literally, in double quotes.
-std::string literal(std::string_view text) { return '"' + std::string(text) + '"'; }
-const std::string kZero = literal("0,00");
-const std::string kEmpty = literal("");
-
-std::string money(double value) { return CONVNRO(value); }
-std::string digits(double value) { return CONVNRO(value, 0, 3); }
-std::string plain(std::string_view text) { return POEASPAS(text); }
-// Free text: transliterated, so the markup's own characters never reach the document.
-std::string free_text(std::string_view text) { return POEASPAS(text, 0, 1); }
-
-std::string cpf(std::string_view stored) { return literal(cpf_picture(stored)); }
-const std::string kBlankCpf = literal("   .   .   -  ");
 
 std::string month_suffix(int month) { return PADL(std::to_string(month), 2, '0'); }
 
@@ -227,14 +211,14 @@ void add_alimony(MonthlySums& s) {
 void account_item(const Person& p, int month, std::string_view beneficiary, std::string_view payer,
                   bool payer_is_beneficiary, double amount) {
   Element item("item");
-  item.attr("cpfBeneficiarioServico", cpf(beneficiary));
-  item.attr("cpfContribuinte", cpf(p.holder() ? declaration().cpf() : p.cpf));
-  item.attr("cpfTitularPagamento", cpf(payer));
-  item.attr("dataMesAno", literal(month_suffix(month) + "20" + txt("CANOATUAL")));
-  item.attr("indBeneficiarioNaoPossuiCPF", literal("0"));
-  item.attr("indTitularEhBeneficiario", literal(payer_is_beneficiary ? "1" : "0"));
-  item.attr("nomeMes", literal(kMonthNames[month - 1]));
-  item.attr("valor", money(amount));
+  item.cpf("cpfBeneficiarioServico", beneficiary);
+  item.cpf("cpfContribuinte", p.holder() ? declaration().cpf() : p.cpf);
+  item.cpf("cpfTitularPagamento", payer);
+  item.verbatim("dataMesAno", month_suffix(month) + "20" + txt("CANOATUAL"));
+  item.verbatim("indBeneficiarioNaoPossuiCPF", "0");
+  item.verbatim("indTitularEhBeneficiario", payer_is_beneficiary ? "1" : "0");
+  item.verbatim("nomeMes", kMonthNames[month - 1]);
+  item.money("valor", amount);
   item.close();
 }
 
@@ -271,9 +255,9 @@ void PEGA_CLIENTES(const Person& p, const MonthlySums& s) {
   for (int m = 1; m <= 12; ++m) {
     const double work = s.second[m - 1][MonthlySums::work];
     Element tag(kMonthElements[m - 1]);
-    tag.attr("nomeMes", CONVNRO(m, 0, 1));
-    tag.attr("tipoItens", literal("serpro.ppgd.irpf.rendpf.Conta"));
-    tag.attr("totalRendTrabNaoAssPF", money(work));
+    tag.whole("nomeMes", m);
+    tag.verbatim("tipoItens", "serpro.ppgd.irpf.rendpf.Conta");
+    tag.money("totalRendTrabNaoAssPF", work);
     tag.open();
     if (work > 0) account_items(p, m, work);
     section::end(kMonthElements[m - 1]);
@@ -286,17 +270,20 @@ void PEGA_CLIENTES(const Person& p, const MonthlySums& s) {
 // The year totals of a person's income from individuals. The holder's carry his alimony
 // and the dependants' count; the dependants' alimony is the holder's to declare.
 void year_totals(Element& e, const MonthlySums& s, bool holder) {
-  e.attr("totalAlugueis", money(s.year(MonthlySums::rent)));
-  e.attr("totalDarfPago", money(s.year(MonthlySums::darf_paid)));
-  e.attr("totalDependentes", kZero);
-  e.attr("totalExterior", money(s.year(MonthlySums::abroad)));
-  e.attr("totalImpostoPagoExteriorCompensar", kZero);
-  e.attr("totalLivroCaixa", money(s.year(MonthlySums::cash_book)));
-  if (holder) e.attr("totalNumDependentes", digits(export_work().NQT_DEPEND));
-  e.attr("totalOutros", money(s.year(MonthlySums::other)));
-  e.attr("totalPensao", holder ? money(s.year(MonthlySums::alimony)) : kZero);
-  e.attr("totalPessoaFisica", money(s.year(MonthlySums::work)));
-  e.attr("totalPrevidencia", money(s.year(MonthlySums::social_security)));
+  e.money("totalAlugueis", s.year(MonthlySums::rent));
+  e.money("totalDarfPago", s.year(MonthlySums::darf_paid));
+  e.zero("totalDependentes");
+  e.money("totalExterior", s.year(MonthlySums::abroad));
+  e.zero("totalImpostoPagoExteriorCompensar");
+  e.money("totalLivroCaixa", s.year(MonthlySums::cash_book));
+  if (holder) e.digits("totalNumDependentes", export_work().NQT_DEPEND);
+  e.money("totalOutros", s.year(MonthlySums::other));
+  if (holder)
+    e.money("totalPensao", s.year(MonthlySums::alimony));
+  else
+    e.zero("totalPensao");
+  e.money("totalPessoaFisica", s.year(MonthlySums::work));
+  e.money("totalPrevidencia", s.year(MonthlySums::social_security));
 }
 
 // The twelve month elements of a person.
@@ -305,19 +292,22 @@ void month_elements(const MonthlySums& s, bool holder) {
     const auto& first = s.first[m];
     const auto& second = s.second[m];
     Element tag(kMonthElements[m]);
-    tag.attr("alugueis", money(second[MonthlySums::rent]));
-    tag.attr("carneLeao", money(first[MonthlySums::due]));
-    tag.attr("darfPago", money(first[MonthlySums::darf_paid]));
-    tag.attr("dependentes", kZero);
-    tag.attr("exterior", money(first[MonthlySums::abroad]));
-    tag.attr("impostoPagoCompensarExterior", kZero);
-    tag.attr("livroCaixa", money(first[MonthlySums::cash_book]));
-    tag.attr("mes", literal("0"));
-    if (holder) tag.attr("numDependentes", digits(export_work().NQT_DEPEND));
-    tag.attr("outros", money(second[MonthlySums::other]));
-    tag.attr("pensao", holder ? money(first[MonthlySums::alimony]) : kZero);
-    tag.attr("pessoaFisica", money(second[MonthlySums::work]));
-    tag.attr("previdencia", money(first[MonthlySums::social_security]));
+    tag.money("alugueis", second[MonthlySums::rent]);
+    tag.money("carneLeao", first[MonthlySums::due]);
+    tag.money("darfPago", first[MonthlySums::darf_paid]);
+    tag.zero("dependentes");
+    tag.money("exterior", first[MonthlySums::abroad]);
+    tag.zero("impostoPagoCompensarExterior");
+    tag.money("livroCaixa", first[MonthlySums::cash_book]);
+    tag.verbatim("mes", "0");
+    if (holder) tag.digits("numDependentes", export_work().NQT_DEPEND);
+    tag.money("outros", second[MonthlySums::other]);
+    if (holder)
+      tag.money("pensao", first[MonthlySums::alimony]);
+    else
+      tag.zero("pensao");
+    tag.money("pessoaFisica", second[MonthlySums::work]);
+    tag.money("previdencia", first[MonthlySums::social_security]);
     tag.close();
   }
 }
@@ -328,9 +318,9 @@ void write_holder_individual_income() {
   MonthlySums s = BUSRENDPF(holder, any);
   add_alimony(s);
   Element holder_income("rendPFTitular");
-  holder_income.attr("NITPISPASEP", plain(txt("NIT_TIT")));
+  holder_income.text("NITPISPASEP", txt("NIT_TIT"));
   year_totals(holder_income, s, true);
-  holder_income.attr("usouImportacaoCarneLeaoWeb", literal("0"));
+  holder_income.verbatim("usouImportacaoCarneLeaoWeb", "0");
   holder_income.open();
   month_elements(s, true);
   PEGA_CLIENTES(holder, s);
@@ -339,7 +329,7 @@ void write_holder_individual_income() {
 
 void write_dependants_individual_income() {
   constexpr std::string_view kElement = "rendPFDependente";
-  const std::string kind = literal("serpro.ppgd.irpf.rendpf.ItemRendPFDependente");
+  constexpr std::string_view kind = "serpro.ppgd.irpf.rendpf.ItemRendPFDependente";
   bool any = false;
   MonthlySums all;
   if (!export_work().dependants.empty())
@@ -347,9 +337,9 @@ void write_dependants_individual_income() {
   // Without income of the dependants the element is written empty, every total zero.
   if (!any) all = MonthlySums{};
   Element dependants_income(kElement);
-  dependants_income.attr("tipoItens", kind);
+  dependants_income.verbatim("tipoItens", kind);
   year_totals(dependants_income, all, false);
-  dependants_income.attr("usouImportacaoCarneLeaoWeb", literal("0"));
+  dependants_income.verbatim("usouImportacaoCarneLeaoWeb", "0");
   if (!any) {
     dependants_income.close();
     return;
@@ -361,11 +351,11 @@ void write_dependants_individual_income() {
     const MonthlySums s = BUSRENDPF(p, own);
     if (!own) continue;
     Element item("item");
-    item.attr("cpf", cpf(d.cpf));
-    item.attr("ValoresPreenchidos", kZero);
+    item.cpf("cpf", d.cpf);
+    item.zero("ValoresPreenchidos");
     item.open();
     Element rendimentos("rendimentos");
-    rendimentos.attr("NITPISPASEP", plain(d.nit));
+    rendimentos.text("NITPISPASEP", d.nit);
     year_totals(rendimentos, s, false);
     rendimentos.open();
     month_elements(s, false);
@@ -390,31 +380,31 @@ std::string dependant_name(std::string_view cpf_stored) {
 
 void cumulative_item(const CopyRow& row, bool dependants) {
   Element item("item");
-  item.attr("contribuicaoPrevOficial", money(row.num("I1_6")));
-  if (dependants) item.attr("cpfDependente", cpf(row.txt("I1_8")));
-  item.attr("impostoDevidoRRA", money(row.num("I1_20")));
-  item.attr("impostoRetidoFonte", money(row.num("I1_5")));
-  item.attr("mesRecebimento", POEASPAS(row.txt("I1_36"), 0, 2));
-  item.attr("niFontePagadora", plain(row.txt("I1_3")));
-  item.attr("nomeFontePagadora", free_text(row.txt("I1_2")));
-  item.attr("numMeses", CONVNRO(row.num("I1_21"), 0, 2));
-  item.attr("opcaoTributacao", literal(row.txt("TIPOCR") == "S" ? "A" : "E"));
-  item.attr("parcIsenta65Anos", money(row.num("I1_17")));
-  item.attr("pensaoAlimenticia", money(row.num("I1_12")));
-  item.attr("rendRecebidos", money(row.num("I1_4") + row.num("I1_17")));
-  item.attr("rendRecebidosInformado", money(row.num("I1_4")));
-  item.attr("valorJuros", money(row.num("I1_42")));
+  item.money("contribuicaoPrevOficial", row.num("I1_6"));
+  if (dependants) item.cpf("cpfDependente", row.txt("I1_8"));
+  item.money("impostoDevidoRRA", row.num("I1_20"));
+  item.money("impostoRetidoFonte", row.num("I1_5"));
+  item.two_digits("mesRecebimento", row.txt("I1_36"));
+  item.text("niFontePagadora", row.txt("I1_3"));
+  item.free_text("nomeFontePagadora", row.txt("I1_2"));
+  item.one_decimal("numMeses", row.num("I1_21"));
+  item.verbatim("opcaoTributacao", row.txt("TIPOCR") == "S" ? "A" : "E");
+  item.money("parcIsenta65Anos", row.num("I1_17"));
+  item.money("pensaoAlimenticia", row.num("I1_12"));
+  item.money("rendRecebidos", row.num("I1_4") + row.num("I1_17"));
+  item.money("rendRecebidosInformado", row.num("I1_4"));
+  item.money("valorJuros", row.num("I1_42"));
   item.open();
   const double alimony = row.num("I1_12");
   Element pensao_alimenticia_quadro_auxiliar("pensaoAlimenticiaQuadroAuxiliar");
-  pensao_alimenticia_quadro_auxiliar.attr(
-      "tipoItens", literal("serpro.ppgd.irpf.rendpf.ItemQuadroPensaoAlimenticia"));
-  pensao_alimenticia_quadro_auxiliar.attr("totais", money(alimony));
+  pensao_alimenticia_quadro_auxiliar.verbatim(
+      "tipoItens", "serpro.ppgd.irpf.rendpf.ItemQuadroPensaoAlimenticia");
+  pensao_alimenticia_quadro_auxiliar.money("totais", alimony);
   pensao_alimenticia_quadro_auxiliar.open();
   if (alimony > 0) {
     Element item2("item");
-    item2.attr("alimentando", free_text(dependant_name(row.txt("I1_22"))));
-    item2.attr("valor", money(alimony));
+    item2.free_text("alimentando", dependant_name(row.txt("I1_22")));
+    item2.money("valor", alimony);
     item2.close();
   }
   section::end("pensaoAlimenticiaQuadroAuxiliar");
@@ -447,21 +437,20 @@ void FAZ_ACUMULADO(Element& collection, int side) {
   const Group& exc = groups[1];
   if (exc.due > 0)
     AVISOSN({"Confira no Rendimento Recebido Acumulado", "o valor do imposto devido no RRA"});
-  collection.attr("totaisContribuicaoPrevOficial",
-                  money(adj.social_security + exc.social_security));
-  collection.attr("totaisContribuicaoPrevOficialAjuste", money(adj.social_security));
-  collection.attr("totaisContribuicaoPrevOficialExclusiva", money(exc.social_security));
-  collection.attr("totaisImpostoDevidoRRA", money(exc.due));
-  collection.attr("totaisImpostoRetidoFonte", money(adj.withheld + exc.withheld));
-  collection.attr("totaisImpostoRetidoFonteAjuste", money(adj.withheld));
-  collection.attr("totaisImpostoRetidoFonteExclusiva", money(exc.withheld));
-  if (!dependants) collection.attr("totaisJuros", money(interest));
-  collection.attr("totaisPensaoAlimenticia", money(adj.alimony + exc.alimony));
-  collection.attr("totaisPensaoAlimenticiaAjuste", money(adj.alimony));
-  collection.attr("totaisPensaoAlimenticiaExclusiva", money(exc.alimony));
-  collection.attr("totaisRendRecebidos", money(adj.received + exc.received));
-  collection.attr("totaisRendRecebidosAjuste", money(adj.received));
-  collection.attr("totaisRendRecebidosExclusiva", money(exc.received));
+  collection.money("totaisContribuicaoPrevOficial", adj.social_security + exc.social_security);
+  collection.money("totaisContribuicaoPrevOficialAjuste", adj.social_security);
+  collection.money("totaisContribuicaoPrevOficialExclusiva", exc.social_security);
+  collection.money("totaisImpostoDevidoRRA", exc.due);
+  collection.money("totaisImpostoRetidoFonte", adj.withheld + exc.withheld);
+  collection.money("totaisImpostoRetidoFonteAjuste", adj.withheld);
+  collection.money("totaisImpostoRetidoFonteExclusiva", exc.withheld);
+  if (!dependants) collection.money("totaisJuros", interest);
+  collection.money("totaisPensaoAlimenticia", adj.alimony + exc.alimony);
+  collection.money("totaisPensaoAlimenticiaAjuste", adj.alimony);
+  collection.money("totaisPensaoAlimenticiaExclusiva", exc.alimony);
+  collection.money("totaisRendRecebidos", adj.received + exc.received);
+  collection.money("totaisRendRecebidosAjuste", adj.received);
+  collection.money("totaisRendRecebidosExclusiva", exc.received);
   collection.open();
   if (adj.received + exc.received + exempt65 <= 0) return;
   each_row(table::income, [&](const CopyRow& row) {
@@ -479,64 +468,67 @@ void ENCHEQUADRO(std::string_view field, int layout) {
     if ((kind != "J" && kind != "D" && kind != "A") || row.num(field) <= 0) return;
     // A cumulative-income row belongs to the side its holder flag names.
     const bool holder = kind == "J" || (kind == "A" && row.txt("I1_11") != "N");
-    const std::string beneficiary = cpf(holder ? declaration().cpf() : row.txt("I1_8"));
-    const std::string type = literal(holder ? "Titular" : "Dependente");
+    const std::string beneficiary = holder ? declaration().cpf() : row.txt("I1_8");
+    const std::string_view type = holder ? "Titular" : "Dependente";
     const double value = row.num(field);
     auto common_tail = [&](Element& item) {
-      item.attr("tipoBeneficiario", type);
-      item.attr("valor", money(value));
-      item.attr("valor13Salario", field == "I1_17" ? money(row.num("I1_43")) : kZero);
+      item.verbatim("tipoBeneficiario", type);
+      item.money("valor", value);
+      if (field == "I1_17")
+        item.money("valor13Salario", row.num("I1_43"));
+      else
+        item.zero("valor13Salario");
     };
     Element item("item");
     switch (layout) {
       case 1:
-        item.attr("cnpjEmpresa", plain(row.txt("I1_3")));
-        item.attr("codBem", kEmpty);
-        item.attr("cpfAlimentante", kBlankCpf);
-        item.attr("cpfBeneficiario", beneficiary);
-        item.attr("nomeFonte", free_text(row.txt("I1_2")));
+        item.text("cnpjEmpresa", row.txt("I1_3"));
+        item.empty("codBem");
+        item.cpf("cpfAlimentante", "");
+        item.cpf("cpfBeneficiario", beneficiary);
+        item.free_text("nomeFonte", row.txt("I1_2"));
         common_tail(item);
         break;
       case 2:
-        item.attr("codBem", kEmpty);
-        item.attr("cpfBeneficiario", beneficiary);
-        item.attr("niDoadorEspolio", plain(row.txt("I1_3")));
-        item.attr("nomeDoadorEspolio", free_text(row.txt("I1_2")));
+        item.empty("codBem");
+        item.cpf("cpfBeneficiario", beneficiary);
+        item.text("niDoadorEspolio", row.txt("I1_3"));
+        item.free_text("nomeDoadorEspolio", row.txt("I1_2"));
         common_tail(item);
         break;
       case 4:
-        item.attr("codBem", kEmpty);
-        item.attr("cpfBeneficiario", beneficiary);
+        item.empty("codBem");
+        item.cpf("cpfBeneficiario", beneficiary);
         common_tail(item);
         break;
       case 5:
-        item.attr("cnpjEmpresa", plain(row.txt("I1_3")));
-        item.attr("codBem", kEmpty);
-        item.attr("cpfBeneficiario", beneficiary);
-        item.attr("descricaoRendimento", free_text(row.txt("I1_35")));
-        item.attr("nomeFonte", free_text(row.txt("I1_2")));
-        item.attr("tipoBeneficiario", type);
-        item.attr("valor", money(value));
-        item.attr("valor13Salario", money(row.num("I1_43")));
+        item.text("cnpjEmpresa", row.txt("I1_3"));
+        item.empty("codBem");
+        item.cpf("cpfBeneficiario", beneficiary);
+        item.free_text("descricaoRendimento", row.txt("I1_35"));
+        item.free_text("nomeFonte", row.txt("I1_2"));
+        item.verbatim("tipoBeneficiario", type);
+        item.money("valor", value);
+        item.money("valor13Salario", row.num("I1_43"));
         break;
       case 6:
-        item.attr("codBem", kEmpty);
-        item.attr("cpfBeneficiario", beneficiary);
-        item.attr("niEmpresa", plain(row.txt("I1_3")));
-        item.attr("nomeFonte", free_text(row.txt("I1_2")));
-        item.attr("tipoBeneficiario", type);
-        item.attr("valor", money(row.num("I1_18")));
-        item.attr("valor13Salario", money(row.num("I1_7")));
-        item.attr("valorIRRF", money(row.num("I1_5")));
-        item.attr("valorIRRF13Salario", money(row.num("I1_39")));
-        item.attr("valorPrevidenciaOficial", money(row.num("I1_6")));
-        item.attr("valorTotal", money(row.num("I1_18") + row.num("I1_7")));
+        item.empty("codBem");
+        item.cpf("cpfBeneficiario", beneficiary);
+        item.text("niEmpresa", row.txt("I1_3"));
+        item.free_text("nomeFonte", row.txt("I1_2"));
+        item.verbatim("tipoBeneficiario", type);
+        item.money("valor", row.num("I1_18"));
+        item.money("valor13Salario", row.num("I1_7"));
+        item.money("valorIRRF", row.num("I1_5"));
+        item.money("valorIRRF13Salario", row.num("I1_39"));
+        item.money("valorPrevidenciaOficial", row.num("I1_6"));
+        item.money("valorTotal", row.num("I1_18") + row.num("I1_7"));
         break;
       case 7:
-        item.attr("codBem", kEmpty);
-        item.attr("cpfAlimentante", plain(row.txt("I1_3")));
-        item.attr("cpfBeneficiario", beneficiary);
-        item.attr("nomeAlimentante", free_text(row.txt("I1_2")));
+        item.empty("codBem");
+        item.text("cpfAlimentante", row.txt("I1_3"));
+        item.cpf("cpfBeneficiario", beneficiary);
+        item.free_text("nomeAlimentante", row.txt("I1_2"));
         common_tail(item);
         break;
     }
@@ -556,8 +548,8 @@ struct DetailTable {
 
 void detail_table(const DetailTable& t) {
   Element tag(t.element);
-  tag.attr("tipoItens", literal("serpro.ppgd.irpf.rendIsentos." + std::string(t.item_class)));
-  tag.attr("totais", money(num(t.line)));
+  tag.verbatim("tipoItens", "serpro.ppgd.irpf.rendIsentos." + std::string(t.item_class));
+  tag.money("totais", num(t.line));
   tag.open();
   if (num(t.line) > 0) ENCHEQUADRO(t.field, t.layout);
   section::end(t.element);
@@ -571,16 +563,16 @@ void pension_table() {
   const CompanyIncomeTotals& p = company_income_totals();
   const double pension = num("I3_07");
   Element table(kElement);
-  table.attr("tipoItens", literal("serpro.ppgd.irpf.rendIsentos.ItemQuadroPensaoMolestiaGrave"));
-  table.attr("totais", money(pension + p.pension_thirteenth));
-  table.attr("total13Salario", money(p.pension_thirteenth));
-  table.attr("totalIRRF13SalarioDependentes", money(p.dependants.pension_thirteenth_tax));
-  table.attr("totalIRRF13SalarioTitular", money(p.holder.pension_thirteenth_tax));
-  table.attr("totalIRRFDependentes", money(p.dependants.pension_withheld));
-  table.attr("totalIRRFTitular", money(p.holder.pension_withheld));
-  table.attr("totalPrevidenciaOficialDependentes", money(p.dependants.pension_social_security));
-  table.attr("totalPrevidenciaOficialTitular", money(p.holder.pension_social_security));
-  table.attr("totalRendimento", money(pension));
+  table.verbatim("tipoItens", "serpro.ppgd.irpf.rendIsentos.ItemQuadroPensaoMolestiaGrave");
+  table.money("totais", pension + p.pension_thirteenth);
+  table.money("total13Salario", p.pension_thirteenth);
+  table.money("totalIRRF13SalarioDependentes", p.dependants.pension_thirteenth_tax);
+  table.money("totalIRRF13SalarioTitular", p.holder.pension_thirteenth_tax);
+  table.money("totalIRRFDependentes", p.dependants.pension_withheld);
+  table.money("totalIRRFTitular", p.holder.pension_withheld);
+  table.money("totalPrevidenciaOficialDependentes", p.dependants.pension_social_security);
+  table.money("totalPrevidenciaOficialTitular", p.holder.pension_social_security);
+  table.money("totalRendimento", pension);
   table.open();
   if (pension > 0) ENCHEQUADRO("I1_18", 6);
   section::end(kElement);
@@ -595,7 +587,7 @@ struct SummaryAttr {
 };
 void summary_attrs(Element& e, std::initializer_list<SummaryAttr> attrs) {
   for (const SummaryAttr& a : attrs)
-    e.attr(a.name, money(num(a.value) + (a.plus.empty() ? 0 : num(a.plus))));
+    e.money(a.name, num(a.value) + (a.plus.empty() ? 0 : num(a.plus)));
 }
 
 }  // namespace
@@ -607,16 +599,16 @@ void write_individual_income() {
 
 void write_cumulative_income() {
   Element rend_acm("rendAcm");
-  rend_acm.attr("totalRendRecebAcumuladamente", kZero);
+  rend_acm.zero("totalRendRecebAcumuladamente");
   rend_acm.open();
-  const std::string kind = literal("serpro.ppgd.irpf.rendacm.RendAcmTitular");
+  constexpr std::string_view kind = "serpro.ppgd.irpf.rendacm.RendAcmTitular";
   Element holder_collection("colecaoRendAcmTitular");
-  holder_collection.attr("tipoItens", kind);
+  holder_collection.verbatim("tipoItens", kind);
   FAZ_ACUMULADO(holder_collection, 1);
   section::end("colecaoRendAcmTitular");
   Element dependants_collection("colecaoRendAcmDependente");
-  dependants_collection.attr("totaisJuros", kZero);
-  dependants_collection.attr("tipoItens", kind);
+  dependants_collection.zero("totaisJuros");
+  dependants_collection.verbatim("tipoItens", kind);
   FAZ_ACUMULADO(dependants_collection, 2);
   section::end("colecaoRendAcmDependente");
   section::end("rendAcm");
@@ -664,7 +656,7 @@ void write_exempt_income() {
                             {"unicoImovelInformado", "I3_04UNIC"},
                             {"unicoImovelTransportado", "I3_04UNICC"},
                         });
-  exempt.attr("voluntariosCopa", kZero);
+  exempt.zero("voluntariosCopa");
   exempt.open();
   constexpr DetailTable kBefore[] = {
       {"bolsaEstudosQuadroAuxiliar", "ItemQuadroTransporteDetalhado", "I3_01", "I1_29", 1},

@@ -30,14 +30,6 @@ using doc::CopySnapshot;
 using doc::kEmptyValue;
 using section::Element;
 
-constexpr std::string_view kZero = "\"0,00\"";
-
-std::string money(double v) { return CONVNRO(v); }
-// Money of the rural debts and assets: empty when zero.
-std::string money_or_empty(double v) { return CONVNRO(v, 0, 10); }
-std::string whole(double v) { return CONVNRO(v, 0, 1); }
-std::string free_text(std::string_view v) { return POEASPAS(v, 0, 1); }
-std::string text_value(std::string_view v) { return POEASPAS(v); }
 // A value shown with its sign changed; zero stays zero (no "-0,00").
 double negated(double v) { return v == 0 ? 0 : -v; }
 std::string taxpayer_cpf() { return ALLTRIM(declaration().cpf()); }
@@ -97,24 +89,24 @@ void write_operations(std::string& out, const MarketGrid& g, bool day_trade) {
   const auto G = [&](int line) { return day_trade ? g.day_trade(line) : g.common(line); };
   Element tag(out, day_trade ? "operacoesDayTrade" : "operacoesComuns");
   tag.attr("aliquotaDoImposto", day_trade ? "\"20%\"" : "\"15%\"");
-  tag.attr("baseCalculoImposto", money(G(16)));
-  tag.attr("impostoDevido", money(day_trade ? G(19) : G(18)));
-  tag.attr("mercadoFuturoDolar", money(G(8)));
-  tag.attr("mercadoFuturoIndices", money(G(9)));
-  tag.attr("mercadoFuturoJuros", money(G(10)));
-  tag.attr("mercadoFuturoOutros", money(G(11)));
-  tag.attr("mercadoOpcoesAcoes", money(G(4)));
-  tag.attr("mercadoOpcoesForaDeBolsa", money(G(6)));
-  tag.attr("mercadoOpcoesOuro", money(G(5)));
-  tag.attr("mercadoOpcoesOutros", money(G(7)));
-  tag.attr("mercadoTermoAcoes", money(G(12)));
-  tag.attr("mercadoTermoOutros", money(G(13)));
-  tag.attr("mercadoVistaAcoes", money(G(1)));
-  tag.attr("mercadoVistaForaBolsa", money(G(3)));
-  tag.attr("mercadoVistaOuro", money(G(2)));
-  tag.attr("prejuizoCompensar", money(negated(G(17))));
-  tag.attr("resultadoLiquidoMes", money(G(14)));
-  tag.attr("resultadoNegativoMesAnterior", money(negated(G(15))));
+  tag.money("baseCalculoImposto", G(16));
+  tag.money("impostoDevido", day_trade ? G(19) : G(18));
+  tag.money("mercadoFuturoDolar", G(8));
+  tag.money("mercadoFuturoIndices", G(9));
+  tag.money("mercadoFuturoJuros", G(10));
+  tag.money("mercadoFuturoOutros", G(11));
+  tag.money("mercadoOpcoesAcoes", G(4));
+  tag.money("mercadoOpcoesForaDeBolsa", G(6));
+  tag.money("mercadoOpcoesOuro", G(5));
+  tag.money("mercadoOpcoesOutros", G(7));
+  tag.money("mercadoTermoAcoes", G(12));
+  tag.money("mercadoTermoOutros", G(13));
+  tag.money("mercadoVistaAcoes", G(1));
+  tag.money("mercadoVistaForaBolsa", G(3));
+  tag.money("mercadoVistaOuro", G(2));
+  tag.money("prejuizoCompensar", negated(G(17)));
+  tag.money("resultadoLiquidoMes", G(14));
+  tag.money("resultadoNegativoMesAnterior", negated(G(15)));
   tag.close();
 }
 
@@ -125,15 +117,15 @@ void MES_A_MES_RV(const std::vector<IncomeLine>& lines, std::string_view person)
     const MarketGrid g = market_grid(lines, person, m);
     const std::string name = doc::month_element(m);
     Element tag(out, name);
-    tag.attr("impostoApagar", money(g.common(18)));
-    tag.attr("impostoPago", money(g.common(28)));
-    tag.attr("impostoRetidoFonteLei11033", money(g.common(24)));
-    tag.attr("impostoRetidoFonteLei11033MesesAnteriores", money(g.common(25)));
-    tag.attr("impostoRetidoFonteLei11033MesesCompensar", money(g.common(26)));
-    tag.attr("irFonteDayTradeAcompensar", money(g.day_trade(23)));
-    tag.attr("irFonteDayTradeMesAtual", money(g.day_trade(21)));
-    tag.attr("irFonteDayTradeMesesAnteriores", money(g.day_trade(22)));
-    tag.attr("totalImpostoDevido", money(g.common(27)));
+    tag.money("impostoApagar", g.common(18));
+    tag.money("impostoPago", g.common(28));
+    tag.money("impostoRetidoFonteLei11033", g.common(24));
+    tag.money("impostoRetidoFonteLei11033MesesAnteriores", g.common(25));
+    tag.money("impostoRetidoFonteLei11033MesesCompensar", g.common(26));
+    tag.money("irFonteDayTradeAcompensar", g.day_trade(23));
+    tag.money("irFonteDayTradeMesAtual", g.day_trade(21));
+    tag.money("irFonteDayTradeMesesAnteriores", g.day_trade(22));
+    tag.money("totalImpostoDevido", g.common(27));
     tag.open();
     write_operations(out, g, false);
     write_operations(out, g, true);
@@ -156,17 +148,23 @@ void MES_A_MES_FI(std::string_view person) {
     };
     Element tag(out, kMonths[m - 1]);
     tag.attr("aliquotaImposto", "\"20,00\"");
-    tag.attr("baseCalcImposto", money(F(3)));
-    tag.attr("impostoAPagar", money(F(9)));
-    tag.attr("impostoDevido", money(F(5)));
-    tag.attr("impostoPago", money(F(10)));
+    tag.money("baseCalcImposto", F(3));
+    tag.money("impostoAPagar", F(9));
+    tag.money("impostoDevido", F(5));
+    tag.money("impostoPago", F(10));
     // January carries nothing over from the year before.
-    tag.attr("impostoRetidoCompensar", m == 1 ? std::string(kZero) : money(F(8)));
-    tag.attr("impostoRetidoFonte", money(F(7)));
-    tag.attr("impostoRetidoMesesAnteriores", m == 1 ? std::string(kZero) : money(F(6)));
-    tag.attr("prejuizoCompensar", money(F(4)));
-    tag.attr("resultLiquidoMes", money(F(1)));
-    tag.attr("resultNegativoAnterior", money(F(2)));
+    if (m == 1)
+      tag.zero("impostoRetidoCompensar");
+    else
+      tag.money("impostoRetidoCompensar", F(8));
+    tag.money("impostoRetidoFonte", F(7));
+    if (m == 1)
+      tag.zero("impostoRetidoMesesAnteriores");
+    else
+      tag.money("impostoRetidoMesesAnteriores", F(6));
+    tag.money("prejuizoCompensar", F(4));
+    tag.money("resultLiquidoMes", F(1));
+    tag.money("resultNegativoAnterior", F(2));
     tag.close();
   }
 }
@@ -216,7 +214,7 @@ bool PREP_RVAR(int /*mode: the document's sections are the one form there is*/) 
     for (const std::string& cpf : dependants) {
       if (!has_lines(cpf, false)) continue;
       Element item(out, "item");
-      item.attr("cpf", quoted_verbatim(cpf_picture(cpf)));
+      item.cpf("cpf", cpf);
       item.open();
       write_market(lines, cpf);
       section::end(out, "item");
@@ -242,7 +240,7 @@ bool PREP_RVAR(int /*mode: the document's sections are the one form there is*/) 
     for (const std::string& cpf : dependants) {
       if (!has_lines(cpf, true)) continue;
       Element item(out, "item");
-      item.attr("cpf", quoted_verbatim(cpf_picture(cpf)));
+      item.cpf("cpf", cpf);
       item.open();
       Element fundos_investimentos2(out, "fundosInvestimentos");
       fundos_investimentos2.zeros(
@@ -299,12 +297,12 @@ void write_herd(std::string& out, const CopySnapshot* main, std::size_t r) {
     };
     const double final_stock = count(1) + count(2) + count(3) - count(4) - count(5);
     Element tag(out, s.element);
-    tag.attr("aquisicoesAno", money(count(2)));
-    tag.attr("consumo", money(count(4)));
-    tag.attr("estoqueFinal", money(final_stock));
-    tag.attr("estoqueInicial", money(count(1)));
-    tag.attr("nascidosAno", money(count(3)));
-    tag.attr("vendas", money(count(5)));
+    tag.money("aquisicoesAno", count(2));
+    tag.money("consumo", count(4));
+    tag.money("estoqueFinal", final_stock);
+    tag.money("estoqueInicial", count(1));
+    tag.money("nascidosAno", count(3));
+    tag.money("vendas", count(5));
     tag.close();
   }
   section::end(out, "movimentacaoRebanho");
@@ -321,7 +319,7 @@ void ZUTVAZIO(std::string_view a, bool inner) {
   }
   Element identificacao_imovel(out, "identificacaoImovel");
   identificacao_imovel.attr("tipoItens", brazil ? kPropertiesBrazil : kPropertiesAbroad);
-  identificacao_imovel.attr("ultimoIndiceGerado", kEmptyValue);
+  identificacao_imovel.empty("ultimoIndiceGerado");
   identificacao_imovel.close();
   if (brazil) {
     Element receitas_despesas(out, "receitasDespesas");
@@ -336,7 +334,7 @@ void ZUTVAZIO(std::string_view a, bool inner) {
     Element apuracao_resultado(out, "apuracaoResultado");
     apuracao_resultado.zeros({"compensacaoPrejuizoExerciciosAnteriores", "despesaCusteio",
                               "limiteVintePorCentoReceitaBruta"});
-    apuracao_resultado.attr("opcaoFormaApuracao", kEmptyValue);
+    apuracao_resultado.empty("opcaoFormaApuracao");
     apuracao_resultado.zeros({"prejuizoCompensar", "prejuizoExercicioAnterior", "receitaBrutaTotal",
                               "receitaRecebidaContaVenda", "resultadoI", "resultadoNaoTributavel",
                               "resultadoTributavel", "valorAdiantamento"});
@@ -344,12 +342,12 @@ void ZUTVAZIO(std::string_view a, bool inner) {
   } else {
     Element receitas_despesas(out, "receitasDespesas");
     receitas_despesas.attr("tipoItens", kRevenueAbroad);
-    receitas_despesas.attr("totais", kZero);
+    receitas_despesas.zero("totais");
     receitas_despesas.close();
     Element apuracao_resultado(out, "apuracaoResultado");
     apuracao_resultado.zeros(
         {"compensacaoPrejuizoExerciciosAnteriores", "limiteVintePorCentoReceitaBruta"});
-    apuracao_resultado.attr("opcaoFormaApuracao", kEmptyValue);
+    apuracao_resultado.empty("opcaoFormaApuracao");
     apuracao_resultado.zeros({"prejuizoCompensar", "prejuizoExercicioAnterior",
                               "receitaRecebidaContaVenda", "resultadoI_EmDolar",
                               "resultadoI_EmReais", "resultadoNaoTributavel", "resultadoTributavel",
@@ -374,9 +372,12 @@ void write_partners(std::string& out, const std::vector<ListedPerson>& partners,
     const bool foreign = digits == "00000000000";
     Element item(out, "item");
     item.attr("estrangeiro", foreign ? "\"1\"" : "\" \"");
-    item.attr("indice", whole(index));
-    item.attr("ni", foreign ? std::string(kEmptyValue) : text_value(p.document));
-    item.attr("nome", free_text(p.name));
+    item.whole("indice", index);
+    if (foreign)
+      item.empty("ni");
+    else
+      item.text("ni", p.document);
+    item.free_text("nome", p.name);
     item.close();
   }
   section::end(out, "participantesImovelAR");
@@ -403,14 +404,14 @@ bool write_properties(std::string& out, const RuralData& d, std::string_view a) 
     }
     ++index;
     Element item(out, "item");
-    item.attr("area", CONVNRO(p.number(r, "I2R_02"), 0, 2));
-    if (brazil) item.attr("cib", text_value(p.text(r, "I2R_03")));
-    item.attr("codigo", whole(p.number(r, "I2R_07")));
-    item.attr("condicaoExploracao", whole(p.number(r, "I2R_05")));
-    item.attr("indice", whole(index));
-    item.attr("localizacao", free_text(p.text(r, "I2R_06")));
-    item.attr("nome", free_text(p.text(r, "I2R_01")));
-    item.attr("participacao", money(p.number(r, "I2R_04")));
+    item.one_decimal("area", p.number(r, "I2R_02"));
+    if (brazil) item.text("cib", p.text(r, "I2R_03"));
+    item.whole("codigo", p.number(r, "I2R_07"));
+    item.whole("condicaoExploracao", p.number(r, "I2R_05"));
+    item.whole("indice", index);
+    item.free_text("localizacao", p.text(r, "I2R_06"));
+    item.free_text("nome", p.text(r, "I2R_01"));
+    item.money("participacao", p.number(r, "I2R_04"));
     item.open();
     write_partners(out, partners, index);
     section::end(out, "item");
@@ -420,34 +421,34 @@ bool write_properties(std::string& out, const RuralData& d, std::string_view a) 
 }
 
 // The taxable result is never written below zero.
-std::string taxable(double v) { return v > 0 ? money(v) : std::string(kZero); }
+double taxable(double v) { return v > 0 ? v : 0; }
 
 void write_result_brazil(std::string& out, const CopySnapshot& m, std::size_t r) {
   Element receitas_despesas(out, "receitasDespesas");
-  receitas_despesas.attr("totalDespesas", money(m.number(r, "I4R_02")));
-  receitas_despesas.attr("totalReceita", money(m.number(r, "I4R_01")));
+  receitas_despesas.money("totalDespesas", m.number(r, "I4R_02"));
+  receitas_despesas.money("totalReceita", m.number(r, "I4R_01"));
   receitas_despesas.open();
   for (int month = 1; month <= 12; ++month) {
     const std::string field = "I3_" + STRZERO(month, 2);
     Element tag(out, doc::month_element(month));
-    tag.attr("despesaCusteioInvestimento", money(m.number(r, field + "OD")));
-    tag.attr("receitaBrutaMensal", money(m.number(r, field + "OR")));
+    tag.money("despesaCusteioInvestimento", m.number(r, field + "OD"));
+    tag.money("receitaBrutaMensal", m.number(r, field + "OR"));
     tag.close();
   }
   section::end(out, "receitasDespesas");
   Element apuracao_resultado(out, "apuracaoResultado");
-  apuracao_resultado.attr("compensacaoPrejuizoExerciciosAnteriores", money(m.number(r, "I4R_05")));
-  apuracao_resultado.attr("despesaCusteio", money(m.number(r, "I4R_02")));
-  apuracao_resultado.attr("limiteVintePorCentoReceitaBruta", money(m.number(r, "I4R_06")));
+  apuracao_resultado.money("compensacaoPrejuizoExerciciosAnteriores", m.number(r, "I4R_05"));
+  apuracao_resultado.money("despesaCusteio", m.number(r, "I4R_02"));
+  apuracao_resultado.money("limiteVintePorCentoReceitaBruta", m.number(r, "I4R_06"));
   apuracao_resultado.attr("opcaoFormaApuracao", m.text(r, "OPT_20") == "S" ? "\"1\"" : "\"2\"");
-  apuracao_resultado.attr("prejuizoCompensar", money(m.number(r, "I5_08")));
-  apuracao_resultado.attr("prejuizoExercicioAnterior", money(m.number(r, "I4R_04")));
-  apuracao_resultado.attr("receitaBrutaTotal", money(m.number(r, "I4R_01")));
-  apuracao_resultado.attr("receitaRecebidaContaVenda", money(m.number(r, "I5_09")));
-  apuracao_resultado.attr("resultadoI", money(m.number(r, "I4R_03")));
-  apuracao_resultado.attr("resultadoNaoTributavel", money(m.number(r, "I6_10")));
-  apuracao_resultado.attr("resultadoTributavel", taxable(m.number(r, "I4R_07")));
-  apuracao_resultado.attr("valorAdiantamento", money(m.number(r, "I5_10")));
+  apuracao_resultado.money("prejuizoCompensar", m.number(r, "I5_08"));
+  apuracao_resultado.money("prejuizoExercicioAnterior", m.number(r, "I4R_04"));
+  apuracao_resultado.money("receitaBrutaTotal", m.number(r, "I4R_01"));
+  apuracao_resultado.money("receitaRecebidaContaVenda", m.number(r, "I5_09"));
+  apuracao_resultado.money("resultadoI", m.number(r, "I4R_03"));
+  apuracao_resultado.money("resultadoNaoTributavel", m.number(r, "I6_10"));
+  apuracao_resultado.money("resultadoTributavel", taxable(m.number(r, "I4R_07")));
+  apuracao_resultado.money("valorAdiantamento", m.number(r, "I5_10"));
   apuracao_resultado.close();
 }
 
@@ -464,34 +465,34 @@ void write_result_abroad(std::string& out, const RuralData& d, std::size_t r) {
   }
   Element receitas_despesas(out, "receitasDespesas");
   receitas_despesas.attr("tipoItens", kRevenueAbroad);
-  receitas_despesas.attr("totais", money(first_revenue));
+  receitas_despesas.money("totais", first_revenue);
   receitas_despesas.open();
   for (std::size_t i = 0; i < p.size(); ++i) {
     if (!of_activity(p, i, "N")) continue;
     const std::string country = p.text(i, "CODPAIS");
     Element item(out, "item");
-    item.attr("descricaoPais", free_text(d.countries.name(country)));
-    item.attr("despesaCusteio", money(p.number(i, "DESEXT")));
-    item.attr("pais", text_value(country));
-    item.attr("receitaBruta", money(p.number(i, "RECEXT")));
-    item.attr("resultadoIMoedaOriginal",
-              money(tax::cents(p.number(i, "RECEXT") - p.number(i, "DESEXT"))));
-    item.attr("resultadoI_EmDolar", money(p.number(i, "RESUS")));
+    item.free_text("descricaoPais", d.countries.name(country));
+    item.money("despesaCusteio", p.number(i, "DESEXT"));
+    item.text("pais", country);
+    item.money("receitaBruta", p.number(i, "RECEXT"));
+    item.money("resultadoIMoedaOriginal",
+               tax::cents(p.number(i, "RECEXT") - p.number(i, "DESEXT")));
+    item.money("resultadoI_EmDolar", p.number(i, "RESUS"));
     item.close();
   }
   section::end(out, "receitasDespesas");
   Element apuracao_resultado(out, "apuracaoResultado");
-  apuracao_resultado.attr("compensacaoPrejuizoExerciciosAnteriores", money(m.number(r, "I4R_05")));
-  apuracao_resultado.attr("limiteVintePorCentoReceitaBruta", money(m.number(r, "I4R_06")));
+  apuracao_resultado.money("compensacaoPrejuizoExerciciosAnteriores", m.number(r, "I4R_05"));
+  apuracao_resultado.money("limiteVintePorCentoReceitaBruta", m.number(r, "I4R_06"));
   apuracao_resultado.attr("opcaoFormaApuracao", m.text(r, "OPT_20E") == "S" ? "\"1\"" : "\"2\"");
-  apuracao_resultado.attr("prejuizoCompensar", money(m.number(r, "I5_08")));
-  apuracao_resultado.attr("prejuizoExercicioAnterior", money(m.number(r, "I4R_04")));
-  apuracao_resultado.attr("receitaRecebidaContaVenda", money(m.number(r, "I5_09")));
-  apuracao_resultado.attr("resultadoI_EmDolar", money(m.number(r, "I4R_02")));
-  apuracao_resultado.attr("resultadoI_EmReais", money(m.number(r, "I4R_03")));
-  apuracao_resultado.attr("resultadoNaoTributavel", money(m.number(r, "I6_10")));
-  apuracao_resultado.attr("resultadoTributavel", taxable(m.number(r, "I4R_07")));
-  apuracao_resultado.attr("valorAdiantamento", money(m.number(r, "I5_10")));
+  apuracao_resultado.money("prejuizoCompensar", m.number(r, "I5_08"));
+  apuracao_resultado.money("prejuizoExercicioAnterior", m.number(r, "I4R_04"));
+  apuracao_resultado.money("receitaRecebidaContaVenda", m.number(r, "I5_09"));
+  apuracao_resultado.money("resultadoI_EmDolar", m.number(r, "I4R_02"));
+  apuracao_resultado.money("resultadoI_EmReais", m.number(r, "I4R_03"));
+  apuracao_resultado.money("resultadoNaoTributavel", m.number(r, "I6_10"));
+  apuracao_resultado.money("resultadoTributavel", taxable(m.number(r, "I4R_07")));
+  apuracao_resultado.money("valorAdiantamento", m.number(r, "I5_10"));
   apuracao_resultado.close();
 }
 
@@ -505,17 +506,17 @@ void write_rural_debts(std::string& out, const CopySnapshot& debts, std::string_
   }
   Element dividas(out, "dividas");
   dividas.attr("tipoItens", kRuralDebtKind);
-  dividas.attr("totalAnterior", money_or_empty(tax::cents(previous)));
-  dividas.attr("totalAtual", money_or_empty(tax::cents(current)));
-  dividas.attr("valorPagamentoAnual", money_or_empty(tax::cents(paid)));
+  dividas.money_or_empty("totalAnterior", tax::cents(previous));
+  dividas.money_or_empty("totalAtual", tax::cents(current));
+  dividas.money_or_empty("valorPagamentoAnual", tax::cents(paid));
   dividas.open();
   for (std::size_t r = 0; r < debts.size(); ++r) {
     if (!of_activity(debts, r, a) || debts.text(r, "I9R_1").empty()) continue;
     Element item(out, "item");
-    item.attr("contraidasAteExercicioAnterior", money_or_empty(debts.number(r, "I9R_2")));
-    item.attr("contraidasAteExercicioAtual", money_or_empty(debts.number(r, "I9R_3")));
-    item.attr("discriminacao", free_text(debts.text(r, "I9R_1")));
-    item.attr("valorPagamentoAnual", money_or_empty(debts.number(r, "I9R_4")));
+    item.money_or_empty("contraidasAteExercicioAnterior", debts.number(r, "I9R_2"));
+    item.money_or_empty("contraidasAteExercicioAtual", debts.number(r, "I9R_3"));
+    item.free_text("discriminacao", debts.text(r, "I9R_1"));
+    item.money_or_empty("valorPagamentoAnual", debts.number(r, "I9R_4"));
     item.close();
   }
   section::end(out, "dividas");
@@ -569,14 +570,22 @@ void BENS_RURAL(const RuralData& d, std::string_view a) {
     const double code = b.number(r, "CODIGO");
     const std::string country = b.text(r, "I8R_3");
     Element item(out, "item");
-    item.attr("codigo", code == 0 ? "\"99\"" : POEASPAS(STR(code, 3), 0, 2));
-    item.attr("discriminacao", free_text(b.text(r, "I8R_1")));
-    item.attr("indice", whole(b.number(r, "ITEM")));
-    item.attr("nomePais",
-              abroad ? free_text(country + " - " + d.countries.name(country)) : "\"105 - Brasil\"");
-    item.attr("pais", abroad ? text_value(country) : "\"105\"");
-    item.attr("valorExercicioAnterior", money_or_empty(b.number(r, "I8R_2")));
-    item.attr("valorExercicioAtual", money_or_empty(b.number(r, "I8R_5")));
+    if (code == 0)
+      item.attr("codigo", "\"99\"");
+    else
+      item.two_digits("codigo", STR(code, 3));
+    item.free_text("discriminacao", b.text(r, "I8R_1"));
+    item.whole("indice", b.number(r, "ITEM"));
+    if (abroad)
+      item.free_text("nomePais", country + " - " + d.countries.name(country));
+    else
+      item.attr("nomePais", "\"105 - Brasil\"");
+    if (abroad)
+      item.text("pais", country);
+    else
+      item.attr("pais", "\"105\"");
+    item.money_or_empty("valorExercicioAnterior", b.number(r, "I8R_2"));
+    item.money_or_empty("valorExercicioAtual", b.number(r, "I8R_5"));
     item.close();
     append_when_long();
   }
@@ -587,7 +596,7 @@ void BENS_RURAL(const RuralData& d, std::string_view a) {
 bool write_rural_activity() {
   std::string& out = export_work().TXTDECL;
   Element atividade_rural(out, "atividadeRural");
-  atividade_rural.attr("ultimoIndiceGerado", kEmptyValue);
+  atividade_rural.empty("ultimoIndiceGerado");
   atividade_rural.open();
   if (ALLTRIM(declaration().text(var::TEMRURAL)) != "S") {
     ZUTVAZIO("S", false);
@@ -595,7 +604,7 @@ bool write_rural_activity() {
     Element bens(out, "bens");
     bens.attr("tipoItens", kRuralAssetKind);
     bens.zeros({"totalAnterior", "totalAtual"});
-    bens.attr("ultimoIndiceGerado", kEmptyValue);
+    bens.empty("ultimoIndiceGerado");
     bens.close();
     section::end(out, "atividadeRural");
     return true;
@@ -611,7 +620,7 @@ bool write_rural_activity() {
   Element bens(out, "bens");
   bens.attr("tipoItens", kRuralAssetKind);
   const double last_item = assets.size() == 0 ? 0 : assets.number(assets.size() - 1, "ITEM");
-  bens.attr("ultimoIndiceGerado", CONVNRO(last_item, 0, 3));
+  bens.digits("ultimoIndiceGerado", last_item);
   bens.open();
   BENS_RURAL(d, "S");
   BENS_RURAL(d, "N");

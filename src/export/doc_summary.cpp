@@ -53,12 +53,6 @@ bool one_of(int code, std::initializer_list<int> codes) {
   return false;
 }
 
-// An element closed by the identification attributes.
-void identification(std::string_view element) {
-  const Element start(element);  // its attributes and its end are IDENTIF's
-  IDENTIF();
-}
-
 // Writes fields of the taxpayer's master row under its row lock; the master is left open
 // or closed, in the order and on the row it had. False when the row was not written (a
 // lock or write refusal has been shown; a taxpayer missing from the master writes nothing).
@@ -440,10 +434,10 @@ void write_summary(const tax::Payments& totals) {
   Element parcelamento("parcelamento");
   parcelamento.text("debitoAutomatico", debit.debit);
   parcelamento.text("indicadorPrimeiraQuota", debit.first_quota);
-  parcelamento.attr("numQuotas", CONVNRO(quotas, 0, 1));
+  parcelamento.whole("numQuotas", quotas);
   parcelamento.money("valorQuota", num("I13_37"));
   parcelamento.close();
-  identification("identificadorDec");
+  IDENTIF("identificadorDec");
   section::end("calculoImposto");
 
   Element taxable("rendimentosTributaveisDeducoes");
@@ -468,7 +462,7 @@ void write_summary(const tax::Payments& totals) {
   taxable.money("totalRendimentos", num("I13_08"));
   taxable.close();
 
-  identification("identificadorDeclaracao");
+  IDENTIF("identificadorDeclaracao");
   section::end("resumo");
 }
 

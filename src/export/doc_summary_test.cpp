@@ -137,7 +137,7 @@ class SummaryTest : public test::DeclarationFolderTest {
   }
   // The identification attributes as IDENTIF writes them after an element name.
   std::string identif() {
-    return written([] { IDENTIF(); });
+    return written([] { IDENTIF("x"); }).substr(std::string_view("<x").size());
   }
 
   std::unique_ptr<Declaration> decl;

@@ -4,6 +4,8 @@
 // temporary document at the end of the larger sections.
 #pragma once
 
+#include <string_view>
+
 #include "export/export_work.h"
 
 namespace kv {
@@ -14,9 +16,12 @@ namespace kv {
 void prepare_export_lists();
 // The body from the start tag of `classe` to the variable-income sections.
 void MANDA_JAVA();
-// The identification attributes after an element name written by the caller, ending
-// with "/>".
-void IDENTIF();
+// The element named, holding the identification attributes and closed ("/>"): the
+// document's copiaIdentificador, identificadorDec and identificadorDeclaracao.
+void IDENTIF(std::string_view element);
+// The last element of the document, its identification, which the declaration index
+// reads back from every declaration file.
+inline constexpr std::string_view kCopyIdentifier = "copiaIdentificador";
 // Income from individuals, holder and dependants (rendPFTitular, rendPFDependente).
 void write_individual_income();
 // Income received cumulatively (rendAcm).

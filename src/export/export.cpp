@@ -582,7 +582,7 @@ fs::path first_declaration_file(const CpfFolder& f, std::string_view ext) {
 // The index entry of one declaration file: "<item" + the attributes of its
 // copiaIdentificador element; none when the file does not end as the export writes it.
 std::optional<std::string> index_entry(const std::string& text) {
-  constexpr std::string_view kOpen = "<copiaIdentificador";
+  const std::string kOpen = "<" + std::string(kCopyIdentifier);
   constexpr std::string_view kClose = "</classe>";
   const std::size_t at = text.find(kOpen);
   std::size_t end = text.size();
@@ -913,8 +913,7 @@ bool assemble_document() {
     work.TXTDECL += work.TXTGANH;
     work.TXTGANH.clear();
   }
-  work.TXTDECL += "<copiaIdentificador";
-  IDENTIF();
+  IDENTIF(kCopyIdentifier);
   work.TXTDECL += "</classe>";
   if (!flushed()) {
     abandon_document();

@@ -776,7 +776,7 @@ class WholeDocument : public ExportDriver {
   // sections are built there is no document to compare.
   static bool sections_built() {
     reset_export_work();
-    IDENTIF();
+    IDENTIF(kCopyIdentifier);
     const bool built = !export_work().TXTDECL.empty();
     reset_export_work();
     return built;

@@ -64,6 +64,10 @@ class Element {
   Element& text(std::string_view name, std::string_view value) {
     return attr(name, POEASPAS(value));
   }
+  // A stored number text below 10 with two digits ("7" as "07"), trimmed.
+  Element& two_digits(std::string_view name, std::string_view value) {
+    return attr(name, POEASPAS(value, 0, 2));
+  }
   // Free text, transliterated (a name, a description).
   Element& free_text(std::string_view name, std::string_view value) {
     return attr(name, POEASPAS(value, 0, 1));
@@ -77,8 +81,19 @@ class Element {
     for (std::string_view n : names) verbatim(n, value);
     return *this;
   }
+  // Numbers in the export's formats (CONVNRO): money ("1.234,56", "0,00" for zero);
+  // money left empty when zero; a whole number with thousands separators; one decimal; a
+  // whole number without separators; an index of five digits with leading zeros.
   Element& money(std::string_view name, double value) { return attr(name, CONVNRO(value)); }
+  Element& money_or_empty(std::string_view name, double value) {
+    return attr(name, CONVNRO(value, 0, 10));
+  }
+  Element& whole(std::string_view name, double value) { return attr(name, CONVNRO(value, 0, 1)); }
+  Element& one_decimal(std::string_view name, double value) {
+    return attr(name, CONVNRO(value, 0, 2));
+  }
   Element& digits(std::string_view name, double value) { return attr(name, CONVNRO(value, 0, 3)); }
+  Element& index(std::string_view name, double value) { return attr(name, CONVNRO(value, 0, 9)); }
   Element& rate5(std::string_view name, double value) { return attr(name, CONVNRO(value, 0, 5)); }
   Element& rate6(std::string_view name, double value) { return attr(name, CONVNRO(value, 0, 6)); }
   Element& zero(std::string_view name) { return attr(name, "\"0,00\""); }
