@@ -453,14 +453,15 @@ int mark_by_closing(dbf::Table& master, std::string_view date, std::string_view 
   return ok ? marked : -1;
 }
 
-std::vector<std::string> marked_cpfs(dbf::Table& master, bool rural_only) {
+sys::Result<std::vector<std::string>> marked_cpfs(dbf::Table& master, bool rural_only) {
   std::vector<std::string> cpfs;
-  static_cast<void>(master.each([&] {
+  const bool read = master.each([&] {
     if (TRIM(master.get("IMPRE").as_text()) == "S" &&
         (!rural_only || TRIM(master.get("TEMRURAL").as_text()) == "S"))
       cpfs.push_back(TRIM(master.get("CPF").as_text()));
     return true;
-  }));
+  });
+  if (!read) return as_failure(master.error());
   return cpfs;
 }
 

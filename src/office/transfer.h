@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "office/foldertables.h"
+#include "sys/result.h"
 
 namespace kv {
 namespace dbf {
@@ -65,7 +66,9 @@ TransferResult transfer_taxpayers(const TransferJob& job, const TransferProgress
 int mark_by_status(dbf::Table& master, int status);
 int mark_by_closing(dbf::Table& master, std::string_view date, std::string_view hhmm);
 // The marked CPFs of a master in CPF order; `rural_only` keeps only those with rural data.
-std::vector<std::string> marked_cpfs(dbf::Table& master, bool rural_only = false);
+// The table's failure when the master could not be read to its end: the list would be
+// partial, and no batch may work on it.
+sys::Result<std::vector<std::string>> marked_cpfs(dbf::Table& master, bool rural_only = false);
 
 // Called after each table a transfer has written in the destination; only the test build
 // sets one (to stop the process there), the program has none.

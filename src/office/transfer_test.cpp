@@ -165,10 +165,36 @@ TEST_F(Transfers, MarksByStatusAndByClosingTime) {
   Notices notices;
   dbf::Table* master = tables.open(9, true, false, notices);
   ASSERT_NE(master, nullptr);
+  const auto marked = [&] {
+    sys::Result<std::vector<std::string>> cpfs = marked_cpfs(*master);
+    EXPECT_TRUE(cpfs) << cpfs.message();
+    return cpfs ? *cpfs : std::vector<std::string>{};
+  };
   EXPECT_EQ(mark_by_closing(*master, "20240410", "14:30"), 2);
-  EXPECT_EQ(marked_cpfs(*master), (std::vector<std::string>{"33333333333", "66666666666"}));
+  EXPECT_EQ(marked(), (std::vector<std::string>{"33333333333", "66666666666"}));
   EXPECT_EQ(mark_by_status(*master, 7), 2);
-  EXPECT_EQ(marked_cpfs(*master), (std::vector<std::string>{"55555555555", "66666666666"}));
+  EXPECT_EQ(marked(), (std::vector<std::string>{"55555555555", "66666666666"}));
+}
+
+// A register cut short under the reading (another station's damage, a full disk) gives no
+// list at all: the transfer must not go on with the CPFs read before the cut.
+TEST_F(Transfers, AMarkedListThatCannotBeReadToItsEndIsAFailureNotAShortList) {
+  fs::remove_all(other);
+  fs::create_directories(other);
+  for (const char* cpf : {"33333333333", "44444444444", "55555555555", "66666666666"})
+    add(other, 9, {{{"CPF", Value(cpf)}, {"IMPRE", Value("S")}}});
+  FolderTables tables(text(other));
+  Notices notices;
+  dbf::Table* master = tables.open(9, true, false, notices);
+  ASSERT_NE(master, nullptr);
+  const sys::Result<std::vector<std::string>> whole = marked_cpfs(*master);
+  ASSERT_TRUE(whole) << whole.message();
+  EXPECT_EQ(whole->size(), 4u);
+  fs::resize_file(master->path(), static_cast<std::uintmax_t>(master->header_size()) +
+                                      2u * static_cast<std::uintmax_t>(master->record_size()));
+  const sys::Result<std::vector<std::string>> cut = marked_cpfs(*master);
+  EXPECT_FALSE(cut) << "a list of " << (cut ? cut->size() : 0) << " CPFs";
+  EXPECT_FALSE(cut.message().empty());
 }
 
 // The child's transfer stops dead once the destination's assets are written.

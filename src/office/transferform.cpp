@@ -129,6 +129,20 @@ struct Choices {
   std::vector<std::string> cpfs;
 };
 
+// The marked CPFs for the batch. A register that cannot be read to its end is told and
+// stops the transfer before it starts: a batch never works on part of the list.
+bool read_marked(dbf::Table& master, Choices& c, bool rural_only = false) {
+  sys::Result<std::vector<std::string>> cpfs = marked_cpfs(master, rural_only);
+  if (!cpfs) {
+    AVISOSN({cp1252("Não foi possível ler os contribuintes marcados para a transferência:"),
+             cpfs.message(), cp1252("Nenhum contribuinte foi transferido.")},
+            AV_ERROR);
+    return false;
+  }
+  c.cpfs = std::move(cpfs).value();
+  return true;
+}
+
 bool choose_by_hand(dbf::Table& master, Choices& c) {
   const int scope =
       choose("PARCIAL - Copia alguns selecionados ; TOTAL  - Copia todos da pasta      ; ",
@@ -157,7 +171,7 @@ bool choose_by_hand(dbf::Table& master, Choices& c) {
       show_failure(master.error());
       return false;
     }
-    c.cpfs = marked_cpfs(master, part == 3);
+    if (!read_marked(master, c, part == 3)) return false;
     if (c.cpfs.empty()) {
       AVISOSN(cp1252("Sem contribuintes para transferência"), AV_ERROR);
       return false;
@@ -171,7 +185,7 @@ bool choose_by_hand(dbf::Table& master, Choices& c) {
     master.go_top();
     work_areas().select(kOriginRegister);
     EDITA(51);
-    c.cpfs = marked_cpfs(master, part == 3);
+    if (!read_marked(master, c, part == 3)) return false;
     if (c.cpfs.empty()) {
       AVISOSN({cp1252("Nenhum contribuinte foi marcado para a transferência."),
                cp1252("Marque com S (sim) nos que deseja transferir.    ")},
@@ -242,7 +256,7 @@ bool confirm_marked(dbf::Table& master, Choices& c, int marked) {
   if (!ask(cp1252("Confirma a transferência de ") + std::to_string(marked) +
            cp1252(" declarações")))
     return false;
-  c.cpfs = marked_cpfs(master);
+  if (!read_marked(master, c)) return false;
   c.existing = Existing::replace;
   return true;
 }
