@@ -5,11 +5,13 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
 #include "export/document.h"
+#include "export/writer.h"
 #include "rt/text.h"
 #include "storage/locks.h"
 #include "storage/tables.h"
@@ -120,6 +122,31 @@ TEST_F(DocumentFixture, IdentificationAttributesEndTheCallersElement) {
             " prepreenchida=\"0\" resultadoDeclaracao=\"IAR\" tipoDeclaracao=\"1\""
             " tipoDeclaracaoAES=\"A\" tpIniciada=\"01\" transmitida=\"0\" versaoBeta=\"N\"/>");
   EXPECT_TRUE(well_formed(written()));
+}
+
+// The export names each free-text attribute that lost a character once, in the order the
+// document wrote them; texts kept whole, and values that are not free text, name nothing.
+// A new export starts with no names.
+TEST_F(DocumentFixture, ChangedFreeTextsNameTheirAttributesOnceInTheirOrder) {
+  reset_export_work();
+  std::string out;
+  section::Element(out, "contribuinte")
+      .free_text("nome", cp850("ANA & FILHOS <B> D'ÁVILA"))
+      .free_text("logradouro", "RUA 7 #12")
+      .text("email", "ana_b@example.com")
+      .free_text("complemento", "BLOCO_A")
+      .free_text("bairro", "CENTRO")
+      .free_text("numero", "#5")
+      .free_text("logradouro", "#6")
+      .close();
+  EXPECT_EQ(out,
+            "<contribuinte nome=\"ANA &amp; FILHOS &lt;B&gt; D'AVILA\" logradouro=\"RUA 7  12\""
+            " email=\"ana_b@example.com\" complemento=\"BLOCO-A\" bairro=\"CENTRO\" numero=\"5\""
+            " logradouro=\"6\"/>");
+  EXPECT_EQ(export_work().changed_free_texts,
+            (std::vector<std::string>{"logradouro", "complemento", "numero"}));
+  reset_export_work();
+  EXPECT_TRUE(export_work().changed_free_texts.empty());
 }
 
 TEST_F(DocumentFixture, IdentificationResultAndKindFollowTheDeclaration) {

@@ -2,9 +2,11 @@
 // document, and the empty capital-gain section of a declaration without gains.
 #include "export/document.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "export/writer.h"
 #include "rt/text.h"
@@ -39,9 +41,11 @@ ExportWork& export_work() {
   return work;
 }
 
-void reset_export_work() {
-  export_work() = ExportWork{};
-  forget_changed_free_texts();
+void reset_export_work() { export_work() = ExportWork{}; }
+
+void note_changed_free_text(std::string_view name) {
+  std::vector<std::string>& changed = export_work().changed_free_texts;
+  if (std::find(changed.begin(), changed.end(), name) == changed.end()) changed.emplace_back(name);
 }
 
 bool flush_document() {

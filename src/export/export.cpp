@@ -451,7 +451,7 @@ std::optional<std::future<CopyOutcome>> copy_in_background(const HashRun& run) {
 // for the user (the value went with a blank or a hyphen in its place); none when every
 // text went as typed.
 std::vector<std::string> changed_fields_notice() {
-  const std::vector<std::string>& changed = changed_free_texts();
+  const std::vector<std::string>& changed = export_work().changed_free_texts;
   if (changed.empty()) return {};
   std::vector<std::string> lines{box("Caracteres não aceitos pela Receita trocados em:")};
   std::string line;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv {
@@ -24,9 +25,14 @@ struct ExportWork {
   int NROGAN = 0;       // capital gains transferred
   std::vector<ExportDependant> dependants;
   int NQT_DEPEND = 0;  // dependants with a code below 97
+  // The attributes whose free text lost a character the document does not take, each
+  // once, in the order written: the export names them to the user.
+  std::vector<std::string> changed_free_texts;
 };
 
 ExportWork& export_work();
+// Notes an attribute whose free text was changed (once, in the order written).
+void note_changed_free_text(std::string_view name);
 // Empties the buffers and lists before an export.
 void reset_export_work();
 // Appends TXTDECL to the temporary document and empties it; false when the write failed

@@ -69,8 +69,13 @@ class Element {
     return attr(name, POEASPAS(value, 0, 2));
   }
   // Free text, transliterated (a name, a description).
+  // A text that lost a character the document does not take names its attribute in the
+  // export's list of changed fields.
   Element& free_text(std::string_view name, std::string_view value) {
-    return attr(name, POEASPAS(value, 0, 1));
+    bool changed = false;
+    attr(name, quoted_free_text(value, changed));
+    if (changed) note_changed_free_text(name);
+    return *this;
   }
   // A value written with its blanks: the pictures of CPF, CNPJ and date keep their
   // punctuation when the value is blank ("   .   .   -  ", "  /  /    ").

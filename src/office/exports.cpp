@@ -427,7 +427,6 @@ std::string assets_xml(std::string_view folder, std::string_view cpf) {
     show_failure(error);
     return {};
   }
-  forget_changed_free_texts();
   std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><bens>";
   for (rows->go_top(); !rows->eof();) GRV_BENS(*rows, doc);
   doc += "</bens>";

@@ -20,6 +20,7 @@
 #include "rt/names.h"
 #include "rt/number.h"
 #include "rt/picture.h"
+#include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/tables.h"
@@ -103,28 +104,11 @@ void append_xml_escaped(std::string& out, std::string_view value) {
   }
 }
 
-// Set by the free-text writer when it had to give up a character of the value; the
-// attribute written next is the one that holds it.
-bool& changed_pending() {
-  static bool pending = false;
-  return pending;
-}
-
 bool markup_char(char c) { return c == '&' || c == '<' || c == '>' || c == '"' || c == '\''; }
 
 }  // namespace
 
-std::vector<std::string>& changed_free_texts() {
-  static std::vector<std::string> names;
-  return names;
-}
-
-void forget_changed_free_texts() {
-  changed_free_texts().clear();
-  changed_pending() = false;
-}
-
-std::string free_text_for_document(std::string_view text) {
+std::string free_text_for_document(std::string_view text, bool* changed) {
   std::string value = CONVCAR(text);
   // CONVCAR keeps the length but for the trailing blanks it drops (and gives one blank
   // for an empty text, which has nothing to restore).
@@ -132,8 +116,8 @@ std::string free_text_for_document(std::string_view text) {
   for (std::size_t i = 0; i < n; ++i) {
     if (markup_char(text[i])) {
       value[i] = text[i];
-    } else if (value[i] != text[i] && (value[i] == ' ' || value[i] == '-')) {
-      changed_pending() = true;
+    } else if (value[i] != text[i] && (value[i] == ' ' || value[i] == '-') && changed) {
+      *changed = true;
     }
   }
   return value;
@@ -205,13 +189,19 @@ struct BuiltOrder {
   fs::file_time_type time{};
   std::uintmax_t size = 0;
 };
+// The orders of both tables, kept by the Runtime: they must outlive every export and batch
+// of the process, or each would sort the tables again.
+struct BuiltOrders {
+  BuiltOrder orders[2];
+};
 BuiltOrder& built_order(int number) {
-  static BuiltOrder orders[2];
-  return orders[number == table::municipalities ? 0 : 1];
+  return RT().state<BuiltOrders>().orders[number == table::municipalities ? 0 : 1];
 }
-// The open KeepMunicipalities, and the tables' areas the look-ups opened under them.
-int keep_depth = 0;
-std::vector<int> kept_open;
+// The outermost KeepMunicipalities alive, kept by the Runtime because BUSCA_CIDADE takes no
+// argument that could carry it.
+struct OpenKeeper {
+  KeepMunicipalities* keeper = nullptr;
+};
 
 std::optional<BuiltOrder> table_stamp(int number, const std::string& bag) {
   std::error_code ec;
@@ -261,7 +251,8 @@ std::string code_in_open_tables(const std::string& key) {
   for (int number : {64, 94}) {
     dbf::Table* table = work_areas().at(number);
     if (table == nullptr) continue;
-    const bool kept = std::find(kept_open.begin(), kept_open.end(), number) != kept_open.end();
+    const KeepMunicipalities* keeper = KeepMunicipalities::open();
+    const bool kept = keeper != nullptr && keeper->keeps(number);
     if (auto code = code_in(*table, number, key, kept)) return *code;
   }
   return " ";
@@ -275,13 +266,11 @@ std::string CONVNRO(double value, int closing, int format) {
   return out;
 }
 
-std::string POEASPAS(std::string_view text, int closing, int mode, int empty_rule) {
-  // Only this value can mark the attribute written next.
-  changed_pending() = false;
+namespace {
+std::string quoted(std::string_view text, int closing, int mode, int empty_rule, bool* changed) {
   std::string value(text);
   if (mode == 1) {
-    value = free_text_for_document(text);
-    if (closing == 3 || closing == 4) changed_pending() = false;  // a JSON body names no field
+    value = free_text_for_document(text, changed);
   } else if (mode == 2) {
     const double number = VAL(value);
     if (number < 10) value = STRZERO(number, 2);
@@ -298,6 +287,16 @@ std::string POEASPAS(std::string_view text, int closing, int mode, int empty_rul
   out += closing_text(closing);
   return out;
 }
+}  // namespace
+
+std::string POEASPAS(std::string_view text, int closing, int mode, int empty_rule) {
+  return quoted(text, closing, mode, empty_rule, nullptr);
+}
+
+std::string quoted_free_text(std::string_view text, bool& changed) {
+  changed = false;
+  return quoted(text, 0, 1, 0, &changed);
+}
 
 std::string SEMPONTO(std::string_view text) {
   std::string out(text);
@@ -310,7 +309,7 @@ namespace {
 // Opens the two lists for the batch unless their areas hold them already; the area the
 // caller had selected stays selected. False when one could not be opened (ABERTURA told
 // why).
-bool open_kept_lists() {
+bool open_kept_lists(KeepMunicipalities& keeper) {
   dbf::Workspace& areas = work_areas();
   const int selected = areas.selected();
   bool good = true;
@@ -320,30 +319,38 @@ bool open_kept_lists() {
       good = false;
       break;
     }
-    kept_open.push_back(number);
+    keeper.opened(number);
   }
   areas.select(selected);
   return good;
 }
 }  // namespace
 
-KeepMunicipalities::KeepMunicipalities() { ++keep_depth; }
+KeepMunicipalities::KeepMunicipalities() : outer_(open()) {
+  if (outer_ == nullptr) RT().state<OpenKeeper>().keeper = this;
+}
 
 KeepMunicipalities::~KeepMunicipalities() {
-  if (--keep_depth > 0) return;
+  if (outer_ != nullptr) return;  // the outermost one closes what the look-ups opened
+  RT().state<OpenKeeper>().keeper = nullptr;
   dbf::Workspace& areas = work_areas();
   const int selected = areas.selected();
-  for (const int number : kept_open) areas.close(number);
-  kept_open.clear();
+  for (const int number : opened_) areas.close(number);
   areas.select(selected);
+}
+
+KeepMunicipalities* KeepMunicipalities::open() { return RT().state<OpenKeeper>().keeper; }
+
+bool KeepMunicipalities::keeps(int number) const {
+  return std::find(opened_.begin(), opened_.end(), number) != opened_.end();
 }
 
 std::string BUSCA_CIDADE(std::string_view name, std::string_view state, int mode) {
   const std::string key =
       UPPER(PADR(TRIM(name), kMunicipalityNameWidth) + PADR(ALLTRIM(state), kStateWidth));
   if (mode != 1) return code_in_open_tables(key);
-  if (keep_depth > 0) {
-    if (!open_kept_lists()) return " ";
+  if (KeepMunicipalities* keeper = KeepMunicipalities::open()) {
+    if (!open_kept_lists(*keeper)) return " ";
     return code_in_open_tables(key);
   }
   // The tables are closed again at the end of the block; their temporary orders stay in
@@ -356,12 +363,6 @@ std::string BUSCA_CIDADE(std::string_view name, std::string_view state, int mode
 }
 
 void put_attr(std::string& out, std::string_view name, std::string_view quoted) {
-  if (changed_pending()) {
-    changed_pending() = false;
-    std::vector<std::string>& changed = changed_free_texts();
-    if (std::find(changed.begin(), changed.end(), name) == changed.end())
-      changed.emplace_back(name);
-  }
   out += ' ';
   out += name;
   out += '=';

@@ -31,13 +31,12 @@ namespace kv {
 // plain letters for the accented ones, but "&", "<", ">", '"' and "'" kept as typed (the
 // quoted writers escape them, as the markup allows). A character the document does not
 // take (CONVCAR gives a blank or a hyphen for it: "#", "_", a control byte, a symbol)
-// marks the value as changed: the attribute written next through put_attr is added to
-// changed_free_texts, so the export can name the fields it altered.
-[[nodiscard]] std::string free_text_for_document(std::string_view text);
-// The attribute names whose free text was changed, each once, in the order written.
-std::vector<std::string>& changed_free_texts();
-// Empties the list before an export.
-void forget_changed_free_texts();
+// changes the value: `changed`, when given, is set then, so the export can name the
+// fields it altered.
+[[nodiscard]] std::string free_text_for_document(std::string_view text, bool* changed = nullptr);
+// POEASPAS(text, 0, 1), telling in `changed` whether the text lost a character the
+// document does not take.
+[[nodiscard]] std::string quoted_free_text(std::string_view text, bool& changed);
 
 // Full stops, commas, slashes, backslashes and parentheses replaced by blanks (length kept).
 [[nodiscard]] std::string SEMPONTO(std::string_view text);
@@ -46,15 +45,26 @@ void forget_changed_free_texts();
 // batch keeps them (KeepMunicipalities).
 [[nodiscard]] std::string BUSCA_CIDADE(std::string_view name, std::string_view state, int mode);
 
-// While one lives (a batch of exports), the municipality tables mode 1 of BUSCA_CIDADE
-// opens stay open for the next look-ups, instead of being opened and closed again for
-// every declaration; the last one to end closes those it opened. Nested ones share them.
+// While one lives (a batch of exports owns one), the municipality tables mode 1 of
+// BUSCA_CIDADE opens stay open for the next look-ups, instead of being opened and closed
+// again for every declaration; the outermost one keeps the list of those it opened and
+// closes them when it ends. Nested ones share the outermost's.
 class KeepMunicipalities {
  public:
   KeepMunicipalities();
   ~KeepMunicipalities();
   KeepMunicipalities(const KeepMunicipalities&) = delete;
   KeepMunicipalities& operator=(const KeepMunicipalities&) = delete;
+
+  // The outermost one alive, none outside a batch.
+  static KeepMunicipalities* open();
+  // Notes a table the look-ups opened under it, to be closed at its end.
+  void opened(int number) { opened_.push_back(number); }
+  bool keeps(int number) const;
+
+ private:
+  KeepMunicipalities* outer_ = nullptr;
+  std::vector<int> opened_;  // the areas of the tables opened under it
 };
 
 // Appends ' name=' + an already quoted value (as CONVNRO and POEASPAS give it) to out.

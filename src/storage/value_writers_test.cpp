@@ -153,25 +153,29 @@ TEST(ExportPunctuation, SemPontoKeepsTheLength) {
   EXPECT_EQ(SEMPONTO(""), "");
 }
 
-// A free text that lost a character the document does not take names its attribute, once;
-// accented letters in their plain form and the markup's characters (escaped) do not.
-TEST(ExportAttributes, ChangedFreeTextsNameTheirAttributes) {
-  forget_changed_free_texts();
-  std::string out = "<contribuinte";
-  put_attr(out, "nome", POEASPAS(cp850("ANA & FILHOS <B> D'ÁVILA"), 0, 1));
-  put_attr(out, "logradouro", POEASPAS("RUA 7 #12", 0, 1));
-  put_attr(out, "email", POEASPAS("ana_b@example.com"));
-  put_attr(out, "complemento", POEASPAS("BLOCO_A", 0, 1));
-  put_attr(out, "bairro", POEASPAS("CENTRO", 0, 1));
-  put_attr(out, "numero", POEASPAS("#5", 0, 1));
-  put_attr(out, "logradouro", POEASPAS("#6", 0, 1));
-  EXPECT_EQ(out,
-            "<contribuinte nome=\"ANA &amp; FILHOS &lt;B&gt; D'AVILA\" logradouro=\"RUA 7  12\""
-            " email=\"ana_b@example.com\" complemento=\"BLOCO-A\" bairro=\"CENTRO\" numero=\"5\""
-            " logradouro=\"6\"");
-  EXPECT_EQ(changed_free_texts(),
-            (std::vector<std::string>{"logradouro", "complemento", "numero"}));
-  changed_free_texts().clear();
+// A free text that lost a character the document does not take says so; accented letters
+// in their plain form and the markup's characters (escaped) do not. The value is the one
+// POEASPAS writes in mode 1.
+TEST(ExportAttributes, AFreeTextThatLostACharacterSaysSo) {
+  struct Case {
+    std::string text;
+    const char* written;
+    bool changed;
+  };
+  const Case kCases[] = {
+      {cp850("ANA & FILHOS <B> D'ÁVILA"), "\"ANA &amp; FILHOS &lt;B&gt; D'AVILA\"", false},
+      {"RUA 7 #12", "\"RUA 7  12\"", true},
+      {"BLOCO_A", "\"BLOCO-A\"", true},
+      {"CENTRO", "\"CENTRO\"", false},
+      {"#5", "\"5\"", true},
+      {"", "\"\"", false},
+  };
+  for (const Case& c : kCases) {
+    bool changed = !c.changed;
+    EXPECT_EQ(quoted_free_text(c.text, changed), c.written) << c.text;
+    EXPECT_EQ(changed, c.changed) << c.text;
+    EXPECT_EQ(POEASPAS(c.text, 0, 1), c.written) << c.text;
+  }
 }
 
 TEST(ExportAttributes, NameAndQuotedValue) {
