@@ -20,7 +20,6 @@ class CopySnapshot {
  public:
   explicit CopySnapshot(int table);
   std::size_t size() const { return rows_.size(); }
-  bool has_field(std::string_view field) const { return position(field) >= 0; }
   // The field's text without the blanks around it ("" for a missing or non-text field).
   std::string text(std::size_t row, std::string_view field) const;
   // The field's text as stored, blanks kept.

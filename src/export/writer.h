@@ -133,7 +133,6 @@ class Element {
   // The element ends here.
   void close() { out_ += "/>"; }
   // The same with a blank before the start tag's end, where the document has one.
-  void open_after_blank() { out_ += " >"; }
   void close_after_blank() { out_ += " />"; }
 
  private:

@@ -35,7 +35,6 @@ PayerRow payer_of(const dbf::Table& t, const std::string& folder) {
   p.postal_code = field_text(t, "CEP");
   p.municipality = field_text(t, "MUNICIPIO");
   p.state = field_text(t, "UF");
-  if (t.field_index("VALOREC") >= 0) p.agreed_fee = t.get("VALOREC").as_number();
   p.cloud_password = field_text(t, "SENNUV");
   return p;
 }

@@ -14,7 +14,6 @@ struct PayerRow {
   std::string folder;
   std::string name, email;
   std::string street_type, street, number, district, postal_code, municipality, state;
-  double agreed_fee = 0;       // VALOREC
   std::string cloud_password;  // SENNUV: the first password on the cloud, protected
 };
 

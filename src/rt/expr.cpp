@@ -822,10 +822,6 @@ class Parser {
     advance();
     return true;
   }
-  void expect(Tok k, const char* what) {
-    if (tok_.kind != k) throw ParseError{std::string(what) + " esperado", tok_.pos};
-    advance();
-  }
 
   NodePtr expression() {
     DepthGuard g(*this);

@@ -32,9 +32,6 @@ const Value* Scope::find(std::string_view name) const {
 }
 void Scope::set(std::string_view name, Value v) { map_[variable_key(name)] = std::move(v); }
 bool Scope::erase(std::string_view name) { return map_.erase(variable_key(name)) > 0; }
-void Scope::for_each(const std::function<void(const std::string&, const Value&)>& f) const {
-  for (const auto& [name, value] : map_) f(name, value);
-}
 
 Variables::Variables() { scopes_.emplace_back("program"); }
 

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <deque>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,8 +36,6 @@ class Scope {
   bool erase(std::string_view name);
   std::size_t size() const { return map_.size(); }
   void clear() { map_.clear(); }
-  // Calls f(name, value) for every variable, in no particular order.
-  void for_each(const std::function<void(const std::string&, const Value&)>& f) const;
 
  private:
   std::string label_;
