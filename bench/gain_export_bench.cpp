@@ -197,8 +197,7 @@ void GainSectionsAgainstTheRest(benchmark::State& state) {
       kv::prepare_export_lists();
       kv::MANDA_JAVA();
       if (!kv::write_rural_activity()) state.SkipWithError("rural section refused");
-      kv::export_work().TXTDECL += "<copiaIdentificador";
-      kv::IDENTIF();
+      kv::IDENTIF(kv::kCopyIdentifier);
       rest += std::chrono::duration<double>(Clock::now() - start).count();
       start = Clock::now();
       if (!kv::GANHOCAP()) state.SkipWithError("gain section refused");
