@@ -114,12 +114,11 @@ bool donation_allowed(int code) {
   const double limit = LIMDOA(fund);
   set("VALLIMDOA", Value(limit));
   const std::string_view title = "Doação Direta";
-  const std::string form = TRIM(text_value(var::USAPADRAO));
-  if (form == "S") {
+  if (simplified_form()) {
     error_box(cp1252("Para fazer doação direta só na Declaração Completa."), cp1252(title));
     return false;
   }
-  if (form.empty()) {
+  if (form_not_chosen()) {
     error_box(cp1252("Defina o tipo de declaração na tela F7"), cp1252(title));
     return false;
   }

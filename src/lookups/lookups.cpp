@@ -1035,9 +1035,9 @@ TaxpayerStatistics taxpayer_statistics(dbf::Table& master) {
     ++s.total;
     if (!TRIM(text_of(master.get("RECIBOATU"))).empty()) ++s.delivered;
     if (TRIM(text_of(master.get("TEMRURAL"))) == "S") ++s.rural;
-    const std::string form = TRIM(text_of(master.get("USAPADRAO")));
-    if (form == "S") ++s.simplified;
-    if (form == "N") ++s.complete;
+    const std::string form = text_of(master.get("USAPADRAO"));
+    if (simplified_form(form)) ++s.simplified;
+    if (complete_form(form)) ++s.complete;
   }
   restore_filter(master, filter);
   master.go_to(at);

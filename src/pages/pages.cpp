@@ -165,7 +165,7 @@ constexpr Fund kChildrenFund{"ECA ", "19.091.798/0001-52", 39, 1};
 constexpr Fund kElderlyFund{"Idoso ", "19.091.758/0001-00", 49, 2};
 
 void donation_form(const Fund& fund) {
-  if (TRIM(text_value(var::USAPADRAO)).empty()) {
+  if (form_not_chosen()) {
     error_box(cp1252("Marque o tipo de declaração na tela F7"));
     return;
   }

@@ -234,7 +234,7 @@ void summary_page() {
     put_value("LINVER", Value(false));
     // A final estate or departure declaration is always computed in the complete form.
     if (yes_value(var::DECFINAL) || yes_value(var::DECSAIDA)) put_value(var::USAPADRAO, Value("N"));
-    const bool simplified = yes_value(var::USAPADRAO);
+    const bool simplified = simplified_form();
     MTELA(7);
     const int top = origin_row(7);
     int key = 0;
@@ -287,7 +287,7 @@ void balance_page() {
     // complete form it is left out of the form, so that the reader (which shows a field
     // it passes by) does not write it into the blank of the label it stands in.
     const std::span<const PageField> fields =
-        std::span(kBalance).subspan(yes_value(var::USAPADRAO) ? 0 : 1);
+        std::span(kBalance).subspan(simplified_form() ? 0 : 1);
     const int key = read_page_form(10, fields, Columns::screen);
     if (leaving()) {
       put_value(var::TELA, Value(0));

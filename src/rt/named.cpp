@@ -58,6 +58,7 @@ bool simplified_form(std::string_view answer) { return ALLTRIM(answer) == "S"; }
 bool complete_form(std::string_view answer) { return ALLTRIM(answer) == "N"; }
 bool simplified_form() { return simplified_form(text_value(var::USAPADRAO)); }
 bool complete_form() { return complete_form(text_value(var::USAPADRAO)); }
+bool form_not_chosen() { return ALLTRIM(text_value(var::USAPADRAO)).empty(); }
 
 ArrayRef array_value(std::string_view name) {
   const Value* v = RT().vars.find(name);

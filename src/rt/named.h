@@ -30,6 +30,8 @@ bool complete_form(std::string_view answer);
 // The same of the USAPADRAO value in scope (the open declaration's).
 bool simplified_form();
 bool complete_form();
+// True while no form is chosen yet (USAPADRAO blank).
+bool form_not_chosen();
 // The array the variable holds (shared, as xBase arrays are); null when it holds none.
 ArrayRef array_value(std::string_view name);
 // The value of any type; the fallback when no scope has the name.

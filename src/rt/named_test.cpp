@@ -119,26 +119,33 @@ TEST_F(NamedValues, ArraysAndTheirElements) {
 
 // USAPADRAO "S" is the simplified form and "N" the complete one; blank (none chosen yet),
 // another letter or no value at all is neither, so a caller asking for one form does not
-// take a blank for the other. The value in scope reads the same as the answer given.
+// take a blank for the other; only a blank answer is "not chosen". The value in scope
+// reads the same as the answer given.
 TEST_F(NamedValues, TheFormAnswerSNamesTheSimplifiedFormAndNTheComplete) {
   struct Case {
     Value stored;
-    bool simplified, complete;
+    bool simplified, complete, not_chosen;
   };
   const Case kCases[] = {
-      {Value("S"), true, false},  {Value("N"), false, true},  {Value(" S"), true, false},
-      {Value("N "), false, true}, {Value(" "), false, false}, {Value(""), false, false},
-      {Value("X"), false, false}, {Value(), false, false},    {Value(1.0), false, false},
+      {Value("S"), true, false, false},  {Value("N"), false, true, false},
+      {Value(" S"), true, false, false}, {Value("N "), false, true, false},
+      {Value(" "), false, false, true},  {Value(""), false, false, true},
+      {Value("X"), false, false, false},
   };
   for (const Case& c : kCases) {
-    const std::string shown = c.stored.is_text() ? "\"" + c.stored.as_text() + "\"" : "not text";
+    const std::string shown = "\"" + c.stored.as_text() + "\"";
     put_value(var::USAPADRAO, c.stored);
     EXPECT_EQ(simplified_form(), c.simplified) << shown;
     EXPECT_EQ(complete_form(), c.complete) << shown;
-    if (c.stored.is_text()) {
-      EXPECT_EQ(simplified_form(c.stored.as_text()), c.simplified) << shown;
-      EXPECT_EQ(complete_form(c.stored.as_text()), c.complete) << shown;
-    }
+    EXPECT_EQ(form_not_chosen(), c.not_chosen) << shown;
+    EXPECT_EQ(simplified_form(c.stored.as_text()), c.simplified) << shown;
+    EXPECT_EQ(complete_form(c.stored.as_text()), c.complete) << shown;
+  }
+  // A value that is not text is no form.
+  for (const Value& other : {Value(), Value(1.0)}) {
+    put_value(var::USAPADRAO, other);
+    EXPECT_FALSE(simplified_form());
+    EXPECT_FALSE(complete_form());
   }
 }
 

@@ -819,7 +819,7 @@ TemplateContext template_context() {
   c.rectifying = yes("RETIFICA");
   c.rectifications = int_value(var::NRETIF);
   c.quotas = int_value(var::QTD_QUOTA) > 0;
-  c.simplified = yes("USAPADRAO") && !c.final_estate && !yes("DECSAIDA");
+  c.simplified = simplified_form() && !c.final_estate && !yes("DECSAIDA");
   c.lives_abroad = yes("EXTERIOR");
   c.gain_kind = int_value(var::TIPO_BEM, 1);
   c.gain_abroad = TRIM(text_value(var::BEMBRASIL)) == "N";
@@ -931,7 +931,7 @@ std::string help_line(int n) {
     case 5: return "INS=Inclui DEL=Elimina TAB=Fim pag Alt Z ou X=Zoom";
     case 6: return "Tab=Pagamentos efetuados";
     case 7:
-      if (TRIM(text_value(var::USAPADRAO)) == "S") return "Ctrl S=Muda para completo";
+      if (simplified_form()) return "Ctrl S=Muda para completo";
       return "Ctrl S=Muda p/simplificado [Ctrl Enter ou Ctrl J]=Preenche valores mensais [ESC] "
              "Tela inicial ";
     case 8: return "Selecione a impressora com [S]";
