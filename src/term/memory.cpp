@@ -128,12 +128,6 @@ void MemoryBackend::click(int row, int col) {
   press(Input::Kind::LeftDown, Input::Kind::LeftUp, row, col);
 }
 
-// The second press of a double click arrives as its own kind, as the system reports it.
-void MemoryBackend::double_click(int row, int col) {
-  click(row, col);
-  press(Input::Kind::DoubleClick, Input::Kind::LeftUp, row, col);
-}
-
 void MemoryBackend::right_click(int row, int col) {
   press(Input::Kind::RightDown, Input::Kind::RightUp, row, col);
 }

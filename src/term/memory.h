@@ -44,7 +44,6 @@ class MemoryBackend final : public Backend {
   void key(int code);
   void type(std::string_view cp850_text);
   void click(int row, int col);
-  void double_click(int row, int col);
   void right_click(int row, int col);
   void choose(int command_id);
   void pause(int ms);

@@ -49,7 +49,6 @@ struct Window {
   Font font;
   Font edit_font;
   Font button_font;
-  Font status_font;
   int menu = 0;
   std::optional<std::vector<StatusPart>> status;
   std::optional<Toolbar> toolbar;

@@ -157,7 +157,6 @@ bool Terminal::close_window() {
 
 int Terminal::window_count() const { return int(s_->windows.size()); }
 int Terminal::current_window() const { return s_->current(); }
-bool Terminal::is_window(int window) const { return s_->window(window) != nullptr; }
 
 int Terminal::handle(int window) const {
   const Window* w = s_->window(window);
@@ -266,9 +265,6 @@ void Terminal::set_edit_font(int window, const Font& font) {
 }
 void Terminal::set_button_font(int window, const Font& font) {
   if (Window* w = s_->window(window)) w->button_font = font;
-}
-void Terminal::set_status_font(int window, const Font& font) {
-  if (Window* w = s_->window(window)) w->status_font = font;
 }
 void Terminal::set_desktop(int width_px, int height_px) {
   s_->desktop_width = width_px;

@@ -183,7 +183,6 @@ class Terminal {
   bool close_window();  // closes the topmost window; false when only the main one is open
   int window_count() const;
   int current_window() const;
-  bool is_window(int window) const;
   int handle(int window) const;            // native handle, never reused; 0 when none
   int window_of_handle(int handle) const;  // -1 when no open window has it
   Rect window_rect(int window) const;      // in main-window cells
@@ -212,7 +211,6 @@ class Terminal {
   Font font(int window) const;
   void set_edit_font(int window, const Font& font);
   void set_button_font(int window, const Font& font);
-  void set_status_font(int window, const Font& font);
   void set_desktop(int width_px, int height_px);
 
   // ---- Cells. Texts are CP850. A write without a colour uses the standard colour of
@@ -262,7 +260,6 @@ class Terminal {
   bool enable_item(int menu, int id, bool enabled);  // false when no such item
   bool item_enabled(int menu, int id) const;
   bool set_menu(int window, int menu);  // attach (0 detaches)
-  int menu_of(int window) const;        // 0 when none
   int current_menu() const;             // the current window's menu, 0 when none
   bool destroy_menu(int menu);
   // Id of the item or toolbar button chosen last, and the window whose bar it came from.
@@ -301,10 +298,9 @@ class Terminal {
   bool destroy_toolbar(int window);
   bool has_toolbar(int window) const;
 
-  // ---- Read-only multi-line edit box (CP1252 text, lines split at CR LF or LF).
+  // ---- Read-only multi-line edit box (CP1252 text, lines split at CR LF or LF); it goes
+  // with its window.
   int create_edit_box(int window, Rect rect, std::string_view text_cp1252, int attr = 0x70);
-  bool set_edit_text(int box, std::string_view text_cp1252);
-  bool destroy_edit_box(int box);
 
   // ---- Message box (CP1252 text with CR LF line breaks, title, MB_ flags), modal over the
   // current window; returns IDOK, IDCANCEL, IDYES, IDNO, ...

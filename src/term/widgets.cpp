@@ -262,11 +262,6 @@ bool Terminal::set_menu(int window, int menu) {
   return true;
 }
 
-int Terminal::menu_of(int window) const {
-  const Window* w = s_->window(window);
-  return w ? w->menu : 0;
-}
-
 int Terminal::current_menu() const { return s_->windows.back().menu; }
 
 bool Terminal::destroy_menu(int menu) {
@@ -483,20 +478,6 @@ int Terminal::create_edit_box(int window, Rect rect, std::string_view text, int 
   s_->edit_boxes[id] = EditBox{window, rect, std::string(text), attr};
   s_->touch();
   return id;
-}
-
-bool Terminal::set_edit_text(int box, std::string_view text) {
-  auto it = s_->edit_boxes.find(box);
-  if (it == s_->edit_boxes.end()) return false;
-  it->second.text = std::string(text);
-  s_->touch();
-  return true;
-}
-
-bool Terminal::destroy_edit_box(int box) {
-  bool erased = s_->edit_boxes.erase(box) > 0;
-  if (erased) s_->touch();
-  return erased;
 }
 
 }  // namespace kv::term
