@@ -28,7 +28,6 @@
 #include "storage/folders.h"
 #include "storage/tables.h"
 #include "tax/calc.h"
-#include "toolkit/lightbar.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
 #include "toolkit/slots.h"

@@ -9,8 +9,8 @@
 #include "rt/number.h"
 #include "rt/text.h"
 #include "term/keys.h"
+#include "toolkit/dialog.h"
 #include "toolkit/tkstate.h"
-#include "toolkit/window.h"
 
 namespace kv {
 

@@ -1,24 +1,16 @@
 // The modal read over a list of inputs: which input comes next after one is left
-// (Settle), the reads in progress (nested reads from hot keys each have their own), and
-// the read settings.
+// (Settle), and the helpers that end, check or undo a read from outside its loop.
 #include "toolkit/form.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "rt/text.h"
 #include "term/keys.h"
 #include "term/terminal.h"
-#include "toolkit/messages.h"
 
 namespace kv {
 
 namespace {
-
-ReadSession* current_session() {
-  auto& reads = ui_state().reads;
-  return reads.empty() ? nullptr : reads.back();
-}
 
 // The position of the input to read next, 0 when the read ends.
 int settle(GetList& gets, int pos, ReadSession& s) {
@@ -135,67 +127,25 @@ bool READMODAL(GetList& gets, int pos) {
 bool READ(GetList& gets) { return READMODAL(gets, 0); }
 
 bool UPDATED() {
-  if (ReadSession* s = current_session()) return s->updated;
+  if (ReadSession* s = current_read()) return s->updated;
   return ui_state().last_updated;
 }
 
 int LASTKEY() { return ui_terminal().last_key(); }
 
 std::string READVAR() {
-  ReadSession* s = current_session();
+  ReadSession* s = current_read();
   return s != nullptr && s->active != nullptr ? UPPER(s->active->name) : std::string();
 }
 
 Get* GETACTIVE() {
-  ReadSession* s = current_session();
+  ReadSession* s = current_read();
   return s != nullptr ? s->active : nullptr;
 }
 
 void READKILL() {
-  if (ReadSession* s = current_session()) s->kill = true;
+  if (ReadSession* s = current_read()) s->kill = true;
 }
-
-bool hot_key_running(int key) {
-  const auto& running = ui_state().running_hot_keys;
-  return std::find(running.begin(), running.end(), key) != running.end();
-}
-
-bool SETKEYEVAL(int key, bool keep_bound) {
-  term::Terminal& t = ui_terminal();
-  if (!keep_bound && hot_key_running(key)) return false;
-  term::HotKey action = t.hot_key(key);
-  if (!action) return false;
-  // While the action runs its key counts as unbound, so the action may wait for keys or
-  // read a form of its own; the binding itself stays as the action leaves it.
-  struct Running {
-    std::vector<int>& keys;
-    bool marked;
-    ~Running() {
-      if (marked) keys.pop_back();
-    }
-  } running{ui_state().running_hot_keys, !keep_bound};
-  if (running.marked) running.keys.push_back(key);
-  action(key);
-  return true;
-}
-
-ReadSettings& read_settings() { return ui_state().read; }
-
-bool READEXIT(bool on) {
-  const bool previous = read_settings().exit;
-  read_settings().exit = on;
-  return previous;
-}
-
-bool READEXIT() { return read_settings().exit; }
-
-bool READINSERT(bool on) {
-  const bool previous = read_settings().insert;
-  read_settings().insert = on;
-  return previous;
-}
-
-bool READINSERT() { return read_settings().insert; }
 
 void display_gets(GetList& gets) {
   for (auto& get : gets) get.display();
@@ -280,12 +230,6 @@ bool READMODALPERFORM(GetList& inputs, int start) {
 
 void GETUNDO() {
   if (Get* g = GETACTIVE()) g->undo();
-}
-
-bool GETFILL(std::string_view message) {
-  if (!GETEMPTY()) return true;
-  MSGALERT("Preenchimento Obrigatorio;" + std::string(message));
-  return false;
 }
 
 bool GETEMPTY() {

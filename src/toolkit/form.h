@@ -7,30 +7,18 @@
 // input moves there (the one being left must pass its VALID first). A hot key bound with the terminal's set_key runs during the
 // read with the value typed so far already assigned, and the input then shows the
 // variable as the hot key left it. A menu click is dispatched at once and the read goes on.
-// The helpers below end, check, undo or fill a read from outside its loop.
+// The helpers below end, check or undo a read from outside its loop; the reads in
+// progress and their settings are in reads.h.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "toolkit/get.h"
+#include "toolkit/reads.h"
 #include "toolkit/uistate.h"
 
 namespace kv {
-
-struct ReadSession {
-  GetList* gets = nullptr;
-  Get* active = nullptr;
-  bool updated = false;
-  bool kill = false;
-  int last_pos = 0;
-  int last_exit = GE_NOEXIT;
-  bool bump_top = false;
-  bool bump_bottom = false;
-  int hot_keys_running = 0;  // > 0 while a hot key of this read runs
-  int pushed_exit_key = 0;   // the key GETWRITE or GETLISTKILL pushed from such a hot key
-  int clicked_pos = 0;       // the input a click chose (GE_MOUSEHIT)
-};
 
 // Reads the inputs from position pos (1-based; 0 = the first that can be entered).
 // Returns whether any input changed its value.
@@ -42,18 +30,6 @@ std::string READVAR();  // name of the input being read ("" outside a read)
 Get* GETACTIVE();       // the input being read, nullptr outside a read
 void READKILL();        // ends the current read as Esc does (CLEAR GETS)
 
-// Runs the hot key bound to the key, if any; unless keep_bound, the key counts as unbound
-// while its action runs (so the action may read a form of its own). True when one ran.
-bool SETKEYEVAL(int key, bool keep_bound = false);
-// Whether the action of the key is running now (SETKEYEVAL without keep_bound).
-bool hot_key_running(int key);
-
-ReadSettings& read_settings();
-bool READEXIT(bool on);  // sets whether Up/Down leave the read at its edges; previous
-bool READEXIT();
-bool READINSERT(bool on);  // sets insert mode; returns the previous mode
-bool READINSERT();
-
 // Draws every input of the list, unfocused.
 void display_gets(GetList& gets);
 
@@ -63,7 +39,6 @@ void GETLISTKILL(GetList* inputs = nullptr);  // every input leaves as with Esc;
 int READPERFORM(GetList& inputs);             // first input whose rules fail, 0 when none
 bool READMODALPERFORM(GetList& inputs, int start = 1);
 void GETUNDO();
-bool GETFILL(std::string_view message = "          ");
 bool GETEMPTY();
 
 }  // namespace kv

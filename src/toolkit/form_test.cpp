@@ -13,6 +13,7 @@
 #include "rt/text.h"
 #include "term/keys.h"
 #include "term/memory.h"
+#include "toolkit/messages.h"
 #include "toolkit/test_support.h"
 
 namespace kv {

@@ -13,8 +13,8 @@
 #include "rt/text.h"
 #include "term/keys.h"
 #include "term/terminal.h"
-#include "toolkit/form.h"
-#include "toolkit/messages.h"
+#include "toolkit/msgbox.h"
+#include "toolkit/reads.h"
 #include "toolkit/uistate.h"
 
 namespace kv {
@@ -23,11 +23,6 @@ namespace {
 
 bool is_digit_slot(char m) { return m == '9' || m == '#' || m == '*' || m == '$'; }
 bool is_separator(char c) { return c == '.' || c == '/' || c == '-'; }
-
-ReadSession* current_session() {
-  auto& reads = ui_state().reads;
-  return reads.empty() ? nullptr : reads.back();
-}
 
 void beep_if_bell() {
   if (read_settings().bell) ui_terminal().beep(880, 60);
@@ -678,7 +673,7 @@ bool GETPREVALIDATE(Get& get) {
     when = get.when(get);
     get.display();
   }
-  ReadSession* session = current_session();
+  ReadSession* session = current_read();
   if (session != nullptr && session->kill) {
     when = false;
     get.exit_state = GE_ESCAPE;
@@ -706,7 +701,7 @@ bool GETPOSTVALIDATE(Get& get) {
     get.undo();
     return false;
   }
-  ReadSession* session = current_session();
+  ReadSession* session = current_read();
   if (get.changed()) {
     get.assign();
     if (session != nullptr) session->updated = true;
@@ -716,7 +711,7 @@ bool GETPOSTVALIDATE(Get& get) {
   if (get.valid) {
     valid = get.valid(get);
     get.update_buffer();
-    session = current_session();
+    session = current_read();
     if (session != nullptr && session->kill) {
       get.exit_state = GE_ESCAPE;
       valid = true;
@@ -732,7 +727,7 @@ bool GETDOSETKEY(Get& get, int key) {
   if (get.overflowed()) get.undo();
   if (get.changed()) {
     get.assign();
-    if (ReadSession* session = current_session()) session->updated = true;
+    if (ReadSession* session = current_read()) session->updated = true;
   }
   struct Running {
     ReadSession* session;
@@ -743,7 +738,7 @@ bool GETDOSETKEY(Get& get, int key) {
       if (session != nullptr) --session->hot_keys_running;
     }
   };
-  ReadSession* session = current_session();
+  ReadSession* session = current_read();
   {
     Running running(session);
     SETKEYEVAL(key);
@@ -803,7 +798,7 @@ void GETAPPLYKEY(Get& get, int key) {
         get.set_pos_at_column(t.mouse_col());
         return;
       }
-      ReadSession* session = current_session();
+      ReadSession* session = current_read();
       if (session == nullptr || session->gets == nullptr) return;
       for (std::size_t i = 0; i < session->gets->size(); ++i) {
         if ((*session->gets)[i].hit(t.mouse_row(), t.mouse_col())) {

@@ -41,23 +41,11 @@
 
 #include "rt/picture.h"
 #include "rt/value.h"
-#include "toolkit/messages.h"
+#include "toolkit/hints.h"
+#include "toolkit/reads.h"
 
 namespace kv {
 
-// How an input was left.
-inline constexpr int GE_NOEXIT = 0;
-inline constexpr int GE_UP = 1;
-inline constexpr int GE_DOWN = 2;
-inline constexpr int GE_TOP = 3;
-inline constexpr int GE_BOTTOM = 4;
-inline constexpr int GE_ENTER = 5;
-inline constexpr int GE_WRITE = 6;
-inline constexpr int GE_ESCAPE = 7;
-inline constexpr int GE_WHEN = 8;
-inline constexpr int GE_MOUSEHIT = 9;  // a click on another input of the form
-
-class Get;
 using GetRule = std::function<bool(Get&)>;
 using GetReaderFn = std::function<void(Get&)>;
 
@@ -200,8 +188,6 @@ class Get {
   Notice refusals_;
   Value original_;
 };
-
-using GetList = std::vector<Get>;
 
 // ---- The standard reader and its steps, for readers of special inputs (push buttons).
 void GETREADER(Get& get);

@@ -13,6 +13,7 @@
 #include "term/keys.h"
 #include "term/memory.h"
 #include "toolkit/form.h"
+#include "toolkit/messages.h"
 #include "toolkit/statusb.h"
 #include "toolkit/test_support.h"
 

@@ -1,4 +1,4 @@
-// The light-bar choice over a slot's rows and the progress notice. The bar is painted
+// The light-bar choice over a slot's rows. The bar is painted
 // over the slot's stored text with ESCRATR, so the caller only draws the items once.
 #include "toolkit/lightbar.h"
 
@@ -92,20 +92,6 @@ int ESC_OPCAO(int slot, int last_item, int column, int width, int row_offset, in
   put_value("ULTPOS", pos);
   put_value(var::POSVER, pos);
   return pos;
-}
-
-void progress_notice(int slot, int frame, int row, int column, int lines, int width,
-                     std::string_view text) {
-  const int text_color = role_attribute(var::COR_TEL1);
-  const int frame_color = role_attribute(var::COR_TEL2);
-  const int third = frame == SLOT_SHADOW ? role_attribute(var::COR_TEL3) : frame_color;
-  const int right = column + width + 2;
-  DEFINEJAN(slot, text_color, frame_color, third, row, column, row + lines + 1, right, frame);
-  ABREJAN(slot);
-  const int limit = frame == SLOT_PLAIN ? right : right - 2;
-  toolkit_terminal().fill({row, column, row + lines - 1, limit}, ' ',
-                          term::color_attribute(ACHACOR(text_color)));
-  ESCRJAN(slot, text);
 }
 
 }  // namespace kv

@@ -1,6 +1,5 @@
 // The light-bar choice over the rows of a drawn slot (ESC_OPCAO: arrows, Home/End, hot
-// letters of OPCOES, help lines of MENSMENU) and the progress notice, the message window
-// that stays open while tables are verified or created.
+// letters of OPCOES, help lines of MENSMENU).
 #pragma once
 
 #include <string>
@@ -13,11 +12,5 @@ namespace kv {
 // (also left in POSVER and ULTPOS), 0 on Esc. close = 1 closes the slot afterwards.
 int ESC_OPCAO(int slot, int last_item, int column, int width, int row_offset = 0, int close = 0,
               bool with_help = false);
-
-// The progress notice: the slot defined at rows row .. row + lines + 1 and columns
-// column .. column + width + 2 in the text and frame colours (the shadow colour for frame
-// type 7), opened, blanked and written; it stays until the caller closes the slot.
-void progress_notice(int slot, int frame, int row, int column, int lines, int width,
-                     std::string_view text);
 
 }  // namespace kv

@@ -4,9 +4,9 @@
 #include "toolkit/menu.h"
 
 #include "term/terminal.h"
-#include "toolkit/messages.h"
+#include "toolkit/dialog.h"
+#include "toolkit/msgbox.h"
 #include "toolkit/tkstate.h"
-#include "toolkit/window.h"
 
 namespace kv {
 

@@ -1,6 +1,7 @@
 // Message and question boxes: AVISOSN maps a box type to a native message box or to the
 // button dialog MSGALERT and turns the answer into the program's codes; MENS shows hints,
-// message windows, key waits and one-field prompts; the error beep and library messages.
+// message windows, key waits and one-field prompts; the progress notice and the notice of
+// a required input left empty.
 #include "toolkit/messages.h"
 
 #include <algorithm>
@@ -15,40 +16,15 @@
 #include "term/keys.h"
 #include "toolkit/button.h"
 #include "toolkit/colourroles.h"
+#include "toolkit/dialog.h"
 #include "toolkit/form.h"
-#include "toolkit/lightbar.h"
 #include "toolkit/slots.h"
 #include "toolkit/statusb.h"
 #include "toolkit/tkstate.h"
-#include "toolkit/window.h"
 
 namespace kv {
 
 namespace {
-
-constexpr std::string_view kCrLf = "\r\n";
-
-// Native box of a type: its flags and how its answer reads.
-struct NativeBox {
-  int type;
-  int flags;
-};
-constexpr NativeBox kNativeBoxes[] = {
-    {AV_INFO, term::MB_ICONINFORMATION},
-    {AV_PLAIN, term::MB_OK},
-    {AV_YESNO, term::MB_YESNO | term::MB_ICONQUESTION},
-    {AV_YESNOCANCEL, term::MB_YESNOCANCEL | term::MB_ICONQUESTION},
-    {AV_ERROR, term::MB_ICONERROR},
-};
-
-std::string native_answer(int type, int pressed) {
-  switch (type) {
-    case AV_PLAIN: return "N";
-    case AV_YESNO: return pressed == term::IDYES ? "S" : "N";
-    case AV_YESNOCANCEL: return pressed == term::IDYES ? "S" : pressed == term::IDNO ? "N" : "I";
-    default: return "";
-  }
-}
 
 std::vector<std::string> split(std::string_view text, char separator) {
   std::vector<std::string> parts;
@@ -60,15 +36,6 @@ std::vector<std::string> split(std::string_view text, char separator) {
     start = at + 1;
   }
   return parts;
-}
-
-std::string join(const std::vector<std::string>& lines, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += separator;
-    out += lines[i];
-  }
-  return out;
 }
 
 std::string default_title() { return "KV20" + text_value(var::CANOATUAL, "24") + " - Dravenco"; }
@@ -160,38 +127,11 @@ Value mens_prompt(const MensOptions& o, int row, int col, std::string_view text)
 
 }  // namespace
 
-MessageText::MessageText(const Value& value) {
-  if (value.is_nil()) return;
-  given_ = true;
-  if (value.is_array()) {
-    list_ = true;
-    for (const Value& v : *value.as_array()) {
-      lines_.push_back(v.is_text() ? v.as_text() : display_text(v));
-    }
-  } else {
-    text_ = value.is_text() ? value.as_text() : display_text(value);
-  }
-}
-
-std::vector<std::string> MessageText::lines() const {
-  return list_ ? lines_ : std::vector<std::string>{text_};
-}
-
-std::string MessageText::joined() const { return list_ ? join(lines_, kCrLf) : text_; }
-
 Answer AVISOSN(const MessageText& text, int type, const std::vector<std::string>& captions,
                std::string_view title) {
-  const std::string box_title = !title.empty()     ? std::string(title)
-                                : type == AV_ERROR ? "ERRO"
-                                                   : "Aviso";
-  const std::string joined = text.joined();
-  put_value(var::CTEXT1, joined);
-  for (const NativeBox& box : kNativeBoxes) {
-    if (box.type == type) {
-      const int pressed = toolkit_terminal().message_box(joined, box_title, box.flags);
-      return Answer{native_answer(type, pressed), 0};
-    }
-  }
+  if (native_box_type(type)) return native_box(text, type, title);
+  const std::string box_title = !title.empty() ? std::string(title) : "Aviso";
+  put_value(var::CTEXT1, text.joined());
   // Button dialogs in the general-background colour, without Esc: a button must be chosen.
   const std::string colors = role_colours(var::COR_ENCH_C);
   auto dialog = [&](const std::vector<std::string>& buttons) {
@@ -219,41 +159,6 @@ Answer AVISOSN(const MessageText& text, int type, const std::vector<std::string>
       return Answer{"", n};
     }
   }
-}
-
-bool ask(const MessageText& text, std::string_view title) {
-  return AVISOSN(text, AV_YESNO, {}, title).code == "S";
-}
-
-void discard_typeahead() { toolkit_terminal().discard_typeahead(); }
-
-bool ask_afresh(const MessageText& text, std::string_view title) {
-  discard_typeahead();
-  return ask(text, title);
-}
-
-void inform(const MessageText& text, std::string_view title) { AVISOSN(text, AV_INFO, {}, title); }
-
-void error_box(const MessageText& text, std::string_view title) {
-  AVISOSN(text, AV_ERROR, {}, title);
-}
-
-sys::Failure as_failure(const dbf::Error& error) {
-  return sys::Failure{cp850_to_cp1252(error.message), 0};
-}
-
-void show_failure(const sys::Failure& failure) { error_box(failure.message); }
-
-void show_failure(const dbf::Error& error) { show_failure(as_failure(error)); }
-
-void show_failures(const std::vector<sys::Failure>& failures) {
-  for (const sys::Failure& f : failures) show_failure(f);
-}
-
-bool ok_or_shown(const sys::Status& status) {
-  if (status.ok()) return true;
-  show_failure(status.failure());
-  return false;
 }
 
 int MSGALERT(const MessageText& text, const std::vector<std::string>& captions,
@@ -297,7 +202,7 @@ int MSGALERT(const MessageText& text, const std::vector<std::string>& captions,
     const int attr =
         term::color_attribute(window->cColor().empty() ? cls.csColorWin : window->cColor());
     t.create_edit_box(window->nWnd(), {top + 1, left + 1, bottom - 3, right - 1},
-                      join(lines, kCrLf), attr < 0 ? 0x70 : attr);
+                      MessageText(lines).joined(), attr < 0 ? 0x70 : attr);
   }
 
   GetList gets;
@@ -352,13 +257,7 @@ Value MENS(int mode, const MessageText& message, const MensOptions& o) {
 
   if (action == 0) {
     if (message.given() && text.empty()) text = SPACE(250);
-    std::shared_ptr<LStatusBar> bar = OSB();
-    if (!bar || bar->aPart().empty()) {
-      if (!LWINDOWLAST()) return Value();
-      bar = LSBDRAW({Value(SPACE(250))});
-      set_OSB(bar);
-    }
-    bar->aPart().front()->setText(Value(text));
+    show_hint(text);
     return Value();
   }
   if (action == 3) {
@@ -429,62 +328,30 @@ Value MENS(int mode, const MessageText& message, const MensOptions& o) {
   return result;
 }
 
-void BEEP_ERRO(int times) {
-  term::Terminal& t = toolkit_terminal();
-  constexpr int kTickMs = 55;  // one tick of the PC clock, 1/18.2 s
-  for (int i = 0; i < times; ++i) {
-    for (int twice = 0; twice < 2; ++twice) {
-      t.beep(300, kTickMs);
-      t.beep(499, kTickMs);
-    }
-  }
-}
-
-namespace {
-// The status bar's first part, where hints go (nullptr without a bar).
-LSBPart* hint_part() {
-  const std::shared_ptr<LStatusBar> bar = OSB();
-  return bar && !bar->aPart().empty() ? bar->aPart().front().get() : nullptr;
-}
-}  // namespace
-
-void RefusalNotice::tell(std::string_view text) {
-  if (!told_) {
-    const LSBPart* part = hint_part();
-    before_ = part != nullptr ? part->uText() : Value();
-    told_ = true;
-  }
-  toolkit_terminal().beep(880, 60);
-  MENS(0, std::string(text));
-}
-
-void RefusalNotice::end() {
-  if (!told_) return;
-  told_ = false;
-  if (LSBPart* part = hint_part()) part->setText(before_.is_nil() ? Value(SPACE(100)) : before_);
-}
-
-void AVISO(std::string_view text, int row, int col, std::string_view colors) {
-  const std::string c = colors.empty() ? role_colours(var::COR_CLI_HE) : std::string(colors);
-  toolkit_terminal().write(row, col, text, c);
-}
-
-void LMSG(std::initializer_list<Value> values) {
-  std::vector<std::string> lines;
-  for (const Value& v : values) lines.push_back(v.is_text() ? v.as_text() : display_text(v));
-  toolkit_terminal().message_box(join(lines, kCrLf), "Tavu", term::MB_OK);
-}
-
-bool LMSGYN(std::string_view text, std::string_view title) {
-  return toolkit_terminal().message_box(
-             text, title, term::MB_SYSTEMMODAL | term::MB_ICONQUESTION | term::MB_YESNO) ==
-         term::IDYES;
-}
-
 std::string OKEI(int type) {
   const Answer answer = AVISOSN("Confirma os dados ?", type);
   put_value("CRESP", Value(answer.code));
   return answer.code;
+}
+
+void progress_notice(int slot, int frame, int row, int column, int lines, int width,
+                     std::string_view text) {
+  const int text_color = role_attribute(var::COR_TEL1);
+  const int frame_color = role_attribute(var::COR_TEL2);
+  const int third = frame == SLOT_SHADOW ? role_attribute(var::COR_TEL3) : frame_color;
+  const int right = column + width + 2;
+  DEFINEJAN(slot, text_color, frame_color, third, row, column, row + lines + 1, right, frame);
+  ABREJAN(slot);
+  const int limit = frame == SLOT_PLAIN ? right : right - 2;
+  toolkit_terminal().fill({row, column, row + lines - 1, limit}, ' ',
+                          term::color_attribute(ACHACOR(text_color)));
+  ESCRJAN(slot, text);
+}
+
+bool GETFILL(std::string_view message) {
+  if (!GETEMPTY()) return true;
+  MSGALERT("Preenchimento Obrigatorio;" + std::string(message));
+  return false;
 }
 
 }  // namespace kv

@@ -5,7 +5,6 @@
 
 #include "rt/number.h"
 #include "toolkit/tkstate.h"
-#include "toolkit/window.h"
 
 namespace kv {
 
@@ -43,8 +42,8 @@ std::string LSBPart::cText() const {
 
 // ---- LStatusBar ---------------------------------------------------------------------------
 
-std::shared_ptr<LStatusBar> LStatusBar::New(std::shared_ptr<LDialog> window) {
-  if (!window) window = LWINDOWLAST();
+std::shared_ptr<LStatusBar> LStatusBar::New(std::shared_ptr<WindowFrame> window) {
+  if (!window) window = last_frame();
   std::shared_ptr<LStatusBar> bar(new LStatusBar());
   if (window) {
     bar->parent_ = window;

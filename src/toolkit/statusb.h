@@ -1,6 +1,7 @@
 // Status bars of the windows: LStatusBar with its parts (LSBPart). A part's text is a
 // text or a callback; callback parts are written again every second by the window's
-// timer, static parts only when they change. OSB is the bar where hints go (MENS).
+// timer, static parts only when they change. A bar sits on the frame of its window
+// (winframe.h). OSB is the bar where hints go (hints.h, MENS).
 #pragma once
 
 #include <initializer_list>
@@ -10,10 +11,10 @@
 #include <vector>
 
 #include "rt/value.h"
+#include "toolkit/winframe.h"
 
 namespace kv {
 
-class LDialog;
 class LStatusBar;
 
 class LSBPart {
@@ -46,14 +47,14 @@ class LSBPart {
 class LStatusBar : public std::enable_shared_from_this<LStatusBar> {
  public:
   // A bar attached to the window (default: the last window).
-  static std::shared_ptr<LStatusBar> New(std::shared_ptr<LDialog> window = nullptr);
+  static std::shared_ptr<LStatusBar> New(std::shared_ptr<WindowFrame> window = nullptr);
 
   Value Cargo;
   const std::string& ClassType() const { return class_type_; }
   const std::vector<std::unique_ptr<LSBPart>>& aPart() const { return parts_; }
   int nWnd() const { return wnd_; }
   int nSB() const { return sb_; }
-  std::shared_ptr<LDialog> oParent() const { return parent_.lock(); }
+  std::shared_ptr<WindowFrame> oParent() const { return parent_.lock(); }
 
   void destroy();
   // Forgets the parts and the terminal bar once the window is gone (nothing is drawn).
@@ -72,7 +73,7 @@ class LStatusBar : public std::enable_shared_from_this<LStatusBar> {
   std::vector<std::unique_ptr<LSBPart>> parts_;
   int wnd_ = -1;
   int sb_ = -1;
-  std::weak_ptr<LDialog> parent_;
+  std::weak_ptr<WindowFrame> parent_;
 };
 
 // A new bar on the last window with one part per text, created and drawn.

@@ -20,6 +20,7 @@ class LDialog;
 class LMenu;
 class LToolBar;
 class LStatusBar;
+class WindowFrame;
 
 // One numbered text-window slot (see slots.h).
 struct Slot {
@@ -69,8 +70,8 @@ struct ToolkitState {
 
   DialogClassData dialog;
   std::vector<std::shared_ptr<LDialog>> windows;  // the stack, in order of creation
-  std::weak_ptr<LDialog> last_window;
-  term::Font largest_font{"", 0, 0};  // of the main window, once found
+  std::weak_ptr<WindowFrame> last_window;         // an LDialog (dialog.h)
+  term::Font largest_font{"", 0, 0};              // of the main window, once found
 
   std::weak_ptr<LMenu> last_menu;
   std::weak_ptr<LToolBar> last_toolbar;

@@ -7,9 +7,9 @@
 
 #include "rt/text.h"
 #include "term/terminal.h"
-#include "toolkit/messages.h"
+#include "toolkit/dialog.h"
+#include "toolkit/msgbox.h"
 #include "toolkit/tkstate.h"
-#include "toolkit/window.h"
 
 namespace kv {
 
