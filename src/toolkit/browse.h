@@ -112,10 +112,8 @@ class Browse {
   // come before it).
   void set_row_pos(int n);
   int rows_shown() const;  // data rows the window holds
-  int freeze() const { return freeze_; }
   void set_freeze(int n);
-  int left_visible() const { return left_; }  // first free column shown
-  int right_visible() const;                  // last column shown
+  int right_visible() const;  // last column shown
   bool hit_top() const { return hit_top_; }
   bool hit_bottom() const { return hit_bottom_; }
   void set_hit_bottom(bool on) { hit_bottom_ = on; }
@@ -174,7 +172,6 @@ class Browse {
   BrowseSource& source_;
   int top_, left_edge_, bottom_, right_edge_;
   std::vector<BrowseColumn> columns_;
-  mutable std::vector<int> widths_;
   int col_ = 1;
   int left_ = 1;
   int freeze_ = 0;

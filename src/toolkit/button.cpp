@@ -71,15 +71,8 @@ std::shared_ptr<LButton> LButton::New(ButtonSpec def) {
       if (auto button = weak.lock()) button->read(g);
     };
     def.inputs->push_back(std::move(input));
-    b->inputs_ = def.inputs;
-    b->input_index_ = def.inputs->size() - 1;
   }
   return b;
-}
-
-Get* LButton::oGet() const {
-  if (inputs_ == nullptr || input_index_ >= inputs_->size()) return nullptr;
-  return &(*inputs_)[input_index_];
 }
 
 bool LButton::create() {

@@ -4,7 +4,6 @@
 // presses).
 #pragma once
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,31 +40,22 @@ class LButton : public std::enable_shared_from_this<LButton> {
  public:
   static std::shared_ptr<LButton> New(ButtonSpec def);
 
-  static constexpr std::array<int, 4> asOffSet{0, 0, 0, 0};
-
   Value uImage;
-  Value Cargo;
   PushAction bAction;
   std::function<bool()> bWhen;
   std::string cVar;      // name of the button's input
   std::string cCaption;  // as shown (centred in 10 when short)
   int nWnd = -1;
-  int nStretchBitmap = 0;
   bool lMap3Dcolors = false;
 
-  const std::string& ClassType() const { return class_type_; }
   const std::string& cShortcut() const { return shortcut_; }
-  int nId() const { return id_; }
   int nTop() const { return top_; }
-  int nLeft() const { return left_; }
   int nBottom() const { return bottom_; }
   int nRight() const { return right_; }
   int nButton() const { return number_; }
   bool lHasFocus() const { return focus_; }
   bool lCreate() const { return created_; }
   std::shared_ptr<LDialog> oParent() const { return parent_.lock(); }
-  // The button's input in its form, or nullptr.
-  Get* oGet() const;
 
   bool create();
   void destroy();
@@ -85,7 +75,6 @@ class LButton : public std::enable_shared_from_this<LButton> {
   // The enabled button of the same window whose shortcut is the typed key, or none.
   std::shared_ptr<LButton> shortcut_button(int key) const;
 
-  std::string class_type_ = "BUTTON";
   std::string shortcut_;
   int id_ = -1;
   int top_ = -1, left_ = -1, bottom_ = -1, right_ = -1;
@@ -94,8 +83,6 @@ class LButton : public std::enable_shared_from_this<LButton> {
   bool created_ = false;
   bool enabled_ = false;
   std::weak_ptr<LDialog> parent_;
-  GetList* inputs_ = nullptr;
-  std::size_t input_index_ = 0;
 };
 
 // Centres a caption shorter than 10 characters without surrounding blanks in 10.

@@ -106,7 +106,6 @@ bool LDialog::create() {
     wnd_ = number;
   }
   if (handle_ == -1) handle_ = t.handle(wnd_);
-  setShortCuts(cls.lsShortCuts);
   return true;
 }
 
@@ -211,12 +210,6 @@ void LDialog::sbReset() {
   if (oStatusBar) oStatusBar->reset();
 }
 
-void LDialog::setShortCuts(bool on) {
-  // The terminal opens every menu bar from the keyboard with its menu key and the hot
-  // letters; the setting is kept for the window's callers.
-  shortcuts_ = on;
-}
-
 bool LDialog::font_allowed() const {
   const DialogClassData& cls = toolkit().dialog;
   return cls.nsFontDecrease >= 50 && toolkit().largest_font.height > 0;
@@ -236,7 +229,6 @@ bool LDialog::setFont(std::string_view name, int height, int width) {
   if (wnd_ < 0) return false;
   term::Terminal& t = toolkit_terminal();
   if (!t.set_font(wnd_, {std::string(name), height, width})) return false;
-  font_name_ = name;
   font_height_ = height;
   font_width_ = width;
   t.set_edit_font(wnd_, {"Lucida Console", height * 60 / 100, width * 85 / 100});
@@ -251,14 +243,6 @@ void LDialog::setStyle(int style) {
   if (wnd_ >= 0) toolkit_terminal().set_style(wnd_, nStyle);
 }
 
-void LDialog::setMode(int rows, int cols) {
-  term::Terminal& t = toolkit_terminal();
-  if (!main_window_) t.set_main_coord(false);
-  if (wnd_ >= 0) t.set_window_size(wnd_, rows, cols);
-}
-
-std::pair<int, int> LDialog::maxRowCol() const { return {term::kRows, term::kCols}; }
-
 void LDialog::setKey(int key, term::HotKey action) {
   term::HotKey previous = toolkit_terminal().set_key(key, std::move(action));
   const bool known = std::any_of(set_keys_.begin(), set_keys_.end(),
@@ -267,8 +251,6 @@ void LDialog::setKey(int key, term::HotKey action) {
 }
 
 void LDialog::setColor(std::string_view colors) { color_ = colors; }
-
-void LDialog::delGetList() { gets_ = nullptr; }
 
 bool LDialog::readmodal(GetList& gets) {
   term::Terminal& t = toolkit_terminal();
@@ -314,29 +296,6 @@ bool LDialog::readmodal(GetList& gets) {
   return updated;
 }
 
-void LDialog::getClear() {
-  if (Get* g = GETACTIVE()) {
-    g->home();
-    g->del_end();
-  }
-}
-
-void LDialog::getClearAll() {
-  if (gets_ == nullptr) return;
-  term::Terminal& t = toolkit_terminal();
-  Get* active = GETACTIVE();
-  t.dispatch_begin();
-  for (Get& g : *gets_) {
-    const bool focused = g.has_focus();
-    if (!focused) g.set_focus();
-    g.home();
-    g.del_end();
-    if (!focused) g.kill_focus();
-  }
-  t.dispatch_end();
-  if (active != nullptr) active->display();
-}
-
 void LDialog::cTitle(std::string_view title) {
   title_ = title;
   if (wnd_ >= 0) toolkit_terminal().set_title(wnd_, title_);
@@ -356,8 +315,6 @@ void LDialog::destroy() {
 // ---- LWindowMain ------------------------------------------------------------------------
 
 LWindowMain::LWindowMain() : LDialog(0, 0, -1, -1) {
-  class_type_ = "WINDOW";
-  main_window_ = true;
   wnd_ = 0;
   lBoxClose = false;
   lBoxMaximize = true;

@@ -38,7 +38,6 @@ class LDialog : public std::enable_shared_from_this<LDialog>, public WindowFrame
   LDialog& operator=(const LDialog&) = delete;
 
   // ---- Data the caller may set.
-  Value Cargo;
   bool lBoxMaximize = false, lBoxMinimize = true, lBoxClose = false, lBoxSysMenu = false;
   bool lCaption = true, lBorder = false, lScrollH = false, lScrollV = false;
   bool lExitEsc = true;        // Esc ends the event loop and the form read
@@ -51,9 +50,7 @@ class LDialog : public std::enable_shared_from_this<LDialog>, public WindowFrame
   std::shared_ptr<LToolBar> oToolBar;  // oStatusBar: see WindowFrame
 
   // ---- Read-only data.
-  const std::string& ClassType() const { return class_type_; }
   const std::string& cColor() const { return color_; }
-  const std::string& cFontName() const { return font_name_; }
   GetList* aGetList() const { return gets_; }
   const std::vector<std::shared_ptr<LButton>>& aControls() const { return controls_; }
   bool lShow() const { return shown_; }
@@ -62,10 +59,8 @@ class LDialog : public std::enable_shared_from_this<LDialog>, public WindowFrame
   int nEnd() const { return end_; }
   int nFontHeight() const { return font_height_; }
   int nFontWidth() const { return font_width_; }
-  bool lShortCuts() const { return shortcuts_; }
 
   // ---- Methods.
-  std::shared_ptr<LDialog> ghost() { return shared_from_this(); }
   bool create();
   void control(std::shared_ptr<LButton> button);
   void showWindow();
@@ -75,23 +70,16 @@ class LDialog : public std::enable_shared_from_this<LDialog>, public WindowFrame
   void end(int value = 0);
   void sbDraw();
   void sbReset();
-  void setShortCuts(bool on);
   // Without arguments: the window's share of the main window's largest font (see
   // nsFontDecrease), or its own font.
   virtual bool setFont();
   bool setFont(std::string_view name, int height, int width);
   void setStyle(int style = -1);
-  void setMode(int rows, int cols);
-  std::pair<int, int> maxRowCol() const;
   void setKey(int key, term::HotKey action);
   void setColor(std::string_view colors);
-  void delGetList();
   // Reads the inputs modally (see the re-validation rule of nsValidRead); true when a
   // value changed.
   bool readmodal(GetList& gets);
-  void getClear();
-  void getClearAll();
-  const std::string& cTitle() const { return title_; }
   void cTitle(std::string_view title);
   void destroy();
 
@@ -101,17 +89,14 @@ class LDialog : public std::enable_shared_from_this<LDialog>, public WindowFrame
 
  protected:
   LDialog(int top, int left, int bottom, int right);
-  std::string class_type_ = "WINDOW";
   int handle_ = -1;
   bool shown_ = false;
-  bool main_window_ = false;
 
  private:
   friend class LWindowMain;
   bool font_allowed() const;
 
   std::string color_;
-  std::string font_name_;
   int font_height_ = 0;
   int font_width_ = 0;
   GetList* gets_ = nullptr;
@@ -120,7 +105,6 @@ class LDialog : public std::enable_shared_from_this<LDialog>, public WindowFrame
   int exit_ = 0;
   int end_ = 0;
   int pushed_key_ = 0;
-  bool shortcuts_ = true;
   std::string title_;
   std::string previous_colors_;
   int previous_cursor_ = 0;

@@ -70,8 +70,7 @@ class Get {
   GetRule when;        // entered only when it holds
   GetRule valid;       // left (except by Esc) only when it holds
   GetReaderFn reader;  // replaces the standard reader when set
-  Value cargo;
-  std::string kind;  // "" for a field, "BUTTON" for a push button's input
+  std::string kind;    // "" for a field, "BUTTON" for a push button's input
   int exit_state = GE_NOEXIT;
   // The characters a one-letter answer takes, compared in upper case ("SN " for yes, no
   // or blank); empty: what the picture takes. refusal: what a refused key is told
@@ -106,12 +105,9 @@ class Get {
   // Whether a key was refused because the value typed does not fit (see above).
   bool overflowed() const { return overflowed_; }
   char type() const { return type_; }
-  const std::string& buffer() const { return buffer_; }
-  int pos() const { return pos_; }   // 1-based position in the buffer
   int width() const;                 // columns the input takes on screen
   bool hit(int row, int col) const;  // whether the cell lies on the input
   void set_pos_at_column(int col);   // puts the cursor on the clicked cell
-  Value original() const { return original_; }
 
   // ---- Editing.
   void type_char(unsigned char c);

@@ -28,7 +28,6 @@ class RefusalNotice {
   // `text` in Windows-1252.
   void tell(std::string_view text);
   void end();
-  bool told() const { return told_; }
 
  private:
   bool told_ = false;

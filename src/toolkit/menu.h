@@ -31,7 +31,6 @@ class LMenuItem {
   MenuAction bAction;
   std::vector<std::shared_ptr<LMenuItem>> aItems;  // the items of a submenu
   bool lSeparator = false;                         // a separator follows the item
-  Value cargo;
 
   bool lSubMenu() const { return submenu_; }
   void enable() { lEnable(true); }
@@ -51,12 +50,9 @@ class LMenu : public std::enable_shared_from_this<LMenu> {
   // A menu for the window (default: the last window); it becomes the last menu made.
   static std::shared_ptr<LMenu> New(std::shared_ptr<LDialog> window = nullptr);
 
-  Value Cargo;
   bool lCallEvent = true;  // whether clicks run actions
 
-  const std::string& ClassType() const { return class_type_; }
   const std::vector<std::shared_ptr<LMenuItem>>& aItem() const { return items_; }
-  int nLevel() const { return level_; }
   int nWnd() const { return wnd_; }
   int nMenu() const { return menu_; }
   int nCount() const { return count_; }
@@ -78,7 +74,6 @@ class LMenu : public std::enable_shared_from_this<LMenu> {
   std::vector<std::shared_ptr<LMenuItem>>& current_level();
   void append(int native, const std::vector<std::shared_ptr<LMenuItem>>& items);
 
-  std::string class_type_ = "MENU";
   std::vector<std::shared_ptr<LMenuItem>> items_;
   int level_ = 0;
   int wnd_ = -1;

@@ -29,7 +29,6 @@ class LSBPart {
   int nIndex = 0;  // 1-based position in the bar
 
   const Value& uText() const { return text_; }
-  bool lRefresh() const { return callback_; }
 
   void create();
   void refresh();
@@ -49,8 +48,6 @@ class LStatusBar : public std::enable_shared_from_this<LStatusBar> {
   // A bar attached to the window (default: the last window).
   static std::shared_ptr<LStatusBar> New(std::shared_ptr<WindowFrame> window = nullptr);
 
-  Value Cargo;
-  const std::string& ClassType() const { return class_type_; }
   const std::vector<std::unique_ptr<LSBPart>>& aPart() const { return parts_; }
   int nWnd() const { return wnd_; }
   int nSB() const { return sb_; }
@@ -69,7 +66,6 @@ class LStatusBar : public std::enable_shared_from_this<LStatusBar> {
 
  private:
   LStatusBar() = default;
-  std::string class_type_ = "STATUSBAR";
   std::vector<std::unique_ptr<LSBPart>> parts_;
   int wnd_ = -1;
   int sb_ = -1;

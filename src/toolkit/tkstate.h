@@ -48,8 +48,6 @@ struct DialogClassData {
   int nsFontHeight = 0;
   int nsFontWidth = 0;
   std::string csFontName;
-  bool lsShortCuts = true;
-  bool lsMainCoord = true;
   bool font_taken = false;  // the terminal's font was copied when the first window was made
 };
 

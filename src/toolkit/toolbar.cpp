@@ -97,7 +97,6 @@ LTBButton* LToolBar::buttonAdd(std::string_view label, ToolAction action, const 
   button->nWnd = wnd_;
   if (!enabled) button->lEnable(false);
   button->create();
-  last_button_ = button->nIndex;
   buttons_.push_back(std::move(button));
   return buttons_.back().get();
 }
@@ -133,7 +132,6 @@ void LToolBar::destroy() {
   tb_ = -1;
   buttons_.clear();
   separators_ = 0;
-  last_button_ = 0;
 }
 
 void LToolBar::disable() {

@@ -30,7 +30,6 @@ class LTBButton {
   LTBButton(LToolBar* parent, std::string label, ToolAction action, Value image, int bitmap_type);
 
   ToolAction bAction;
-  Value Cargo;
   std::string cLabel;       // Windows-1252
   bool lLastEnable = true;  // the state before the toolbar was disabled
   bool lMap3Dcolors = false;
@@ -43,7 +42,6 @@ class LTBButton {
   LToolBar* oParent;
   Value uImage;  // a file name (text) or a system bitmap number
 
-  const std::string& ClassType() const { return class_type_; }
   bool create();
   void action();
   bool lEnable() const { return enabled_; }
@@ -52,7 +50,6 @@ class LTBButton {
   void disable() { lEnable(false); }
 
  private:
-  std::string class_type_ = "TOOLBARBUTTON";
   bool enabled_ = true;
 };
 
@@ -60,7 +57,6 @@ class LToolBar : public std::enable_shared_from_this<LToolBar> {
  public:
   static std::shared_ptr<LToolBar> New(std::shared_ptr<LDialog> window = nullptr);
 
-  Value cargo;
   bool lDisplayText = true;
   bool lEnable = true;
   bool lCallEvent = true;
@@ -69,11 +65,9 @@ class LToolBar : public std::enable_shared_from_this<LToolBar> {
   int nImageWidth = 32;
   int nImageHeight = 32;
 
-  const std::string& ClassType() const { return class_type_; }
   const std::vector<std::unique_ptr<LTBButton>>& aButton() const { return buttons_; }
   int nWnd() const { return wnd_; }
   int nTB() const { return tb_; }
-  int nLastButton() const { return last_button_; }
   int nSeparator() const { return separators_; }
   std::shared_ptr<LDialog> oParent() const { return parent_.lock(); }
 
@@ -90,11 +84,9 @@ class LToolBar : public std::enable_shared_from_this<LToolBar> {
 
  private:
   LToolBar() = default;
-  std::string class_type_ = "TOOLBAR";
   std::vector<std::unique_ptr<LTBButton>> buttons_;
   int wnd_ = -1;
   int tb_ = -1;
-  int last_button_ = 0;
   int separators_ = 0;
   std::weak_ptr<LDialog> parent_;
 };

@@ -38,7 +38,6 @@ class TopBarMenu {
   TopBarMenu(int row, int left, int right, std::string colors);
 
   void add(TopBarPopup popup);
-  const std::vector<TopBarPopup>& popups() const { return popups_; }
   void display();
   // Waits in the bar with pull-down `open` open (1-based; 0: only the bar). Left and Right
   // move between titles, Up and Down between items, Enter, a hot letter, a shortcut key or
