@@ -30,7 +30,7 @@ HEADER = re.compile(r'\s*#\s*include\s+"([A-Za-z0-9_]+)/([A-Za-z0-9_]+)\.h"')
 # The folders whose files include one another without a loop; a folder joins the list
 # once its loops are broken.
 LOOP_FREE = ["capgain", "export", "fields", "grid", "import", "lookups", "office", "print",
-             "workspace"]
+             "toolkit", "workspace"]
 
 
 def include_loops(path, folder):
