@@ -12,7 +12,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "toolkit/get.h"
 #include "toolkit/reads.h"

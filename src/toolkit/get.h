@@ -46,6 +46,7 @@
 
 namespace kv {
 
+// The ways an input is left (GE_*) and GetList, the inputs of a form, are in reads.h.
 using GetRule = std::function<bool(Get&)>;
 using GetReaderFn = std::function<void(Get&)>;
 
