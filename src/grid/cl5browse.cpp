@@ -455,9 +455,7 @@ void TableGrid::set_state_values() {
 
 bool TableGrid::end_with(int key, bool page_change) {
   browse_->hilite(1);
-  put_value(var::ULTTECLA, Value(key));
-  put_value(var::TECLAMUDA, Value(true));
-  end_ = GridEnd{.key = key, .page_chosen = true};
+  end_ = end_for_page(key);
   result_ = page_change;
   ended_ = true;
   return true;

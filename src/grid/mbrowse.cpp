@@ -281,9 +281,7 @@ class MatrixGrid {
 
   // The grid ends for the page loop with this key; true.
   bool end_with(int key) {
-    put_value(var::ULTTECLA, Value(key));
-    put_value(var::TECLAMUDA, Value(true));
-    end_ = GridEnd{.key = key, .page_chosen = true};
+    end_ = end_for_page(key);
     return true;
   }
 

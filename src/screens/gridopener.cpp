@@ -24,6 +24,12 @@ GridEnd protocol_end() {
   return GridEnd{.key = int_value(var::ULTTECLA), .page_chosen = flag_value(var::TECLAMUDA)};
 }
 
+GridEnd end_for_page(int key) {
+  put_value(var::ULTTECLA, Value(key));
+  put_value(var::TECLAMUDA, Value(true));
+  return GridEnd{.key = key, .page_chosen = true};
+}
+
 void set_grid_opener(GridOpener grid_opener) { opener() = std::move(grid_opener); }
 
 GridEnd open_grid(int screen, int variant) {

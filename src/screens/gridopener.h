@@ -20,6 +20,9 @@ struct GridEnd {
 // The end as the page protocol stands: what a grid that did not end by a key of its own
 // (a screen not built, a table that did not open, a leave request) leaves to its caller.
 GridEnd protocol_end();
+// A grid ended by `key` for the page loop: the page protocol told (ULTTECLA, TECLAMUDA
+// true) and the same end handed back.
+GridEnd end_for_page(int key);
 
 // Runs grid screen `screen` with `variant` until the user leaves it; how it ended.
 using GridOpener = std::function<GridEnd(int screen, int variant)>;
