@@ -26,6 +26,7 @@
 #include "storage/catalogue.h"
 #include "storage/docnum.h"
 #include "storage/folders.h"
+#include "storage/holds.h"
 #include "storage/structures.h"
 #include "sys/path.h"
 #include "tax/checker.h"
@@ -1238,6 +1239,7 @@ std::optional<Conversion> find_register(const FileFacts& f, const ImportQuestion
                                         FolderReturn& elsewhere, bool& registered,
                                         std::vector<std::string>& notes) {
   const std::string& name = f.name;
+  if (!free_of_cpf_change(f.cpf, name, notes)) return Conversion::refused;
   dbf::Table* master = open_master();
   if (!master) {
     notes.push_back(name + cp1252(": o cadastro da pasta não abriu"));

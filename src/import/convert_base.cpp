@@ -18,6 +18,7 @@
 #include "rt/runtime.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/holds.h"
 #include "storage/tables.h"
 #include "sys/fs.h"
 #include "sys/path.h"
@@ -387,6 +388,7 @@ bool YearConversion::started() const { return state_->started; }
 sys::Result<std::unique_ptr<YearConversion>> YearConversion::open(int option,
                                                                   const std::string& origin,
                                                                   const std::string& destination) {
+  if (sys::Status held = folder_cpf_change_hold(destination); !held) return held.failure();
   auto state = std::make_unique<State>();
   Run& run = state->run;
   run.option = option;

@@ -10,12 +10,12 @@
 #include <system_error>
 
 #include "dbf/table.h"
-#include "office/journal_lines.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/picture.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
+#include "storage/journal_lines.h"
 #include "storage/tables.h"
 #include "sys/fs.h"
 #include "sys/path.h"
@@ -27,33 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string journal_file() {
-  return folder_native(text_value(var::ARQDEF)) + "MUDACPF" + text_value(var::NUSU) + ".JRN";
-}
-
-std::string text_of(const CpfChange& c) {
-  std::ostringstream out;
-  out << "pasta=" << folder_native(c.folder) << "\nantigo=" << c.old_cpf << "\nnovo=" << c.new_cpf
-      << "\n";
-  for (const auto& [row, owner] : c.gain_owners) out << "ganho=" << row << ":" << owner << "\n";
-  out << "fim\n";
-  return out.str();
-}
-
-bool parse(const std::string& text, CpfChange& c) {
-  const bool complete =
-      read_journal_lines(text, [&](const std::string& key, const std::string& value) {
-        if (key == "pasta") c.folder = value;
-        if (key == "antigo") c.old_cpf = value;
-        if (key == "novo") c.new_cpf = value;
-        if (key == "ganho") {
-          const auto colon = value.find(':');
-          if (colon != std::string::npos)
-            c.gain_owners[std::stoll(value.substr(0, colon))] = value.substr(colon + 1);
-        }
-      });
-  return complete && !c.folder.empty() && !c.old_cpf.empty() && !c.new_cpf.empty();
-}
+std::string journal_file() { return cpf_change_journal(text_value(var::NUSU)); }
 
 // A program-folder table with its catalogue orders, held alone; nullptr when it does not
 // exist (nothing to change), with `failure` set when it exists and cannot be had.
@@ -142,15 +116,56 @@ sys::Status apply(FolderTables& tables, std::vector<std::unique_ptr<dbf::Table>>
   return {};
 }
 
-std::string cpf_text(const std::string& cpf) {
-  return TRANSFORM(Value(TRIM(cpf)), "@R 999.999.999-99");
+// The rows of the two CPFs in every year table, which the change only moves between them.
+std::map<int, std::int64_t> rows_of_both(FolderTables& tables, const CpfChange& c) {
+  std::map<int, std::int64_t> rows;
+  for (int n = 1; n <= 21; ++n) {
+    dbf::Table& t = *tables.at(n);
+    rows[n] =
+        static_cast<std::int64_t>(rows_of(t, c.old_cpf).size() + rows_of(t, c.new_cpf).size());
+  }
+  return rows;
 }
 
-std::string change_text(const CpfChange& c) {
-  return cp1252("A troca do CPF ") + cpf_text(c.old_cpf) + cp1252(" para ") + cpf_text(c.new_cpf);
+// Why finishing the change would merge two declarations or go on over rows that are no
+// longer the taxpayer's (a journal left from a change long finished, one copied from
+// elsewhere or written by hand): empty when his rows are as the change left them.
+std::string foreign_rows(FolderTables& tables, const CpfChange& c) {
+  dbf::Table& master = *tables.at(table::taxpayer_register);
+  const std::string folder = path_text(c.folder);
+  const bool has_old = seek_taxpayer(master, c.old_cpf);
+  if (seek_taxpayer(master, c.new_cpf) && has_old)
+    return cp1252("o CPF novo já é de outro contribuinte na pasta ") + folder + ": " +
+           cp850_to_cp1252(TRIM(master.get("NOMECONTR").as_text())) + ".";
+  if (!seek_taxpayer(master, c.new_cpf) && !has_old)
+    return cp1252("nenhum dos dois CPFs está no cadastro da pasta ") + folder + ".";
+  if (c.rows.empty()) return {};
+  for (const auto& [n, count] : rows_of_both(tables, c)) {
+    const auto began = c.rows.find(n);
+    const std::int64_t expected = began == c.rows.end() ? 0 : began->second;
+    if (count != expected)
+      return cp1252("o arquivo ") + year_table_name(n) + cp1252(" tem ") + std::to_string(count) +
+             cp1252(" linhas dos dois CPFs e tinha ") + std::to_string(expected) +
+             cp1252(" quando ela começou.");
+  }
+  return {};
 }
 
-sys::Status run(const CpfChange& c, bool journal_written) {
+// The journal of a change that must not be finished, kept aside for the office to look
+// at; the two CPFs are free again.
+sys::Failure refuse_finish(const CpfChange& c, const std::string& why) {
+  const std::string aside = journal_file() + ".recusado";
+  std::error_code ec;
+  fs::rename(journal_file(), aside, ec);
+  return sys::Failure{cpf_change_text(c) + cp1252(" não foi terminada: ") + why + "\r\n" +
+                      cp1252("Para não juntar duas declarações, nada foi trocado. O registro da") +
+                      "\r\n" + cp1252("troca foi guardado como ") +
+                      fs::path(aside).filename().string() +
+                      cp1252(": confira os dados dos dois CPFs.")};
+}
+
+sys::Status run(const CpfChange& given, bool journal_written) {
+  CpfChange c = given;
   FolderTables tables(c.folder);
   Notices notices;
   if (!hold_tables(tables, all_year_tables(), notices))
@@ -162,12 +177,19 @@ sys::Status run(const CpfChange& c, bool journal_written) {
     if (!failure.message.empty()) return failure;
   }
   if (!journal_written) {
+    // Under the tables' hold no other change of the folder can begin meanwhile.
+    for (const std::string& cpf : {c.old_cpf, c.new_cpf})
+      if (sys::Status held = cpf_change_hold(cpf); !held.ok()) return held;
     dbf::Table& master = *tables.at(table::taxpayer_register);
     if (!seek_taxpayer(master, c.old_cpf))
       return sys::Failure{cp1252("CPF original não encontrado. Confira o número digitado")};
     if (std::string held = held_by_terminal(master); !held.empty()) return sys::Failure{held};
-    if (sys::Status written = sys::write_file_atomic(journal_file(), text_of(c)); !written.ok())
+    c.rows = rows_of_both(tables, c);
+    if (sys::Status written = sys::write_file_atomic(journal_file(), cpf_change_journal_text(c));
+        !written.ok())
       return written;
+  } else if (const std::string why = foreign_rows(tables, c); !why.empty()) {
+    return refuse_finish(c, why);
   }
   if (sys::Status done = apply(tables, keepers, c); !done.ok()) return done;
   std::error_code ec;
@@ -199,6 +221,8 @@ std::vector<DependantGain> dependant_gains(std::string_view folder, std::string_
 
 std::string check_cpf_change(std::string_view folder, std::string_view old_cpf,
                              std::string_view new_cpf) {
+  for (std::string_view cpf : {old_cpf, new_cpf})
+    if (sys::Status held = cpf_change_hold(cpf); !held.ok()) return held.message();
   FolderTables tables(folder);
   Notices notices;
   dbf::Table* master = tables.open(9, true, false, notices);
@@ -221,38 +245,17 @@ std::optional<CpfChange> unfinished_cpf_change() {
   if (!fs::exists(fs::symlink_status(journal_file(), ec))) return std::nullopt;
   sys::Result<std::string> text = sys::read_file(journal_file(), 1u << 20, sys::Links::refuse);
   CpfChange c;
-  if (!text || !parse(text.value(), c)) return std::nullopt;
+  if (!text || !parse_cpf_change_journal(text.value(), c)) return std::nullopt;
   return c;
 }
 
 sys::Status finish_cpf_change(const CpfChange& change) { return run(change, true); }
 
 std::vector<std::string> unfinished_cpf_change_box(const CpfChange& c, const std::string& cause) {
-  return {change_text(c) + cp1252(" não terminou:"), cause,
+  return {cpf_change_text(c) + cp1252(" não terminou:"), cause,
           cp1252("Ela fica registrada e será terminada ao entrar de novo no programa"),
           cp1252("neste terminal ou ao escolher Mudar CPF outra vez, resolvido o problema."),
           cp1252("Até lá nenhum dos dois CPFs pode ser aberto.")};
-}
-
-std::vector<std::string> cpf_change_refusal(std::string_view cpf) {
-  const std::string wanted = TRIM(cpf);
-  if (wanted.empty()) return {};
-  const std::string folder = folder_native(text_value(var::ARQDEF));
-  sys::Result<std::vector<std::string>> names = sys::list_folder(folder, "MUDACPF*.JRN");
-  if (!names) return {};
-  for (const std::string& name : names.value()) {
-    sys::Result<std::string> text = sys::read_file(folder + name, 1u << 20, sys::Links::refuse);
-    CpfChange c;
-    if (!text || !parse(text.value(), c)) continue;
-    if (TRIM(c.old_cpf) != wanted && TRIM(c.new_cpf) != wanted) continue;
-    const std::string terminal = name.size() >= 13 ? name.substr(7, name.size() - 11) : name;
-    return {change_text(c) + cp1252(" não terminou"),
-            cp1252("(pasta ") + path_text(c.folder) + cp1252(", terminal ") + terminal + ").",
-            cp1252("Nenhum dos dois CPFs pode ser aberto até que ela termine: ela termina"),
-            cp1252("quando o terminal ") + terminal +
-                cp1252(" entrar de novo no programa ou escolher Mudar CPF.")};
-  }
-  return {};
 }
 
 bool finish_interrupted_cpf_change(Notices& notices, Finished& finished) {
@@ -261,11 +264,17 @@ bool finish_interrupted_cpf_change(Notices& notices, Finished& finished) {
       stopped_run_journal(journal_file(), "da troca de CPF interrompida", set_aside, notices);
   if (!text) return !set_aside;
   CpfChange c;
-  if (!parse(*text, c)) {
+  if (!parse_cpf_change_journal(*text, c)) {
     set_journal_aside(journal_file(), "da troca de CPF interrompida", notices);
     return false;
   }
   sys::Status done = run(c, true);
+  std::error_code ec;
+  if (!done.ok() && !fs::exists(fs::symlink_status(journal_file(), ec))) {
+    // Refused and set aside: the box says why.
+    notices.push_back(done.failure());
+    return false;
+  }
   if (!done.ok()) {
     const std::vector<std::string> box = unfinished_cpf_change_box(c, done.message());
     std::string joined;
@@ -273,7 +282,7 @@ bool finish_interrupted_cpf_change(Notices& notices, Finished& finished) {
     notices.push_back({joined});
     return false;
   }
-  finished.push_back({change_text(c) + cp1252(", interrompida, foi terminada:"),
+  finished.push_back({cpf_change_text(c) + cp1252(", interrompida, foi terminada:"),
                       cp1252("todos os dados do contribuinte estão no CPF novo.")});
   return true;
 }

@@ -3,8 +3,10 @@
 // statements, the usage log, the corrections list). All of them are held before anything
 // changes: one in use stops the change with its name, and nothing is changed. The change
 // runs under a journal of this terminal, so a run cut short (a stop, a full disk) is
-// finished at the next start or when the CPF change is chosen again; until then neither
-// of the two CPFs can be opened on any terminal (cpf_change_refusal).
+// finished at the next start or when the CPF change is chosen again; until then no
+// service of any terminal reads or writes the rows of either CPF (storage/holds.h). A
+// journal that would make the finish merge two declarations (the new CPF holding rows
+// that are not the taxpayer's) is refused and set aside.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "office/foldertables.h"
+#include "storage/holds.h"
 #include "sys/result.h"
 
 namespace kv {
@@ -27,17 +30,9 @@ struct DependantGain {
 };
 std::vector<DependantGain> dependant_gains(std::string_view folder, std::string_view old_cpf);
 
-struct CpfChange {
-  std::string folder;  // folder text
-  std::string old_cpf;
-  std::string new_cpf;
-  // The owner each dependant's gain gets (its row in table 7); a gain without an answer
-  // gets the new CPF.
-  std::map<std::int64_t, std::string> gain_owners{};
-};
-
-// The checks of the form: the new CPF already in the register, the old one missing (the
-// messages of the form, Windows-1252); empty when the change can go.
+// The checks of the form: either CPF under a change left unfinished, the new CPF already
+// in the register, the old one missing (the messages of the form, Windows-1252); empty
+// when the change can go.
 std::string check_cpf_change(std::string_view folder, std::string_view old_cpf,
                              std::string_view new_cpf);
 
@@ -47,16 +42,15 @@ std::string check_cpf_change(std::string_view folder, std::string_view old_cpf,
 
 // The change this terminal began and did not finish, if any.
 std::optional<CpfChange> unfinished_cpf_change();
-// Runs it again to its end (the rows still under the old CPF follow the new one).
+// Runs it again to its end (the rows still under the old CPF follow the new one). Refused,
+// with the journal set aside as its name + ".recusado", when the rows of the two CPFs are
+// not those of the one taxpayer the change began with: both CPFs in the register, neither,
+// or a year table whose rows of the two are not as many as when it began.
 [[nodiscard]] sys::Status finish_cpf_change(const CpfChange& change);
 // The box of a change left unfinished by `cause` (Windows-1252 lines): what it was, why,
 // how it will be finished and that neither CPF opens until then.
 std::vector<std::string> unfinished_cpf_change_box(const CpfChange& change,
                                                    const std::string& cause);
-// Why the CPF cannot be opened now: a CPF change of any terminal that names it (old or
-// new) has not finished. Empty when none does.
-std::vector<std::string> cpf_change_refusal(std::string_view cpf);
-
 // Finishes a change this terminal left cut short, telling it in `finished`. False with
 // notices when it could not (the journal stays for the next start).
 [[nodiscard]] bool finish_interrupted_cpf_change(Notices& notices, Finished& finished);

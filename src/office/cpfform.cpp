@@ -56,7 +56,9 @@ bool run_change(const CpfChange& change, bool again) {
     inform(cp1252("Pronto. CPF Trocado!"));
     return true;
   }
-  if (const std::optional<CpfChange> left = unfinished_cpf_change())
+  // The box of a change left to be finished is of this change only.
+  if (const std::optional<CpfChange> left = unfinished_cpf_change();
+      left && left->old_cpf == change.old_cpf && left->new_cpf == change.new_cpf)
     AVISOSN(unfinished_cpf_change_box(*left, done.message()), AV_ERROR);
   else
     AVISOSN(done.message(), AV_ERROR);

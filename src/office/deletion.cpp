@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/text.h"
+#include "storage/holds.h"
 #include "storage/tables.h"
 #include "sys/path.h"
 #include "toolkit/messages.h"
@@ -139,12 +141,20 @@ std::vector<int> deletion_tables(bool rural_only) {
   return all_year_tables();
 }
 
+// The tables of the deletion held; "Arquivos para exclusão em uso no Momento" heads the
+// notice only when another terminal has one open: any other failure (a full disk, a table
+// that does not read) is told as itself.
 bool hold_for_deletion(FolderTables& tables, bool rural_only, Notices& notices) {
-  Notices why;
-  if (hold_tables(tables, deletion_tables(rural_only), why)) return true;
-  notices.push_back({cp1252("Arquivos para exclusão em uso no Momento")});
-  notices.insert(notices.end(), why.begin(), why.end());
-  return false;
+  for (int n : deletion_tables(rural_only)) {
+    Notices why;
+    bool busy = false;
+    if (tables.open(n, n == table::taxpayer_register, true, why, &busy)) continue;
+    tables.close_all();
+    if (busy) notices.push_back({cp1252("Arquivos para exclusão em uso no Momento")});
+    notices.insert(notices.end(), why.begin(), why.end());
+    return false;
+  }
+  return true;
 }
 
 // The latest whole deletion of each CPF that can still be undone, as (cpf, lot).
@@ -195,7 +205,8 @@ DeletionResult delete_taxpayers(std::string_view folder, const std::vector<std::
   dbf::Table& master = *tables.at(table::taxpayer_register);
   const BatchRun batch_run;
   if (cpfs.size() > 1) {
-    const BatchNote batch{.folder = folder_native(folder), .flag = rural_only, .cpfs = cpfs};
+    const BatchNote batch{
+        .folder = folder_native(folder), .flag = rural_only, .cpfs = cpfs, .mark = lot};
     if (sys::Status noted = write_batch_note(batch_file(), batch); !noted.ok()) {
       result.notices.push_back(noted.failure());
       result.failed = true;
@@ -203,6 +214,8 @@ DeletionResult delete_taxpayers(std::string_view folder, const std::vector<std::
     }
   }
   for (const std::string& cpf : cpfs) {
+    // A CPF change left unfinished has his rows split between two CPFs.
+    if (!free_of_cpf_change(cpf, result.notices)) continue;
     if (!seek_taxpayer(master, cpf)) continue;
     if (std::string held = held_by_terminal(master); !held.empty()) {
       result.notices.push_back({held});
@@ -275,12 +288,29 @@ bool mark_recorded(std::string_view folder, Notices& notices) {
 
 bool finish_interrupted_deletions(std::string_view folder, Notices& notices, Finished& finished) {
   if (!mark_recorded(folder, notices)) return false;
-  const std::optional<BatchNote> batch = read_batch_note(batch_file());
+  const std::optional<BatchNote> batch =
+      read_batch_note(batch_file(), "da exclusão interrompida", true, notices);
   if (!batch) return true;
   // A batch of another folder is finished when that folder is the current one.
   if (canonical_folder(batch->folder) != canonical_folder(folder) &&
       !mark_recorded(batch->folder, notices))
     return false;
+  // Only what the folder shows is told: a taxpayer counts as deleted by the batch when
+  // the deletion record holds his deletion of a lot after the batch's mark, and as left
+  // when his register row (with rural data, for a rural deletion) is still there.
+  std::set<std::string> deleted;
+  {
+    Notices ignored;
+    std::vector<Entry> entries;
+    auto record = open_record(batch->folder, false, ignored);
+    if (record && read_entries(*record, entries, ignored)) {
+      const std::set<std::string> listed(batch->cpfs.begin(), batch->cpfs.end());
+      for (const Entry& e : entries)
+        if (e.lot > batch->mark && e.state == 'F' && listed.count(e.cpf) &&
+            (batch->flag ? e.kind == 'Z' && e.table == 0 : e.kind == 'E' && e.table == 9))
+          deleted.insert(e.cpf);
+    }
+  }
   std::vector<std::string> left;
   {
     FolderTables tables(batch->folder);
@@ -288,15 +318,18 @@ bool finish_interrupted_deletions(std::string_view folder, Notices& notices, Fin
     dbf::Table* master = tables.exists(9) ? tables.open(9, true, false, ignored) : nullptr;
     for (const std::string& cpf : batch->cpfs) {
       if (master == nullptr || !seek_taxpayer(*master, cpf)) continue;
-      if (!batch->flag || TRIM(master->get("TEMRURAL").as_text()) == "S") left.push_back(cpf);
+      if (batch->flag && TRIM(master->get("TEMRURAL").as_text()) != "S") continue;
+      if (!deleted.count(cpf) && std::find(left.begin(), left.end(), cpf) == left.end())
+        left.push_back(cpf);
     }
   }
   std::error_code ec;
   fs::remove(batch_file(), ec);
-  const std::size_t done = batch->cpfs.size() - left.size();
+  const std::size_t done = deleted.size();
+  if (done + left.size() == 0) return true;
   std::vector<std::string> box{
       cp1252(batch->flag ? "A exclusão dos dados da Atividade Rural de " : "A exclusão de ") +
-          std::to_string(batch->cpfs.size()) + cp1252(" contribuintes foi interrompida"),
+          std::to_string(done + left.size()) + cp1252(" contribuintes foi interrompida"),
       cp1252("na pasta ") + path_text(batch->folder) + ":",
       std::to_string(done) + cp1252(done == 1 ? " foi excluído" : " foram excluídos") +
           (left.empty() ? cp1252(".") : cp1252("; estes não foram e continuam na pasta:"))};
@@ -341,6 +374,8 @@ RecoveryResult recover_taxpayers(std::string_view folder) {
     }
     dbf::Table& master = *tables.at(table::taxpayer_register);
     for (const auto& [cpf, lot] : undoable(entries, master)) {
+      // His CPF under a change left unfinished: he stays deleted until it ends.
+      if (!free_of_cpf_change(cpf, result.notices)) continue;
       for (const Entry& e : entries) {
         if (e.cpf != cpf || e.lot != lot || e.kind != 'E') continue;
         dbf::Table& t = *tables.at(e.table);
@@ -360,12 +395,16 @@ RecoveryResult recover_taxpayers(std::string_view folder) {
       ++result.recovered;
     }
     if (!record->commit() || !record->pack()) refused(*record, result.notices);
-    // Each CPF keeps one register row: the first met in CPF order.
+    // Each CPF keeps one register row: the first met in CPF order. The rows of a CPF that
+    // a change left unfinished names are left as they are.
+    std::set<std::string> changing;
+    for (const CpfChange& c : held_cpf_changes())
+      changing.insert({TRIM(c.old_cpf), TRIM(c.new_cpf)});
     std::string previous;
     std::vector<std::int64_t> repeated;
     for (bool more = master.go_top(); more && !master.eof(); more = master.skip(1)) {
       const std::string cpf = TRIM(master.get("CPF").as_text());
-      if (cpf == previous) repeated.push_back(master.recno());
+      if (cpf == previous && !changing.count(cpf)) repeated.push_back(master.recno());
       previous = cpf;
     }
     for (std::int64_t row : repeated) {

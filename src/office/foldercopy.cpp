@@ -20,6 +20,7 @@
 #include "rt/names.h"
 #include "rt/number.h"
 #include "rt/text.h"
+#include "storage/holds.h"
 #include "storage/journal.h"
 #include "storage/structures.h"
 #include "storage/tables.h"
@@ -270,6 +271,7 @@ FreeSpace disk_free_space() {
 
 bool COPI_DRAVENCO(std::string_view origin, std::string_view destination, CopyWatch& watch,
                    const FreeSpace& free_space, Notices& notices) {
+  if (!folder_free_of_cpf_change(origin, notices)) return false;
   FolderTables tables(origin);
   const std::string to = folder_native(destination);
   // Every table is held before the first is copied, and until the last is: the copy is
@@ -349,6 +351,8 @@ bool COPI_DRAVENCO(std::string_view origin, std::string_view destination, CopyWa
 RestoreResult restore_tables(std::string_view origin, std::string_view destination,
                              CopyWatch& watch) {
   RestoreResult r;
+  r.failed = !folder_free_of_cpf_change(destination, r.notices);
+  if (r.failed) return r;
   const std::string from = folder_native(origin);
   std::map<int, std::string> backups;
   std::vector<std::string> odd;

@@ -3,12 +3,12 @@
 // are found by every other terminal's orders), a save's journal finished before use.
 #include "office/foldertables.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "dbf/table.h"
-#include "office/journal_lines.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -17,6 +17,7 @@
 #include "storage/catalogue.h"
 #include "storage/holds.h"
 #include "storage/journal.h"
+#include "storage/journal_lines.h"
 #include "storage/structures.h"
 #include "sys/fs.h"
 #include "sys/path.h"
@@ -80,27 +81,60 @@ sys::Status write_batch_note(const std::string& path, const BatchNote& note) {
   std::string text = "pasta=" + note.folder + "\ndestino=" + note.to +
                      "\nescolha=" + (note.flag ? "1" : "0") + "\nem=" + std::to_string(note.at) +
                      "\n";
+  if (note.mark >= 0) text += "marca=" + std::to_string(note.mark) + "\n";
   for (const std::string& cpf : note.cpfs) text += "cpf=" + cpf + "\n";
   return sys::write_file_atomic(path, text + "fim\n");
 }
 
-std::optional<BatchNote> read_batch_note(const std::string& path) {
+namespace {
+
+bool digits(std::string_view text, std::size_t most) {
+  return !text.empty() && text.size() <= most &&
+         text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool folder_there(const std::string& folder) {
+  std::error_code ec;
+  return fs::is_directory(fs::symlink_status(folder_native(folder), ec));
+}
+
+}  // namespace
+
+std::optional<BatchNote> read_batch_note(const std::string& path, std::string_view work,
+                                         bool marked, Notices& notices) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) return std::nullopt;
   sys::Result<std::string> text = sys::read_file(path, 1u << 24, sys::Links::refuse);
-  if (!text) return std::nullopt;
   BatchNote note;
-  const bool ended =
-      read_journal_lines(text.value(), [&](const std::string& key, const std::string& value) {
-        if (key == "pasta") note.folder = value;
-        if (key == "destino") note.to = value;
-        if (key == "escolha") note.flag = value == "1";
-        if (key == "em")
-          note.at = static_cast<std::size_t>(std::strtoull(value.c_str(), nullptr, 10));
-        if (key == "cpf") note.cpfs.push_back(value);
-      });
-  if (!ended || note.folder.empty()) return std::nullopt;
-  return note;
+  bool sound = text.ok();
+  const bool ended = sound && read_journal_lines(text.value(), [&](const std::string& key,
+                                                                   const std::string& value) {
+                       if (key == "pasta") note.folder = value;
+                       if (key == "destino") note.to = value;
+                       if (key == "escolha") note.flag = value == "1";
+                       if (key == "em") {
+                         sound = sound && digits(value, 9);
+                         if (sound) note.at = static_cast<std::size_t>(std::stoull(value));
+                       }
+                       if (key == "marca") {
+                         sound = sound && digits(value, 12);
+                         if (sound) note.mark = std::stoll(value);
+                       }
+                       if (key == "cpf") {
+                         sound = sound && digits(value, 11);
+                         note.cpfs.push_back(value);
+                       }
+                     });
+  sound = sound && ended && !note.folder.empty() && folder_there(note.folder) &&
+          (note.to.empty() || folder_there(note.to)) &&
+          note.at < std::max<std::size_t>(note.cpfs.size(), 1) && (!marked || note.mark >= 0);
+  if (sound) return note;
+  const std::string name = fs::path(path).filename().string();
+  fs::rename(path, path + ".recusado", ec);
+  notices.push_back({cp1252("A lista ") + cp1252(work) +
+                     cp1252(" não confere com a pasta e nada foi dito dela: guardada como ") +
+                     name + ".recusado"});
+  return std::nullopt;
 }
 
 std::vector<std::string> taxpayer_lines(std::string_view folder,

@@ -4,6 +4,7 @@
 // held for one job, and a taxpayer another terminal holds is refused by name.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,10 +51,17 @@ struct BatchNote {
   bool flag = false;  // the batch's own choice (moving, only the rural data)
   std::size_t at = 0;
   std::vector<std::string> cpfs{};
+  // Where the batch's own records begin in its folder (a deletion: the last lot of the
+  // deletion record before it); -1 when the batch keeps none.
+  std::int64_t mark = -1;
 };
 [[nodiscard]] sys::Status write_batch_note(const std::string& path, const BatchNote& note);
-// The note at `path`; nullopt when there is none or it does not read whole.
-std::optional<BatchNote> read_batch_note(const std::string& path);
+// The note at `path`; nullopt when there is none. One that cannot be trusted (it does not
+// read whole, its folders are gone, its position or a CPF is no such thing, or it lacks
+// the mark `marked` asks for) is never told from: it is set aside as its name +
+// ".recusado", with a notice naming `work` (e.g. "da exclusão interrompida").
+std::optional<BatchNote> read_batch_note(const std::string& path, std::string_view work,
+                                         bool marked, Notices& notices);
 // "111.444.777-35 ANA AMARAL" for the taxpayers of the list, as the master of `folder`
 // names them, at most `most` lines and then "e mais N".
 std::vector<std::string> taxpayer_lines(std::string_view folder,

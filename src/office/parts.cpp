@@ -12,7 +12,6 @@
 #include <system_error>
 
 #include "dbf/table.h"
-#include "office/journal_lines.h"
 #include "office/transfer.h"
 #include "rt/date.h"
 #include "rt/money.h"
@@ -22,7 +21,9 @@
 #include "rt/text.h"
 #include "storage/docnum.h"
 #include "storage/folders.h"
+#include "storage/holds.h"
 #include "storage/journal.h"
+#include "storage/journal_lines.h"
 #include "storage/tables.h"
 #include "sys/fs.h"
 #include "toolkit/messages.h"
@@ -231,6 +232,7 @@ bool apply_journal(FolderTables& tables, const PartJournal& j, Notices& notices)
   std::error_code ec;
   fs::remove(journal_file(), ec);
   clear_journal_folder();
+  fs::remove(journal_folder(), ec);
   return true;
 }
 
@@ -342,6 +344,9 @@ PartOutcome copy_part(const PartRequest& q) {
   std::vector<int> numbers = part->tables;
   if (q.part == 13) numbers.push_back(15);
   numbers.push_back(9);
+  // A CPF change left unfinished has the rows of either taxpayer split between two CPFs.
+  if (!free_of_cpf_change(q.from, out.notices) || !free_of_cpf_change(q.to, out.notices))
+    return out;
   if (!hold_tables(tables, numbers, out.notices)) return out;
   dbf::Table& master = *tables.at(table::taxpayer_register);
   if (!seek_taxpayer(master, q.to)) return out;
@@ -518,7 +523,7 @@ bool share_to_heir(const Estate& estate, const Heir& heir, FolderTables& tables,
   dbf::Table& assets = *tables.at(table::assets);
   dbf::Table& income = *tables.at(table::income);
   dbf::Table& sharing = *estate.sharing;
-  if (!seek_taxpayer(master, heir.cpf)) return true;
+  if (!seek_taxpayer(master, heir.cpf) || !free_of_cpf_change(heir.cpf, out.notices)) return true;
   if (std::string held = held_by_terminal(master); !held.empty()) {
     out.notices.push_back({held});
     return true;
@@ -612,6 +617,7 @@ PartOutcome share_estate(std::string_view folder, std::string_view estate_cpf, b
   Estate estate;
   estate.cpf = TRIM(estate_cpf);
   if (!finish_interrupted_part_copy(out.notices)) return out;
+  if (!free_of_cpf_change(estate.cpf, out.notices)) return out;
   FolderTables tables(folder);
   if (!hold_tables(tables, {1, 2, 4, 20, 9}, out.notices)) return out;
   dbf::Table& master = *tables.at(table::taxpayer_register);

@@ -18,13 +18,14 @@
 #include <system_error>
 
 #include "dbf/table.h"
-#include "office/journal_lines.h"
 #include "rt/date.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
 #include "rt/text.h"
+#include "storage/holds.h"
 #include "storage/journal.h"
+#include "storage/journal_lines.h"
 #include "sys/fs.h"
 #include "toolkit/messages.h"
 #include "toolkit/paths.h"
@@ -256,6 +257,7 @@ bool run_phases(FolderTables& from, FolderTables& to, Journal& j, Notices& notic
   std::error_code ec;
   fs::remove(journal_file(), ec);
   clear_journal_folder();
+  fs::remove(journal_folder(), ec);
   return true;
 }
 
@@ -267,6 +269,8 @@ std::vector<int> with_register(std::vector<int> tables) {
 // The destination's rows of the CPF in the tables that an addition keeps, put aside in
 // the journal folder before the journal names them.
 bool keep_destination_rows(FolderTables& to, const Journal& j, Notices& notices) {
+  std::error_code ec;
+  fs::create_directories(journal_folder(), ec);
   clear_journal_folder();
   if (!j.add) return true;
   for (int n : j.tables) {
@@ -315,6 +319,8 @@ TransferResult transfer_taxpayers(const TransferJob& job, const TransferProgress
     const std::string& cpf = job.cpfs[at];
     dbf::Table& origin = *from.at(9);
     dbf::Table& dest = *to.at(9);
+    // A CPF change left unfinished has his rows split between two CPFs.
+    if (!free_of_cpf_change(cpf, result.notices)) continue;
     if (!seek_taxpayer(origin, cpf)) continue;
     const std::string name = TRIM(origin.get("NOMECONTR").as_text());
     if (std::string held = held_by_terminal(origin); !held.empty()) {
@@ -381,7 +387,8 @@ bool in_register(const std::string& folder, const std::string& cpf) {
 }  // namespace
 
 bool finish_interrupted_transfer(Notices& notices, Finished& finished) {
-  const std::optional<BatchNote> batch = read_batch_note(batch_file());
+  const std::optional<BatchNote> batch =
+      read_batch_note(batch_file(), "da transferência interrompida", false, notices);
   bool set_aside = false;
   const std::optional<std::string> text =
       stopped_run_journal(journal_file(), "da transferência interrompida", set_aside, notices);
@@ -409,7 +416,10 @@ bool finish_interrupted_transfer(Notices& notices, Finished& finished) {
         text.has_value() || (!batch->cpfs.empty() && batch->at < batch->cpfs.size() &&
                              in_register(batch->to, batch->cpfs[batch->at]) &&
                              (!batch->flag || !in_register(batch->folder, batch->cpfs[batch->at])));
-    const std::vector<std::string> left = not_reached(*batch, current_done);
+    // Only those the origin's register still has are told as left there.
+    std::vector<std::string> left;
+    for (const std::string& cpf : not_reached(*batch, current_done))
+      if (in_register(batch->folder, cpf)) left.push_back(cpf);
     if (!left.empty()) {
       if (box.empty())
         box.push_back(cp1252("A transferência para a pasta ") + path_text(batch->to) +
