@@ -329,7 +329,9 @@ bool finish_interrupted_deletions(std::string_view folder, Notices& notices, Fin
   if (done + left.size() == 0) return true;
   std::vector<std::string> box{
       cp1252(batch->flag ? "A exclusão dos dados da Atividade Rural de " : "A exclusão de ") +
-          std::to_string(done + left.size()) + cp1252(" contribuintes foi interrompida"),
+          std::to_string(done + left.size()) +
+          cp1252(done + left.size() == 1 ? " contribuinte foi interrompida"
+                                         : " contribuintes foi interrompida"),
       cp1252("na pasta ") + path_text(batch->folder) + ":",
       std::to_string(done) + cp1252(done == 1 ? " foi excluído" : " foram excluídos") +
           (left.empty() ? cp1252(".") : cp1252("; estes não foram e continuam na pasta:"))};

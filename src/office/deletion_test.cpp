@@ -5,10 +5,13 @@
 #include "office/deletion.h"
 
 #include "office/office_test_support.h"
+#include "sys/fs.h"
+#include "toolkit/paths.h"
 
 namespace kv {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::OfficeFixture;
 using Rows = std::multiset<std::string>;
 
@@ -119,6 +122,79 @@ TEST_F(Deletions, HeldTaxpayersAndTablesInUseAreRefused) {
   EXPECT_NE(d.notices[0].message.find("terminal 02"), std::string::npos);
   EXPECT_EQ(live(taxpayer, ANA).size(), 4u);
   EXPECT_EQ(live(taxpayer, BRUNO), Rows{});
+}
+
+// The list of a deletion batch the start finds (EXCLUI + terminal + ".LOT"): what it says
+// is told only as far as the folder and the deletion record show it.
+struct StoppedBatch : Deletions {
+  std::string list() const { return (program / "EXCLUI00.LOT").string(); }
+  void write_list(const std::string& text) { ASSERT_TRUE(sys::write_file_atomic(list(), text)); }
+  std::string list_of(long mark, const std::vector<std::string>& cpfs) {
+    std::string text = "pasta=" + text_of_folder() + "\ndestino=\nescolha=0\nem=0\n";
+    if (mark >= 0) text += "marca=" + std::to_string(mark) + "\n";
+    for (const std::string& cpf : cpfs) text += "cpf=" + cpf + "\n";
+    return text + "fim\n";
+  }
+  std::string text_of_folder() const { return folder_native(folder_text(taxpayer)); }
+  Finished finish(Notices& notices) {
+    Finished finished;
+    EXPECT_TRUE(finish_interrupted_deletions(text(taxpayer), notices, finished));
+    EXPECT_FALSE(fs::exists(list()));
+    return finished;
+  }
+};
+
+TEST_F(StoppedBatch, OnlyTheBatchsOwnDeletionsAreCountedAndOnlyTheRegistersRowsNamed) {
+  if (!testing::dbfread_available()) GTEST_SKIP() << "python3-dbfread is not installed";
+  // Ana was deleted before the batch (lot 1); the batch's list names her, Bruno, who is
+  // still there, and a CPF the folder never had.
+  ASSERT_EQ(delete_taxpayers(text(taxpayer), {ANA}, false).deleted, 1);
+  write_list(list_of(1, {ANA, BRUNO, "33333333333"}));
+  Notices notices;
+  const Finished finished = finish(notices);
+  EXPECT_TRUE(notices.empty());
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0], (std::vector<std::string>{
+                             cp1252("A exclusão de 1 contribuinte foi interrompida"),
+                             cp1252("na pasta ") + path_text(text(taxpayer)) + ":",
+                             cp1252("0 foram excluídos; estes não foram e continuam na pasta:"),
+                             cp1252("222.222.222-22 BRUNO")}));
+}
+
+TEST_F(StoppedBatch, ADeletionOfTheBatchIsCounted) {
+  if (!testing::dbfread_available()) GTEST_SKIP() << "python3-dbfread is not installed";
+  // The batch began after lot 0 and deleted Ana (lot 1) before its stop.
+  ASSERT_EQ(delete_taxpayers(text(taxpayer), {ANA}, false).deleted, 1);
+  write_list(list_of(0, {ANA, BRUNO}));
+  Notices notices;
+  const Finished finished = finish(notices);
+  ASSERT_EQ(finished.size(), 1u);
+  ASSERT_EQ(finished[0].size(), 4u);
+  EXPECT_EQ(finished[0][0], cp1252("A exclusão de 2 contribuintes foi interrompida"));
+  EXPECT_EQ(finished[0][2], cp1252("1 foi excluído; estes não foram e continuam na pasta:"));
+  EXPECT_EQ(finished[0][3], cp1252("222.222.222-22 BRUNO"));
+}
+
+TEST_F(StoppedBatch, AListItCannotTrustIsSetAsideUntold) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"no mark of the batch", list_of(-1, {ANA, BRUNO})},
+      {"cut before its end", "pasta=" + text_of_folder() + "\nmarca=0\ncpf=" + ANA + "\n"},
+      {"a folder that is gone", "pasta=" + (root / "sumida").string() +
+                                    "/\nescolha=0\nem=0\nmarca=0\ncpf=" + ANA + "\nfim\n"},
+      {"a CPF that is none", list_of(0, {ANA, "../../etc"})},
+  };
+  for (const auto& [what, text] : cases) {
+    write_list(text);
+    Notices notices;
+    const Finished finished = finish(notices);
+    EXPECT_TRUE(finished.empty()) << what;
+    ASSERT_EQ(notices.size(), 1u) << what;
+    EXPECT_EQ(notices[0].message,
+              cp1252("A lista da exclusão interrompida não confere com a pasta e nada foi dito "
+                     "dela: guardada como EXCLUI00.LOT.recusado"))
+        << what;
+    EXPECT_TRUE(fs::exists(list() + ".recusado")) << what;
+  }
 }
 
 }  // namespace

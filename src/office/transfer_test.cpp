@@ -12,6 +12,8 @@
 #include "office/office_test_support.h"
 #include "rt/date.h"
 #include "storage/journal.h"
+#include "sys/fs.h"
+#include "toolkit/paths.h"
 
 namespace kv {
 namespace {
@@ -98,6 +100,7 @@ TEST_F(Transfers, AddReplaceAndSkipOverATaxpayerTheDestinationHas) {
     EXPECT_EQ(live(other, ANA), c.ana);
     EXPECT_EQ(live(other, BRUNO), (Rows{"9|" + BRUNO + "|BRUNO", "4|" + BRUNO + "|10"}));
     EXPECT_EQ(live(taxpayer), origin_before) << "a copy changed the origin";
+    EXPECT_FALSE(fs::exists(program / "TRANSF00")) << "the journal's folder was left";
   }
 }
 
@@ -235,11 +238,12 @@ TEST_F(Transfers, AMoveKilledBetweenTablesIsFinishedAtTheNextStart) {
   EXPECT_NE(told.find(cp1252("1 contribuinte marcado não foi transferido")), std::string::npos)
       << told;
   EXPECT_NE(told.find("BRUNO"), std::string::npos) << told;
-  // Nothing is left to finish, nor to tell.
+  // Nothing is left to finish, nor to tell, and the journal's folder is gone.
   finished.clear();
   EXPECT_TRUE(finish_interrupted_transfer(notices, finished));
   EXPECT_TRUE(finished.empty());
   EXPECT_EQ(live(other, ANA), kAnaOrigin);
+  EXPECT_FALSE(fs::exists(program / "TRANSF00"));
 }
 
 // The child's move stops dead inside a set of replacements, once the set's journals say
@@ -295,6 +299,42 @@ TEST_F(Transfers, AMoveKilledInsideATaxpayersSetIsRecoveredWhole) {
 TEST_F(Transfers, AMoveKilledInTheSetOfItsSecondTaxpayerIsRecoveredWhole) {
   if (!testing::dbfread_available()) GTEST_SKIP() << "python3-dbfread is not installed";
   killed_inside_a_set(*this, 5, true);
+}
+
+// The list of a transfer batch the start finds with no journal of a taxpayer in progress:
+// only those the origin's register still has are named as left there.
+TEST_F(Transfers, AStoppedBatchsListIsToldOnlyAsFarAsTheFoldersShowIt) {
+  if (!testing::dbfread_available()) GTEST_SKIP() << "python3-dbfread is not installed";
+  const std::string list = (program / "TRANSF00.LOT").string();
+  const auto list_of = [&](const std::string& to) {
+    return "pasta=" + folder_native(text(taxpayer)) + "\ndestino=" + to +
+           "\nescolha=1\nem=0\ncpf=33333333333\ncpf=" + BRUNO + "\nfim\n";
+  };
+  ASSERT_TRUE(sys::write_file_atomic(list, list_of(folder_native(text(other)))));
+  Notices notices;
+  Finished finished;
+  ASSERT_TRUE(finish_interrupted_transfer(notices, finished));
+  EXPECT_TRUE(notices.empty());
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0],
+            (std::vector<std::string>{
+                cp1252("A transferência para a pasta ") + path_text(text(other)) +
+                    cp1252(" foi interrompida."),
+                cp1252("1 contribuinte marcado não foi transferido e continua na pasta ") +
+                    path_text(folder_native(text(taxpayer))) + ":",
+                cp1252("222.222.222-22 BRUNO")}));
+  EXPECT_FALSE(fs::exists(list));
+
+  // One whose destination is gone is not told from.
+  ASSERT_TRUE(sys::write_file_atomic(list, list_of((root / "sumida").string() + "/")));
+  finished.clear();
+  ASSERT_TRUE(finish_interrupted_transfer(notices, finished));
+  EXPECT_TRUE(finished.empty());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].message,
+            cp1252("A lista da transferência interrompida não confere com a pasta e nada foi "
+                   "dito dela: guardada como TRANSF00.LOT.recusado"));
+  EXPECT_EQ(live(taxpayer, BRUNO), (Rows{"9|" + BRUNO + "|BRUNO", "4|" + BRUNO + "|10"}));
 }
 
 }  // namespace
