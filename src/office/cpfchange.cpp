@@ -180,6 +180,11 @@ sys::Status run(const CpfChange& given, bool journal_written) {
     // Under the tables' hold no other change of the folder can begin meanwhile.
     for (const std::string& cpf : {c.old_cpf, c.new_cpf})
       if (sys::Status held = cpf_change_hold(cpf); !held.ok()) return held;
+    // One journal a terminal: a change of its own left unfinished ends before another begins.
+    if (const std::optional<CpfChange> left = unfinished_cpf_change())
+      return sys::Failure{cpf_change_text(*left) +
+                          cp1252(" deste terminal não terminou: ela termina antes que outra "
+                                 "troca comece.")};
     dbf::Table& master = *tables.at(table::taxpayer_register);
     if (!seek_taxpayer(master, c.old_cpf))
       return sys::Failure{cp1252("CPF original não encontrado. Confira o número digitado")};

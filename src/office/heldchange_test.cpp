@@ -180,6 +180,24 @@ TEST_F(HeldChange, TheFinishGoesOnOverTheSplitItLeft) {
   EXPECT_FALSE(fs::exists(cpf_change_journal("00")));
 }
 
+// This terminal's own change left unfinished: another change of other CPFs waits for it,
+// and its journal stays as it was.
+TEST_F(HeldChange, AnotherChangeOfThisTerminalWaitsForItsOwn) {
+  if (!testing::dbfread_available()) GTEST_SKIP() << "python3-dbfread is not installed";
+  change("00");
+  split_after(2);
+  const std::string journal = sys::read_file(cpf_change_journal("00"), 1 << 20).value();
+  const Rows before = live(taxpayer);
+  const sys::Status s =
+      change_cpf({.folder = text(taxpayer), .old_cpf = BRUNO, .new_cpf = "33333333333"});
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.message(), cp1252("A troca do CPF 111.111.111-11 para 999.999.999-99 deste "
+                                "terminal não terminou: ela termina antes que outra troca "
+                                "comece."));
+  EXPECT_EQ(live(taxpayer), before);
+  EXPECT_EQ(sys::read_file(cpf_change_journal("00"), 1 << 20).value(), journal);
+}
+
 // A journal whose finish would merge two declarations (or go on over rows that are no
 // longer the taxpayer's): the finish refuses and says why, changes nothing, and sets the
 // journal aside (both CPFs free again).

@@ -31,6 +31,7 @@ from kvtmux import (Failure, back_to_menu, declaration_menu, expect, fill_to_las
                     unmount, walk)
 from office_tmux_test import (FIXTURE, folder_with_taxpayers, menu_deletion,  # noqa: E402
                               rows_by_cpf)
+from services_tmux_test import income_rows  # noqa: E402
 
 ANA, NEW, BRUNO = "11144477735", "07068093868", "52998224725"
 HELD = "A troca do CPF 111.444.777-35 para 070.680.938-68 não terminou"
@@ -43,15 +44,6 @@ def change_cpf(tmux, old, new, name="kv"):
     tmux.wait_for(name, "CPF atual")
     for cpf in (old, new):
         tmux.type(name, cpf)
-
-
-def income_rows(data):
-    """{cpf: count} of the live rows of the income from companies, read by dbfread."""
-    import dbfread
-    counts = {}
-    for r in dbfread.DBF(os.path.join(data, "IMP0224.DBF"), encoding="cp1252"):
-        counts[r["CPF"].strip()] = counts.get(r["CPF"].strip(), 0) + 1
-    return counts
 
 
 def hers(rows):
