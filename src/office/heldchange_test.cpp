@@ -147,6 +147,23 @@ TEST_F(HeldChange, EveryServiceRefusesBothCpfsAndChangesNothing) {
   EXPECT_TRUE(cpf_change_hold(BRUNO).ok());
 }
 
+// A taxpayer deleted under the new CPF before the change began stays deleted: brought
+// back, his rows would mix with hers.
+TEST_F(HeldChange, TheRecoveryLeavesADeletedTaxpayerOfEitherCpf) {
+  if (!testing::dbfread_available()) GTEST_SKIP() << "python3-dbfread is not installed";
+  register_taxpayer(taxpayer, NEW, "CARLA");
+  add(taxpayer, 4, {{{"CPF", Value(NEW)}, {"I7_0", Value(10)}}});
+  ASSERT_EQ(delete_taxpayers(text(taxpayer), {NEW}, false).deleted, 1);
+  ASSERT_EQ(recoverable_taxpayers(text(taxpayer)), std::vector<std::string>{NEW});
+  change();
+  split_after(2);
+  const Rows before = live(taxpayer);
+  const RecoveryResult r = recover_taxpayers(text(taxpayer));
+  EXPECT_EQ(r.recovered, 0);
+  EXPECT_TRUE(refused_by_change(r.notices));
+  EXPECT_EQ(live(taxpayer), before);
+}
+
 TEST_F(HeldChange, TheRestoreOfTheFolderIsRefused) {
   if (!testing::dbfread_available()) GTEST_SKIP() << "python3-dbfread is not installed";
   NoWatch watch;

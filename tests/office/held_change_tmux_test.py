@@ -9,7 +9,8 @@ own) leaves her rows split between her two CPFs; in the same run, and with room 
 Mudar CPF of her old CPF on terminal 01, the deletion of several marked with her among
 them and the move of every taxpayer (Total, Mover, Substitui) are each refused with the
 box of the change, and the others move; nothing of hers moves, is deleted or is doubled;
-the next start finishes the change, and all her rows are under the new CPF once.
+the next start finishes the change, and all her rows are under the new CPF once; the
+finished move left no journal folder (TRANSF00) behind.
 deletion_on_full_disk: the deletion of the marked taxpayers on a full disk names the full
 disk, not a table in use, and deletes nothing.
 forged_change_journal: a change journal (MUDACPF00.JRN) naming two taxpayers of the
@@ -146,6 +147,8 @@ def scenario_held_change_refused(tmux, data):
         leave(tmux, "kv", status)
         if hers(rows_by_cpf(data)) != split:
             raise Failure(f"the refused move changed her rows: {hers(rows_by_cpf(data))}")
+        if os.path.exists(os.path.join(data, "TRANSF00")):
+            raise Failure("the finished move left its journal's folder TRANSF00 behind")
         moved = rows_by_cpf(other)
         if hers(moved) or sorted(moved) != sorted([BRUNO, "52418357503", "86288366757"]):
             raise Failure(f"the move took {sorted(moved)}")
