@@ -31,14 +31,16 @@ using DeletionProgress = std::function<void(const std::string& cpf, const std::s
 // `rural_only` their rural tables' rows (15 to 19) and sets their TEMRURAL "N" and
 // ATV_BRASIL blank. Every table is held exclusively (the register shared) for the run: one
 // in use stops it before anything is deleted, with "Arquivos para exclusão em uso no
-// Momento" and the table's name.
+// Momento" and the table's name; any other failure (a full disk) is told as itself. A
+// taxpayer whose CPF a CPF change left unfinished names is refused with its box.
 DeletionResult delete_taxpayers(std::string_view folder, const std::vector<std::string>& cpfs,
                                 bool rural_only, const DeletionProgress& progress = {});
 
 // Marks the rows a deletion recorded and did not mark yet (a run cut short), and tells in
-// `finished` the taxpayers of a batch of this terminal that the stop kept from being
-// deleted (they stay in the folder). False with notices when the record or a table is in
-// use.
+// `finished` what a batch of this terminal that a stop cut short did, as far as the folder
+// shows it: the taxpayers of its list the deletion record has deleted by the batch (of a
+// lot after the batch's mark), and those still in the folder. A list it cannot trust is
+// set aside untold. False with notices when the record or a table is in use.
 [[nodiscard]] bool finish_interrupted_deletions(std::string_view folder, Notices& notices,
                                                 Finished& finished);
 

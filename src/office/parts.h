@@ -4,7 +4,8 @@
 // sharing of a final estate declaration's assets to its heirs (FAZ_BENS, AVAN_CPF). The
 // tables a copy rewrites for the destination taxpayer go under one journal of this
 // terminal, so a copy stopped between two tables is finished at the next start; nothing
-// is written under a taxpayer another terminal holds.
+// is written under a taxpayer another terminal holds, nor read from or written under a
+// CPF that a CPF change left unfinished names.
 #pragma once
 
 #include <string>

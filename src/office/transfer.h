@@ -50,12 +50,14 @@ struct TransferResult {
 using TransferProgress = std::function<bool(const std::string& cpf, const std::string& name)>;
 
 // FAZAPP for every table of the set and the register row, for each CPF of the job.
-// Holds both folders' year tables exclusively for the run (their registers shared).
+// Holds both folders' year tables exclusively for the run (their registers shared). A CPF
+// that a CPF change left unfinished names is refused with its box.
 TransferResult transfer_taxpayers(const TransferJob& job, const TransferProgress& progress = {});
 
 // Finishes the transfer of a taxpayer that a stop of this terminal cut short (its
 // journal in the program folder), and tells in `finished` what it finished and which
-// taxpayers of the batch the stop kept from going (they stay in the origin). True when
+// taxpayers of the batch the stop kept from going (those the origin's register still
+// has; a list it cannot trust is set aside untold). True when
 // there was none or it was finished; false with notices when a table is still in use
 // (the journal stays for the next start).
 [[nodiscard]] bool finish_interrupted_transfer(Notices& notices, Finished& finished);
