@@ -1376,7 +1376,7 @@ bool build_rows(Post& p, const AuthorityRecord& header, const AuthorityRecord& i
 bool save_under_note(const ImportNote& note, bool built, Notices& notices,
                      std::vector<std::string>& notes) {
   const bool noted = built && begin_import_note(note, notes);
-  if (noted && !save_tables(1, nullptr, notices, CopyOut::together)) built = false;
+  if (noted && !save_tables(2, nullptr, notices, CopyOut::together)) built = false;
   if (!noted) built = false;
   take(notes, notices);
   if (noted) end_import_note(note, built, notes);
