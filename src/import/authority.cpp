@@ -1022,7 +1022,7 @@ bool finish_declaration(Post& p, DeclarationCopies& c, const DeclarationPass& pa
   if (!pass.left_out.empty()) {
     std::string list;
     for (const std::string& t : pass.left_out) list += (list.empty() ? "" : ", ") + t;
-    p.notes.push_back(cp1252("Registros ainda não importados (não construído): ") + list);
+    p.notes.push_back(cp1252("Registros do arquivo que a importação não lê: ") + list);
   }
   return true;
 }
