@@ -22,12 +22,22 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, append_rows, leave, run_scenario, started, table_rows,  # noqa: E402
                     walk)
-from kvimport import (all_marked, authority_to_pick, box_text, folders,  # noqa: E402
-                      started_window, window_left)
+from kvimport import (PICK, authority_to_pick, box_text, folders, started_window,  # noqa: E402
+                      window_left)
 
 FIXTURE = sys.argv.pop(4) if len(sys.argv) > 4 else ""
 ANA = ("11144477735", "ANA AMARAL")
 BRUNO = ("52998224725", "BRUNO BARROS")
+
+
+def run_listed(tmux, *names):
+    """The pick list shows every name, each row marked to convert as it comes ("S" in its
+    last column); Esc starts the run."""
+    tmux.wait_for("kv", PICK)
+    for name in names:
+        tmux.wait_for("kv", name)
+    tmux.wait_for("kv", "│S     │")
+    tmux.send("kv", "Escape")
 
 
 def closing_box_tells(tmux, counts, *notes):
@@ -50,7 +60,7 @@ def scenario_declaration_receipt(tmux, data):
     subprocess.run([FIXTURE, "--damaged-ident", origin, *BRUNO], check=True)
     status = started_window(tmux, data)
     authority_to_pick(tmux, origin, data)
-    all_marked(tmux, "│BRUNO BARROS", ANA[1], BRUNO[1])
+    run_listed(tmux, ANA[1], BRUNO[1])
     closing_box_tells(
         tmux, "Convertidos: 1   Já existente: 0   Não converter: 1",
         f"Arquivo {BRUNO[0]}-IRPF-A-2024-2023-ORIGI.DEC, linha 2, registro 16, campo Número "
@@ -79,7 +89,7 @@ def scenario_asset_list_nul(tmux, data):
     walk(tmux, ("M-F10", "Bens no formato TXT"), ("t", "Arquivo com todos os Bens"),
          (("Down", "Enter"), "Importação dos Bens buscando dados dos arquivos .TXT"))
     folders(tmux, origin, data)
-    all_marked(tmux, "│" + name, name)
+    run_listed(tmux, name)
     closing_box_tells(
         tmux, "Convertidos: 0   Já existente: 0   Não converter: 1",
         f"Arquivo Bens{cpf}.TXT, linha 1, campo 3 (Discriminação): texto com o byte 0x00, "
