@@ -21,53 +21,73 @@ namespace {
 
 using K = ColumnKind;
 
-constexpr ColumnLayout kTextColumns[] = {
-    {"CPF", 1, K::text},       {"I7_1", 2, K::decimal},      {"I7_2", 3, K::text},
-    {"I7_3", 4, K::loose},     {"I7_4", 5, K::loose},        {"I7_5", 6, K::decimal},
-    {"ENDEIMO", 7, K::text},   {"NUMIMO", 8, K::text},       {"COMPIMO", 9, K::text},
-    {"BAIRIMO", 10, K::text},  {"CEPIMO", 11, K::text},      {"MUNICIMO", 12, K::text},
-    {"UFIMO", 13, K::text},    {"I7_8", 14, K::text},        {"REG_IPTU", 15, K::text},
-    {"REG_NIRF", 16, K::text}, {"DATA_IMO", 17, K::slashed}, {"AREAIMO", 18, K::decimal},
-    {"UNIDADE", 19, K::text},  {"REGISTRO", 20, K::text},    {"MATRICU", 21, K::text},
-    {"LIVRORG", 22, K::text},  {"CARTORIO", 23, K::text},    {"RENAVAM", 24, K::text},
-    {"REG_BAR", 25, K::text},  {"REG_AVI", 26, K::text},     {"AGENCBAN", 27, K::text},
-    {"CONTABAN", 28, K::text}, {"DVBAN", 29, K::text},       {"CPF_CNPJ", 30, K::text}};
-constexpr DelimitedLayout kTextLayout{"BEM", '\t', 23, kTextColumns};
+// Each column with the name the list's layout gives it.
+constexpr ColumnLayout kTextColumns[] = {{"CPF", 1, K::text, "CPF"},
+                                         {"I7_1", 2, K::decimal, "Item"},
+                                         {"I7_2", 3, K::text, "Discriminação"},
+                                         {"I7_3", 4, K::loose, "Situação em 31/12 do ano anterior"},
+                                         {"I7_4", 5, K::loose, "Situação em 31/12 do ano-base"},
+                                         {"I7_5", 6, K::decimal, "Código do bem"},
+                                         {"ENDEIMO", 7, K::text, "Logradouro"},
+                                         {"NUMIMO", 8, K::text, "Número"},
+                                         {"COMPIMO", 9, K::text, "Complemento"},
+                                         {"BAIRIMO", 10, K::text, "Bairro"},
+                                         {"CEPIMO", 11, K::text, "CEP"},
+                                         {"MUNICIMO", 12, K::text, "Município"},
+                                         {"UFIMO", 13, K::text, "UF"},
+                                         {"I7_8", 14, K::text, "País"},
+                                         {"REG_IPTU", 15, K::text, "Inscrição municipal (IPTU)"},
+                                         {"REG_NIRF", 16, K::text, "NIRF"},
+                                         {"DATA_IMO", 17, K::slashed, "Data de aquisição"},
+                                         {"AREAIMO", 18, K::decimal, "Área total"},
+                                         {"UNIDADE", 19, K::text, "Unidade da área"},
+                                         {"REGISTRO", 20, K::text, "Registrado em cartório"},
+                                         {"MATRICU", 21, K::text, "Matrícula"},
+                                         {"LIVRORG", 22, K::text, "Registro (livro e folha)"},
+                                         {"CARTORIO", 23, K::text, "Nome do cartório"},
+                                         {"RENAVAM", 24, K::text, "RENAVAM"},
+                                         {"REG_BAR", 25, K::text, "Registro de embarcação"},
+                                         {"REG_AVI", 26, K::text, "Registro de aeronave ou banco"},
+                                         {"AGENCBAN", 27, K::text, "Agência"},
+                                         {"CONTABAN", 28, K::text, "Conta"},
+                                         {"DVBAN", 29, K::text, "Dígito verificador da conta"},
+                                         {"CPF_CNPJ", 30, K::text, "CPF/CNPJ"}};
+constexpr DelimitedLayout kTextLayout{"", '\t', 23, kTextColumns};
 
 // Amounts of the XML list are in Brazilian notation ("1.234,56"): kind decimal after the
 // thousands' dots are dropped.
 constexpr AssetAttribute kXml[] = {
-    {"CPF", {"CPF", 1, K::text}},
-    {"nItem", {"I7_1", 2, K::decimal}},
-    {"Discriminacao", {"I7_2", 3, K::text}},
-    {"ExercicioAnter", {"I7_3", 4, K::decimal}},
-    {"ExercicioAtual", {"I7_4", 5, K::decimal}},
-    {"codigo", {"I7_5", 6, K::decimal}},
-    {"logradouro", {"ENDEIMO", 7, K::text}},
-    {"numero", {"NUMIMO", 8, K::text}},
-    {"complemento", {"COMPIMO", 9, K::text}},
-    {"bairro", {"BAIRIMO", 10, K::text}},
-    {"cep", {"CEPIMO", 11, K::text}},
-    {"nomeMunicipio", {"MUNICIMO", 12, K::text}},
-    {"uf", {"UFIMO", 13, K::text}},
-    {"Codpais", {"I7_8", 14, K::text}},
-    {"NroIptu", {"REG_IPTU", 15, K::text}},
-    {"NIRF", {"REG_NIRF", 16, K::text}},
-    {"dataAquisicao", {"DATA_IMO", 17, K::slashed}},
-    {"areaTotal", {"AREAIMO", 18, K::decimal}},
-    {"Metros2", {"UNIDADE", 19, K::text}},
-    {"Registrado", {"REGISTRO", 20, K::text}},
-    {"Matricula", {"MATRICU", 21, K::text}},
-    {"Registro", {"LIVRORG", 22, K::text}},
-    {"nomeCartorio", {"CARTORIO", 23, K::text}},
-    {"Renavam", {"RENAVAM", 24, K::text}},
-    {"RegBarco", {"REG_BAR", 25, K::text}},
-    {"RegAviao", {"REG_AVI", 26, K::text}},
-    {"Banco", {"BANCO", 27, K::text}},
-    {"agencia", {"AGENCBAN", 28, K::text}},
-    {"conta", {"CONTABAN", 29, K::text}},
-    {"dvConta", {"DVBAN", 30, K::text}},
-    {"CnpjCPF", {"CPF_CNPJ", 31, K::text}},
+    {"CPF", {"CPF", 1, K::text, "CPF"}},
+    {"nItem", {"I7_1", 2, K::decimal, "Item"}},
+    {"Discriminacao", {"I7_2", 3, K::text, "Discriminação"}},
+    {"ExercicioAnter", {"I7_3", 4, K::decimal, "Situação em 31/12 do ano anterior"}},
+    {"ExercicioAtual", {"I7_4", 5, K::decimal, "Situação em 31/12 do ano-base"}},
+    {"codigo", {"I7_5", 6, K::decimal, "Código do bem"}},
+    {"logradouro", {"ENDEIMO", 7, K::text, "Logradouro"}},
+    {"numero", {"NUMIMO", 8, K::text, "Número"}},
+    {"complemento", {"COMPIMO", 9, K::text, "Complemento"}},
+    {"bairro", {"BAIRIMO", 10, K::text, "Bairro"}},
+    {"cep", {"CEPIMO", 11, K::text, "CEP"}},
+    {"nomeMunicipio", {"MUNICIMO", 12, K::text, "Município"}},
+    {"uf", {"UFIMO", 13, K::text, "UF"}},
+    {"Codpais", {"I7_8", 14, K::text, "País"}},
+    {"NroIptu", {"REG_IPTU", 15, K::text, "Inscrição municipal (IPTU)"}},
+    {"NIRF", {"REG_NIRF", 16, K::text, "NIRF"}},
+    {"dataAquisicao", {"DATA_IMO", 17, K::slashed, "Data de aquisição"}},
+    {"areaTotal", {"AREAIMO", 18, K::decimal, "Área total"}},
+    {"Metros2", {"UNIDADE", 19, K::text, "Unidade da área"}},
+    {"Registrado", {"REGISTRO", 20, K::text, "Registrado em cartório"}},
+    {"Matricula", {"MATRICU", 21, K::text, "Matrícula"}},
+    {"Registro", {"LIVRORG", 22, K::text, "Registro (livro e folha)"}},
+    {"nomeCartorio", {"CARTORIO", 23, K::text, "Nome do cartório"}},
+    {"Renavam", {"RENAVAM", 24, K::text, "RENAVAM"}},
+    {"RegBarco", {"REG_BAR", 25, K::text, "Registro de embarcação"}},
+    {"RegAviao", {"REG_AVI", 26, K::text, "Registro de aeronave"}},
+    {"Banco", {"BANCO", 27, K::text, "Banco"}},
+    {"agencia", {"AGENCBAN", 28, K::text, "Agência"}},
+    {"conta", {"CONTABAN", 29, K::text, "Conta"}},
+    {"dvConta", {"DVBAN", 30, K::text, "Dígito verificador da conta"}},
+    {"CnpjCPF", {"CPF_CNPJ", 31, K::text, "CPF/CNPJ"}},
 };
 
 struct AssetItem {
@@ -190,10 +210,11 @@ sys::Result<std::vector<AssetItem>> read_text(const std::string& path, const std
     if (line.empty()) break;
     std::vector<std::string> pieces = split_columns(line, '\t');
     if (pieces.size() < 2)
-      return delimited_fault(name, number, "BEM", cp1252("Texto em formato não previsto"));
+      return delimited_fault(name, number, kTextLayout.type,
+                             cp1252("Texto em formato não previsto"));
     pieces.erase(std::remove(pieces.begin(), pieces.end(), std::string(",")), pieces.end());
     auto read = read_columns(pieces, kTextLayout);
-    if (!read) return delimited_fault(name, number, "BEM", read.message());
+    if (!read) return delimited_fault(name, number, kTextLayout.type, read.message());
     AssetItem item;
     item.line = number;
     item.position = number;

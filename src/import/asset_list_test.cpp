@@ -199,15 +199,33 @@ TEST_F(AssetList, TheTextListOverwritesHisRowsAndReportsAnotherCpfsLines) {
         asset_line({{"CPF", kAna}, {"I7_2", "A"}}) + "\r\n" + "11144477735\t1\tCORTADA\r\n");
   ImportOutcome damaged = run("Bens11144477735.TXT", false);
   EXPECT_EQ(damaged.not_converted, 1);
-  EXPECT_NE(notes(damaged).find("Arquivo Bens11144477735.TXT, linha 2, registro BEM, campo 4 (I7_3)"
-                                ": a linha termina antes dele"),
+  EXPECT_NE(notes(damaged).find(
+                "Arquivo Bens11144477735.TXT, linha 2, campo 4 (Situação em 31/12 do ano anterior)"
+                ": a linha termina antes dele"),
             std::string::npos)
       << notes(damaged);
-  write("Bens11144477735.TXT", asset_line({{"CPF", kAna}, {"I7_4", "12x"}}) + "\r\n");
-  damaged = run("Bens11144477735.TXT", false);
-  EXPECT_NE(notes(damaged).find("linha 1, registro BEM, campo 5 (I7_4): valor com"),
-            std::string::npos)
-      << notes(damaged);
+  struct Case {
+    std::string line;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {asset_line({{"CPF", kAna}, {"I7_4", "12x"}}),
+       "linha 1, campo 5 (Situação em 31/12 do ano-base): valor com caracteres que não são "
+       "dígitos"},
+      // A NUL of a broken transfer is not dropped from the text: the list is refused.
+      {asset_line({{"CPF", kAna}, {"I7_2", std::string("VENDA\0DE GADO", 13)}}),
+       "linha 1, campo 3 (Discriminação): texto com o byte 0x00, que não é um caractere"},
+      {asset_line({{"CPF", kAna}, {"I7_2", "CASA"}, {"CARTORIO", "1\x01 OFICIO"}}),
+       "linha 1, campo 23 (Nome do cartório): texto com o byte 0x01"},
+  };
+  for (const Case& c : cases) {
+    write("Bens11144477735.TXT", c.line + "\r\n");
+    damaged = run("Bens11144477735.TXT", false);
+    EXPECT_EQ(damaged.not_converted, 1) << c.expected;
+    EXPECT_NE(notes(damaged).find(std::string("Arquivo Bens11144477735.TXT, ") + c.expected),
+              std::string::npos)
+        << notes(damaged);
+  }
   EXPECT_EQ(folder_files(), before);
 }
 

@@ -1023,7 +1023,7 @@ bool finish_declaration(Post& p, DeclarationCopies& c, const DeclarationPass& pa
   if (!pass.left_out.empty()) {
     std::string list;
     for (const std::string& t : pass.left_out) list += (list.empty() ? "" : ", ") + t;
-    p.notes.push_back(cp1252("Registros ainda não importados (não construído): ") + list);
+    p.notes.push_back(cp1252("Registros do arquivo que a importação não lê: ") + list);
   }
   return true;
 }
@@ -1378,7 +1378,7 @@ bool build_rows(Post& p, const AuthorityRecord& header, const AuthorityRecord& i
 bool save_under_note(const ImportNote& note, bool built, Notices& notices,
                      std::vector<std::string>& notes) {
   const bool noted = built && begin_import_note(note, notes);
-  if (noted && !save_tables(1, nullptr, notices, CopyOut::together)) built = false;
+  if (noted && !save_tables(2, nullptr, notices, CopyOut::together)) built = false;
   if (!noted) built = false;
   take(notes, notices);
   if (noted) end_import_note(note, built, notes);

@@ -582,12 +582,15 @@ TEST_F(AuthorityImport, ADamagedFileNamesItsFaultAndWritesNothing) {
   std::vector<std::string> out_of_order = whole;
   std::swap(out_of_order[2], out_of_order[3]);
   const Case cases[] = {
-      {"cut mid-line", cut_mid, "linha 4, registro 21, campo I1_4 (colunas 88-100): cortado"},
+      {"cut mid-line", cut_mid,
+       "linha 4, registro 21, campo Rendimentos recebidos (colunas 88-100): cortado"},
       {"no T9", no_trailer, "linha 16, registro T9"},
-      {"letter", letter, "linha 4, registro 21, campo I1_4 (colunas 88-100): valor com caracteres"},
+      {"letter", letter,
+       "linha 4, registro 21, campo Rendimentos recebidos (colunas 88-100): valor com caracteres"},
       {"bad date", bad_date,
-       "linha 4, registro 21, campo DT_LC (colunas 140-147): data impossível"},
-      {"order", out_of_order, "linha 4, registro 17, campo tipo (colunas 1-2): fora da ordem"},
+       "linha 4, registro 21, campo Data da saída (colunas 140-147): data impossível"},
+      {"order", out_of_order,
+       "linha 4, registro 17, campo Tipo do registro (colunas 1-2): fora da ordem"},
   };
   const auto before = folder_files();
   for (const Case& c : cases) {
@@ -793,14 +796,14 @@ TEST(AuthorityLayout, AFieldIsCheckedOnlyForTheCodesThatReadIt) {
        {{"CODE", "37"}},
        132,
        144,
-       "campo parcela não reembolsada (colunas 132-144): valor com caracteres"},
+       "campo Parcela não reembolsada (colunas 132-144): valor com caracteres"},
       {"26", {{"CODE", "37"}}, 119, 131, ""},
       {"84", {{"WHO", "T"}, {"TYPE", "1"}}, 117, 129, ""},
       {"84",
        {{"WHO", "T"}, {"TYPE", "10"}},
        117,
        129,
-       "campo segundo valor (colunas 117-129): valor com caracteres"},
+       "campo Segundo valor (colunas 117-129): valor com caracteres"},
       {"84", {{"WHO", "T"}, {"TYPE", "3"}}, 104, 116, ""},
       {"84",
        {{"WHO", "D"}, {"TYPE", "1"}},
@@ -813,10 +816,10 @@ TEST(AuthorityLayout, AFieldIsCheckedOnlyForTheCodesThatReadIt) {
        {{"MONTH", "12"}},
        432,
        444,
-       "campo prejuízo de dezembro das operações comuns (colunas 432-444)"},
-      {"40", {{"MONTH", "5"}}, 29, 41, "campo valor 2 das operações comuns (colunas 29-41)"},
+       "campo Prejuízo de dezembro das operações comuns (colunas 432-444)"},
+      {"40", {{"MONTH", "5"}}, 29, 41, "campo Valor 2 das operações comuns (colunas 29-41)"},
       {"23", {{"CODE", "99"}}, 18, 30, ""},
-      {"23", {{"CODE", "03"}}, 18, 30, "campo valor (colunas 18-30)"},
+      {"23", {{"CODE", "03"}}, 18, 30, "campo Valor (colunas 18-30)"},
   };
   for (const Case& c : cases) {
     std::string line = line_of(c.type, c.fields);
@@ -856,9 +859,11 @@ TEST_F(AuthorityImport, ANewTaxpayerStartsAtStatusOneWithLinesOfTen) {
   EXPECT_EQ(rows_of(9, kBruno).at(0).at("ESTATUS").as_number(), 3);
 }
 
-// Damaged data the import reads is refused by the field's kind, named by file, line and
-// field, and nothing is written: a receipt number with a letter, a name with a NUL or a
-// byte Windows leaves undefined, document numbers whose check digits are wrong.
+// Damaged data the import reads is refused by the field's kind, named by file, line, the
+// record as the line writes it (the header by its "IR") and the field as the form labels
+// it, and nothing is written: receipt numbers with a letter, texts with a NUL or a byte
+// Windows leaves undefined, document numbers whose check digits are wrong, an impossible
+// date, amounts with a letter.
 TEST_F(AuthorityImport, DamagedDataIsRefusedByTheKindOfItsField) {
   const std::vector<std::string> whole = declaration("2024");
   struct Case {
@@ -870,19 +875,32 @@ TEST_F(AuthorityImport, DamagedDataIsRefusedByTheKindOfItsField) {
   };
   const Case cases[] = {
       {"receipt", 0, 105, "X",
-       "linha 1, registro HD, campo número do recibo (colunas 102-111): "
+       "linha 1, registro IR, campo Número do recibo (colunas 102-111): "
        "número com caracteres que não são dígitos"},
       {"NUL", 1, 16, std::string(1, '\0'),
-       "linha 2, registro 16, campo NOMECONTR (colunas 14-66): "
+       "linha 2, registro 16, campo Nome (colunas 14-66): "
        "texto com o byte 0x00"},
       {"undefined", 1, 16, "\x81",
-       "linha 2, registro 16, campo NOMECONTR (colunas 14-66): "
+       "linha 2, registro 16, campo Nome (colunas 14-66): "
        "texto com o byte 0x81"},
       {"CPF", 1, 13, "9", "linha 2, registro 16, campo CPF (colunas 3-13): CPF com dígitos"},
       {"payer", 3, 27, "4",
        "linha 4, registro 21, campo CPF/CNPJ da fonte pagadora "
        "(colunas 14-27): CPF/CNPJ com dígitos verificadores errados"},
-      {"dependant", 6, 99, "6", "linha 7, registro 25, campo CPFDEPEN (colunas 89-99)"},
+      {"dependant", 6, 99, "6", "linha 7, registro 25, campo CPF do dependente (colunas 89-99)"},
+      {"receipt to rectify", 1, 395, "A",
+       "linha 2, registro 16, campo Número do recibo da declaração a retificar (colunas "
+       "392-403): número com caracteres que não são dígitos"},
+      {"dependant's birth", 6, 83, "3",
+       "linha 7, registro 25, campo Data de nascimento do dependente (colunas 81-88): data "
+       "impossível"},
+      {"asset NUL", 9, 25, std::string(1, '\0'),
+       "linha 10, registro 27, campo Discriminação (colunas 20-531): texto com o byte 0x00"},
+      {"asset value", 9, 540, "X",
+       "linha 10, registro 27, campo Situação em 31/12 do ano anterior (colunas 532-544): "
+       "valor com caracteres que não são dígitos"},
+      {"area", 9, 825, "X",
+       "linha 10, registro 27, campo Área total (colunas 822-830): valor com caracteres"},
   };
   const auto before = folder_files();
   for (const Case& c : cases) {

@@ -14,24 +14,17 @@
 namespace kv {
 namespace {
 
-sys::Failure column_fault(const ColumnLayout& c, std::string_view why) {
-  // The fields of a delimited line are counted, not its characters: "campo 8" is the
-  // eighth field.
-  return {cp1252("campo ") + std::to_string(c.column) + " (" +
-          cp1252(c.label.empty() ? c.name : c.label) + "): " + std::string(why)};
-}
-
 bool all_digits(std::string_view s) {
   for (char x : s)
     if (!is_digit(static_cast<unsigned char>(x))) return false;
   return true;
 }
 
-std::string without_controls(std::string_view s) {
-  std::string out;
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x20) out += c;
-  return out;
+// A text column as it stands, or the fault of a byte in it that is not a character.
+sys::Result<Value> text_column(const ColumnLayout& c, std::string_view raw) {
+  if (const std::string why = text_byte_fault(raw, false); !why.empty())
+    return column_fault(c, why);
+  return Value(c.kind == ColumnKind::plain ? ALLTRIM(CONVCAR(std::string(raw))) : std::string(raw));
 }
 
 double digits_number(std::string_view s) {
@@ -61,8 +54,8 @@ sys::Result<Value> read_date(const ColumnLayout& c, std::string_view s) {
 
 sys::Result<Value> read_column(const ColumnLayout& c, std::string_view raw) {
   switch (c.kind) {
-    case ColumnKind::text: return Value(without_controls(raw));
-    case ColumnKind::plain: return Value(ALLTRIM(CONVCAR(without_controls(raw))));
+    case ColumnKind::text:
+    case ColumnKind::plain: return text_column(c, raw);
     case ColumnKind::date:
     case ColumnKind::slashed: {
       const std::string s = ALLTRIM(raw);
@@ -105,6 +98,13 @@ sys::Result<Value> read_column(const ColumnLayout& c, std::string_view raw) {
 }
 
 }  // namespace
+
+sys::Failure column_fault(const ColumnLayout& c, std::string_view why) {
+  // The fields of a delimited line are counted, not its characters: "campo 8" is the
+  // eighth field.
+  return {cp1252("campo ") + std::to_string(c.column) + " (" + cp1252(c.label) +
+          "): " + std::string(why)};
+}
 
 sys::Result<Value> read_value(const ColumnLayout& column, std::string_view raw) {
   return read_column(column, raw);
@@ -171,8 +171,23 @@ sys::Result<DelimitedRecord> read_columns(const std::vector<std::string>& column
 
 sys::Failure delimited_fault(std::string_view file, int line, std::string_view type,
                              std::string_view why) {
+  const std::string record =
+      type.empty() ? std::string() : cp1252(", registro ") + std::string(type);
   return {cp1252("Arquivo ") + std::string(file) + cp1252(", linha ") + std::to_string(line) +
-          cp1252(", registro ") + std::string(type) + ", " + std::string(why)};
+          record + ", " + std::string(why)};
+}
+
+std::string text_byte_fault(std::string_view text, bool windows) {
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+    if (b < 0x20 || b == 0x7F || (windows && undefined)) {
+      static const char* hex = "0123456789ABCDEF";
+      return cp1252("texto com o byte 0x") + hex[b >> 4] + hex[b & 15] +
+             cp1252(", que não é um caractere");
+    }
+  }
+  return {};
 }
 
 sys::Result<std::vector<std::string>> file_lines(const std::string& path, std::string_view name) {

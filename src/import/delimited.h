@@ -2,8 +2,9 @@
 // monthly-tax text, the asset list, the payroll's FOLHA.TXT): each record type is one row
 // of a layout table (its fields: name, column counting from 1, kind); the reader walks it
 // to turn a line into a typed record, and the tests walk the same rows to write their
-// fixture lines. A line with fewer columns than its record needs, or a numeric column
-// holding anything but its digits, is a fault naming the record type and the field.
+// fixture lines. A line with fewer columns than its record needs, a numeric column
+// holding anything but its digits, or a text holding a control byte is a fault naming the
+// record type (when the file has types) and the field by its place and its label.
 #pragma once
 
 #include <span>
@@ -18,7 +19,8 @@
 
 namespace kv {
 
-// How a column is read. Texts lose their control bytes; an empty numeric column is 0.
+// How a column is read. A text holding a control byte (a NUL of a broken transfer) is a
+// fault; an empty numeric column is 0.
 enum class ColumnKind : char {
   text,     // kept as it is
   plain,    // through CONVCAR (accented letters to plain ones), trimmed
@@ -32,17 +34,17 @@ enum class ColumnKind : char {
 
 // A field of a line: its name (the year table's field it goes to, where it goes to one),
 // its place among the line's fields counting from 1 (the record type, when the file has
-// one, is field 1), its kind, and the name a message gives it where the layout's name is
-// only the reader's.
+// one, is field 1), its kind, and its label: the field's name as the file's layout or the
+// form shows it (UTF-8), the only name a refusal gives it.
 struct ColumnLayout {
   std::string_view name;
   int column;
   ColumnKind kind;
-  std::string_view label = {};
+  std::string_view label;
 };
 
 struct DelimitedLayout {
-  std::string_view type;
+  std::string_view type;  // the record type the line holds; empty for a file without types
   char separator;
   int required;  // a line with fewer columns is cut short
   std::span<const ColumnLayout> columns;
@@ -69,12 +71,20 @@ sys::Result<DelimitedRecord> read_delimited(std::string_view line, const Delimit
 sys::Result<DelimitedRecord> read_columns(const std::vector<std::string>& columns,
                                           const DelimitedLayout& layout);
 
+// The refusal of a column's value: "campo N (label): " + why.
+sys::Failure column_fault(const ColumnLayout& column, std::string_view why);
+
 // One value through its column's kind (a fault names the field and its place).
 sys::Result<Value> read_value(const ColumnLayout& column, std::string_view raw);
 
-// "Arquivo NAME, linha N, registro TYPE, " + why.
+// "Arquivo NAME, linha N, registro TYPE, " + why; without ", registro TYPE" for an empty
+// type (a file whose lines hold no record type).
 sys::Failure delimited_fault(std::string_view file, int line, std::string_view type,
                              std::string_view why);
+
+// What is wrong with a text an outside program wrote, or "": a control byte (a NUL of a
+// broken transfer) or, with `windows`, a byte that Windows-1252 leaves undefined.
+std::string text_byte_fault(std::string_view text, bool windows);
 
 // The lines of a file without their line ends; a failure when it cannot be read (its
 // code the system's error).

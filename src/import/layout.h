@@ -29,29 +29,30 @@ enum class FieldKind : char {
   document,            // a CPF or a CNPJ (11 or 14 digits) with its check digits; blanks: empty
 };
 
-// A field's columns; last < 0 reads up to the line's length less -last columns. A field
-// the records hold for some of their codes or types only is read, and checked, only for
-// those: `when` names the record's field that decides (a field of the same layout) and
-// `values` its values that have the field, separated by "|" (digits compare by their
-// number, "!" before the list: every value but those). An unread field is absent from the
-// record (nil).
+// A field's columns; last < 0 reads up to the line's length less -last columns. Its label
+// is the field's name as the declaration's form shows it (UTF-8), the name every refusal
+// of the field gives; `name` is the reader's and the poster's only. A field the records
+// hold for some of their codes or types only is read, and checked, only for those: `when`
+// names the record's field that decides (a field of the same layout) and `values` its
+// values that have the field, separated by "|" (digits compare by their number, "!"
+// before the list: every value but those). An unread field is absent from the record
+// (nil).
 struct FieldLayout {
   std::string_view name;
   int first;
   int last;
   FieldKind kind;
+  std::string_view label;
   std::string_view when = {};
   std::string_view values = {};
 };
 
 struct RecordLayout {
   std::string_view type;  // "16", "27", "RC"; "HD" is the header, the file's first line
+                          // (a refusal names a record by the type the line itself holds)
   std::span<const FieldLayout> fields;
 };
 
-// The field's name in a message to the user: the year table's field it goes to, or a
-// Portuguese description where the layout's own name is only the reader's.
-std::string field_label(const FieldLayout& field);
 // Whether the line's record has the field (its condition, when it has one, holds).
 bool field_present(const RecordLayout& layout, const FieldLayout& field, std::string_view line);
 
@@ -74,6 +75,7 @@ std::span<const RecordLayout> carne_leao_layouts();
 // year 2020, whose totals stand 13 columns further on) and the tax computation of the
 // older layout ("18") or the newer ("20").
 const RecordLayout* history_layout(std::string_view type);
+std::span<const RecordLayout> history_layouts();
 // The rural cash book's export or backup: "03" entries, "04" monthly totals, "07"
 // properties ("HD" its first line).
 const RecordLayout* cash_book_layout(std::string_view type);

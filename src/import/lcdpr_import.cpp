@@ -24,47 +24,62 @@ namespace {
 namespace fs = std::filesystem;
 using K = ColumnKind;
 
-constexpr ColumnLayout k0000[] = {
-    {"CPF", 4, K::text}, {"NOMECONTR", 5, K::plain}, {"INICIO", 9, K::date}, {"FIM", 10, K::date}};
-constexpr ColumnLayout k0010[] = {{"FORMA", 2, K::number}};
-constexpr ColumnLayout k0030[] = {{"ENDERECO", 2, K::text}, {"NUMERO", 3, K::text},
-                                  {"COMPLEM", 4, K::text},  {"BAIRRO", 5, K::text},
-                                  {"UF", 6, K::text},       {"CODCID", 7, K::text},
-                                  {"CEP", 8, K::text}};
-constexpr ColumnLayout k0040[] = {
-    {"I2R_00", 2, K::number},   {"PAIS", 3, K::text},      {"I2R_03", 5, K::text},
-    {"CAEPF", 6, K::text},      {"INSCR_ES", 7, K::text},  {"I2R_01", 8, K::plain},
-    {"I2R_06", 9, K::plain},    {"NUM_IMR", 10, K::text},  {"COMP_IMR", 11, K::text},
-    {"DISTR_IMR", 12, K::text}, {"UF_IMR", 13, K::text},   {"CODM_IMR", 14, K::text},
-    {"CEP_IMR", 15, K::number}, {"I2R_05", 16, K::number}, {"I2R_04", 17, K::cents}};
-constexpr ColumnLayout k0045[] = {{"I2R_00", 2, K::number},
-                                  {"TIPO_CONTR", 3, K::number},
-                                  {"CPFPJ_CONT", 4, K::text},
-                                  {"NOME_CONTR", 5, K::plain},
-                                  {"PERC_CONTR", 6, K::cents}};
-constexpr ColumnLayout k0050[] = {{"COD_CONTA", 2, K::number},
-                                  {"NRO_BANCO", 4, K::number},
-                                  {"NOM_BANCO", 5, K::plain},
-                                  {"NRO_AGENC", 6, K::number},
-                                  {"NRO_CONTA", 7, K::number}};
-constexpr ColumnLayout kQ100[] = {{"DT_LC", 2, K::date},
-                                  {"NROIMO", 3, K::number},
-                                  {"COD_CONTA", 4, K::number},
-                                  {"NUM_DOC", 5, K::text},
-                                  {"TIPODOC", 6, K::number},
-                                  {"DESCR", 7, K::text},
-                                  {"ID_PARTIC", 8, K::text},
-                                  {"TIPO", 9, K::number},
-                                  {"ENTRADA", 10, K::cents, "valor da entrada"},
-                                  {"SAIDA", 11, K::cents, "valor da saída"}};
-constexpr ColumnLayout kQ200[] = {{"MES", 2, K::text, "mês"},
-                                  {"ENTRADA", 3, K::cents, "total das entradas"},
-                                  {"SAIDA", 4, K::cents, "total das saídas"}};
-constexpr ColumnLayout k9999[] = {{"NOME_CONT", 2, K::text},
-                                  {"CPFCNPJ_CO", 3, K::text},
-                                  {"CRC_CONT", 4, K::text},
-                                  {"EMAIL_CONT", 5, K::text},
-                                  {"FONE_CONT", 6, K::text}};
+// Each field with the name the LCDPR's layout gives it.
+constexpr ColumnLayout k0000[] = {{"CPF", 4, K::text, "CPF"},
+                                  {"NOMECONTR", 5, K::plain, "Nome"},
+                                  {"INICIO", 9, K::date, "Data inicial"},
+                                  {"FIM", 10, K::date, "Data final"}};
+constexpr ColumnLayout k0010[] = {{"FORMA", 2, K::number, "Forma de apuração"}};
+constexpr ColumnLayout k0030[] = {{"ENDERECO", 2, K::text, "Endereço"},
+                                  {"NUMERO", 3, K::text, "Número"},
+                                  {"COMPLEM", 4, K::text, "Complemento"},
+                                  {"BAIRRO", 5, K::text, "Bairro"},
+                                  {"UF", 6, K::text, "UF"},
+                                  {"CODCID", 7, K::text, "Código do município"},
+                                  {"CEP", 8, K::text, "CEP"}};
+constexpr ColumnLayout k0040[] = {{"I2R_00", 2, K::number, "Código do imóvel"},
+                                  {"PAIS", 3, K::text, "País"},
+                                  {"I2R_03", 5, K::text, "CAFIR"},
+                                  {"CAEPF", 6, K::text, "CAEPF"},
+                                  {"INSCR_ES", 7, K::text, "Inscrição estadual"},
+                                  {"I2R_01", 8, K::plain, "Nome do imóvel"},
+                                  {"I2R_06", 9, K::plain, "Endereço do imóvel"},
+                                  {"NUM_IMR", 10, K::text, "Número do imóvel"},
+                                  {"COMP_IMR", 11, K::text, "Complemento do imóvel"},
+                                  {"DISTR_IMR", 12, K::text, "Bairro do imóvel"},
+                                  {"UF_IMR", 13, K::text, "UF do imóvel"},
+                                  {"CODM_IMR", 14, K::text, "Código do município do imóvel"},
+                                  {"CEP_IMR", 15, K::number, "CEP do imóvel"},
+                                  {"I2R_05", 16, K::number, "Tipo de exploração"},
+                                  {"I2R_04", 17, K::cents, "Participação"}};
+constexpr ColumnLayout k0045[] = {{"I2R_00", 2, K::number, "Código do imóvel"},
+                                  {"TIPO_CONTR", 3, K::number, "Tipo de contraparte"},
+                                  {"CPFPJ_CONT", 4, K::text, "CPF/CNPJ da contraparte"},
+                                  {"NOME_CONTR", 5, K::plain, "Nome da contraparte"},
+                                  {"PERC_CONTR", 6, K::cents, "Participação da contraparte"}};
+constexpr ColumnLayout k0050[] = {{"COD_CONTA", 2, K::number, "Código da conta"},
+                                  {"NRO_BANCO", 4, K::number, "Banco"},
+                                  {"NOM_BANCO", 5, K::plain, "Nome do banco"},
+                                  {"NRO_AGENC", 6, K::number, "Agência"},
+                                  {"NRO_CONTA", 7, K::number, "Número da conta"}};
+constexpr ColumnLayout kQ100[] = {{"DT_LC", 2, K::date, "Data"},
+                                  {"NROIMO", 3, K::number, "Código do imóvel"},
+                                  {"COD_CONTA", 4, K::number, "Código da conta"},
+                                  {"NUM_DOC", 5, K::text, "Número do documento"},
+                                  {"TIPODOC", 6, K::number, "Tipo do documento"},
+                                  {"DESCR", 7, K::text, "Histórico"},
+                                  {"ID_PARTIC", 8, K::text, "CPF/CNPJ do participante"},
+                                  {"TIPO", 9, K::number, "Tipo do lançamento"},
+                                  {"ENTRADA", 10, K::cents, "Valor de entrada"},
+                                  {"SAIDA", 11, K::cents, "Valor de saída"}};
+constexpr ColumnLayout kQ200[] = {{"MES", 2, K::text, "Mês"},
+                                  {"ENTRADA", 3, K::cents, "Total de entradas"},
+                                  {"SAIDA", 4, K::cents, "Total de saídas"}};
+constexpr ColumnLayout k9999[] = {{"NOME_CONT", 2, K::text, "Nome do contador"},
+                                  {"CPFCNPJ_CO", 3, K::text, "CPF/CNPJ do contador"},
+                                  {"CRC_CONT", 4, K::text, "CRC do contador"},
+                                  {"EMAIL_CONT", 5, K::text, "E-mail"},
+                                  {"FONE_CONT", 6, K::text, "Telefone"}};
 
 constexpr DelimitedLayout kLayouts[] = {
     {"0000", '|', 10, k0000}, {"0010", '|', 2, k0010}, {"0030", '|', 8, k0030},
@@ -81,7 +96,7 @@ int rank(std::string_view type) {
   return at == ranks.end() ? -1 : at->second;
 }
 
-const sys::Failure kTypeField{cp1252("campo 1 (tipo do registro): ")};
+const sys::Failure kTypeField{cp1252("campo 1 (Tipo do registro): ")};
 
 // The whole file read through the layouts, or the one fault that stops it.
 sys::Result<std::vector<DelimitedRecord>> read_lcdpr(const std::string& path,
@@ -118,7 +133,8 @@ sys::Result<std::vector<DelimitedRecord>> read_lcdpr(const std::string& path,
     if (type == "Q200") {
       const std::string month = LEFT(record.text("MES"), 2);
       if (month.size() != 2 || VAL(month) < 1 || VAL(month) > 12)
-        return delimited_fault(name, number, type, cp1252("campo 2 (mês): mês impossível"));
+        return delimited_fault(name, number, type,
+                               column_fault(kQ200[0], cp1252("mês impossível")).message);
     }
     records.push_back(std::move(record));
   }
@@ -357,6 +373,8 @@ bool post_records(Declaration& d, const std::vector<DelimitedRecord>& records,
 }
 
 }  // namespace
+
+std::span<const DelimitedLayout> lcdpr_layouts() { return kLayouts; }
 
 const DelimitedLayout* lcdpr_layout(std::string_view type) {
   for (const DelimitedLayout& l : kLayouts)

@@ -16,8 +16,9 @@
 
 namespace kv {
 
-// The record layout of a record type of the file.
+// The record layout of a record type of the file, and all of them.
 const DelimitedLayout* lcdpr_layout(std::string_view type);
+std::span<const DelimitedLayout> lcdpr_layouts();
 
 // The LCDPR files of the origin folder (".txt" whose upper-cased name contains "LCDPR"),
 // each with the taxpayer and the year of its "0000" record; a failure carries the

@@ -108,10 +108,12 @@ TEST(LcdprLayout, EveryRecordTypeReadsBackWhatItsLayoutWrote) {
   // A line cut short names the first field it lacks; a letter in an amount its field.
   auto cut = read_delimited("Q100|15012023|001|001", *lcdpr_layout("Q100"));
   ASSERT_FALSE(cut);
-  EXPECT_NE(cut.message().find("campo 5 (NUM_DOC)"), std::string::npos) << cut.message();
+  EXPECT_NE(utf8_from_cp1252(cut.message()).find("campo 5 (Número do documento)"),
+            std::string::npos)
+      << utf8_from_cp1252(cut.message());
   auto letter = read_delimited(lcdpr_line("Q200", {{"SAIDA", "12X4"}}), *lcdpr_layout("Q200"));
   ASSERT_FALSE(letter);
-  EXPECT_NE(utf8_from_cp1252(letter.message()).find("campo 4 (total das saídas)"),
+  EXPECT_NE(utf8_from_cp1252(letter.message()).find("campo 4 (Total de saídas)"),
             std::string::npos);
 }
 
@@ -311,16 +313,25 @@ TEST_F(LcdprImport, ADamagedFileNamesItsFaultAndWritesNothing) {
   std::swap(order[6], order[7]);
   std::vector<std::string> start = whole;
   start.erase(start.begin() + 1);
+  // A NUL in an entry's description (a broken transfer) is refused, not dropped.
+  std::vector<std::string> nul = whole;
+  std::vector<std::string> entry = split_columns(nul[7], '|');
+  entry[6].insert(entry[6].size() / 2, 1, '\0');
+  nul[7].clear();
+  for (std::size_t i = 0; i < entry.size(); ++i) nul[7] += (i ? "|" : "") + entry[i];
   const Case cases[] = {
       {"cut mid-line", cut_mid,
-       "linha 9, registro Q100, campo 8 (ID_PARTIC): a linha termina antes dele"},
+       "linha 9, registro Q100, campo 8 (CPF/CNPJ do participante): a linha termina antes dele"},
       {"no 9999", no_end, "linha 25, registro 9999"},
       {"letter", letter,
-       "linha 13, registro Q200, campo 3 (total das entradas): valor com caracteres"},
-      {"bad date", bad_date, "linha 8, registro Q100, campo 2 (DT_LC): data impossível"},
-      {"order", order, "linha 8, registro 0050, campo 1 (tipo do registro): fora da ordem"},
+       "linha 13, registro Q200, campo 3 (Total de entradas): valor com caracteres"},
+      {"bad date", bad_date, "linha 8, registro Q100, campo 2 (Data): data impossível"},
+      {"order", order, "linha 8, registro 0050, campo 1 (Tipo do registro): fora da ordem"},
       {"start", start,
-       "linha 2, registro 0030, campo 1 (tipo do registro): no lugar do registro 0010"},
+       "linha 2, registro 0030, campo 1 (Tipo do registro): no lugar do registro 0010"},
+      {"NUL", nul,
+       "linha 8, registro Q100, campo 7 (Histórico): texto com o byte 0x00, que não é um "
+       "caractere"},
   };
   const auto before = folder_files();
   for (const Case& c : cases) {

@@ -26,9 +26,11 @@ namespace {
 namespace fs = std::filesystem;
 using K = ColumnKind;
 
-constexpr ColumnLayout kLeaoColumns[] = {
-    {"MES", 1, K::number}, {"I1_2", 2, K::plain}, {"I1_3", 3, K::text}, {"VALOR", 4, K::loose}};
-constexpr DelimitedLayout kLeao{"LEAO", ';', 4, kLeaoColumns};
+constexpr ColumnLayout kLeaoColumns[] = {{"MES", 1, K::number, "Mês"},
+                                         {"I1_2", 2, K::plain, "Nome do pagador"},
+                                         {"I1_3", 3, K::text, "CPF do pagador"},
+                                         {"VALOR", 4, K::loose, "Valor"}};
+constexpr DelimitedLayout kLeao{"", ';', 4, kLeaoColumns};
 
 std::string punctuated(const std::string& digits) {
   return digits.empty() ? std::string() : ALLTRIM(contaponto(digits).text);
@@ -59,10 +61,11 @@ sys::Result<std::vector<LeaoLine>> read_leao(const std::string& path, const std:
     ++number;
     if (line.empty() || LEFT(line, 2) == "99") break;
     auto read = read_delimited(line, kLeao);
-    if (!read) return delimited_fault(name, number, "LEAO", read.message());
+    if (!read) return delimited_fault(name, number, kLeao.type, read.message());
     const int month = static_cast<int>(read->number("MES"));
     if (month < 1 || month > 12)
-      return delimited_fault(name, number, "LEAO", cp1252("campo 1 (mês): mês impossível"));
+      return delimited_fault(name, number, kLeao.type,
+                             column_fault(kLeaoColumns[0], cp1252("mês impossível")).message);
     out.push_back(
         {month, read->text("I1_2"), LEFT(ALLTRIM(read->text("I1_3")), 11), read->number("VALOR")});
   }
@@ -342,7 +345,7 @@ sys::Result<StatementHeader> read_income_statement(const std::string& path,
   h.company = attr("NomeEmpresarial");
   h.cpf = attr("CPF");
   h.name = attr("NomeCompleto");
-  const ColumnLayout value_column{"Valor", 1, K::loose};
+  const ColumnLayout value_column{"Valor", 1, K::loose, "Valor"};
   for (int n = 1; n <= 15; ++n) {
     const std::string description = ALLTRIM(CONVCAR(attr("Descr")));
     const std::size_t at = static_cast<std::size_t>(rest.data() - text.data());

@@ -146,12 +146,12 @@ TEST_F(OutsideFiles, MonthlyTaxLinesBecomeIncomeFromIndividualsInTheirMonths) {
       leao_line({{"MES", "01"}, {"I1_2", "A"}, {"I1_3", "52998224725"}, {"VALOR", "100,00"}});
   const Case cases[] = {
       {"letter", good + "\r\n" + leao_line({{"MES", "02"}, {"VALOR", "1O0,00"}}) + "\r\n",
-       "Arquivo 11144477735Leao.txt, linha 2, registro LEAO, campo 4 (VALOR): valor com"},
+       "Arquivo 11144477735Leao.txt, linha 2, campo 4 (Valor): valor com"},
       {"cut", good + "\r\n02;B;529\r\n",
-       "Arquivo 11144477735Leao.txt, linha 2, registro LEAO, campo 4 (VALOR): a linha "
+       "Arquivo 11144477735Leao.txt, linha 2, campo 4 (Valor): a linha "
        "termina antes dele"},
       {"month", good + "\r\n" + leao_line({{"MES", "13"}, {"VALOR", "1"}}) + "\r\n",
-       "linha 2, registro LEAO, campo 1 (mês): mês impossível"},
+       "linha 2, campo 1 (Mês): mês impossível"},
       {"empty", "", "Arquivo vazio!"},
       {"no months", "ABC\r\n", "Arquivo com conteúdo fora do padrão"},
   };

@@ -105,7 +105,7 @@ bool post_taxpayer(const std::string& cpf, const std::string& name,
   d.put("CPF", Value(cpf));
   if (!registered) d.put("NOMECONTR", Value(name));
   bool built = build(d, notes);
-  if (built && !save_tables(1, nullptr, notices)) built = false;
+  if (built && !save_tables(2, nullptr, notices)) built = false;
   take(notes, notices);
   if (!built) {
     if (d.held()) release_hold();

@@ -21,48 +21,38 @@ namespace {
 namespace fs = std::filesystem;
 using K = ColumnKind;
 
-constexpr ColumnLayout kColumns[] = {
-    {"CPF", 1, K::text},           {"NOMECONTR", 2, K::plain},    {"NOMEFONTE", 3, K::plain},
-    {"CNPJFONTE", 4, K::text},     {"RENDIMENT", 5, K::decimal},  {"PREVOFICA", 6, K::decimal},
-    {"PREVPRIVA", 7, K::decimal},  {"PENSAOPAG", 8, K::decimal},  {"IRRETIDO", 9, K::decimal},
-    {"ISENTOAPO", 10, K::decimal}, {"DIARIAS", 11, K::decimal},   {"PENSAOREC", 12, K::decimal},
-    {"LUCRODIV", 13, K::decimal},  {"SOCIO", 14, K::decimal},     {"IDENIZA", 15, K::decimal},
-    {"DECIMO3RO", 16, K::decimal}, {"COMPLENTA", 17, K::plain},   {"OUTROS", 18, K::plain},
-    {"OUTROSEXC", 19, K::plain},   {"VALOUTRO", 20, K::decimal},  {"VALOUTRE", 21, K::decimal},
-    {"IRRF13", 22, K::decimal},    {"VALRENRRA", 23, K::decimal}, {"VALACAO", 24, K::decimal},
-    {"VALPRERRA", 25, K::decimal}, {"VALPENRRA", 26, K::decimal}, {"VALIRFRRA", 27, K::decimal},
-    {"VALMOLRRA", 28, K::decimal}, {"QTDMES", 29, K::decimal}};
-constexpr DelimitedLayout kLayout{"FOLHA", ',', 29, kColumns};
-
-constexpr std::string_view kLabels[] = {"Cpf do contribuinte",
-                                        "Nome contribuinte",
-                                        "Nome fonte pagadora",
-                                        "Cnpj fonte pagadora",
-                                        "Rendimentos",
-                                        "Previdencia Oficial",
-                                        "Previdencia Privada",
-                                        "Pensao paga",
-                                        "Imposto Retido fonte",
-                                        "Aposentad. 65 anos",
-                                        "Diarias",
-                                        "Aposen. molestia",
-                                        "Lucro e Dividendo",
-                                        "Socio",
-                                        "Indenizacao/PDV",
-                                        "13ro salario",
-                                        "Complemento",
-                                        "Desc. outros isento",
-                                        "Desc. outros t.fonte",
-                                        "Valor outros isentos",
-                                        "Valor outros t.fonte",
-                                        "IR sobre o 13ro",
-                                        "Rendimento no RRA",
-                                        "Acao p/ receber RRA",
-                                        "Previdencia no RRA",
-                                        "Pensao paga RRA",
-                                        "IR retido RRA",
-                                        "Molestia Grave RRA",
-                                        "Quant.de meses RRA"};
+// Each column with the name the layout box gives it (payroll_layout_lines), which is
+// the name its refusal gives it.
+constexpr ColumnLayout kColumns[] = {{"CPF", 1, K::text, "Cpf do contribuinte"},
+                                     {"NOMECONTR", 2, K::plain, "Nome contribuinte"},
+                                     {"NOMEFONTE", 3, K::plain, "Nome fonte pagadora"},
+                                     {"CNPJFONTE", 4, K::text, "Cnpj fonte pagadora"},
+                                     {"RENDIMENT", 5, K::decimal, "Rendimentos"},
+                                     {"PREVOFICA", 6, K::decimal, "Previdencia Oficial"},
+                                     {"PREVPRIVA", 7, K::decimal, "Previdencia Privada"},
+                                     {"PENSAOPAG", 8, K::decimal, "Pensao paga"},
+                                     {"IRRETIDO", 9, K::decimal, "Imposto Retido fonte"},
+                                     {"ISENTOAPO", 10, K::decimal, "Aposentad. 65 anos"},
+                                     {"DIARIAS", 11, K::decimal, "Diarias"},
+                                     {"PENSAOREC", 12, K::decimal, "Aposen. molestia"},
+                                     {"LUCRODIV", 13, K::decimal, "Lucro e Dividendo"},
+                                     {"SOCIO", 14, K::decimal, "Socio"},
+                                     {"IDENIZA", 15, K::decimal, "Indenizacao/PDV"},
+                                     {"DECIMO3RO", 16, K::decimal, "13ro salario"},
+                                     {"COMPLENTA", 17, K::plain, "Complemento"},
+                                     {"OUTROS", 18, K::plain, "Desc. outros isento"},
+                                     {"OUTROSEXC", 19, K::plain, "Desc. outros t.fonte"},
+                                     {"VALOUTRO", 20, K::decimal, "Valor outros isentos"},
+                                     {"VALOUTRE", 21, K::decimal, "Valor outros t.fonte"},
+                                     {"IRRF13", 22, K::decimal, "IR sobre o 13ro"},
+                                     {"VALRENRRA", 23, K::decimal, "Rendimento no RRA"},
+                                     {"VALACAO", 24, K::decimal, "Acao p/ receber RRA"},
+                                     {"VALPRERRA", 25, K::decimal, "Previdencia no RRA"},
+                                     {"VALPENRRA", 26, K::decimal, "Pensao paga RRA"},
+                                     {"VALIRFRRA", 27, K::decimal, "IR retido RRA"},
+                                     {"VALMOLRRA", 28, K::decimal, "Molestia Grave RRA"},
+                                     {"QTDMES", 29, K::decimal, "Quant.de meses RRA"}};
+constexpr DelimitedLayout kLayout{"", ',', 29, kColumns};
 
 // The file's name inside the folder, whatever its case.
 std::string payroll_file(const std::string& folder) {
@@ -218,14 +208,14 @@ const DelimitedLayout& payroll_layout() { return kLayout; }
 std::vector<std::string> payroll_layout_lines() {
   std::vector<std::string> lines = {"Conteudo            Tipo tamanho", std::string(32, '-')};
   const TableDef* def = table_structure(table::payroll_statements);
-  for (std::size_t i = 0; def && i < def->fields.size() && i < std::size(kLabels); ++i) {
+  for (std::size_t i = 0; def && i < def->fields.size() && i < std::size(kColumns); ++i) {
     const auto& f = def->fields[i];
     std::string kind;
     if (f.type == 'N')
       kind = f.decimals == 1 ? "N      5,1 " : "N     12,2 ";
     else
       kind = "C     " + PADR(std::to_string(f.width), 5);
-    lines.push_back(PADR(std::string(kLabels[i]), 21) + kind);
+    lines.push_back(PADR(std::string(kColumns[i].label), 21) + kind);
   }
   return lines;
 }
@@ -264,7 +254,7 @@ sys::Result<int> import_payroll_file(const std::string& folder) {
     ++number;
     if (ALLTRIM(line).empty()) continue;
     auto read = read_columns(split_quoted(line), kLayout);
-    if (!read) return delimited_fault("FOLHA.TXT", number, "FOLHA", read.message());
+    if (!read) return delimited_fault("FOLHA.TXT", number, kLayout.type, read.message());
     records.push_back(std::move(read).value());
   }
   CatalogueTable table(63, CatalogueTable::exclusive);

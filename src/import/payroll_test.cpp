@@ -139,10 +139,15 @@ TEST_F(Payroll, FolhaTxtFillsTheTableAndADamagedCopyLeavesItAsItWas) {
   cut = cut.substr(0, cut.find(",\"\""));
   const Case cases[] = {
       {"letter", folha_line({{"CPF", kAna}, {"RENDIMENT", "5O0"}}),
-       "Arquivo FOLHA.TXT, linha 2, registro FOLHA, campo 5 (RENDIMENT): valor com"},
+       "Arquivo FOLHA.TXT, linha 2, campo 5 (Rendimentos): valor com"},
       {"cut", cut,
-       "Arquivo FOLHA.TXT, linha 2, registro FOLHA, campo 17 (COMPLENTA): a "
+       "Arquivo FOLHA.TXT, linha 2, campo 17 (Complemento): a "
        "linha termina antes dele"},
+      // The field is named as the layout box shows it.
+      {"other exclusive", folha_line({{"CPF", kAna}, {"VALOUTRE", "1O0"}}),
+       "Arquivo FOLHA.TXT, linha 2, campo 21 (Valor outros t.fonte): valor com"},
+      {"NUL", folha_line({{"CPF", kAna}, {"OUTROSEXC", std::string("BOLSA\0ATLETA", 12)}}),
+       "Arquivo FOLHA.TXT, linha 2, campo 19 (Desc. outros t.fonte): texto com o byte 0x00"},
   };
   for (const Case& c : cases) {
     write_folha({three()[0], c.bad, three()[2]});

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "import/delimited.h"
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
@@ -21,7 +22,7 @@ std::string columns_text(const FieldLayout& f) {
 }
 
 sys::Failure field_fault(const FieldLayout& f, std::string_view why) {
-  return {cp1252("campo ") + cp1252(field_label(f)) + cp1252(" (colunas ") + columns_text(f) +
+  return {cp1252("campo ") + cp1252(f.label) + cp1252(" (colunas ") + columns_text(f) +
           "): " + std::string(why)};
 }
 
@@ -45,21 +46,6 @@ std::string text_columns(std::string_view line, int first, int last) {
                                                    static_cast<std::size_t>(width)))
                          : std::string();
   return PADR(part, width);
-}
-
-// What is wrong with a text the authority's program wrote, or "": a control byte (a NUL
-// of a broken transfer) or, in a Windows text, a byte that code page leaves undefined.
-std::string text_fault(std::string_view s, bool windows) {
-  for (char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
-    if (b < 0x20 || b == 0x7F || (windows && undefined)) {
-      static const char* hex = "0123456789ABCDEF";
-      return cp1252("texto com o byte 0x") + hex[b >> 4] + hex[b & 15] +
-             cp1252(", que não é um caractere");
-    }
-  }
-  return {};
 }
 
 // What is wrong with a document number's digits (blank is no number), or "".
@@ -114,7 +100,8 @@ sys::Result<AuthorityRecord> read_record(std::string_view line, const RecordLayo
     if (f.kind == FieldKind::text || f.kind == FieldKind::dos_text) {
       const int last = f.last < 0 ? length + f.last : f.last;
       std::string value = last >= f.first ? text_columns(line, f.first, last) : std::string();
-      if (const std::string why = text_fault(value, f.kind == FieldKind::dos_text); !why.empty())
+      if (const std::string why = text_byte_fault(value, f.kind == FieldKind::dos_text);
+          !why.empty())
         return field_fault(f, why);
       if (f.kind == FieldKind::dos_text)
         value = PADR(AJUS_CAR(value), static_cast<int>(value.size()));
@@ -195,7 +182,7 @@ sys::Result<std::vector<AuthorityRecord>> read_authority_file(const std::string&
   int number = 0;
   std::string previous;
   bool ended = false;
-  const sys::Failure type_fault = {cp1252("campo tipo (colunas 1-2): ")};
+  const sys::Failure type_fault = {cp1252("campo Tipo do registro (colunas 1-2): ")};
   const bool ordered = form == FileForm::declaration || form == FileForm::prefilled;
   const int header_lines = form == FileForm::prefilled ? 2 : ordered ? 1 : 0;
   while (std::getline(in, line)) {
@@ -235,7 +222,8 @@ sys::Result<std::vector<AuthorityRecord>> read_authority_file(const std::string&
     AuthorityRecord record;
     if (layout) {
       sys::Result<AuthorityRecord> read = read_record(line, *layout);
-      if (!read) return fault(number, type, read.message());
+      // The record is named as the line writes it: a header by its first two characters.
+      if (!read) return fault(number, LEFT(line, 2), read.message());
       record = std::move(read).value();
     }
     record.type = type;

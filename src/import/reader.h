@@ -5,8 +5,10 @@
 // A declaration file is its header, then records whose types come in ascending order,
 // ending with "T9". A numeric field (amount, date, count) holding anything but digits
 // or cut short by the line's end, an impossible date, a type out of order or a file that
-// ends without "T9" is a fault naming the file, the line, the record type and the field.
-// A text cut short reads as blanks; control bytes in texts are dropped. A companion has
+// ends without "T9" is a fault naming the file, the line, the record type as the line
+// writes it (a header by its first two characters) and the field by its form's label and
+// columns. A text cut short reads as blanks; a text holding a control byte, or a receipt
+// number or document holding anything but digits, is a fault as well. A companion has
 // no header and no order, and ends at "TC" or at its end. A pre-filled declaration has
 // two header lines. The carnê-leão and cash-book exports have their own records, in
 // no order checked, to their end.

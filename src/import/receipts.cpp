@@ -300,7 +300,7 @@ sys::Result<dbf::RowWrite> history_row(const fs::path& path) {
   };
   const std::string base_year = SUBSTR(lines[0], 9, 4);
   auto header = read_record(lines[0], *history_layout(base_year == "2020" ? "HD2020" : "HD"));
-  if (!header) return fault(0, "HD", header.message());
+  if (!header) return fault(0, LEFT(lines[0], 2), header.message());
   // Every field starts empty: what a file does not give is not taken from the one before.
   dbf::RowWrite row;
   for (const char* f : {"TOTIMPOS", "BASECALC", "ABATIMEN", "ALIQEFET", "BENSANA", "BENSBASE",

@@ -181,14 +181,16 @@ TEST_F(Receipts, TheHistoryOfABaseYearGoesIntoItsTable) {
   using test::line_of;
   const auto history = [](const char* year, const char* cpf, const char* name, const char* result,
                           double paid) {
-    return line_of(history_layout(std::string(year) == "2020" ? "HD2020" : "HD"),
-                   {{"ANOBASE", year},
-                    {"CPF", cpf},
-                    {"NOMECONTR", name},
-                    {"COMPLETA", "S"},
-                    {"RESULTAD", result},
-                    {"TOTRTRIB", cents(50000)},
-                    {"TOTPAGTO", cents(paid)}});
+    // The header begins with the program's name, as the authority's program writes it.
+    return "IRPF" + line_of(history_layout(std::string(year) == "2020" ? "HD2020" : "HD"),
+                            {{"ANOBASE", year},
+                             {"CPF", cpf},
+                             {"NOMECONTR", name},
+                             {"COMPLETA", "S"},
+                             {"RESULTAD", result},
+                             {"TOTRTRIB", cents(50000)},
+                             {"TOTPAGTO", cents(paid)}})
+                        .substr(4);
   };
   const fs::path y2023 = root / "RFB" / "IRPF2023" / "TRANSMITIDAS";
   const fs::path y2020 = root / "RFB" / "IRPF2020" / "TRANSMITIDAS";
@@ -244,8 +246,8 @@ TEST_F(Receipts, TheHistoryOfABaseYearGoesIntoItsTable) {
     ASSERT_TRUE(stored) << run;
     EXPECT_EQ(*stored, 3) << run;
     EXPECT_NE(last_box(" ").find("Buscado dados de    3 contribuintes do anobase 2023 Arquivo "
-                                 "86288366757-2023.DEC, linha 1, registro HD, campo TOTRTRIB "
-                                 "(colunas 683-695)"),
+                                 "86288366757-2023.DEC, linha 1, registro IR, campo Total de "
+                                 "rendimentos tributáveis (colunas 683-695)"),
               std::string::npos)
         << last_box("|");
   }

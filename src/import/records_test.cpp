@@ -585,19 +585,21 @@ TEST_F(AuthorityFiles, DamagedFilesOfEachFormNameTheirFaultAndWriteNothing) {
   };
   const Case cases[] = {
       {2, "GANHOS.DEC", letter,
-       "linha 3, registro 61, campo VAL_ALI (colunas 556-568): valor com caracteres"},
-      {2, "GANHOS.DEC", bad_date, "linha 3, registro 61, campo DATA_ADQ (colunas 410-417): data"},
-      {2, "GANHOS.DEC", cut, "linha 5, registro 62, campo VAL_ALI (colunas 319-331): cortado"},
+       "linha 3, registro 61, campo Valor da alienação (colunas 556-568): valor com caracteres"},
+      {2, "GANHOS.DEC", bad_date,
+       "linha 3, registro 61, campo Data de aquisição (colunas 410-417): data"},
+      {2, "GANHOS.DEC", cut,
+       "linha 5, registro 62, campo Valor da alienação (colunas 319-331): cortado"},
       {2, "GANHOS.DEC", {header("2024"), ident(), gains("2024")[2]}, "linha 4, registro T9"},
       {11,
        book,
        {"IRARURAL  2024", line_of(cash_book_layout("01"), {{"CPF", kAna}}),
         line_of(cash_book_layout("03"), {{"DATE", "30022023"}, {"TYPE", "1"}})},
-       "linha 3, registro 03, campo data (colunas 4-11): data impossível"},
+       "linha 3, registro 03, campo Data (colunas 4-11): data impossível"},
       {11,
        book,
        {"IRARURAL  2024", line_of(cash_book_layout("01"), {{"CPF", kAna}}), "04B12"},
-       "linha 3, registro 04, campo receitas (colunas 4-16): cortado"},
+       "linha 3, registro 04, campo Receitas (colunas 4-16): cortado"},
   };
   const auto before = folder_files();
   for (const Case& c : cases) {

@@ -1220,8 +1220,9 @@ bool save_tables(int mode, CycleWatch* watch, Notices& notices, CopyOut how) {
       return false;
     }
   }
-  // The six digits of the master's field hold 277 hours of work.
-  d.put("TEM_USO", Value(std::min(usage_time(mode == 1, notices), 999999.0)));
+  // The six digits of the master's field hold 277 hours of work. An import's save (mode 2)
+  // bills none of its own time: TEM_USO keeps what users spent in the declaration.
+  if (mode != 2) d.put("TEM_USO", Value(std::min(usage_time(mode == 1, notices), 999999.0)));
   d.put("RECE_PIX", Value(" "));
   d.put("INI_DECLA", Value(INT(SECONDS())));
   VE_LIM_NEG();
@@ -1257,7 +1258,7 @@ bool save_tables(int mode, CycleWatch* watch, Notices& notices, CopyOut how) {
     // place in the hold; an autosave keeps it (and takes it when it was not taken). The
     // places of other terminals stay: they have him open too.
     const std::vector<std::string> hold = hold_terminals(*master);
-    const HoldWrite how = mode == 1 ? HoldWrite::release : HoldWrite::take;
+    const HoldWrite how = mode == 0 ? HoldWrite::take : HoldWrite::release;
     const std::vector<std::string> next = hold_after(how, hold);
     const bool held = in_hold(next);
     if (how == HoldWrite::take && next != hold) note_hold(next, notices);

@@ -128,7 +128,9 @@ std::string LIMPVAR(int kind);
 void compute_summary_counters();
 // Writes the totals row and every year table of the taxpayer, then his master row once,
 // forced to the disk: mode 1 the final save (usage log row; the master row's write frees
-// the hold of this terminal), 0 the autosave (this terminal keeps the hold). True when
+// the hold of this terminal), 0 the autosave (this terminal keeps the hold), 2 an
+// import's save (final, but the import's time is no one's work: TEM_USO as loaded, no
+// usage log row). True when
 // every table was written or left as another terminal saved it meanwhile; what was left
 // so is told by Declaration::take_other_saves.
 [[nodiscard]] bool save_tables(int mode, CycleWatch* watch, Notices& notices,

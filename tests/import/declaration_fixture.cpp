@@ -4,7 +4,8 @@
 // Usage: declaration_fixture [--full|--damaged] <folder> <CPF> <name> [<CPF> <name>...]
 // --full adds a dependant past his age, a payment whose columns of another code are
 // blank, two assets and an exempt income whose second amount's columns are blank;
-// --damaged writes a receipt number with a letter in it.
+// --damaged writes a receipt number with a letter in it, --damaged-ident one in the
+// identification's receipt of the declaration to rectify.
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
   const std::string option = argc > 1 && std::string(argv[1]).rfind("--", 0) == 0 ? argv[1] : "";
   const int first = option.empty() ? 1 : 2;
   if (argc - first < 3 || (argc - first - 1) % 2 != 0) {
-    std::cerr << "usage: declaration_fixture [--full|--damaged] <folder> <CPF> <name> ...\n";
+    std::cerr << "usage: declaration_fixture [--full|--damaged|--damaged-ident] <folder> <CPF> "
+                 "<name> ...\n";
     return 2;
   }
   // Columns of a line blanked: what the authority's program leaves there for another code.
@@ -40,7 +42,8 @@ int main(int argc, char** argv) {
                        {"NOMECONTR", name},
                        {"ENDERECO", "RUA DAS FLORES"},
                        {"UF", "SP"},
-                       {"NASCIMENTO", "15031980"}}),
+                       {"NASCIMENTO", "15031980"},
+                       {"NRORECIBO", option == "--damaged-ident" ? "1234567890A1" : ""}}),
         line_of("21",
                 {{"PAYER", "12345678000195"}, {"NAME", "EMPRESA UM"}, {"I1_4", cents(50000)}})};
     if (option == "--full") {

@@ -295,8 +295,8 @@ def scenario_authority_refusals(tmux, data):
     all_marked(tmux, "│BRUNO BARROS", ana_name, bruno_name, pause=0.3)
     tmux.wait_for("kv", "Convertidos: 1   Já existente: 0   Não converter: 1")
     told = box_text(tmux.screen("kv"))
-    for note in (f"Arquivo {bruno}-IRPF-A-2024-2023-ORIGI.DEC, linha 1, registro HD, campo "
-                 "número do recibo (colunas 102-111): número com caracteres que não são dígitos",
+    for note in (f"Arquivo {bruno}-IRPF-A-2024-2023-ORIGI.DEC, linha 1, registro IR, campo "
+                 "Número do recibo (colunas 102-111): número com caracteres que não são dígitos",
                  "Dependente: MARCOS PEREIRA - O dependente completou 25 anos"):
         if note not in told:
             raise Failure(f"the closing box does not tell {note!r}:\n{tmux.screen('kv')}")

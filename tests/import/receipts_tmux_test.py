@@ -119,7 +119,7 @@ def scenario_history_of_a_year(tmux, data):
     status = started(tmux, data, settings=env)
     history_menu(tmux, 0)
     tmux.wait_for("kv", "Buscado dados de    2 contribuintes do anobase 2023")
-    expect(tmux, "39053344705-IRPF-A-2023-2022-ORIGI.DEC, linha 1", "TOTRTRIB")
+    expect(tmux, "39053344705-IRPF-A-2023-2022-ORIGI.DEC, linha 1", "683-695")
     back_to_menu(tmux, "Enter", "Buscado dados de")
     history_menu(tmux, 6)
     tmux.wait_for("kv", "Impostos pagos")
