@@ -11,8 +11,9 @@ the taxpayer whose unfinished declaration they hold; "Não" keeps them.
 A save journal from another moment, written before its commit (put back with a copy of
 the folder's files), whose old rows are no longer live: it is set aside with a box, never
 applied, and each taxpayer keeps his totals row (dbfread reads the table back). One
-with its state flipped over a save killed in its append is set aside too, and the
-table's own mark takes the cut save's new rows out again: 600 income rows, not 625.
+with its state flipped over a save killed in its append disagrees with the table's own
+mark: neither is followed, the box names the journal's CPF, and the 625 rows the cut
+left stay as they are for the reindexing's question.
 
 FIFOs planted at the names of the notes read as a taxpayer opens hold nothing up, and one
 at a journal's name is told like a folder there. A link to itself at an index's name is
@@ -177,9 +178,11 @@ def scenario_foreign_journal_before_commit(tmux, data):
 def scenario_journal_of_another_moment_in_append(tmux, data):
     """Ana's save of her 600 income rows killed after the 25th new row of the income table
     (the test build's stop in the append), its journal then replaced by the same journal
-    with its state flipped to committed (checksum valid): the selection sets it aside with
-    a box saying that the cut save was undone, Ana keeps her 600 rows (none twice), and
-    her recovered save says nothing of another terminal and leaves them 600."""
+    with its state flipped to committed (checksum valid), against the table's own mark of
+    a save still appending: neither is followed. The selection's box says the two
+    disagree and names the CPF of the journal; no row is deleted (Ana's 600 and the 25
+    the cut appended stay as the cut left them) and the journal stays in its place for
+    the reindexing's question, at every start."""
     ws.saved_taxpayers(tmux, data)
     ws.plant(data, "02", [{"CPF": ws.ANA, "I1_4": 1000 + i} for i in range(597)])
     before = sorted(r["I1_4"] for r in ws.rows(data, "02", ws.ANA))
@@ -202,38 +205,30 @@ def scenario_journal_of_another_moment_in_append(tmux, data):
     with open(journal, "wb") as f:
         f.write(journal_text(lines[:6] + ["C"] + lines[7:-1]))
 
-    status = tmux.start("kv", data)
-    ws.main_menu_shown(tmux, "kv")
-    tmux.send("kv", "M-i")
-    tmux.wait_for("kv", "não foi aplicado", timeout=30)
-    screen = tmux.screen("kv")
-    told = " ".join(" ".join(l.replace("│", " ") for l in screen.splitlines()).split())
-    for text in ("IMP0224.DBF", f"A gravação interrompida do CPF {ws.ANA} foi desfeita",
-                 "último salvamento completo dele"):
-        if text not in told:
-            raise Failure(f"the box lacks {text!r}:\n{screen}")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", ws.SELECTION_KEYS)
-    after = sorted(r["I1_4"] for r in ws.rows(data, "02", ws.ANA))
-    if after != before:
-        raise Failure(f"after the journal was set aside Ana has {len(after)} income rows")
-    if os.path.exists(journal) or not glob.glob(os.path.join(data, "IMP0224-*.JNX")):
-        raise Failure("the journal of another moment was not set aside")
-    # She is still held by this terminal: her recovery is offered, accepted and saved.
-    ws.choose(tmux, "kv", ws.ANA)
-    tmux.wait_for("kv", ws.RECOVERY)
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", ws.DECLARATION_BAR)
-    ws.ask_to_end(tmux, "kv")
-    tmux.send("kv", "s")
-    if tmux.wait_for("kv", ws.SELECTION_KEYS, "Outro terminal salvou") != ws.SELECTION_KEYS:
-        raise Failure(f"the save named another terminal:\n{tmux.screen('kv')}")
-    tmux.send("kv", "Escape")
-    ws.main_menu_shown(tmux, "kv")
-    kvtmux.leave(tmux, "kv", status)
-    saved = sorted(r["I1_4"] for r in ws.rows(data, "02", ws.ANA))
-    if saved != before:
-        raise Failure(f"after her save Ana has {len(saved)} income rows")
+    for run in range(2):  # and the same at the next start
+        status = tmux.start("kv", data)
+        ws.main_menu_shown(tmux, "kv")
+        tmux.send("kv", "M-i")
+        tmux.wait_for("kv", "não dizem o mesmo", timeout=30)
+        screen = tmux.screen("kv")
+        told = " ".join(" ".join(l.replace("│", " ") for l in screen.splitlines()).split())
+        for text in ("IMP0224.DBF", f"da gravação do CPF {ws.ANA}", "Nenhuma linha foi apagada",
+                     "Reindexar Dados"):
+            if text not in told:
+                raise Failure(f"the box lacks {text!r}:\n{screen}")
+        if ws.BRUNO in told:
+            raise Failure(f"the box names another CPF:\n{screen}")
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", ws.SELECTION_KEYS)
+        after = sorted(r["I1_4"] for r in ws.rows(data, "02", ws.ANA))
+        if after != cut:
+            raise Failure(f"after the box Ana has {len(after)} income rows, not the 625 "
+                          "the cut left")
+        if not os.path.exists(journal) or glob.glob(os.path.join(data, "IMP0224-*.JNX")):
+            raise Failure("the journal did not stay in its place")
+        tmux.send("kv", "Escape")
+        ws.main_menu_shown(tmux, "kv")
+        kvtmux.leave(tmux, "kv", status)
     ws.no_error_log(data)
 
 
