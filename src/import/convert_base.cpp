@@ -131,7 +131,8 @@ struct Mark {
   std::map<std::string, int> entries;
   std::vector<std::string> queue;
   // Of the entries, those the run finished whole after the mark was written (a line
-  // "4 cpf" added at the end of each): they are not among the ones left to convert.
+  // "4 cpf" added at the end of each): they are not among the ones left to convert, but
+  // stay entries, converted again when picked, as their rows were not forced to the disk.
   std::set<std::string> done;
 
   bool read() {
@@ -742,11 +743,9 @@ ConversionCounters YearConversion::run(const std::vector<PickRow>& rows,
       fs::remove(run_note_path(), ec);
     }
   }
-  for (const auto& [cpf, entry] : s.mark.entries) {
-    if (s.mark.done.count(cpf)) continue;  // whole: converted again only when picked
+  for (const auto& [cpf, entry] : s.mark.entries)
     run.notes.push_back(cpf + cp1252(": a conversão dele foi interrompida antes; marque-o para "
                                      "convertê-lo de novo"));
-  }
   return c;
 }
 

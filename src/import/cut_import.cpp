@@ -56,18 +56,9 @@ std::string list_text(const FilesLeft& l, std::size_t from) {
 }
 
 bool read_list(FilesLeft& l) {
-  const std::string path = list_path();
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) return false;
-  const sys::Result<std::string> text = sys::read_file(path, 1u << 22, sys::Links::refuse);
-  if (!text) return false;
-  std::istringstream in(text.value());
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  if (lines.size() < 4) return false;
+  const std::optional<std::vector<std::string>> read = note_lines(list_path(), 1u << 22);
+  if (!read || read->size() < 4) return false;
+  const std::vector<std::string>& lines = *read;
   l.folder = lines[0];
   l.origin = lines[1];
   l.kind = static_cast<int>(VAL(lines[2]));
@@ -86,6 +77,15 @@ bool read_list(FilesLeft& l) {
     l.rows.push_back(std::move(r));
   }
   return !l.folder.empty();
+}
+
+// The list written in one rename, not forced to the disk: a kill leaves the last one
+// written; only a power cut may leave an earlier one, naming files imported since.
+sys::Status write_list(const FilesLeft& l, std::size_t from) {
+  sys::Result<sys::ReplacingFile> file = sys::ReplacingFile::begin(list_path());
+  if (!file) return file.failure();
+  static_cast<void>(file.value().write(list_text(l, from)));  // the commit tells a failure
+  return file.value().commit(sys::ReplacingFile::Flush::unforced);
 }
 
 void remove_list() {
@@ -123,9 +123,11 @@ ImportOutcome import_marked_files(const std::string& origin, int kind,
   bool listed = true;
   for (std::size_t i = 0; i < left.rows.size(); ++i) {
     if (listed) {
-      if (const sys::Status st = sys::write_file_atomic(list_path(), list_text(left, i)); !st) {
-        // The import goes on; a cut would then not be told at the next start.
+      if (const sys::Status st = write_list(left, i); !st) {
+        // The import goes on without a list (an older one would name files imported since);
+        // a cut would then not be told at the next start.
         outcome.notes.push_back(st.message());
+        remove_list();
         listed = false;
       }
     }
