@@ -235,6 +235,16 @@ def sixty_converted(tmux):
     first_run_questions(tmux)
 
 
+def more_taxpayers(origin, first, count, width):
+    """`count` further taxpayers of the previous edition, each with one income row, their
+    CPFs from the nine digits `first` on. Returns their (CPF, name) pairs."""
+    more = [(valid_cpf(first + i), f"CONTRIBUINTE {i:{width}}") for i in range(count)]
+    append_rows(origin, "IMP0923", [{"cpf": c, "nomecontr": n} for c, n in more])
+    append_rows(origin, "IMP0223", [{"cpf": c, "i1_1": "J", "i1_2": "EMPRESA", "i1_4": 500}
+                                    for c, _ in more])
+    return more
+
+
 def scenario_cut_conversion(tmux, data):
     """A conversion of 60 taxpayers killed in the middle of the 55th (the test build's stop
     after his income table): the next start says that it did not finish and how many of
@@ -244,10 +254,7 @@ def scenario_cut_conversion(tmux, data):
     in every table."""
     dest = os.path.join(tmux.tmp, "novo2024")
     origin, env = previous_installation(tmux, data)
-    more = [(valid_cpf(400000000 + i), f"CONTRIBUINTE {i:02d}") for i in range(57)]
-    append_rows(origin, "IMP0923", [{"cpf": c, "nomecontr": n} for c, n in more])
-    append_rows(origin, "IMP0223", [{"cpf": c, "i1_1": "J", "i1_2": "EMPRESA", "i1_4": 500}
-                                    for c, _ in more])
+    more = more_taxpayers(origin, 400000000, 57, "02d")
     everyone = sorted(c for c, _ in TAXPAYERS + more)
 
     status = started_window(tmux, data, settings=env + ["KV_TEST_STOP_IN_CONVERSION=2:55"])
@@ -297,25 +304,26 @@ def scenario_cut_conversion(tmux, data):
 
 
 def scenario_abandoned_conversion(tmux, data):
-    """A conversion of 300 taxpayers abandoned with Esc soon after it begins: its closing
+    """A conversion of 1000 taxpayers abandoned with Esc soon after it begins: its closing
     box tells the remaining count and that the conversion was interrupted, never that it
     concluded; the converted taxpayers are whole (every table of each once) and the
     others are not in the destination at all."""
     dest = os.path.join(tmux.tmp, "novo2024")
     origin, env = previous_installation(tmux, data)
-    more = [(valid_cpf(500000000 + i), f"CONTRIBUINTE {i:03d}") for i in range(297)]
-    append_rows(origin, "IMP0923", [{"cpf": c, "nomecontr": n} for c, n in more])
-    append_rows(origin, "IMP0223", [{"cpf": c, "i1_1": "J", "i1_2": "EMPRESA", "i1_4": 500}
-                                    for c, _ in more])
+    # Without the student son past the age, the run has nothing to note: its box says
+    # only how it ended.
+    import dbf
+    for stem in ("IMP0323", "IMP0623"):
+        table = dbf.Table(table_file(origin, stem), codepage="cp1252")
+        table.open(dbf.READ_WRITE)
+        table.zap()
+        table.close()
+    more_taxpayers(origin, 500000000, 997, "03d")
     status = started_window(tmux, data, settings=env)
     kv2023_item(tmux)
     to_pick(tmux, origin, dest)
     sixty_converted(tmux)
-    # The third taxpayer's dependant past the age is told while the run goes on; the Esc
-    # comes once that box is answered.
-    tmux.wait_for("kv", "O dependente completou 25 anos", timeout=60)
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", "O dependente completou 25 anos")
+    tmux.wait_for("kv", "ESC - Interrompe a conversão", timeout=60)
     tmux.send("kv", "Escape")
     tmux.wait_for("kv", "Abandona a conversão dos dados?", timeout=60)
     tmux.send("kv", "s")
@@ -323,13 +331,15 @@ def scenario_abandoned_conversion(tmux, data):
     screen = box_text(tmux.screen("kv"))
     if "Conversão concluída." in screen or "Conversão interrompida" not in screen:
         raise Failure(f"the abandoned conversion's box says it concluded:\n{screen}")
+    if "dependente" in screen:
+        raise Failure(f"the abandoned conversion noted a dependant:\n{screen}")
     import re
     told = re.search(r"Convertidos: (\d+) .*Faltam: (\d+)", screen)
     if not told:
         raise Failure(f"the abandoned conversion's box lacks its counts:\n{screen}")
     converted, remaining = int(told.group(1)), int(told.group(2))
-    if converted + remaining != 300 or remaining == 0:
-        raise Failure(f"the box tells {converted} converted and {remaining} remaining of 300")
+    if converted + remaining != 1000 or remaining == 0:
+        raise Failure(f"the box tells {converted} converted and {remaining} remaining of 1000")
     tmux.send("kv", "Enter")
     tmux.wait_gone("kv", "Conversão interrompida")
     window_left(tmux, status)
