@@ -404,6 +404,11 @@ bool work_in_declaration() {
     first_menu = 1;
   }
   if (static_cast<int>(number_value(var::OPCFIM)) == 1) return false;
+  // Each saved declaration stamps its own register row before the selection comes back:
+  // the end of the cycle stamps only the taxpayer chosen last, and one saved before him
+  // would keep an old closing time (its printout, the transfer by closing time). A
+  // refused stamp has been told by the write; the declaration stays saved.
+  static_cast<void>(stamp_master_end());
   redraw_frame();
   return true;
 }

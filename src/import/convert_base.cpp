@@ -131,10 +131,15 @@ struct Mark {
   std::string path;  // native
   std::map<std::string, int> entries;
   std::vector<std::string> queue;
+  // Of the entries, those the run finished whole after the mark was written (a line
+  // "4 cpf" added at the end of each): they are not among the ones left to convert, but
+  // stay entries, converted again when picked, as their rows were not forced to the disk.
+  std::set<std::string> done;
 
   bool read() {
     entries.clear();
     queue.clear();
+    done.clear();
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec))) return true;
     // The mark is ours alone: a link, folder or FIFO at its name is refused.
@@ -151,12 +156,24 @@ struct Mark {
         entries[cpf] = option;
       else if (option == 0)
         queue.push_back(cpf);
+      else if (option == 4)
+        done.insert(cpf);
     }
+    for (auto it = done.begin(); it != done.end();)
+      it = entries.count(*it) ? std::next(it) : done.erase(it);
     return true;
+  }
+  // The taxpayer is whole: said at the end of the mark in one write, not forced to the
+  // disk (his rows are not either until the stretch closes, and he stays an entry).
+  void finished(const std::string& cpf) {
+    done.insert(cpf);
+    static_cast<void>(sys::append_to_log(path, "4 " + cpf + "\r\n"));
   }
   sys::Status write() const {
     std::string text;
     for (const auto& [cpf, option] : entries) text += std::to_string(option) + " " + cpf + "\r\n";
+    for (const std::string& cpf : done)
+      if (entries.count(cpf)) text += "4 " + cpf + "\r\n";
     for (const std::string& cpf : queue)
       if (!entries.count(cpf)) text += "0 " + cpf + "\r\n";
     if (text.empty()) {
@@ -462,7 +479,9 @@ sys::Result<std::unique_ptr<YearConversion>> YearConversion::open(int option,
   for (const auto& [cpf, entry] : state->mark.entries) left.insert(cpf);
   try {
     for (const std::string& cpf : left)
-      if (state->mark.entries.count(cpf) || !run.seek_register(cpf)) ++state->left_remaining;
+      if (!state->mark.done.count(cpf) &&
+          (state->mark.entries.count(cpf) || !run.seek_register(cpf)))
+        ++state->left_remaining;
   } catch (const WriteRefused& refused) {
     run.notes.push_back(refused.message);
   }
@@ -518,7 +537,9 @@ std::vector<std::string> unfinished_conversion_note() {
     left.insert(mark.queue.begin(), mark.queue.end());
     for (const auto& [cpf, entry] : mark.entries) left.insert(cpf);
   }
-  // Those converted since the mark was last written are in the destination's register.
+  // Those finished since the mark was last written are named at its end, or are in the
+  // destination's register.
+  for (const std::string& cpf : mark.done) left.erase(cpf);
   if (!left.empty()) {
     const std::string register_file = sys::resolve_case(sys::to_native_path(
         sys::join_program(folder, "IMP09" + text_value(var::CANOATUAL) + ".DBF")));
@@ -650,6 +671,8 @@ ConversionCounters YearConversion::run(const std::vector<PickRow>& rows,
     for (std::size_t j = from; j < marked.size() && stretch.size() < kStretch; ++j) {
       if (present(marked[j])) continue;
       stretch.insert(marked[j]);
+      // Converted again, he is whole only when this run says so.
+      s.mark.done.erase(marked[j]);
       const auto f = s.forced.find(marked[j]);
       s.mark.entries[marked[j]] = f != s.forced.end()                                ? f->second
                                   : run.option == 1 || !run.seek_register(marked[j]) ? 1
@@ -690,6 +713,7 @@ ConversionCounters YearConversion::run(const std::vector<PickRow>& rows,
         converted = run.option == 1 ? conversion::CONV_DRAVENCOIR(run, cpf)
                                     : conversion::convert_sibling(run, cpf);
         finished.insert(cpf);
+        s.mark.finished(cpf);
       } catch (const WriteRefused& refused) {
         run.notes.push_back(cpf + ": " + refused.message);
         // A new taxpayer half written is taken out again; one being replaced stays in

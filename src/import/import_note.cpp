@@ -42,18 +42,24 @@ std::string note_text(const ImportNote& n) {
 
 }  // namespace
 
-bool read_import_note(ImportNote& n) {
-  const std::string path = note_path();
+std::optional<std::vector<std::string>> note_lines(const std::string& path, std::uint64_t limit) {
   std::error_code ec;
-  if (!fs::is_regular_file(fs::symlink_status(path, ec))) return false;
-  const sys::Result<std::string> text = sys::read_file(path, 1u << 16, sys::Links::refuse);
-  if (!text) return false;
+  if (!fs::is_regular_file(fs::symlink_status(path, ec))) return std::nullopt;
+  const sys::Result<std::string> text = sys::read_file(path, limit, sys::Links::refuse);
+  if (!text) return std::nullopt;
   std::istringstream in(text.value());
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
   }
+  return lines;
+}
+
+bool read_import_note(ImportNote& n) {
+  const std::optional<std::vector<std::string>> read = note_lines(note_path(), 1u << 16);
+  if (!read) return false;
+  const std::vector<std::string>& lines = *read;
   if (lines.size() < 7 || TRIM(lines[1]).empty()) return false;
   n.folder = lines[0];
   n.cpf = lines[1];

@@ -8,6 +8,8 @@
 // and his hold. Either way the start names him and offers to run his file again.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,10 @@ struct ImportNote {
 // After his save: the note goes. A save that failed for a taxpayer new to the folder has
 // his rows taken out at once; when they cannot be, the note stays for the next start.
 void end_import_note(const ImportNote& note, bool saved, std::vector<std::string>& notes);
+
+// The lines of a note file of this terminal (a regular file, never read through a link,
+// at most `limit` bytes), their line ends taken off; nullopt when there is none to read.
+std::optional<std::vector<std::string>> note_lines(const std::string& path, std::uint64_t limit);
 
 // The note this terminal left, when there is one that can be read.
 bool read_import_note(ImportNote& note);

@@ -14,6 +14,7 @@
 #include "import/asset_list.h"
 #include "import/authority.h"
 #include "import/convert.h"
+#include "import/cut_import.h"
 #include "import/lcdpr_import.h"
 #include "import/outside_files.h"
 #include "import/payroll.h"
@@ -661,14 +662,21 @@ bool CONVIRDRAVENCO(int option) {
                             cp1252("Não = Mantenha os imóveis convertidos.")},
                 AV_YESNO) == "S";
   }
+  ConversionCounters n;
   {
     // The taxpayer's frame closes before the counters box and the dialog.
     WindowWatch watch;
-    const ConversionCounters n = conversion.run(pick_list_rows(), answers, watch);
+    n = conversion.run(pick_list_rows(), answers, watch);
     watch.counted(n);
   }
   const bool started = conversion.started();
-  finished(conversion.notes(), cp1252("Conversão concluída."));
+  // A run the user abandoned left marked taxpayers unconverted: it did not conclude, and
+  // the box says so above its notes.
+  std::vector<std::string> notes = conversion.notes();
+  if (n.remaining > 0)
+    notes.insert(notes.begin(),
+                 cp1252("Conversão interrompida: marque os que faltam para convertê-los."));
+  finished(notes, cp1252("Conversão concluída."));
   close_dialog(dialog);
   return started;
 }
@@ -702,11 +710,13 @@ bool authority_files(int kind) {
     close_dialog(dialog);
     return false;
   }
+  // The files are imported under the list of those still to import, so that a run cut
+  // short names them at the next start.
   const ImportOutcome outcome =
-      import_authority_files(sys::to_native_path(without_separator(origin)), kind, pick_list_rows(),
-                             [](const std::vector<std::string>& lines) {
-                               return AVISOSN(MessageText(lines), AV_YESNO) == "S";
-                             });
+      import_marked_files(sys::to_native_path(without_separator(origin)), kind, pick_list_rows(),
+                          [](const std::vector<std::string>& lines) {
+                            return AVISOSN(MessageText(lines), AV_YESNO) == "S";
+                          });
   put_value("NCONV", Value(outcome.converted));
   put_value("NJACONV", Value(outcome.present));
   put_value("NNAOCONV", Value(outcome.not_converted));

@@ -164,24 +164,32 @@ std::int64_t last_appended(dbf::Table& table, const Journal& j, int cpf_field) {
   return r;
 }
 
+// The journal was written for this table file as it is (its name and rewrite stamp).
+bool of_this_table(dbf::Table& table, const Journal& j, int cpf_field) {
+  return cpf_field >= 0 && j.table == table_name(table) && j.stamp == table.rewrite_stamp();
+}
+
+// A journal of this table against the table's own mark of its cut replacement: the mark
+// names the count and the stage, and a save writes them from its journal (the mark turns
+// committed before the journal does, never after). A journal of another count, one
+// committed over a mark still appending, or one whose taxpayer is not the one whose rows
+// follow the count, says another thing than the mark: one of the two is damaged, and
+// nothing tells which.
+bool disagrees_with_mark(dbf::Table& table, const Journal& j, int cpf_field) {
+  const dbf::Table::PendingMark mark = table.pending_mark();
+  if (mark.stage == dbf::Table::Stage::none || mark.rows_before < 0) return false;
+  if (mark.rows_before != j.rows_before ||
+      (j.committed && mark.stage == dbf::Table::Stage::appending))
+    return true;
+  return j.new_rows > 0 && table.record_count() > j.rows_before &&
+         !row_of(table, j.rows_before + 1, cpf_field, j.cpf);
+}
+
 // Whether the table is still the one the journal describes (see the head of the file).
 bool fits(dbf::Table& table, const Journal& j, int cpf_field) {
-  if (cpf_field < 0 || j.table != table_name(table) || j.stamp != table.rewrite_stamp())
-    return false;
+  if (!of_this_table(table, j, cpf_field)) return false;
   const std::int64_t count = table.record_count();
   if (count < j.rows_before || (j.committed && count < j.rows_before + j.new_rows)) return false;
-  // The table's own mark names the count and the stage of its cut replacement: a journal
-  // of another count, one committed over a table still appending, or one whose taxpayer
-  // is not the one whose rows follow the count, is from another moment.
-  if (const dbf::Table::PendingMark mark = table.pending_mark();
-      mark.stage != dbf::Table::Stage::none && mark.rows_before >= 0) {
-    if (mark.rows_before != j.rows_before ||
-        (j.committed && mark.stage == dbf::Table::Stage::appending))
-      return false;
-    if (j.new_rows > 0 && count > j.rows_before &&
-        !row_of(table, j.rows_before + 1, cpf_field, j.cpf))
-      return false;
-  }
   // Before the commit the save has not marked any old row yet: each one is still live.
   // A journal whose old rows are gone (deleted by a later save, or a table put back from
   // another moment) would otherwise take away the rows that are the taxpayer's now.
@@ -248,6 +256,18 @@ sys::Failure not_a_file_notice(const dbf::Table& table, const std::string& journ
                       cp1252(" pergunte o que fazer com ela.")};
 }
 
+// The journal of this table and the table's mark say different things of its cut save.
+sys::Failure disagreement_notice(const dbf::Table& table, const std::string& journal,
+                                 const std::string& cpf) {
+  return sys::Failure{
+      cp1252("A gravação interrompida da tabela ") + file_name(table.path()) +
+      cp1252(" não pode ser terminada: seu diário (") + file_name(journal) +
+      cp1252(", da gravação do CPF ") + TRIM(cpf) +
+      cp1252(") e a marca no cabeçalho da tabela não dizem o mesmo, e um dos dois está") +
+      cp1252(" danificado. Nenhuma linha foi apagada: a tabela não é lida nem gravada até") +
+      cp1252(" que Reindexar Dados pergunte o que fazer com ela.")};
+}
+
 sys::Failure unsure_notice(const dbf::Table& table, const std::string& journal, bool damaged) {
   const std::string t = file_name(table.path());
   const std::string j = file_name(journal);
@@ -297,7 +317,13 @@ JournalEnd settle_by_mark(dbf::Table& table, const std::string& aside,
     }
     if (cpf.empty() || TRIM(cpf).empty()) {
       if (mark.stage == dbf::Table::Stage::committed) {
-        notices.push_back(unsure_notice(table, journal_path(table.path()), false));
+        // The journal is the one set aside just told: the mark alone names no new row.
+        notices.push_back(sys::Failure{
+            cp1252("A marca da tabela ") + file_name(table.path()) +
+            cp1252(" diz que a gravação interrompida chegou ao fim, mas não há linhas") +
+            cp1252(" novas depois da contagem dela. Linhas de um contribuinte podem estar em") +
+            cp1252(" dobro nessa tabela: ela não é lida nem gravada até que Reindexar Dados") +
+            cp1252(" pergunte o que fazer com ela.")});
         return JournalEnd::unsure;
       }
     } else if (mark.stage == dbf::Table::Stage::appending) {
@@ -345,6 +371,12 @@ JournalEnd finish_at(dbf::Table& table, const std::string& path,
     return JournalEnd::unsure;
   }
   const int field = table.field_index("CPF");
+  // Neither the journal nor the mark is followed when they disagree; the journal stays
+  // where it is for the user's decision.
+  if (of_this_table(table, j, field) && disagrees_with_mark(table, j, field)) {
+    notices.push_back(disagreement_notice(table, path, j.cpf));
+    return JournalEnd::unsure;
+  }
   if (!fits(table, j, field)) {
     const std::string kept = move_aside(path);
     if (kept.empty()) {

@@ -1,8 +1,8 @@
 // Tests of the save journal over a real year table: a replacement leaves neither journal
 // nor pending mark; a journal that does not describe the table as it is (restored,
-// rewritten, another table's) is set aside untouched; a journal that cannot be read, or
-// a pending mark without a journal, stops the table (no pack either) until the user
-// accepts it as it is.
+// rewritten, another table's) is set aside untouched; a journal that cannot be read, a
+// pending mark without a journal, or a journal the table's own mark contradicts, stops
+// the table (no pack either) until the user accepts it as it is.
 #include "storage/journal.h"
 
 #include <gtest/gtest.h>
@@ -283,34 +283,67 @@ void stop_after_commit(const std::string& table) {
   if (table == "IMP0224.DBF") ::_exit(0);
 }
 
+// The table's mark of its cut replacement forged in the header, as a damaged or crafted
+// file has it: the stage at byte 14 (1 appending, 2 committed) and the row count before
+// the save, plus one, at bytes 20 to 23.
+void forge_mark(const fs::path& table, int stage, std::uint32_t rows_before) {
+  std::fstream f(table, std::ios::in | std::ios::out | std::ios::binary);
+  ASSERT_TRUE(f);
+  f.seekp(14);
+  f.put(static_cast<char>(stage));
+  const std::uint32_t count = rows_before + 1;
+  f.seekp(20);
+  for (int b = 0; b < 4; ++b) f.put(static_cast<char>((count >> (8 * b)) & 0xFF));
+}
+
 // A save of Ana's 40 new rows over her 60 (beside Bruno's 5) killed in a child process,
-// in its append or after its commit, whose journal is then replaced by one from another
-// moment (its state flipped, or another taxpayer's, checksum valid): the journal is set
-// aside, and the table's own mark leaves Ana as a whole save left her (her 60 old rows
-// while the append was cut, her 40 new ones once it was committed), never both.
-TEST_F(Journals, AJournalOfAnotherMomentLeavesTheTaxpayerAsAWholeSave) {
+// in its append or after its commit; then its journal or the table's mark is made to say
+// another thing. A journal of another table moment (another rewrite stamp) is set aside
+// and the mark leaves Ana as a whole save left her. A journal of this table that the mark
+// contradicts (its count off, its stage, the taxpayer whose rows follow the count) stops
+// the table: no row deleted or doubled, the journal kept in place, the user told the CPF
+// the journal names; accepted as it is, the table keeps the rows the cut left.
+TEST_F(Journals, AJournalAndTheTablesMarkThatDisagreeStopTheTable) {
   struct Case {
     const char* name;
     bool after_commit;
-    void (*plant)(SaveJournal& j);
-    double first, last;  // Ana's visible values afterwards: first..last, each once
+    void (*plant)(SaveJournal& j);       // the journal written over the cut save's, if any
+    void (*forge)(const fs::path& dbf);  // the header changed after the cut, if any
+    bool unsure;
+    const char* named;   // the CPF the notice names
+    double first, last;  // set aside: Ana's visible values afterwards, each once
   };
   const Case cases[] = {
+      {"cut in the append, a journal of the table before a rewrite", false,
+       [](SaveJournal& j) { ++j.stamp; }, nullptr, false, kAna, 1, 60},
       {"cut in the append, its journal's state flipped", false,
-       [](SaveJournal& j) { j.committed = true; }, 1, 60},
+       [](SaveJournal& j) { j.committed = true; }, nullptr, true, kAna, 0, 0},
       {"cut in the append, another taxpayer's journal", false,
        [](SaveJournal& j) {
          j.cpf = kBruno;
          j.old_rows = {61, 62};
        },
-       1, 60},
+       nullptr, true, kBruno, 0, 0},
       {"cut after the commit, another taxpayer's journal", true,
        [](SaveJournal& j) {
          j.cpf = kBruno;
          j.old_rows = {61, 62};
          j.committed = false;
        },
-       101, 140},
+       nullptr, true, kBruno, 0, 0},
+      // The header's count 5 rows short would delete 5 of the old rows, 5 long leave 5.
+      {"cut after the commit, the mark's count 5 short", true, nullptr,
+       [](const fs::path& p) { forge_mark(p, 2, 55); }, true, kAna, 0, 0},
+      {"cut after the commit, the mark's count 5 long", true, nullptr,
+       [](const fs::path& p) { forge_mark(p, 2, 70); }, true, kAna, 0, 0},
+      // The count on Bruno's first row would delete his rows and leave Ana's doubled.
+      {"cut after the commit, the mark's count on another taxpayer's row", true, nullptr,
+       [](const fs::path& p) { forge_mark(p, 2, 60); }, true, kAna, 0, 0},
+      // The count past the first 15 appended rows would leave them live.
+      {"cut in the append, the mark's count inside the new rows", false, nullptr,
+       [](const fs::path& p) { forge_mark(p, 1, 80); }, true, kAna, 0, 0},
+      {"cut after the commit, the mark's stage back to appending", true, nullptr,
+       [](const fs::path& p) { forge_mark(p, 1, 65); }, true, kAna, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -353,33 +386,87 @@ TEST_F(Journals, AJournalOfAnotherMomentLeavesTheTaxpayerAsAWholeSave) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    // The journal the cut save left, as another moment would have it.
-    SaveJournal j{
-        .table = "IMP0224.DBF", .cpf = kAna, .rows_before = 65, .new_rows = 40, .old_rows = {}};
-    for (std::int64_t r = 1; r <= 60; ++r) j.old_rows.push_back(r);
+    if (c.plant) {
+      // The journal the cut save left, as another moment would have it.
+      SaveJournal j{
+          .table = "IMP0224.DBF", .cpf = kAna, .rows_before = 65, .new_rows = 40, .old_rows = {}};
+      for (std::int64_t r = 1; r <= 60; ++r) j.old_rows.push_back(r);
+      j.committed = c.after_commit;
+      t = reopen();
+      j.stamp = t->rewrite_stamp();
+      t.reset();
+      c.plant(j);
+      ASSERT_TRUE(write_journal(journal_file().string(), j).ok());
+    }
+    if (c.forge) c.forge(table_file());
     t = reopen();
-    j.stamp = t->rewrite_stamp();
-    c.plant(j);
-    ASSERT_TRUE(write_journal(journal_file().string(), j).ok());
+    const auto before = visible(*t);
     std::vector<sys::Failure> notices;
-    EXPECT_EQ(finish_journal(*t, notices), JournalEnd::set_aside) << joined(notices);
-    EXPECT_NE(joined(notices).find("não foi aplicado"), std::string::npos) << joined(notices);
-    EXPECT_NE(joined(notices).find(kAna), std::string::npos) << joined(notices);
-    EXPECT_FALSE(t->pending_replacement());
-    EXPECT_EQ(set_aside_count(), 1);
-    std::vector<std::pair<std::string, double>> expected;
-    for (int i = 1; i <= 5; ++i) expected.emplace_back(kBruno, 1000 + i);
-    std::vector<std::pair<std::string, double>> ana, bruno;
-    for (const auto& row : visible(*t)) (row.first == kAna ? ana : bruno).push_back(row);
-    EXPECT_EQ(bruno, expected);
-    ASSERT_EQ(ana.size(), static_cast<std::size_t>(c.last - c.first + 1));
-    for (std::size_t i = 0; i < ana.size(); ++i) EXPECT_EQ(ana[i].second, c.first + i);
+    const std::string other = c.named == std::string(kAna) ? kBruno : kAna;
+    if (c.unsure) {
+      EXPECT_EQ(finish_journal(*t, notices), JournalEnd::unsure) << joined(notices);
+      EXPECT_NE(joined(notices).find(std::string("do CPF ") + c.named), std::string::npos)
+          << joined(notices);
+      EXPECT_EQ(joined(notices).find(other), std::string::npos) << joined(notices);
+      EXPECT_NE(joined(notices).find("IMP0224.DBF"), std::string::npos) << joined(notices);
+      EXPECT_EQ(visible(*t), before);
+      EXPECT_TRUE(fs::exists(journal_file()));
+      EXPECT_EQ(set_aside_count(), 0);
+      EXPECT_TRUE(t->pending_replacement());
+      // The same at the next opening; accepted, the table keeps the rows the cut left.
+      t.reset();
+      t = reopen();
+      notices.clear();
+      EXPECT_EQ(finish_journal(*t, notices), JournalEnd::unsure);
+      EXPECT_EQ(visible(*t), before);
+      notices.clear();
+      ASSERT_TRUE(accept_table_as_is(*t, notices)) << joined(notices);
+      EXPECT_EQ(visible(*t), before);
+    } else {
+      EXPECT_EQ(finish_journal(*t, notices), JournalEnd::set_aside) << joined(notices);
+      EXPECT_NE(joined(notices).find("não foi aplicado"), std::string::npos) << joined(notices);
+      EXPECT_NE(joined(notices).find(c.named), std::string::npos) << joined(notices);
+      EXPECT_FALSE(t->pending_replacement());
+      EXPECT_EQ(set_aside_count(), 1);
+      std::vector<std::pair<std::string, double>> expected;
+      for (int i = 1; i <= 5; ++i) expected.emplace_back(kBruno, 1000 + i);
+      std::vector<std::pair<std::string, double>> ana, bruno;
+      for (const auto& row : visible(*t)) (row.first == kAna ? ana : bruno).push_back(row);
+      EXPECT_EQ(bruno, expected);
+      ASSERT_EQ(ana.size(), static_cast<std::size_t>(c.last - c.first + 1));
+      for (std::size_t i = 0; i < ana.size(); ++i) EXPECT_EQ(ana[i].second, c.first + i);
+    }
     // Nothing is left for the next opening to change.
     t.reset();
     t = reopen();
     notices.clear();
     EXPECT_EQ(finish_journal(*t, notices), JournalEnd::none) << joined(notices);
   }
+}
+
+// A journal set aside over a mark that says its replacement was committed with no new
+// row after the count: the table stops, and the notice names the journal kept aside,
+// not one "not found".
+TEST_F(Journals, AMarkNamingNoNewRowAfterAJournalSetAsideStopsTheTable) {
+  auto t = table_with({{kAna, 1}, {kBruno, 5}, {kAna, 2}});
+  SaveJournal j{.table = "IMP0224.DBF",
+                .stamp = t->rewrite_stamp() + 1,
+                .cpf = kAna,
+                .rows_before = 3,
+                .new_rows = 2,
+                .committed = true,
+                .old_rows = {1, 3}};
+  ASSERT_TRUE(write_journal(journal_file().string(), j).ok());
+  t.reset();
+  forge_mark(table_file(), 2, 3);
+  t = reopen();
+  const auto before = visible(*t);
+  std::vector<sys::Failure> notices;
+  EXPECT_EQ(finish_journal(*t, notices), JournalEnd::unsure);
+  EXPECT_EQ(set_aside_count(), 1);
+  EXPECT_NE(joined(notices).find(".JNX"), std::string::npos) << joined(notices);
+  EXPECT_EQ(joined(notices).find("não foi encontrado"), std::string::npos) << joined(notices);
+  EXPECT_EQ(visible(*t), before);
 }
 
 }  // namespace

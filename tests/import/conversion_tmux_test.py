@@ -15,7 +15,8 @@ conversion of 60 killed in the middle of a taxpayer, told at the next start and 
 next opening of the conversion, which finishes it.
 
 Usage: conversion_tmux_test.py <kv2024> <shipped tables folder> <scenario>
-Scenarios: window_converts_three, window_refusals, two_terminals, sibling_twice, cut_conversion. Exit 77 (skip) without tmux.
+Scenarios: window_converts_three, window_refusals, two_terminals, sibling_twice, cut_conversion,
+abandoned_conversion. Exit 77 (skip) without tmux.
 """
 import datetime
 import os
@@ -234,17 +235,26 @@ def sixty_converted(tmux):
     first_run_questions(tmux)
 
 
-def scenario_cut_conversion(tmux, data):
-    """A conversion of 60 taxpayers killed in the middle of the 55th (the test build's stop
-    after his income table): the next start says that it did not finish and how many of
-    the 60 remain, and so does the next opening of the conversion before its pick; that
-    run finishes the remaining ones, each taxpayer once in every table."""
-    dest = os.path.join(tmux.tmp, "novo2024")
-    origin, env = previous_installation(tmux, data)
-    more = [(valid_cpf(400000000 + i), f"CONTRIBUINTE {i:02d}") for i in range(57)]
+def more_taxpayers(origin, first, count, width):
+    """`count` further taxpayers of the previous edition, each with one income row, their
+    CPFs from the nine digits `first` on. Returns their (CPF, name) pairs."""
+    more = [(valid_cpf(first + i), f"CONTRIBUINTE {i:{width}}") for i in range(count)]
     append_rows(origin, "IMP0923", [{"cpf": c, "nomecontr": n} for c, n in more])
     append_rows(origin, "IMP0223", [{"cpf": c, "i1_1": "J", "i1_2": "EMPRESA", "i1_4": 500}
                                     for c, _ in more])
+    return more
+
+
+def scenario_cut_conversion(tmux, data):
+    """A conversion of 60 taxpayers killed in the middle of the 55th (the test build's stop
+    after his income table): the next start says that it did not finish and how many of
+    the 60 remain, exactly (the 55th to the 60th: the four converted whole after the last
+    forcing of the tables are not among them), and so does the next opening of the
+    conversion before its pick; that run finishes the remaining ones, each taxpayer once
+    in every table."""
+    dest = os.path.join(tmux.tmp, "novo2024")
+    origin, env = previous_installation(tmux, data)
+    more = more_taxpayers(origin, 400000000, 57, "02d")
     everyone = sorted(c for c, _ in TAXPAYERS + more)
 
     status = started_window(tmux, data, settings=env + ["KV_TEST_STOP_IN_CONVERSION=2:55"])
@@ -256,13 +266,13 @@ def scenario_cut_conversion(tmux, data):
     if wait_status(status, timeout=120) == 0:
         raise Failure("the conversion was not cut short")
     converted = {r["CPF"] for r in table_rows(dest, "IMP0924")}
-    if not 50 <= len(converted) <= 55:
+    if not 54 <= len(converted) <= 55:
         raise Failure(f"the cut conversion left {len(converted)} taxpayers")
 
     status = tmux.start("kv", data, settings=env)
     tmux.wait_for("kv", "foi interrompida e não terminou", timeout=30)
     screen = box_text(tmux.screen("kv"))
-    if "faltam 10 contribuintes dos 60 marcados" not in screen or dest not in screen:
+    if "faltam 6 contribuintes dos 60 marcados" not in screen or dest not in screen:
         raise Failure(f"the start does not tell what remains:\n{screen}")
     tmux.send("kv", "Enter")
     main_menu_shown(tmux, "kv")
@@ -270,7 +280,7 @@ def scenario_cut_conversion(tmux, data):
     kv2023_item(tmux)
     to_pick(tmux, origin, dest)
     tmux.wait_for("kv", "A última conversão para esta pasta não terminou:")
-    if "faltam 10 contribuintes" not in box_text(tmux.screen("kv")):
+    if "faltam 6 contribuintes" not in box_text(tmux.screen("kv")):
         raise Failure(f"the conversion's opening does not tell what remains:\n{tmux.screen('kv')}")
     tmux.send("kv", "Enter")
     sixty_converted(tmux)
@@ -291,6 +301,55 @@ def scenario_cut_conversion(tmux, data):
     left = [n for n in os.listdir(dest) + os.listdir(data) if n.upper().startswith("CONVERSAO")]
     if left:
         raise Failure(f"the run's marks stayed: {left}")
+
+
+def scenario_abandoned_conversion(tmux, data):
+    """A conversion of 1000 taxpayers abandoned with Esc soon after it begins: its closing
+    box tells the remaining count and that the conversion was interrupted, never that it
+    concluded; the converted taxpayers are whole (every table of each once) and the
+    others are not in the destination at all."""
+    dest = os.path.join(tmux.tmp, "novo2024")
+    origin, env = previous_installation(tmux, data)
+    # Without the student son past the age, the run has nothing to note: its box says
+    # only how it ended.
+    import dbf
+    for stem in ("IMP0323", "IMP0623"):
+        table = dbf.Table(table_file(origin, stem), codepage="cp1252")
+        table.open(dbf.READ_WRITE)
+        table.zap()
+        table.close()
+    more_taxpayers(origin, 500000000, 997, "03d")
+    status = started_window(tmux, data, settings=env)
+    kv2023_item(tmux)
+    to_pick(tmux, origin, dest)
+    sixty_converted(tmux)
+    tmux.wait_for("kv", "ESC - Interrompe a conversão", timeout=60)
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Abandona a conversão dos dados?", timeout=60)
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Conversão interrompida", "Conversão concluída.", timeout=60)
+    screen = box_text(tmux.screen("kv"))
+    if "Conversão concluída." in screen or "Conversão interrompida" not in screen:
+        raise Failure(f"the abandoned conversion's box says it concluded:\n{screen}")
+    if "dependente" in screen:
+        raise Failure(f"the abandoned conversion noted a dependant:\n{screen}")
+    import re
+    told = re.search(r"Convertidos: (\d+) .*Faltam: (\d+)", screen)
+    if not told:
+        raise Failure(f"the abandoned conversion's box lacks its counts:\n{screen}")
+    converted, remaining = int(told.group(1)), int(told.group(2))
+    if converted + remaining != 1000 or remaining == 0:
+        raise Failure(f"the box tells {converted} converted and {remaining} remaining of 1000")
+    tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Conversão interrompida")
+    window_left(tmux, status)
+    register = [r["CPF"] for r in table_rows(dest, "IMP0924")]
+    if len(register) != converted or len(set(register)) != converted:
+        raise Failure(f"the destination holds {len(register)} register rows, "
+                      f"{converted} converted")
+    income = sorted(r["CPF"] for r in table_rows(dest, "IMP0224"))
+    if income != sorted(register):
+        raise Failure(f"the income rows ({len(income)}) are not one per converted taxpayer")
 
 
 def scenario_two_terminals(tmux, data):
@@ -507,7 +566,8 @@ SCENARIOS = {"sibling_twice": scenario_sibling_twice,
              "window_converts_three": scenario_window_converts_three,
              "window_refusals": scenario_window_refusals,
              "two_terminals": scenario_two_terminals,
-             "cut_conversion": scenario_cut_conversion}
+             "cut_conversion": scenario_cut_conversion,
+             "abandoned_conversion": scenario_abandoned_conversion}
 
 if __name__ == "__main__":
     sys.exit(run_scenario(SCENARIOS, "conversion"))

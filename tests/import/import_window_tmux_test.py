@@ -16,9 +16,10 @@ and the taxpayers' tables). The main menu's Importação opens the import window
   refused by its field's Portuguese name, the fields of other codes left unread, and the
   closing box's counts; nothing of the item's frames stays behind.
 - payroll_layout: the FOLHA.TXT layout's box scrolls to its last field.
-- authority_cut_in_taxpayer: the same import killed inside the first taxpayer's save
+- authority_cut_in_taxpayer: the import of three killed inside the first taxpayer's save
   (the test build's stop in the income table's replacement); the next start names him,
-  undoes what was written of him and runs his file again.
+  undoes what was written of him, tells the three marked files not imported and imports
+  them on "Sim".
 
 Usage: import_window_tmux_test.py <kv2024> <shipped tables folder> <scenario> <declaration_fixture>
 Exit 77 (skip) without tmux.
@@ -37,6 +38,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 FIXTURE = sys.argv.pop(4) if len(sys.argv) > 4 else ""
 TAXPAYERS = [("11144477735", "ANA AMARAL"), ("52998224725", "BRUNO BARROS")]
+CARLA = ("33366699957", "CARLA CASTRO")
 
 
 def counters(tmux, expected):
@@ -70,13 +72,13 @@ def close_boxes(tmux):
     raise Failure(f"the import's boxes do not close:\n{tmux.screen('kv')}")
 
 
-def declarations_of_both(tmux):
-    """A folder of the authority's declarations of both taxpayers, written by the fixture
-    program. Returns the folder."""
+def declarations_of_both(tmux, taxpayers=TAXPAYERS):
+    """A folder of the authority's declarations of both taxpayers (or of those given),
+    written by the fixture program. Returns the folder."""
     origin = os.path.join(tmux.tmp, "gravadas")
     os.makedirs(origin)
     args = [FIXTURE, origin]
-    for cpf, name in TAXPAYERS:
+    for cpf, name in taxpayers:
         args += [cpf, name]
     subprocess.run(args, check=True)
     return origin
@@ -101,51 +103,57 @@ def scenario_authority_two_taxpayers(tmux, data):
         raise Failure(f"the income rows are {income}")
 
 
-def authority_import_of_both(tmux, data, origin, env=()):
+def authority_import_of_both(tmux, data, origin, env=(), last="│BRUNO BARROS"):
     """Starts the program and runs the "Receita" item over the origin with both taxpayers
-    marked. Returns the program's status file."""
+    (or all, the last one's row given) marked. Returns the program's status file."""
     status = started_window(tmux, data, extra_env=list(env))
     authority_to_pick(tmux, origin, data)
-    all_marked(tmux, "│BRUNO BARROS", pause=0.3)
+    all_marked(tmux, last, pause=0.3)
     return status
 
 
 def scenario_authority_cut_in_taxpayer(tmux, data):
-    """An import killed inside Ana's save (her income table's new rows committed, her
-    register row not yet written): the next start names her, says that what was written
-    of her was undone, and runs her file again on "Sim"; she is then in the register once,
-    with her income row once, and opens without a recovery question; her save shows no
-    box about another terminal."""
+    """An import of three killed inside Ana's save, the first (her income table's new rows
+    committed, her register row not yet written): the next start names her, says that
+    what was written of her was undone, that none of the three marked files was imported,
+    naming each, and imports them on "Sim"; each taxpayer is then in the register once,
+    with his income row once; she opens without a recovery question and her save shows
+    no box about another terminal."""
     import workspace_tmux_test as ws
-    origin = declarations_of_both(tmux)
+    three = TAXPAYERS + [CARLA]
+    origin = declarations_of_both(tmux, three)
     ana = TAXPAYERS[0][0]
     status = authority_import_of_both(tmux, data, origin,
-                                      ["KV_TEST_STOP_IN_REPLACEMENT=IMP0224.DBF"])
+                                      ["KV_TEST_STOP_IN_REPLACEMENT=IMP0224.DBF"],
+                                      last="│CARLA CASTRO")
     if wait_status(status, timeout=60) == 0:
         raise Failure("the import was not cut short")
-    if any(r["CPF"] == ana for r in table_rows(data, "IMP0924")):
-        raise Failure("the cut import wrote Ana's register row")
+    if table_rows(data, "IMP0924"):
+        raise Failure("the cut import wrote a register row")
 
     status = tmux.start("kv", data)
-    tmux.wait_for("kv", "Importa esse arquivo de novo agora?", timeout=30)
+    tmux.wait_for("kv", "Importa agora os arquivos que faltam?", timeout=30)
     screen = box_text(tmux.screen("kv"))
     for text in ("A importação foi interrompida no contribuinte ANA AMARAL (CPF 111.444.777-35)",
-                 "o que já tinha sido gravado dele foi desfeito"):
+                 "o que já tinha sido gravado dele foi desfeito",
+                 "3 dos 3 arquivos marcados não foram importados:",
+                 *(f" - {name}" for _, name in three)):
         if text not in screen:
             raise Failure(f"the start's box lacks {text!r}:\n{screen}")
     if "Outro terminal" in screen:
         raise Failure(f"the start's box names another terminal:\n{screen}")
     tmux.send("kv", "s")
-    tmux.wait_for("kv", "Importação concluída.", timeout=30)
+    tmux.wait_for("kv", "Importação concluída.", timeout=60)
     tmux.send("kv", "Enter")
     main_menu_shown(tmux, "kv")
-    register = [r["CPF"] for r in table_rows(data, "IMP0924")]
-    if register != [ana]:
+    register = sorted(r["CPF"] for r in table_rows(data, "IMP0924"))
+    if register != sorted(c for c, _ in three):
         raise Failure(f"after the import run again the register holds {register}")
-    for table, count in (("IMP0124", 1), ("IMP0224", 1)):
-        mine = [r for r in table_rows(data, table) if r["CPF"] == ana]
-        if len(mine) != count:
-            raise Failure(f"{table} holds {len(mine)} rows of Ana")
+    for table in ("IMP0124", "IMP0224"):
+        for cpf, _ in three:
+            mine = [r for r in table_rows(data, table) if r["CPF"] == cpf]
+            if len(mine) != 1:
+                raise Failure(f"{table} holds {len(mine)} rows of {cpf}")
     # Her declaration opens straight away: no recovery question, no inclusion.
     tmux.send("kv", "M-i")
     tmux.wait_for("kv", ws.SELECTION_KEYS)
@@ -164,8 +172,9 @@ def scenario_authority_cut_in_taxpayer(tmux, data):
     income = [r for r in table_rows(data, "IMP0224") if r["CPF"] == ana]
     if len(income) != 1:
         raise Failure(f"after her save Ana has {len(income)} income rows")
-    if os.path.exists(os.path.join(data, "IMPORTA24_00.PND")):
-        raise Failure("the import's note stayed")
+    for note in ("IMPORTA24_00.PND", "IMPORTA24_00.LOT"):
+        if os.path.exists(os.path.join(data, note)):
+            raise Failure(f"the import's {note} stayed")
 
 
 def asset_line(cpf, item, description, before, after):

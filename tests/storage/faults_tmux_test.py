@@ -11,8 +11,10 @@ the taxpayer whose unfinished declaration they hold; "Não" keeps them.
 A save journal from another moment, written before its commit (put back with a copy of
 the folder's files), whose old rows are no longer live: it is set aside with a box, never
 applied, and each taxpayer keeps his totals row (dbfread reads the table back). One
-with its state flipped over a save killed in its append is set aside too, and the
-table's own mark takes the cut save's new rows out again: 600 income rows, not 625.
+with its state flipped over a save killed in its append disagrees with the table's own
+mark: neither is followed, the box names the journal's CPF, and the 625 rows the cut
+left stay as they are for the reindexing's question; so does a save cut after its commit
+whose table's mark has its row count forged.
 
 FIFOs planted at the names of the notes read as a taxpayer opens hold nothing up, and one
 at a journal's name is told like a folder there. A link to itself at an index's name is
@@ -20,7 +22,7 @@ refused by name at the reindexing, never thrown on.
 
 Usage: faults_tmux_test.py <kv2024 or its test build> <shipped tables folder> <scenario>
        journal_folder|reindex_names_recovery|foreign_journal_before_commit|
-       journal_of_another_moment_in_append|fifos_at_notes|
+       journal_of_another_moment_in_append|mark_count_forged_after_commit|fifos_at_notes|
        link_loop_at_index
 """
 import glob
@@ -174,18 +176,19 @@ def scenario_foreign_journal_before_commit(tmux, data):
     ws.no_error_log(data)
 
 
-def scenario_journal_of_another_moment_in_append(tmux, data):
-    """Ana's save of her 600 income rows killed after the 25th new row of the income table
-    (the test build's stop in the append), its journal then replaced by the same journal
-    with its state flipped to committed (checksum valid): the selection sets it aside with
-    a box saying that the cut save was undone, Ana keeps her 600 rows (none twice), and
-    her recovered save says nothing of another terminal and leaves them 600."""
+def cut_save_against_its_mark(tmux, data, stop, cut_rows, disagree):
+    """Ana's save of her 600 income rows killed by the test build's stop `stop`, leaving
+    `cut_rows` of her income rows; then `disagree(journal path, table path)` makes its
+    journal or the table's mark say another thing than the other. Neither is followed, at
+    this start and the next: the selection's box says the two disagree and names the CPF
+    of the journal, no row is deleted or added, and the journal stays in its place for
+    the reindexing's question."""
     ws.saved_taxpayers(tmux, data)
     ws.plant(data, "02", [{"CPF": ws.ANA, "I1_4": 1000 + i} for i in range(597)])
     before = sorted(r["I1_4"] for r in ws.rows(data, "02", ws.ANA))
     if len(before) != 600:
         raise Failure(f"Ana has {len(before)} income rows to begin with")
-    status = tmux.start("kv", data, extra_env=["KV_TEST_STOP_IN_APPEND=IMP0224.DBF:25"])
+    status = tmux.start("kv", data, extra_env=[stop])
     ws.main_menu_shown(tmux, "kv")
     ws.open_existing(tmux, "kv", ws.ANA)
     ws.ask_to_end(tmux, "kv")
@@ -193,48 +196,65 @@ def scenario_journal_of_another_moment_in_append(tmux, data):
     if kvtmux.wait_status(status, timeout=60) == 0:
         raise Failure("the save was not cut short")
     cut = sorted(r["I1_4"] for r in ws.rows(data, "02", ws.ANA))
-    if len(cut) != 625:
-        raise Failure(f"the cut append left {len(cut)} of Ana's income rows")
+    if len(cut) != cut_rows:
+        raise Failure(f"the cut save left {len(cut)} of Ana's income rows")
     journal = os.path.join(data, "IMP0224.JNL")
-    lines = open(journal, "rb").read().decode().splitlines()
-    if lines[6] != "A":
-        raise Failure(f"the cut save's journal reads {lines[:8]}")
-    with open(journal, "wb") as f:
-        f.write(journal_text(lines[:6] + ["C"] + lines[7:-1]))
+    disagree(journal, kvtmux.table_file(data, "IMP0224"))
 
-    status = tmux.start("kv", data)
-    ws.main_menu_shown(tmux, "kv")
-    tmux.send("kv", "M-i")
-    tmux.wait_for("kv", "não foi aplicado", timeout=30)
-    screen = tmux.screen("kv")
-    told = " ".join(" ".join(l.replace("│", " ") for l in screen.splitlines()).split())
-    for text in ("IMP0224.DBF", f"A gravação interrompida do CPF {ws.ANA} foi desfeita",
-                 "último salvamento completo dele"):
-        if text not in told:
-            raise Failure(f"the box lacks {text!r}:\n{screen}")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", ws.SELECTION_KEYS)
-    after = sorted(r["I1_4"] for r in ws.rows(data, "02", ws.ANA))
-    if after != before:
-        raise Failure(f"after the journal was set aside Ana has {len(after)} income rows")
-    if os.path.exists(journal) or not glob.glob(os.path.join(data, "IMP0224-*.JNX")):
-        raise Failure("the journal of another moment was not set aside")
-    # She is still held by this terminal: her recovery is offered, accepted and saved.
-    ws.choose(tmux, "kv", ws.ANA)
-    tmux.wait_for("kv", ws.RECOVERY)
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", ws.DECLARATION_BAR)
-    ws.ask_to_end(tmux, "kv")
-    tmux.send("kv", "s")
-    if tmux.wait_for("kv", ws.SELECTION_KEYS, "Outro terminal salvou") != ws.SELECTION_KEYS:
-        raise Failure(f"the save named another terminal:\n{tmux.screen('kv')}")
-    tmux.send("kv", "Escape")
-    ws.main_menu_shown(tmux, "kv")
-    kvtmux.leave(tmux, "kv", status)
-    saved = sorted(r["I1_4"] for r in ws.rows(data, "02", ws.ANA))
-    if saved != before:
-        raise Failure(f"after her save Ana has {len(saved)} income rows")
+    for run in range(2):  # and the same at the next start
+        status = tmux.start("kv", data)
+        ws.main_menu_shown(tmux, "kv")
+        tmux.send("kv", "M-i")
+        tmux.wait_for("kv", "não dizem o mesmo", timeout=30)
+        screen = tmux.screen("kv")
+        told = " ".join(" ".join(l.replace("│", " ") for l in screen.splitlines()).split())
+        for text in ("IMP0224.DBF", f"da gravação do CPF {ws.ANA}", "Nenhuma linha foi apagada",
+                     "Reindexar Dados"):
+            if text not in told:
+                raise Failure(f"the box lacks {text!r}:\n{screen}")
+        if ws.BRUNO in told:
+            raise Failure(f"the box names another CPF:\n{screen}")
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", ws.SELECTION_KEYS)
+        after = sorted(r["I1_4"] for r in ws.rows(data, "02", ws.ANA))
+        if after != cut:
+            raise Failure(f"after the box Ana has {len(after)} income rows, not the "
+                          f"{cut_rows} the cut left")
+        if not os.path.exists(journal) or glob.glob(os.path.join(data, "IMP0224-*.JNX")):
+            raise Failure("the journal did not stay in its place")
+        tmux.send("kv", "Escape")
+        ws.main_menu_shown(tmux, "kv")
+        kvtmux.leave(tmux, "kv", status)
     ws.no_error_log(data)
+
+
+def scenario_journal_of_another_moment_in_append(tmux, data):
+    """The save cut after the 25th new row of the income table (the test build's stop in
+    the append), its journal then replaced by the same journal with its state flipped to
+    committed (checksum valid), against the table's mark of a save still appending."""
+    def flipped(journal, _table):
+        lines = open(journal, "rb").read().decode().splitlines()
+        if lines[6] != "A":
+            raise Failure(f"the cut save's journal reads {lines[:8]}")
+        with open(journal, "wb") as f:
+            f.write(journal_text(lines[:6] + ["C"] + lines[7:-1]))
+    cut_save_against_its_mark(tmux, data, "KV_TEST_STOP_IN_APPEND=IMP0224.DBF:25", 625, flipped)
+
+
+def scenario_mark_count_forged_after_commit(tmux, data):
+    """The save cut after its commit (the test build's stop in the replacement: Ana's 600
+    new rows on the disk, her 600 old ones still live), then the row count of the table's
+    mark (header bytes 20 to 23, the count before the save plus one) forged 5 rows short:
+    followed, the mark would have left 5 of her old rows beside the new ones."""
+    def forged(_journal, table):
+        with open(table, "r+b") as f:
+            f.seek(20)
+            count = int.from_bytes(f.read(4), "little")
+            if count <= 5:
+                raise Failure(f"the cut save left no count in the table's mark ({count})")
+            f.seek(20)
+            f.write((count - 5).to_bytes(4, "little"))
+    cut_save_against_its_mark(tmux, data, "KV_TEST_STOP_IN_REPLACEMENT=IMP0224.DBF", 1200, forged)
 
 
 def scenario_fifos_at_notes(tmux, data):
@@ -322,6 +342,7 @@ SCENARIOS = {
     "reindex_names_recovery": scenario_reindex_names_recovery,
     "foreign_journal_before_commit": scenario_foreign_journal_before_commit,
     "journal_of_another_moment_in_append": scenario_journal_of_another_moment_in_append,
+    "mark_count_forged_after_commit": scenario_mark_count_forged_after_commit,
     "fifos_at_notes": scenario_fifos_at_notes,
     "link_loop_at_index": scenario_link_loop_at_index,
 }
