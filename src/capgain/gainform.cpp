@@ -28,6 +28,7 @@
 #include "storage/tables.h"
 #include "tax/calc.h"
 #include "tax/gain_totals.h"
+#include "tax/values.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/form.h"
@@ -48,16 +49,12 @@ constexpr int kFormSlot = 3;  // the slot of the form's frame
 constexpr std::string_view kUnfinished = "NEW";
 constexpr int kGainsPage = 8;  // the declaration's page of the gains list
 
-std::string tv(std::string_view name) { return ALLTRIM(text_value(name)); }
-double nv(std::string_view name) { return number_value(name); }
-int iv(std::string_view name) { return int_value(name); }
-Date dv(std::string_view name) { return date_value(name); }
 void put_text(std::string_view name, std::string_view text, int width) {
   put_value(name, Value(PADR(text, width)));
 }
-int kind() { return iv(var::TIPO_BEM); }
-bool abroad() { return kind() == kMovable && tv(var::BEMBRASIL) == "N"; }
-bool final_estate() { return tv(var::DECFINAL) == "S"; }
+int kind() { return tax::integer(var::TIPO_BEM); }
+bool abroad() { return kind() == kMovable && tax::txt(var::BEMBRASIL) == "N"; }
+bool final_estate() { return tax::txt(var::DECFINAL) == "S"; }
 bool earlier_year(Date sale) {
   return !sale.empty() && YEAR(sale) < 2000 + static_cast<int>(VAL(text_value(var::CANOANTER)));
 }
@@ -78,18 +75,18 @@ std::function<bool()> yes_no(const char* name) {
   return [name] { return ESIMOUNAO(text_value(name)); };
 }
 std::function<bool()> sale_date_allows(bool editable, int which = 0) {
-  return [editable, which] { return VEDIFE(dv("DATA_ALI"), editable, which); };
+  return [editable, which] { return VEDIFE(tax::date("DATA_ALI"), editable, which); };
 }
 auto earlier() {
-  return [] { return tv("VENDAANT") == "S"; };
+  return [] { return tax::txt("VENDAANT") == "S"; };
 }
 auto percent_rule() {
-  return [] { return CHECK_PERCENT(nv("PER_TRI")); };
+  return [] { return CHECK_PERCENT(tax::num("PER_TRI")); };
 }
 
 // The acquirer inputs of row 4: the list of several, or the one acquirer.
 void acquirers(std::vector<GainField>& f) {
-  if (tv(var::MAISDE1) == "S") {
+  if (tax::txt(var::MAISDE1) == "S") {
     f.push_back({4, 1, "CPFNOME", "@s78", {}, [] {
                    return CHECANOME(text_value("CPFNOME"), "adquirente");
                  }});
@@ -105,16 +102,17 @@ GainField several(bool* relayout) {
 
 std::vector<GainField> real_estate_fields(bool* relayout) {
   std::vector<GainField> f = {
-      {2, 33, "NRO_ITEM", "@Z 999", {}, [] { return ACHA_BEM(iv("NRO_ITEM")); }},
+      {2, 33, "NRO_ITEM", "@Z 999", {}, [] { return ACHA_BEM(tax::integer("NRO_ITEM")); }},
       {1, 40, "UNIC_IMOV", "@!", {}, [] { return VER_UNIC(text_value("UNIC_IMOV")); }},
-      {1, 78, "PEQ_VALOR", "@!", [] { return nv("VAL_ALI") < 35000.01; }, yes_no("PEQ_VALOR")},
-      {2, 45, "CODNATUR", "@ 99", {}, [] { return MOSTRANAT(iv(var::CODNATUR)); }},
+      {1, 78, "PEQ_VALOR", "@!", [] { return tax::num("VAL_ALI") < 35000.01; },
+       yes_no("PEQ_VALOR")},
+      {2, 45, "CODNATUR", "@ 99", {}, [] { return MOSTRANAT(tax::integer(var::CODNATUR)); }},
       several(relayout)};
   acquirers(f);
   const std::vector<GainField> rest = {
       {6, 1, "ESPC_BEM", "@S60", {}, [] { return FILTRA_TEXTO(1, text_value("ESPC_BEM")); }},
       {9, 1, "DATA_ADQ", "@d", {}, [] { return VER_REDU(); }},
-      {9, 13, "DATA_ALI", "@d", {}, [] { return VEIND_VEN(dv("DATA_ALI")); }},
+      {9, 13, "DATA_ALI", "@d", {}, [] { return VEIND_VEN(tax::date("DATA_ALI")); }},
       {10, 13, "PER_TRI", "@ez 999.999999", sale_date_allows(true, 1), percent_rule()},
       {8, 65, "VAL_ALI", std::string(kMoney), sale_date_allows(true), [] { return CHECK_VAL(); }},
       {9, 65, "VAL_CORR", std::string(kMoney), sale_date_allows(true), [] { return CHECK_CORR(); }},
@@ -122,9 +120,9 @@ std::vector<GainField> real_estate_fields(bool* relayout) {
        [] { return AJUS_TORNA(); }},
       {8, 43, "USA_ART31", "@!"},
       {9, 29, "VAL_PARTE", std::string(kMoney), [] { return PODE_31(); },
-       [] { return CHECK_PARTE(nv("VAL_PARTE")); }},
-      {11, 43, "MAISUM", "@!", [] { return tv("USA_ART31") == "S" && nv("VAL_PARTE") > 0; },
-       yes_no("MAISUM")},
+       [] { return CHECK_PARTE(tax::num("VAL_PARTE")); }},
+      {11, 43, "MAISUM", "@!",
+       [] { return tax::txt("USA_ART31") == "S" && tax::num("VAL_PARTE") > 0; }, yes_no("MAISUM")},
       {12,
        5,
        "RUAIMO",
@@ -141,7 +139,7 @@ std::vector<GainField> real_estate_fields(bool* relayout) {
        "CEPIMO",
        "@R 99999-999",
        {},
-       [] { return tv(var::CEPIMO).empty() || BUSCA_CEP(text_value(var::CEPIMO), 3); }},
+       [] { return tax::txt(var::CEPIMO).empty() || BUSCA_CEP(text_value(var::CEPIMO), 3); }},
       {15, 4, "UFIMO", "@!", {}, [] { return VESIGLA(text_value(var::UFIMO)); }},
       {15,
        13,
@@ -153,29 +151,30 @@ std::vector<GainField> real_estate_fields(bool* relayout) {
       {16, 29, "VEN_PRAZO", "@!", sale_date_allows(false), [] { return VE_LETRAN("VEN_PRAZO"); }},
       {17, 30, "FOIDIFE", "@!", earlier(), yes_no("FOIDIFE")},
       {18, 30, "GANHOAN", std::string(kMoney), earlier()},
-      {22, 65, "IMPPAGO", std::string(kMoney), [] { return tv("VEN_PRAZO") != "S"; }},
+      {22, 65, "IMPPAGO", std::string(kMoney), [] { return tax::txt("VEN_PRAZO") != "S"; }},
   };
   f.insert(f.end(), rest.begin(), rest.end());
-  if (earlier_year(dv("DATA_ALI"))) {
+  if (earlier_year(tax::date("DATA_ALI"))) {
     f.push_back({20, 30, "VAL_ANTE", std::string(kMoney), earlier(),
-                 [] { return CALCINVER(nv("VAL_ANTE"), 1); }});
+                 [] { return CALCINVER(tax::num("VAL_ANTE"), 1); }});
     f.push_back({21, 30, "VAL_DIFE", std::string(kMoney), earlier(),
-                 [] { return CALCINVER(nv("VAL_DIFE"), 2); }});
+                 [] { return CALCINVER(tax::num("VAL_DIFE"), 2); }});
   }
   return f;
 }
 
 std::vector<GainField> movable_fields(bool* relayout) {
   std::vector<GainField> f = {
-      {1, 78, "PEQ_VALOR", "@!", [] { return nv("VAL_ALI") < 35000.01; }, yes_no("PEQ_VALOR")},
-      {2, 33, "NRO_ITEM", "@Z 999", {}, [] { return ACHA_BEM(iv("NRO_ITEM")); }},
-      {2, 45, "CODNATUR", "@ 99", {}, [] { return MOSTRANAT(iv(var::CODNATUR)); }},
+      {1, 78, "PEQ_VALOR", "@!", [] { return tax::num("VAL_ALI") < 35000.01; },
+       yes_no("PEQ_VALOR")},
+      {2, 33, "NRO_ITEM", "@Z 999", {}, [] { return ACHA_BEM(tax::integer("NRO_ITEM")); }},
+      {2, 45, "CODNATUR", "@ 99", {}, [] { return MOSTRANAT(tax::integer(var::CODNATUR)); }},
       several(relayout)};
   acquirers(f);
   const std::vector<GainField> rest = {
       {6, 1, "ESPC_BEM", "@S60", {}, [] { return FILTRA_TEXTO(1, text_value("ESPC_BEM")); }},
       {9, 1, "DATA_ADQ", "@d", {}, [] { return VER_REDU(); }},
-      {9, 13, "DATA_ALI", "@d", {}, [] { return VEIND_VEN(dv("DATA_ALI")); }},
+      {9, 13, "DATA_ALI", "@d", {}, [] { return VEIND_VEN(tax::date("DATA_ALI")); }},
       {10, 13, "PER_TRI", "@ez 999.999999", sale_date_allows(true, 1), percent_rule()},
       {8, 65, "VAL_ALI", std::string(kMoney), sale_date_allows(false), [] { return CHECK_VAL(); }},
       {9, 65, "VAL_CORR", std::string(kMoney), sale_date_allows(true), [] { return CHECK_CORR(); }},
@@ -185,29 +184,30 @@ std::vector<GainField> movable_fields(bool* relayout) {
       {12, 19, "VEN_PRAZO", "@!", sale_date_allows(false), [] { return VE_LETRAN("VEN_PRAZO"); }},
       {13, 39, "FOIDIFE", "@!", earlier(), yes_no("FOIDIFE")},
       {14, 30, "GANHOAN", std::string(kMoney), earlier()},
-      {15, 65, "IMPPAGO", std::string(kMoney), [] { return tv("VEN_PRAZO") != "S"; }},
+      {15, 65, "IMPPAGO", std::string(kMoney), [] { return tax::txt("VEN_PRAZO") != "S"; }},
       {16, 30, "VAL_ANTE", std::string(kMoney), earlier(),
-       [] { return CALCINVER(nv("VAL_ANTE"), 1); }},
+       [] { return CALCINVER(tax::num("VAL_ANTE"), 1); }},
       {17, 30, "VAL_DIFE", std::string(kMoney), earlier(),
-       [] { return CALCINVER(nv("VAL_DIFE"), 2); }},
+       [] { return CALCINVER(tax::num("VAL_DIFE"), 2); }},
   };
   f.insert(f.end(), rest.begin(), rest.end());
   return f;
 }
 
 std::vector<GainField> movable_abroad_fields(bool* relayout) {
-  auto not13 = [] { return iv(var::CODNATUR) != 13; };
+  auto not13 = [] { return tax::integer(var::CODNATUR) != 13; };
   auto calc = [] { return CALCPORC(); };
   std::vector<GainField> f = {
-      {1, 78, "PEQ_VALOR", "@!", [] { return nv("VAL_ALI") < 35000.01; }, yes_no("PEQ_VALOR")},
-      {2, 33, "NRO_ITEM", "@Z 999", {}, [] { return ACHA_BEM(iv("NRO_ITEM")); }},
-      {2, 45, "CODNATUR", "@ 99", {}, [] { return MOSTRANAT(iv(var::CODNATUR)); }},
+      {1, 78, "PEQ_VALOR", "@!", [] { return tax::num("VAL_ALI") < 35000.01; },
+       yes_no("PEQ_VALOR")},
+      {2, 33, "NRO_ITEM", "@Z 999", {}, [] { return ACHA_BEM(tax::integer("NRO_ITEM")); }},
+      {2, 45, "CODNATUR", "@ 99", {}, [] { return MOSTRANAT(tax::integer(var::CODNATUR)); }},
       several(relayout)};
   acquirers(f);
   const std::vector<GainField> rest = {
       {6, 1, "ESPC_BEM", "@S60", {}, [] { return FILTRA_TEXTO(1, text_value("ESPC_BEM")); }},
       {9, 1, "DATA_ADQ", "@d", {}, [] { return VER_REDU(); }},
-      {9, 13, "DATA_ALI", "@d", {}, [] { return VEIND_VEN(dv("DATA_ALI")); }},
+      {9, 13, "DATA_ALI", "@d", {}, [] { return VEIND_VEN(tax::date("DATA_ALI")); }},
       {10, 13, "PER_TRI", "@ez 999.999999", sale_date_allows(true, 1), percent_rule()},
       {9, 35, "DOLARAQU", "@ez 999.9999", not13, calc},
       {10, 35, "DOLARVEN", "@ez 999.9999", {}, calc},
@@ -215,21 +215,21 @@ std::vector<GainField> movable_abroad_fields(bool* relayout) {
       {13, 15, "AQUI_US", std::string(kMoney), not13, calc},
       {8, 65, "VALALIUS", std::string(kMoney), sale_date_allows(true), [] { return CHECK_VAL(); }},
       {9, 65, "VAL_CORR", std::string(kMoney),
-       [] { return VEDIFE(dv("DATA_ALI"), true, 0) && tv("VENDAANT") != "S"; },
+       [] { return VEDIFE(tax::date("DATA_ALI"), true, 0) && tax::txt("VENDAANT") != "S"; },
        [] { return CHECK_CORR(); }},
       {14, 19, "VEN_PRAZO", "@!",
-       [] { return VEDIFE(dv("DATA_ALI"), false, 0) && iv(var::CODNATUR) != 12; },
+       [] { return VEDIFE(tax::date("DATA_ALI"), false, 0) && tax::integer(var::CODNATUR) != 12; },
        [] { return VE_LETRAN("VEN_PRAZO"); }},
       {15, 6, "CODEXTE", "", {}, [] { return VE_PAIS(2); }},
       {16, 30, "FOIDIFE", "@!", earlier(), yes_no("FOIDIFE")},
       {17, 30, "GANHOAN", std::string(kMoney), earlier()},
       {19, 30, "VAL_ANTE", std::string(kMoney), earlier(),
-       [] { return CALCINVER(nv("VAL_ANTE"), 1); }},
+       [] { return CALCINVER(tax::num("VAL_ANTE"), 1); }},
       {20, 30, "VAL_DIFE", std::string(kMoney), earlier(), [] { return SOMADIFE(); }},
       {21, 65, "IMP_PAGEX", std::string(kMoney),
-       [] { return tv("VEN_PRAZO") != "S" && !tv("CODEXTE").empty(); },
+       [] { return tax::txt("VEN_PRAZO") != "S" && !tax::txt("CODEXTE").empty(); },
        [] { return refresh_gain(); }},
-      {23, 65, "IMPPAGO", std::string(kMoney), [] { return tv("VEN_PRAZO") != "S"; }},
+      {23, 65, "IMPPAGO", std::string(kMoney), [] { return tax::txt("VEN_PRAZO") != "S"; }},
   };
   f.insert(f.end(), rest.begin(), rest.end());
   return f;
@@ -237,13 +237,13 @@ std::vector<GainField> movable_abroad_fields(bool* relayout) {
 
 std::vector<GainField> participation_fields(bool* relayout) {
   std::vector<GainField> f = {
-      {1, 35, "COD_OPER", "@Z 9", {}, [] { return QUENATUR(iv("COD_OPER")); }},
+      {1, 35, "COD_OPER", "@Z 9", {}, [] { return QUENATUR(tax::integer("COD_OPER")); }},
       {1, 78, "PEQ_VALOR", "@!", {}, yes_no("PEQ_VALOR")},
-      {2, 45, "CODNATUR", "@ 9", {}, [] { return MOSTRANAT(iv(var::CODNATUR)); }},
+      {2, 45, "CODNATUR", "@ 9", {}, [] { return MOSTRANAT(tax::integer(var::CODNATUR)); }},
       several(relayout)};
   acquirers(f);
   const std::vector<GainField> rest = {
-      {7, 13, "DATA_ALI", "@d", {}, [] { return VEIND_VEN(dv("DATA_ALI")); }},
+      {7, 13, "DATA_ALI", "@d", {}, [] { return VEIND_VEN(tax::date("DATA_ALI")); }},
       {8, 13, "PER_TRI", "@ez 999.999999", sale_date_allows(true, 1), percent_rule()},
       {6, 29, "ESPC_BEM", "@S50"},
       {7,
@@ -268,15 +268,15 @@ std::vector<GainField> participation_fields(bool* relayout) {
        [] { return SO_A_VISTA(text_value("VEN_PRAZO")); }},
       {12, 39, "FOIDIFE", "@!", earlier(), yes_no("FOIDIFE")},
       {13, 30, "GANHOAN", std::string(kMoney),
-       [] { return iv(var::TIPOPART) == 1 || iv(var::TIPOPART) == 2; }},
+       [] { return tax::integer(var::TIPOPART) == 1 || tax::integer(var::TIPOPART) == 2; }},
       {15, 30, "VAL_ANTE", std::string(kMoney), earlier(),
-       [] { return CALCINVER(nv("VAL_ANTE"), 1); }},
+       [] { return CALCINVER(tax::num("VAL_ANTE"), 1); }},
       {16, 30, "VAL_DIFE", std::string(kMoney), earlier(),
-       [] { return CALCINVER(nv("VAL_DIFE"), 2); }},
+       [] { return CALCINVER(tax::num("VAL_DIFE"), 2); }},
       {16, 65, "LEI_11083", std::string(kMoney),
-       [] { return iv(var::TIPOPART) == 1 && tv("VEN_PRAZO") == "N"; },
+       [] { return tax::integer(var::TIPOPART) == 1 && tax::txt("VEN_PRAZO") == "N"; },
        [] { return refresh_gain(); }},
-      {18, 65, "IMPPAGO", std::string(kMoney), [] { return tv("VEN_PRAZO") != "S"; }},
+      {18, 65, "IMPPAGO", std::string(kMoney), [] { return tax::txt("VEN_PRAZO") != "S"; }},
   };
   f.insert(f.end(), rest.begin(), rest.end());
   return f;
@@ -284,7 +284,7 @@ std::vector<GainField> participation_fields(bool* relayout) {
 
 std::vector<GainField> currency_fields() {
   return {
-      {2, 45, "CODNATUR", "@ 99", {}, [] { return MOSTRANAT(iv(var::CODNATUR)); }},
+      {2, 45, "CODNATUR", "@ 99", {}, [] { return MOSTRANAT(tax::integer(var::CODNATUR)); }},
       {4, 3, "CPFADQ", "@!", {}, [] { return CHECACPF(text_value("CPFADQ"), 1); }},
       {4, 23, "NOME_ADQ", "", {}, [] { return VEJANON(text_value("NOME_ADQ")); }},
       {6, 65, "VAL_ALI", std::string(kMoney), {}, [] { return refresh_gain(); }},
@@ -305,31 +305,33 @@ std::vector<GainField> fields_of_kind(bool* relayout) {
 // What is shown before the input, by kind.
 void show_before_input() {
   const int k = kind();
-  say(2, 10, TRANSFORM(Value(double(iv(var::BEM_NRO))), "99"));
+  say(2, 10, TRANSFORM(Value(double(tax::integer(var::BEM_NRO))), "99"));
   say(1, 11, TRANSFORM(Value(text_value("CPFALIEN")), "@R 999.999.999-99"));
   if (k == kRealEstate) {
-    say(1, 40, tv("UNIC_IMOV"));
-    say(1, 54, tv("OUTRAVEN"));
-    say(1, 64, tv("USU_440") == "N" ? "S" : "N");
-    say(1, 78, tv("PEQ_VALOR"));
-    if (iv(var::CODNATUR) >= 1 && iv(var::CODNATUR) <= 12)
+    say(1, 40, tax::txt("UNIC_IMOV"));
+    say(1, 54, tax::txt("OUTRAVEN"));
+    say(1, 64, tax::txt("USU_440") == "N" ? "S" : "N");
+    say(1, 78, tax::txt("PEQ_VALOR"));
+    if (tax::integer(var::CODNATUR) >= 1 && tax::integer(var::CODNATUR) <= 12)
       say(2, 48, RTRIM(text_value("NATUOPER")));
-    say(17, 34, DTOC(dv("DATA_PAR")));
-    if (nv("PERART31") > 0) say(10, 31, TRANSFORM(Value(nv("PERART31")), "@Z 999.999999"));
+    say(17, 34, DTOC(tax::date("DATA_PAR")));
+    if (tax::num("PERART31") > 0)
+      say(10, 31, TRANSFORM(Value(tax::num("PERART31")), "@Z 999.999999"));
   } else if (k == kMovable) {
-    if (nv("VAL_ALI") > 35000.01) put_text("PEQ_VALOR", "N", 1);
-    if (iv(var::CODNATUR) >= 1 && iv(var::CODNATUR) <= 15)
+    if (tax::num("VAL_ALI") > 35000.01) put_text("PEQ_VALOR", "N", 1);
+    if (tax::integer(var::CODNATUR) >= 1 && tax::integer(var::CODNATUR) <= 15)
       say(2, 48, RTRIM(text_value("NATUOPER")));
-    say(1, 78, tv("PEQ_VALOR"));
-    if (abroad() && tv("VEN_PRAZO") == "N") put_value("DATA_PAR", Value(dv("DATA_ALI")));
-    say(abroad() ? 14 : 12, 34, DTOC(dv("DATA_PAR")));
+    say(1, 78, tax::txt("PEQ_VALOR"));
+    if (abroad() && tax::txt("VEN_PRAZO") == "N")
+      put_value("DATA_PAR", Value(tax::date("DATA_ALI")));
+    say(abroad() ? 14 : 12, 34, DTOC(tax::date("DATA_PAR")));
   } else if (k == kParticipation) {
-    if (nv("VAL_ALI") > 20000.01) put_text("PEQ_VALOR", "N", 1);
+    if (tax::num("VAL_ALI") > 20000.01) put_text("PEQ_VALOR", "N", 1);
     put_text("PARCOMPRA", "S", 1);
     say(2, 48, RTRIM(text_value("NATUOPER")));
-    say(1, 78, tv("PEQ_VALOR"));
-    say(11, 34, DTOC(dv("DATA_PAR")));
-    if (iv("COD_OPER") > 0) QUENATUR(iv("COD_OPER"));
+    say(1, 78, tax::txt("PEQ_VALOR"));
+    say(11, 34, DTOC(tax::date("DATA_PAR")));
+    if (tax::integer("COD_OPER") > 0) QUENATUR(tax::integer("COD_OPER"));
   } else if (k == kForeignCash) {
     put_text("PARCOMPRA", "S", 1);
     say(2, 48, RTRIM(text_value("NATUOPER")));
@@ -344,7 +346,7 @@ bool ask_seller() {
     gets.push_back(Get::variable(1, 11, "M->CPFALIEN", "@R 999.999.999-99"));
     gets.back().valid = [](Get&) { return VERCPFDEPE("M->CPFALIEN"); };
     READ(gets);
-    if (!tv("CPFALIEN").empty()) return true;
+    if (!tax::txt("CPFALIEN").empty()) return true;
     if (ask_afresh({box("E obrigatório o preenchimento do CPF do dependente!"),
                     box("Deseja abandonar esse ganho?")}))
       return false;
@@ -357,25 +359,25 @@ void confirm_gain() {
   dbf::Table* gains = gains_table();
   dbf::Table* costs = costs_table();
   if (!gains || !costs) return;
-  const int number = iv(var::BEM_NRO);
+  const int number = tax::integer(var::BEM_NRO);
   const int k = kind();
   ensure_first_cost_row();
-  if (tv("PARCOMPRA") == "S") {
+  if (tax::txt("PARCOMPRA") == "S") {
     std::vector<CostRow> rows = cost_rows(*costs, number);
     const std::vector<CostRow> before = rows;
     if (!rows.empty() && rows.front().data_cust.empty()) {
       CostRow& first = rows.front();
-      if (dv("DATA_ADQ").empty()) {
+      if (tax::date("DATA_ADQ").empty()) {
         put_value(
             "DATA_ADQ",
             Value(make_date(2000 + static_cast<int>(VAL(text_value(var::CANOANTES))), 12, 31)));
         first.tipo_oper = kBalance;
       }
-      first.data_cust = dv("DATA_ADQ");
-      if (tv("VENDAANT") == "S" && nv("PER_TRI") > 0)
-        first.valor_cust = cut((1 - nv("PER_TRI") / 100) * nv("VAL_RECOL"));
+      first.data_cust = tax::date("DATA_ADQ");
+      if (tax::txt("VENDAANT") == "S" && tax::num("PER_TRI") > 0)
+        first.valor_cust = cut((1 - tax::num("PER_TRI") / 100) * tax::num("VAL_RECOL"));
       if (k == kParticipation) {
-        const bool shares = iv(var::TIPOPART) == 1;
+        const bool shares = tax::integer(var::TIPOPART) == 1;
         first.tipo_acao = shares ? 1 : 3;
         first.lote = shares ? "Acao P.Nominativa" : "Quotas";
         first.tipo_oper = kBalance;
@@ -391,7 +393,7 @@ void confirm_gain() {
     open_grid(10, k);
   }
   if (!refresh_gain()) return;
-  if (tv("VEN_PRAZO") == "S") {
+  if (tax::txt("VEN_PRAZO") == "S") {
     const ArrayRef matrix = array_value("REC_GANHO");
     fill_receipts(matrix);
     open_grid(12, k);
@@ -460,12 +462,12 @@ int new_gain(dbf::Table& gains) {
                box("Exclua um ganho antes de incluir outro.")});
     return 0;
   }
-  const int k = iv(var::TIPO_BEM) == 0 ? kRealEstate : iv(var::TIPO_BEM);
+  const int k = tax::integer(var::TIPO_BEM) == 0 ? kRealEstate : tax::integer(var::TIPO_BEM);
   dbf::RowWrite w;
   w.set("CPF", Value(text_value(var::CPF)));
   w.set("BEM_NRO", Value(number));
   w.set("TIPO_BEM", Value(k));
-  if (k == kMovable) w.set("BEMBRASIL", Value(tv(var::BEMBRASIL) == "N" ? "N" : "S"));
+  if (k == kMovable) w.set("BEMBRASIL", Value(tax::txt(var::BEMBRASIL) == "N" ? "N" : "S"));
   if (holder_side()) w.set("CPFALIEN", Value(text_value(var::CPF)));
   w.set(kUnfinished, Value(true));
   if (k == kParticipation || k == kForeignCash) w.set("PARCOMPRA", Value("S"));
@@ -486,9 +488,9 @@ int new_gain(dbf::Table& gains) {
 void prepare_opened() {
   const int k = kind() == 0 ? kRealEstate : kind();
   put_value(var::TIPO_BEM, Value(k));
-  if (tv(var::MAISDE1).empty()) put_text(var::MAISDE1, "N", 1);
-  put_text("GETANT", tv(var::MAISDE1), 1);
-  const Date sale = dv("DATA_ALI"), bought = dv("DATA_ADQ");
+  if (tax::txt(var::MAISDE1).empty()) put_text(var::MAISDE1, "N", 1);
+  put_text("GETANT", tax::txt(var::MAISDE1), 1);
+  const Date sale = tax::date("DATA_ALI"), bought = tax::date("DATA_ADQ");
   put_value("NMESMOANO", Value(!sale.empty() && !bought.empty() && YEAR(sale) == YEAR(bought)));
   put_text("PARLAN", "N", 1);
   put_value(var::REFEREN, Value(0.0));
@@ -498,7 +500,7 @@ void prepare_opened() {
   } else {
     put_text("CAUSA", "N", 1);
   }
-  if (k == kRealEstate && tv("UNIC_IMOV").empty()) {
+  if (k == kRealEstate && tax::txt("UNIC_IMOV").empty()) {
     Declaration* d = open_declaration();
     dbf::Table* assets = d ? d->copy(table::assets) : nullptr;
     const int count = assets ? count_properties(*assets) : 0;
@@ -508,15 +510,15 @@ void prepare_opened() {
       put_text("UNIC_IMOV", "N", 1);
     }
   }
-  put_value("LEHTORNA", Value(k == kRealEstate && iv(var::CODNATUR) == 11));
-  put_value("VALOR_CUST", Value(nv("CUS_ATUAL")));
-  put_value("CUST_ITOT", Value(nv("CUS_ATUAL")));
+  put_value("LEHTORNA", Value(k == kRealEstate && tax::integer(var::CODNATUR) == 11));
+  put_value("VALOR_CUST", Value(tax::num("CUS_ATUAL")));
+  put_value("CUST_ITOT", Value(tax::num("CUS_ATUAL")));
   put_value("NLINDIF", Value(k == kRealEstate      ? 4.0
                              : k == kParticipation ? -1.0
                              : abroad()            ? 3.0
                                                    : 0.0));
   // The operation code's default and its text.
-  const int code = iv(var::CODNATUR);
+  const int code = tax::integer(var::CODNATUR);
   if ((k == kRealEstate || k == kMovable) && final_estate()) {
     put_value(var::CODNATUR, Value(12));
     put_text("NATUOPER", "Transmissao Causa Mortis     ", 30);
@@ -554,7 +556,7 @@ void filter_gain_list(dbf::Table& gains) {
   const int k = int_value(var::TIPO_BEM) == 0 ? kRealEstate : int_value(var::TIPO_BEM);
   const std::string cpf = ALLTRIM(text_value(var::CPF));
   const bool holder = holder_side();
-  const std::string where = k == kMovable ? (tv(var::BEMBRASIL) == "N" ? "N" : "S") : "";
+  const std::string where = k == kMovable ? (tax::txt(var::BEMBRASIL) == "N" ? "N" : "S") : "";
   const int kind_at = gains.field_index("TIPO_BEM");
   const int seller_at = gains.field_index("CPFALIEN");
   const int brazil_at = gains.field_index("BEMBRASIL");
@@ -612,8 +614,9 @@ void GANHO3(int mode, int number) {
           // The taxable share of the sale is what each instalment is taxed by: a sale paid
           // at once defers nothing, and the field shows blank.
           GetAccess share{[] {
-                            const bool deferred = tv("VEN_PRAZO") == "S" || tv("VENDAANT") == "S";
-                            return Value(deferred ? nv("PER_TRI") : 0.0);
+                            const bool deferred =
+                                tax::txt("VEN_PRAZO") == "S" || tax::txt("VENDAANT") == "S";
+                            return Value(deferred ? tax::num("PER_TRI") : 0.0);
                           },
                           [](const Value& v) { put_value("PER_TRI", v); }};
           gets.push_back(Get(f.row, f.col, "PER_TRI", std::move(share), f.picture));
@@ -650,7 +653,7 @@ void GANHO3(int mode, int number) {
       if (flag_value(var::TECLAMUDA) &&
           (int_value(var::ULTTECLA) == K_TAB || int_value(var::ULTTECLA) == K_SH_TAB)) {
         // Without an acquirer the gain is incomplete: as with Esc, the user decides.
-        if (tv("CPFADQ").empty() && tv("CPFNOME").empty()) {
+        if (tax::txt("CPFADQ").empty() && tax::txt("CPFNOME").empty()) {
           if (ask({box("Falta o CPF adquirente! Termina esse ganho incompleto?")})) {
             abandoned = true;
             break;
@@ -671,7 +674,7 @@ void GANHO3(int mode, int number) {
         continue;
       }
       if (LASTKEY() == K_ESC) {
-        if (tv("CPFADQ").empty() && tv("CPFNOME").empty()) {
+        if (tax::txt("CPFADQ").empty() && tax::txt("CPFNOME").empty()) {
           if (ask({box("Falta o CPF adquirente! Termina esse ganho incompleto?")})) {
             abandoned = true;
             break;

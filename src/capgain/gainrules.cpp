@@ -21,6 +21,7 @@
 #include "storage/docnum.h"
 #include "storage/tables.h"
 #include "tax/gain_totals.h"
+#include "tax/values.h"
 #include "term/keys.h"
 #include "term/terminal.h"
 #include "toolkit/colourroles.h"
@@ -37,22 +38,18 @@ namespace {
 constexpr std::string_view kMoney = "@Ez 999,999,999.99";
 constexpr std::string_view kRate = "@R 99.999999%";
 
-std::string tv(std::string_view name) { return ALLTRIM(text_value(name)); }
-double nv(std::string_view name) { return number_value(name); }
-int iv(std::string_view name) { return int_value(name); }
-Date dv(std::string_view name) { return date_value(name); }
 void put(std::string_view name, Value v) { put_value(name, std::move(v)); }
 void put_text(std::string_view name, std::string_view text, int width) {
   put_value(name, Value(PADR(text, width)));
 }
 
-int kind() { return iv(var::TIPO_BEM); }
-bool abroad() { return kind() == kMovable && tv(var::BEMBRASIL) == "N"; }
-bool final_estate() { return tv(var::DECFINAL) == "S"; }
+int kind() { return tax::integer(var::TIPO_BEM); }
+bool abroad() { return kind() == kMovable && tax::txt(var::BEMBRASIL) == "N"; }
+bool final_estate() { return tax::txt(var::DECFINAL) == "S"; }
 int base_year() { return 2000 + static_cast<int>(VAL(text_value(var::CANOANTER))); }
-bool earlier_sale() { return tv("VENDAANT") == "S"; }
-bool lots() { return tv("PARCOMPRA") == "S"; }
-bool holder_sale() { return tv("CPFALIEN") == tv(var::CPF); }
+bool earlier_sale() { return tax::txt("VENDAANT") == "S"; }
+bool lots() { return tax::txt("PARCOMPRA") == "S"; }
+bool holder_sale() { return tax::txt("CPFALIEN") == tax::txt(var::CPF); }
 
 // Writes on the form (the frame stands at row 0, column 0 of the screen).
 void say(int row, int col, std::string_view text) {
@@ -214,7 +211,7 @@ void restore_frame_row(int row, int col, int width) {
 // The reduction column of the only property: "S" when the exemption applies.
 void paint_only_property() {
   if (kind() != kRealEstate) return;
-  say(1, 64, tv("USU_440") == "N" ? "S" : "N");
+  say(1, 64, tax::txt("USU_440") == "N" ? "S" : "N");
 }
 
 // A sale that becomes an instalment sale: the months a single payment left (the whole
@@ -232,7 +229,7 @@ void start_instalments() {
 void taxpayer_as_acquirer() {
   put_text(var::MAISDE1, "N", 1);
   put_text("CPFADQ", cpf_form(digits_of(text_value(var::CPF))), 18);
-  put_text("NOME_ADQ", tv(var::NOMECONTR), 53);
+  put_text("NOME_ADQ", tax::txt(var::NOMECONTR), 53);
 }
 
 }  // namespace
@@ -353,7 +350,7 @@ bool open_record(GainRecord& g) {
   dbf::Table* t = gains_table();
   if (!t) return false;
   const std::int64_t at = t->recno();
-  const bool found = find_gain(*t, iv(var::BEM_NRO), g);
+  const bool found = find_gain(*t, tax::integer(var::BEM_NRO), g);
   t->go_to(at);
   return found;
 }
@@ -362,7 +359,7 @@ namespace {
 // The open gain's row of the gains copy made current; false when it is gone.
 bool to_open_row(dbf::Table& t) {
   GainRecord g;
-  return find_gain(t, iv(var::BEM_NRO), g);
+  return find_gain(t, tax::integer(var::BEM_NRO), g);
 }
 }  // namespace
 
@@ -375,12 +372,12 @@ bool refresh_gain() {
   }
   Warnings w;
   std::string refused;
-  if (!recompute_gain(iv(var::BEM_NRO), w, refused)) {
+  if (!recompute_gain(tax::integer(var::BEM_NRO), w, refused)) {
     AVISOSN(box(refused), AV_ERROR);
     return false;
   }
   if (to_open_row(*t)) load_form(*t);
-  if (!lots() && kind() <= kMovable) put("VALOR_CUST", Value(nv("CUS_ATUAL")));
+  if (!lots() && kind() <= kMovable) put("VALOR_CUST", Value(tax::num("CUS_ATUAL")));
   paint_results();
   return true;
 }
@@ -502,19 +499,19 @@ void paint_results() {
 bool ensure_first_cost_row() {
   dbf::Table* costs = costs_table();
   if (!costs) return false;
-  const int number = iv(var::BEM_NRO);
+  const int number = tax::integer(var::BEM_NRO);
   std::vector<CostRow> rows = cost_rows(*costs, number);
   const std::vector<CostRow> before = rows;
   if (rows.empty()) {
     CostRow r;
     r.cpf = text_value(var::CPF);
     r.bem_nro = number;
-    r.valor_cust = nv("VALOR_CUST");
-    r.data_cust = dv("DATA_ADQ");
+    r.valor_cust = tax::num("VALOR_CUST");
+    r.data_cust = tax::date("DATA_ADQ");
     rows.push_back(r);
   } else {
-    if (rows.front().data_cust.empty()) rows.front().data_cust = dv("DATA_ADQ");
-    if (rows.front().valor_cust == 0) rows.front().valor_cust = nv("VALOR_CUST");
+    if (rows.front().data_cust.empty()) rows.front().data_cust = tax::date("DATA_ADQ");
+    if (rows.front().valor_cust == 0) rows.front().valor_cust = tax::num("VALOR_CUST");
   }
   if (const std::string why = write_cost_rows(*costs, rows, &before); !why.empty()) {
     AVISOSN(box(why), AV_ERROR);
@@ -565,18 +562,20 @@ bool delete_gain(int number) {
 }
 
 Date partition_date() {
-  const bool complementary = tv(var::INDSOBRE) == "S" && tv(var::INDSFIM) == "S";
-  if (complementary) return tv("DECJUDI2") == "S" ? dv("DATADECIS2") : dv("DATALAVRA2");
-  return tv("DECJUDI") == "S" && tv("DECJUDI2") == "S" ? dv(var::DATADECIS) : dv(var::DATALAVRA);
+  const bool complementary = tax::txt(var::INDSOBRE) == "S" && tax::txt(var::INDSFIM) == "S";
+  if (complementary)
+    return tax::txt("DECJUDI2") == "S" ? tax::date("DATADECIS2") : tax::date("DATALAVRA2");
+  return tax::txt(var::DECJUDI) == "S" && tax::txt("DECJUDI2") == "S" ? tax::date(var::DATADECIS)
+                                                                      : tax::date(var::DATALAVRA);
 }
 
 std::string partition_date_name() {
-  const bool complementary = tv(var::INDSOBRE) == "S" && tv(var::INDSFIM) == "S";
+  const bool complementary = tax::txt(var::INDSOBRE) == "S" && tax::txt(var::INDSFIM) == "S";
   if (complementary)
-    return tv("DECJUDI2") == "S" ? "Data trânsito em julgado da Sobrepartilha"
-                                 : "Data da Lavratura da Sobrepartilha no Cartório";
-  return tv("DECJUDI") == "S" ? "Data trânsito em julgado da partilha"
-                              : "Data da Lavratura da partilha no Cartório";
+    return tax::txt("DECJUDI2") == "S" ? "Data trânsito em julgado da Sobrepartilha"
+                                       : "Data da Lavratura da Sobrepartilha no Cartório";
+  return tax::txt(var::DECJUDI) == "S" ? "Data trânsito em julgado da partilha"
+                                       : "Data da Lavratura da partilha no Cartório";
 }
 
 // ---- valid rules
@@ -588,7 +587,7 @@ bool ACHA_BEM(int item) {
             box("igual ao declarado na relação dos bens")});
     return true;
   }
-  if (!tv("ESPC_BEM").empty()) {
+  if (!tax::txt("ESPC_BEM").empty()) {
     refresh_gain();
     return true;
   }
@@ -652,32 +651,33 @@ bool ACHA_BEM(int item) {
     // The copied street type and municipality pass the look-ups of their fields: the type
     // becomes the catalogue's name ("R" finds "RUA"), the municipality the state's town
     // of that name. A value the asset left empty is left for its field to ask.
-    if (!tv(var::RUAIMO).empty()) static_cast<void>(VELOGRA(tv(var::RUAIMO), "M->RUAIMO", 12, 5));
-    if (!tv(var::MUNICIMO).empty() && !tv(var::UFIMO).empty()) {
+    if (!tax::txt(var::RUAIMO).empty())
+      static_cast<void>(VELOGRA(tax::txt(var::RUAIMO), "M->RUAIMO", 12, 5));
+    if (!tax::txt(var::MUNICIMO).empty() && !tax::txt(var::UFIMO).empty()) {
       // A municipality the state does not have stays as the asset gave it, for its field to ask.
-      static_cast<void>(VEESTADO(tv(var::UFIMO), "M->MUNICIMO", 3));
+      static_cast<void>(VEESTADO(tax::txt(var::UFIMO), "M->MUNICIMO", 3));
       say(15, 13, LEFT(text_value(var::MUNICIMO), 28));
     }
   }
   if (kind() == kRealEstate || kind() == kMovable) put("DATA_ADQ", assets->get("DATA_IMO"));
   assets->go_to(at);
   if (abroad()) return true;
-  say_money(11, 65, nv("VALOR_CUST"));
+  say_money(11, 65, tax::num("VALOR_CUST"));
   refresh_gain();
   ensure_first_cost_row();
-  if (!dv("DATA_ADQ").empty()) LANCA_PARC();
+  if (!tax::date("DATA_ADQ").empty()) LANCA_PARC();
   refresh_gain();
   return true;
 }
 
 bool LANCA_PARC() {
-  if (tv("PARLAN") != "S") return true;
+  if (tax::txt("PARLAN") != "S") return true;
   put_text("PARCOMPRA", "S", 1);
   dbf::Table* instalments = copy_table(table::heir_shares);
   dbf::Table* costs = costs_table();
-  const int link = iv(var::REFEREN);
+  const int link = tax::integer(var::REFEREN);
   if (instalments && costs && link > 0) {
-    std::vector<CostRow> rows = cost_rows(*costs, iv(var::BEM_NRO));
+    std::vector<CostRow> rows = cost_rows(*costs, tax::integer(var::BEM_NRO));
     const std::vector<CostRow> before = rows;
     std::vector<std::int64_t> posted;
     each_row(*instalments, [&](dbf::Table& t) {
@@ -685,7 +685,7 @@ bool LANCA_PARC() {
         return true;
       CostRow r;
       r.cpf = text_value(var::CPF);
-      r.bem_nro = iv(var::BEM_NRO);
+      r.bem_nro = tax::integer(var::BEM_NRO);
       r.valor_cust = t.get("VALPARCE").as_number();
       r.data_cust = t.get("DATPARCE").as_date();
       rows.push_back(r);
@@ -724,12 +724,12 @@ namespace {
 // sale value's rule decides again once the value is typed. The warning about the
 // properties of the declaration's assets is shown when the exemption starts to apply.
 void decide_only_property() {
-  const double sale = nv("VAL_ALI");
-  const bool applies = tv("UNIC_IMOV") == "S" && sale > 35000 && sale <= 440000;
-  const bool before = tv("USU_440") == "N";
+  const double sale = tax::num("VAL_ALI");
+  const bool applies = tax::txt("UNIC_IMOV") == "S" && sale > 35000 && sale <= 440000;
+  const bool before = tax::txt("USU_440") == "N";
   put_text("USU_440", applies ? "N" : "S", 1);
-  if (applies && !before && iv("NIMOV") > 1)
-    inform({box("Consta na Declaração de Bens a existência de " + STRZERO(nv("NIMOV"), 2) +
+  if (applies && !before && tax::integer("NIMOV") > 1)
+    inform({box("Consta na Declaração de Bens a existência de " + STRZERO(tax::num("NIMOV"), 2) +
                 " imóveis"),
             box("portanto não deveria ser utilizada essa opcão para o ganho de capital.")});
 }
@@ -836,7 +836,7 @@ bool SO_A_VISTA(std::string_view answer) {
     inform(box("Informe com S (sim) ou N (não)"), "Venda a prazo?");
     return false;
   }
-  const int nature = iv("COD_OPER");
+  const int nature = tax::integer("COD_OPER");
   if (a == "S" && nature > 1) {
     put_text("VEN_PRAZO", "N", 1);
     inform(box("Ganho " + SUBSTR(kNatures[std::size_t(std::min(nature, 4) - 1)], 2, 25) +
@@ -853,7 +853,7 @@ bool VARIOSCPF(std::string_view answer, bool* relayout) {
     error_box({box("Informe com S (Sim) ou N(Não)  "), box("se serão mais que um adquirente")});
     return false;
   }
-  if (a != tv("GETANT")) {
+  if (a != tax::txt("GETANT")) {
     put_text("GETANT", a, 1);
     if (relayout) *relayout = true;
     return true;
@@ -896,12 +896,12 @@ bool FILTRA_TEXTO(int mode, std::string_view text) {
 }
 
 bool VER_REDU() {
-  if (dv("DATA_ADQ").empty()) {
+  if (tax::date("DATA_ADQ").empty()) {
     error_box(box("Informe a data de aquisição."));
     return false;
   }
-  const Date sale = dv("DATA_ALI");
-  if (!sale.empty() && sale < dv("DATA_ADQ")) {
+  const Date sale = tax::date("DATA_ALI");
+  if (!sale.empty() && sale < tax::date("DATA_ADQ")) {
     error_box(box("Confira! A data de aquisição está posterior a da alienação!"));
     return false;
   }
@@ -926,7 +926,7 @@ bool VEIND_VEN(Date sale) {
       put("DATA_ALI", Value(sale));
     }
   }
-  const Date bought = dv("DATA_ADQ");
+  const Date bought = tax::date("DATA_ADQ");
   // A sale before the purchase cannot be computed: the date is refused.
   if (!bought.empty() && sale < bought) {
     error_box(box("Confira! A data de aquisição está posterior a da alienação!"));
@@ -975,7 +975,7 @@ bool VEIND_VEN(Date sale) {
               box("mesmo que aquisição tenha apenas uma parcela.")});
       put_text("PARCOMPRA", "S", 1);
       say(16, 15, "S");
-    } else if (k == kMovable && iv("NRO_ITEM") > 0 && !flag_value("NMESMOANO")) {
+    } else if (k == kMovable && tax::integer("NRO_ITEM") > 0 && !flag_value("NMESMOANO")) {
       inform({box("Atenção! Para compra e venda no mesmo exercício"),
               box("Basta informar o valor no custo de aquisição")});
       put("NMESMOANO", Value(true));
@@ -1001,17 +1001,18 @@ bool CHECK_PERCENT(double value) {
 bool VEDIFE(Date sale, bool editable, int which) {
   const bool before_base = !sale.empty() && YEAR(sale) < base_year();
   if (before_base) {
-    if (which == 1 && nv("PER_TRI") > 100) inform(box("O maior valor do diferimento é 100%!"));
+    if (which == 1 && tax::num("PER_TRI") > 100)
+      inform(box("O maior valor do diferimento é 100%!"));
     return editable;
   }
   return which != 1;
 }
 
 bool VE_CUST() {
-  const Date sale = dv("DATA_ALI");
-  if (!sale.empty() && YEAR(sale) < base_year()) return nv("PER_TRI") == 0 || !lots();
+  const Date sale = tax::date("DATA_ALI");
+  if (!sale.empty() && YEAR(sale) < base_year()) return tax::num("PER_TRI") == 0 || !lots();
   if (kind() == kMovable && flag_value("NMESMOANO")) return true;
-  if (iv("NRO_ITEM") == 0) {
+  if (tax::integer("NRO_ITEM") == 0) {
     AJUS_TORNA();
     return true;
   }
@@ -1020,30 +1021,30 @@ bool VE_CUST() {
 
 bool CHECK_VAL() {
   const int k = kind();
-  if (nv("VAL_ALI") < 0 || nv("VALALIUS") < 0) {
+  if (tax::num("VAL_ALI") < 0 || tax::num("VALALIUS") < 0) {
     error_box(box("O valor da alienação não pode ser negativo."));
     return false;
   }
   if (k == kRealEstate) {
-    if (tv("PARLAN") == "S") LANCA_PARC();
+    if (tax::txt("PARLAN") == "S") LANCA_PARC();
     refresh_gain();
     CHECK_CORR();
     AJUS_TORNA();
   }
-  const double limit = (k == kParticipation && iv(var::TIPOPART) == 1) ? 20000 : 35000;
+  const double limit = (k == kParticipation && tax::integer(var::TIPOPART) == 1) ? 20000 : 35000;
   if (abroad()) {
-    const double rate = nv("DOLARVEN");
-    put("VAL_ALI", Value(cut(nv("VALALIUS") * rate) - cut(nv("VAL_CORR") * rate)));
-    if (iv(var::CODNATUR) == 13) {
+    const double rate = tax::num("DOLARVEN");
+    put("VAL_ALI", Value(cut(tax::num("VALALIUS") * rate) - cut(tax::num(var::VAL_CORR) * rate)));
+    if (tax::integer(var::CODNATUR) == 13) {
       put_text("PEQ_VALOR", "N", 1);
       refresh_gain();
       return true;
     }
   }
-  const double sale = nv("VAL_ALI");
+  const double sale = tax::num("VAL_ALI");
   if (sale > limit) put_text("PEQ_VALOR", "N", 1);
-  if (tv("PEQ_VALOR") == "N" && sale <= limit && sale > 0) {
-    const int month = MONTH(dv("DATA_ALI"));
+  if (tax::txt("PEQ_VALOR") == "N" && sale <= limit && sale > 0) {
+    const int month = MONTH(tax::date("DATA_ALI"));
     const bool above =
         ask({box("O valor do conjunto dos bens ou direitos da mesma natureza,"),
              box("alienados em " + STRZERO(double(month), 2) + "/20" + text_value(var::CANOANTER) +
@@ -1060,9 +1061,9 @@ bool CHECK_VAL() {
         say(19, 45, std::string(19, ' '));
       }
       paint_only_property();
-      CHECK_PARTE(nv("VAL_PARTE"));
+      CHECK_PARTE(tax::num("VAL_PARTE"));
     }
-    say(1, 78, tv("PEQ_VALOR"));
+    say(1, 78, tax::txt("PEQ_VALOR"));
     return refresh_gain();
   }
   if (k != kRealEstate) {
@@ -1075,9 +1076,9 @@ bool CHECK_VAL() {
   if (sale <= 440000) {
     const Date last = date_value("ULTIMOV");
     const Date reinvested = date_value("ULTRESI");
-    const Date when = dv("DATA_ALI");
-    if (holder_sale() && tv("UNIC_IMOV") == "S" && tv("USU_440") == "N" && !last.empty() &&
-        last != when && YEAR(when) < YEAR(last) + 5) {
+    const Date when = tax::date("DATA_ALI");
+    if (holder_sale() && tax::txt("UNIC_IMOV") == "S" && tax::txt("USU_440") == "N" &&
+        !last.empty() && last != when && YEAR(when) < YEAR(last) + 5) {
       if (when > reinvested) {
         inform({box("ATENÇÃO! Embora sendo o único imóvel existe o registro "),
                 box("de outra alienação em " + DTOC(last) + " feito a menos de 5 anos."),
@@ -1098,7 +1099,7 @@ bool CHECK_VAL() {
 }
 
 bool AVISO_440(std::string_view extra) {
-  if (tv("UNIC_IMOV") != "S" || tv("OUTRAVEN") != "S") return true;
+  if (tax::txt("UNIC_IMOV") != "S" || tax::txt("OUTRAVEN") != "S") return true;
   std::vector<std::string> lines = {box("Nos últimos 5 anos foi efetuada outra alienação"),
                                     box("de imóvel a qualquer título, tributada ou não?")};
   if (!extra.empty()) lines.push_back(box(extra));
@@ -1111,7 +1112,7 @@ bool AVISO_440(std::string_view extra) {
 }
 
 bool CHECK_CORR() {
-  if (nv("VAL_CORR") < 0) {
+  if (tax::num(var::VAL_CORR) < 0) {
     error_box(box("O valor da corretagem não pode ser negativo."));
     return false;
   }
@@ -1119,16 +1120,17 @@ bool CHECK_CORR() {
 }
 
 bool AJUS_TORNA() {
-  if (nv("VALOR_CUST") < 0) {
+  if (tax::num("VALOR_CUST") < 0) {
     error_box(box("O custo de aquisição não pode ser negativo."));
     return false;
   }
-  if (!lots() && kind() <= kMovable) put("CUS_ATUAL", Value(nv("VALOR_CUST")));
+  if (!lots() && kind() <= kMovable) put("CUS_ATUAL", Value(tax::num("VALOR_CUST")));
   bool ok = true;
   if (kind() == kRealEstate) {
     ok = refresh_gain();
-    const double cost = nv("VALOR_CUST");
-    if (iv(var::CODNATUR) == 11 && cost > 0 && (nv("VAL_ALI") - nv("VAL_CORR")) / 2 > cost)
+    const double cost = tax::num("VALOR_CUST");
+    if (tax::integer(var::CODNATUR) == 11 && cost > 0 &&
+        (tax::num("VAL_ALI") - tax::num(var::VAL_CORR)) / 2 > cost)
       inform({box("Atenção! Não pode ser uma permuta com torna quando"),
               box("o valor da torna for superior a 50% do bem permutado"),
               box("Deve ser usado código 03 Dação em pagamento")});
@@ -1140,29 +1142,30 @@ bool AJUS_TORNA() {
 
 bool CHECK_PARTE(double value) {
   if (kind() != kRealEstate) return true;
-  const double net = nv("VAL_ALI") - nv("VAL_CORR");
+  const double net = tax::num("VAL_ALI") - tax::num(var::VAL_CORR);
   if (value > net + 0.001) {
     error_box(box(std::string("O valor não pode ser maior do que o da alienação") +
-                  (nv("VAL_CORR") > 0 ? " menos a corretagem!" : "!")));
+                  (tax::num(var::VAL_CORR) > 0 ? " menos a corretagem!" : "!")));
     return false;
   }
   if (value < 0) {
     error_box(box("O valor aplicado não pode ser negativo."));
     return false;
   }
-  const double percent = tv(var::EXTERIOR) == "S" || net <= 0 ? 0 : value / net * 100;
+  const double percent = tax::txt(var::EXTERIOR) == "S" || net <= 0 ? 0 : value / net * 100;
   put("PERART31", Value(ROUND(percent, 6)));
-  say(10, 31, TRANSFORM(Value(nv("PERART31")), "@Z 999.999999"));
+  say(10, 31, TRANSFORM(Value(tax::num("PERART31")), "@Z 999.999999"));
   return refresh_gain();
 }
 
 bool VE_LETRAN(std::string_view field) {
   const std::string name = UPPER(ALLTRIM(field));
-  std::string value = UPPER(tv(name));
+  std::string value = UPPER(tax::txt(name));
   if (value != "S") value = "N";
   if (name == "PARCOMPRA" && value == "N") {
     dbf::Table* costs = costs_table();
-    const int count = costs ? static_cast<int>(cost_rows(*costs, iv(var::BEM_NRO)).size()) : 0;
+    const int count =
+        costs ? static_cast<int>(cost_rows(*costs, tax::integer(var::BEM_NRO)).size()) : 0;
     if (count > 1) {
       // "Já" with a no-break space after it, as the question always read.
       const bool yes = ask(
@@ -1170,7 +1173,7 @@ bool VE_LETRAN(std::string_view field) {
            box("ao mudar para aquisição à vista esses lançamentos serão excluidos. "),
            box("         Confirma ? ")});
       if (!yes) return false;
-      if (!delete_cost_rows(iv(var::BEM_NRO), true)) return false;
+      if (!delete_cost_rows(tax::integer(var::BEM_NRO), true)) return false;
     }
   }
   if (name == "VEN_PRAZO" && value == "S") start_instalments();
@@ -1179,16 +1182,16 @@ bool VE_LETRAN(std::string_view field) {
 }
 
 bool CONF_ANTE(int which, double value) {
-  if (which == 1 && value > nv("VAL_CORR") + 0.001) {
+  if (which == 1 && value > tax::num(var::VAL_CORR) + 0.001) {
     error_box(
         box("O valor da corretagem anterior não pode ser maior que o valor da corretagem de R$" +
-            ALLTRIM(TRANSFORM(Value(nv("VAL_CORR")), kMoney))));
+            ALLTRIM(TRANSFORM(Value(tax::num(var::VAL_CORR)), kMoney))));
     return false;
   }
-  if (which == 2 && value > nv("VAL_PARTE") + 0.001) {
+  if (which == 2 && value > tax::num("VAL_PARTE") + 0.001) {
     error_box(box(
         "O valor da Aplicação anterior não pode ser maior que o valor Aplicado inicialmente R$" +
-        ALLTRIM(TRANSFORM(Value(nv("VAL_PARTE")), kMoney))));
+        ALLTRIM(TRANSFORM(Value(tax::num("VAL_PARTE")), kMoney))));
     return false;
   }
   return true;
@@ -1199,21 +1202,21 @@ bool CALCINVER(double value, int mode) {
     error_box(box("O valor não pode ser negativo."));
     return false;
   }
-  if (mode == 2 && nv("VAL_DIFE") > nv("VAL_ANTE") + 0.001) {
+  if (mode == 2 && tax::num("VAL_DIFE") > tax::num("VAL_ANTE") + 0.001) {
     error_box(box("O valor a receber não pode ser maior que o valor da alienação anterior."));
     return false;
   }
   // The small window of the earlier sale: what earlier years received, and what they
   // already deducted (brokerage) or reinvested (real estate), asked when there is any.
   const bool real_estate = kind() == kRealEstate;
-  const bool ask_brokerage = nv("VAL_CORR") > 0 && (real_estate || mode == 1);
-  const bool ask_reinvested = real_estate && nv("VAL_PARTE") > 0;
-  if (kind() == kMovable && nv("VAL_CORR") == 0) put(var::CORR_ANTE, Value(0.0));
+  const bool ask_brokerage = tax::num(var::VAL_CORR) > 0 && (real_estate || mode == 1);
+  const bool ask_reinvested = real_estate && tax::num("VAL_PARTE") > 0;
+  if (kind() == kMovable && tax::num(var::VAL_CORR) == 0) put(var::CORR_ANTE, Value(0.0));
   if (RT().terminal != nullptr) {
     // The window of page 21 over the form; the form's page index stays what it was, so
     // what the fields show afterwards still lands on the form.
-    const PageTemplate tpl =
-        earlier_years_template(kind(), nv("VAL_CORR") > 0, real_estate && nv("VAL_PARTE") > 0);
+    const PageTemplate tpl = earlier_years_template(kind(), tax::num(var::VAL_CORR) > 0,
+                                                    real_estate && tax::num("VAL_PARTE") > 0);
     const Value page = named_value(var::NT);
     draw_template(tpl);
     put(var::NT, page);
@@ -1226,27 +1229,27 @@ bool CALCINVER(double value, int mode) {
     };
     term::Terminal& t = toolkit_terminal();
     t.write(row_of("Recebido"), value_col,
-            TRANSFORM(Value(max0(nv("VAL_ANTE") - nv("VAL_DIFE"))), kMoney));
+            TRANSFORM(Value(max0(tax::num("VAL_ANTE") - tax::num("VAL_DIFE"))), kMoney));
     const int brokerage_row = row_of("Corretagem"), reinvested_row = row_of("Apl.Outro");
     GetList gets;
     if (brokerage_row >= 0) {
       if (ask_brokerage) {
         gets.push_back(Get::variable(brokerage_row, value_col, "M->CORR_ANTE", kMoney));
-        gets.back().valid = [](Get&) { return CONF_ANTE(1, nv(var::CORR_ANTE)); };
+        gets.back().valid = [](Get&) { return CONF_ANTE(1, tax::num(var::CORR_ANTE)); };
       } else {
-        t.write(brokerage_row, value_col, TRANSFORM(Value(nv(var::CORR_ANTE)), kMoney));
+        t.write(brokerage_row, value_col, TRANSFORM(Value(tax::num(var::CORR_ANTE)), kMoney));
       }
     }
     if (ask_reinvested && reinvested_row >= 0) {
       gets.push_back(Get::variable(reinvested_row, value_col, "M->APLI_ANTE", kMoney));
-      gets.back().valid = [](Get&) { return CONF_ANTE(2, nv(var::APLI_ANTE)); };
+      gets.back().valid = [](Get&) { return CONF_ANTE(2, tax::num(var::APLI_ANTE)); };
     }
     if (!gets.empty()) {
       // Esc gives back what the fields held: a refused value never stays behind.
       const Value brokerage = named_value(var::CORR_ANTE), reinvested = named_value(var::APLI_ANTE);
       READMODAL(gets);
-      if (LASTKEY() == K_ESC || nv(var::CORR_ANTE) > nv("VAL_CORR") + 0.001 ||
-          nv(var::APLI_ANTE) > nv("VAL_PARTE") + 0.001) {
+      if (LASTKEY() == K_ESC || tax::num(var::CORR_ANTE) > tax::num(var::VAL_CORR) + 0.001 ||
+          tax::num(var::APLI_ANTE) > tax::num("VAL_PARTE") + 0.001) {
         put(var::CORR_ANTE, brokerage);
         put(var::APLI_ANTE, reinvested);
       }
@@ -1271,7 +1274,7 @@ bool SOMADIFE() {
 
 bool CALCPORC() {
   for (const char* name : {"DOLARAQU", "DOLARVEN", "AQUI_BR", "AQUI_US"})
-    if (nv(name) < 0) {
+    if (tax::num(name) < 0) {
       error_box(box("O valor não pode ser negativo."));
       return false;
     }
@@ -1281,10 +1284,11 @@ bool CALCPORC() {
 // ---- when rules
 
 bool PODE_31() {
-  const double sale = nv("VAL_ALI");
-  const bool only = tv("UNIC_IMOV") == "S" && tv("USU_440") == "N";
-  const bool small = tv("PEQ_VALOR") == "S";
-  if (tv(var::EXTERIOR) == "S" || only || (small && sale <= 35000) || tv("USA_ART31") == "N") {
+  const double sale = tax::num("VAL_ALI");
+  const bool only = tax::txt("UNIC_IMOV") == "S" && tax::txt("USU_440") == "N";
+  const bool small = tax::txt("PEQ_VALOR") == "S";
+  if (tax::txt(var::EXTERIOR) == "S" || only || (small && sale <= 35000) ||
+      tax::txt("USA_ART31") == "N") {
     ZERAPARTE();
     return false;
   }
@@ -1297,7 +1301,7 @@ bool AVISO_ART31() {
   const double r1 = open_record(g) ? result_one(g) : 0;
   if (r1 > 0) {
     const Date last = date_value("ULTRESI");
-    const Date sale = dv("DATA_ALI");
+    const Date sale = tax::date("DATA_ALI");
     if (!last.empty() && last != sale && !(sale - last >= 0 && sale - last <= 180)) {
       const Date free = ADDMES(last, 60);
       if (sale < free) {
@@ -1311,7 +1315,7 @@ bool AVISO_ART31() {
       }
     }
   }
-  if (tv("USA_ART31") != "S") {
+  if (tax::txt("USA_ART31") != "S") {
     const bool use = ask({box("Se esse imóvel é residencial e o recurso ou parte dele obtido"),
                           box("na venda for usado em até 180 dias, uma única vez nos "),
                           box("últimos 5 anos, para a aquisição de outro imóvel residencial"),

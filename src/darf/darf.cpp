@@ -357,7 +357,7 @@ bool BUS_IMPO(Job& j, int n, Ask mode, Told& told) {
     case filing_fine: {
       j.due = quota_date(1);
       j.period = make_date(base_year(), 12, 31);
-      j.tax_due = tax::num("I13_23");
+      j.tax_due = tax::num(var::I13_23);
       j.filing = due::late_filing_fine(j.tax_due, j.due, j.payment);
       j.principal = j.to_pay = j.filing.fine;
       found = j.principal > 0;

@@ -382,11 +382,11 @@ void fill_web_page(Job& j) {
   WebFacts facts;
   facts.birth = date_value(var::NASCIMENTO);
   facts.final_estate = TRIM(tax::txt(var::DECFINAL)) == "S";
-  facts.departure = TRIM(tax::txt("DECSAIDA")) == "S";
+  facts.departure = TRIM(tax::txt(var::DECSAIDA)) == "S";
   facts.quotas = static_cast<int>(tax::num(var::QTD_QUOTA));
   facts.first_quota_paid = facts.quotas == 1 && j.first == 1;
   facts.holder_cpf = text_value(var::CPF);
-  facts.consolidation = date_value("DF_PAGTO");
+  facts.consolidation = date_value(var::DF_PAGTO);
   if (facts.consolidation.empty()) facts.consolidation = j.payment;
   for (const Slip& s : slips) {
     if (const auto refusal = slip_refusal(s)) {

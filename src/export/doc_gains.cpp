@@ -1863,7 +1863,7 @@ GainSetting setting_of_declaration() {
   s.base_year = int_value(var::NANOANTER);
   s.year2 = text_value(var::CANOANTER);
   const std::string first = "01/01/20" + s.year2, last = "31/12/20" + s.year2;
-  if (tax::is("DECSAIDA", "S")) {
+  if (tax::is(var::DECSAIDA, "S")) {
     const Date decision = tax::date("DATADECIS");
     if (!decision.empty()) {
       s.cdata_ini = date_text(decision);
@@ -1876,9 +1876,9 @@ GainSetting setting_of_declaration() {
     s.cdata_ini = first;
     s.cdata_fim = last;
   }
-  s.resident_abroad = tax::is("EBRASIL", "N");
+  s.resident_abroad = tax::is(var::EBRASIL, "N");
   if (s.resident_abroad) {
-    const std::string code = tax::txt("CODPAIS");
+    const std::string code = tax::txt(var::CODPAIS);
     doc::CountryNames countries;
     s.cnompais = code + " - " + ALLTRIM(countries.name(code));
     s.country_code = code;
@@ -1888,8 +1888,8 @@ GainSetting setting_of_declaration() {
     s.cnompais = "105 - Brasil";
     s.country_code = "105";
   }
-  s.final_estate = tax::is("DECFINAL", "S");
-  s.judicial = tax::is("DECJUDI", "S");
+  s.final_estate = tax::is(var::DECFINAL, "S");
+  s.judicial = tax::is(var::DECJUDI, "S");
   s.decision = tax::date("DATADECIS");
   const Value deadline = named_value(var::DDIAENTRA);
   s.deadline = deadline.is_date() ? deadline.as_date() : Date{};

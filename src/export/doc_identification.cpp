@@ -153,13 +153,13 @@ void write_document_start() {
 void IDENTIF(std::string_view name) {
   const std::string now = now_text();
   const char* result = "IAR";
-  if (tax::num("I13_38") == 0) result = tax::num("I13_36") == 0 ? "SSI" : "IAP";
-  const char* kind = is("DECFINAL", "S") ? "E" : is("DECSAIDA", "S") ? "S" : "A";
+  if (tax::num(var::I13_38) == 0) result = tax::num(var::I13_36) == 0 ? "SSI" : "IAP";
+  const char* kind = is(var::DECFINAL, "S") ? "E" : is(var::DECSAIDA, "S") ? "S" : "A";
   Element element(name);
   element.cpf("cpf", declaration().cpf())
       .text("dataCriacao", now)
       .text("dataUltimoAcesso", now)
-      .flag("declaracaoRetificadora", is("RETIFICA", "S"))
+      .flag("declaracaoRetificadora", is(var::RETIFICA, "S"))
       .flag("enderecoDiferente", is("NOVOEND", "S"))
       .text("exercicio", "20" + LEFT(txt("CANOATUAL"), 2))
       .empty("inCLWeb");
@@ -171,9 +171,9 @@ void IDENTIF(std::string_view name) {
       .text("inUtilizouRascunho", "0")
       .text("inUtilizouSalvarRecuperarOnLine", "0")
       .free_text("nome", txt(var::NOMECONTR))
-      .text("numReciboDecRetif", txt("NRORECIBO"))
+      .text("numReciboDecRetif", txt(var::NRORECIBO))
       .text("numReciboTransmitido", "0000000000")
-      .text("numeroReciboDecAnterior", txt("RECIBOANT"))
+      .text("numeroReciboDecAnterior", txt(var::RECIBOANT))
       .text("prepreenchida", "0")
       .text("resultadoDeclaracao", result)
       .flag("tipoDeclaracao", simplified_form())
@@ -187,8 +187,8 @@ void IDENTIF(std::string_view name) {
 // ---- contribuinte
 
 void write_taxpayer() {
-  const bool abroad = is("EXTERIOR", "S");
-  const bool new_register = tax::flag("NOVREG");
+  const bool abroad = is(var::EXTERIOR, "S");
+  const bool new_register = tax::flag(var::NOVREG);
   const std::string district = LEFT(txt(var::BAIRRO), 19);
   // The pairs for Brazil and abroad are both written, the one that does not apply empty.
   const auto here = [&](std::string_view value) {
@@ -202,46 +202,47 @@ void write_taxpayer() {
   Element e("contribuinte");
   e.free_text("bairro", here(district))
       .free_text("bairroExt", there(district))
-      .text("celular", new_register ? txt("TELCELU") : "")
-      .text("cep", here(cep_picture(txt("CEP"))))
-      .text("cepExt", there(txt("CEP")))
+      .text("celular", new_register ? txt(var::TELCELU) : "")
+      .text("cep", here(cep_picture(txt(var::CEP))))
+      .text("cepExt", there(txt(var::CEP)))
       .empty("cidade")
-      .text("codigoExterior", there(txt("CODEMB")))
-      .free_text("complemento", here(txt("COMPLEM")))
-      .free_text("complementoExt", there(txt("COMPLEM")))
-      .flag("conjuge", is("TEMCONJU", "S"))
+      .text("codigoExterior", there(txt(var::CODEMB)))
+      .free_text("complemento", here(txt(var::COMPLEM)))
+      .free_text("complementoExt", there(txt(var::COMPLEM)))
+      .flag("conjuge", is(var::TEMCONJU, "S"))
       .cpf("cpfConjuge", txt("CPFCONJU"));
   if (abroad)
-    e.cpf("cpfProcurador", txt("PROCBRASIL"));
+    e.cpf("cpfProcurador", txt(var::PROCBRASIL));
   else
     e.empty("cpfProcurador");
   e.date("dataNascimento", tax::date("NASCIMENTO"))
       .date("dataRetorno", tax::date("DATARETOR"))
       .text("ddd", area_code);
   // Abroad the mobile's area code is not written at all.
-  if (!abroad) e.text("dddCelular", new_register ? txt("DDDFAX") : "");
+  if (!abroad) e.text("dddCelular", new_register ? txt(var::DDDFAX) : "");
   const std::string disabled = txt("E_INVALIDO");
   e.text("ddi", there(txt("DDDTEL")))
       .text("deficiente", disabled.empty() ? "N" : disabled)
       .text("email", new_register ? txt(var::EMAIL) : "")
-      .flag("exterior", is("EBRASIL", "N"))
+      .flag("exterior", is(var::EBRASIL, "N"))
       .free_text("logradouro", here(txt(var::ENDERECO)))
       .free_text("logradouroExt", there(txt(var::ENDERECO)))
-      .text("municipio", abroad ? std::string() : BUSCA_CIDADE(txt("MUNICIPIO"), txt("UF"), 1))
-      .free_text("naturezaOcupacao", txt("CODAT"))
-      .text("nomePais", there(txt("CODPAIS")))
+      .text("municipio",
+            abroad ? std::string() : BUSCA_CIDADE(txt(var::MUNICIPIO), txt(var::UF), 1))
+      .free_text("naturezaOcupacao", txt(var::CODAT))
+      .text("nomePais", there(txt(var::CODPAIS)))
       .free_text("numero", here(txt(var::NUMERO)))
       .free_text("numeroExt", there(txt(var::NUMERO)))
-      .free_text("ocupacaoPrincipal", txt("CDPRO"))
-      .text("pais", abroad ? txt("CODPAIS") : "105")
+      .free_text("ocupacaoPrincipal", txt(var::CDPRO))
+      .text("pais", abroad ? txt(var::CODPAIS) : "105")
       .empty("processoDigital")
-      .free_text("registroProfissional", txt("REGPROF"))
-      .flag("retornoPais", is("VOLTA_RES", "S"))
+      .free_text("registroProfissional", txt(var::REGPROF))
+      .flag("retornoPais", is(var::VOLTA_RES, "S"))
       .text("telefone", here(txt(var::TELEFO)))
       .text("telefoneExt", there(txt(var::TELEFO)))
       .free_text("tipoLogradouro", here(UPPER(txt(var::TIPOEND))))
-      .text("tituloEleitor", txt("TITULO"))
-      .text("uf", here(txt("UF")))
+      .text("tituloEleitor", txt(var::TITULO))
+      .text("uf", here(txt(var::UF)))
       .close();
 }
 

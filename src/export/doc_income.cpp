@@ -110,10 +110,10 @@ MonthlySums::Income income_of_row(const CopyRow& row) {
   const std::string type = row.txt("I1_41");
   if (!type.empty()) return income_of_type(type);
   if (!row.txt("I1_3").empty()) return MonthlySums::work;
-  return income_of_type(txt("TIPO_PF"));
+  return income_of_type(txt(var::TIPO_PF));
 }
 
-int carne_mode() { return static_cast<int>(num("CAL_AUTO")); }
+int carne_mode() { return static_cast<int>(num(var::CAL_AUTO)); }
 
 // The month's dependants' deduction: the dependants counted times the monthly amount per
 // dependant, in cents, so that deductions typed to the cent compare equal to it.
@@ -146,7 +146,7 @@ void SOMAPF(MonthlySums& s, int mode, const CopyRow& row) {
 // One monthly carnê-leão row into the sums (modes 2 and 4).
 void SOMAPF2(MonthlySums& s, const CopyRow& row) {
   const double d = dependants_deduction();
-  const MonthlySums::Income by_default = income_of_type(txt("TIPO_PF"));
+  const MonthlySums::Income by_default = income_of_type(txt(var::TIPO_PF));
   for (int m = 1; m <= 12; ++m) {
     const std::string mm = month_suffix(m);
     s.add(m, by_default, row.num("I2_1" + mm));
@@ -318,7 +318,7 @@ void write_holder_individual_income() {
   MonthlySums s = BUSRENDPF(holder, any);
   add_alimony(s);
   Element holder_income("rendPFTitular");
-  holder_income.text("NITPISPASEP", txt("NIT_TIT"));
+  holder_income.text("NITPISPASEP", txt(var::NIT_TIT));
   year_totals(holder_income, s, true);
   holder_income.verbatim("usouImportacaoCarneLeaoWeb", "0");
   holder_income.open();

@@ -185,7 +185,7 @@ DebitDecision automatic_debit() {
   const int quotas = static_cast<int>(num("QTD_QUOTA"));
   const Date last = tax::date("DDIADEBA");
   const bool late = !last.empty() && DATE() > last;
-  if (txt("DEBITAUT").empty() && quotas > 0 && !(quotas == 1 && late)) {
+  if (txt(var::DEBITAUT).empty() && quotas > 0 && !(quotas == 1 && late)) {
     const std::string asked = debit_question();
     if (asked == "1" || asked == "2") {
       const Answer answer = AVISOSN(
@@ -194,10 +194,10 @@ DebitDecision automatic_debit() {
           AV_123);
       if (answer == "1" || answer == "2" || answer == "3") set_debit_question(answer.code);
       if (answer == "1") {
-        if (!txt(var::BANCO).empty() || !txt("AGENCIA").empty()) {
+        if (!txt(var::BANCO).empty() || !txt(var::AGENCIA).empty()) {
           // The values carry the mark to the document and to the next save even when the
           // register's row could not be written now (its refusal has been shown).
-          tax::put_text("DEBITAUT", "S");
+          tax::put_text(var::DEBITAUT, "S");
           static_cast<void>(write_master(declaration().cpf(), {{"DEBITAUT", Value("S")}}));
         } else {
           inform(cp1252("Para o débito automático é necessário o número do Banco/Agência"));
@@ -205,7 +205,7 @@ DebitDecision automatic_debit() {
       }
     }
   }
-  if (txt("DEBITAUT") != "S") {
+  if (txt(var::DEBITAUT) != "S") {
     d.clear_bank = quotas > 0;
     return d;
   }
@@ -238,16 +238,16 @@ DebitDecision automatic_debit() {
 
 void write_tax_paid() {
   Element imposto_pago("impostoPago");
-  imposto_pago.money("carneLeaoDependentes", num("I13_30"));
-  imposto_pago.money("carneLeaoTitular", num("I13_29"));
-  imposto_pago.money("impostoComplementar", num("I13_31"));
+  imposto_pago.money("carneLeaoDependentes", num(var::I13_30));
+  imposto_pago.money("carneLeaoTitular", num(var::I13_29));
+  imposto_pago.money("impostoComplementar", num(var::I13_31));
   imposto_pago.money("impostoDevidoComRendExterior", 0);
   imposto_pago.money("impostoDevidoSemRendExterior", 0);
-  imposto_pago.money("impostoPagoExterior", num("IR_EXTER"));
-  imposto_pago.money("impostoRetidoFonte", num("I13_33"));
-  imposto_pago.money("impostoRetidoFonteDependentes", num("I13_28"));
-  imposto_pago.money("impostoRetidoFonteTitular", num("I13_27"));
-  imposto_pago.money("limiteImpPagoExterior", num("I13_32"));
+  imposto_pago.money("impostoPagoExterior", num(var::IR_EXTER));
+  imposto_pago.money("impostoRetidoFonte", num(var::I13_33));
+  imposto_pago.money("impostoRetidoFonteDependentes", num(var::I13_28));
+  imposto_pago.money("impostoRetidoFonteTitular", num(var::I13_27));
+  imposto_pago.money("limiteImpPagoExterior", num(var::I13_32));
   imposto_pago.close();
 }
 
@@ -271,7 +271,7 @@ void write_payments(const tax::Payments& totals) {
   pagamentos.text("tipoItens", "serpro.ppgd.irpf.pagamentos.Pagamento");
   pagamentos.money("totalContribEmpregadoDomestico", 0);
   pagamentos.money("totalContribuicaoFunpresp", totals.funpresp);
-  pagamentos.money("totalDeducoesInstrucao", num("I13_13"));
+  pagamentos.money("totalDeducoesInstrucao", num(var::I13_13));
   pagamentos.money("totalDespesasMedicas", totals.medical);
   pagamentos.money("totalPensao", totals.alimony_court);
   pagamentos.money("totalPensaoCartoral", totals.alimony_deed);
@@ -363,15 +363,15 @@ void write_summary(const tax::Payments& totals) {
   outras_informacoes.money("depositosJudiciais", tax::summary().dependants_judicial_deposits);
   outras_informacoes.money("dividasOnusReaisExercicioAnterior", num(var::I13_41));
   outras_informacoes.money("dividasOnusReaisExercicioAtual", num(var::I13_42));
-  outras_informacoes.money("impostoDevidoGCAP", num("I13_46"));
+  outras_informacoes.money("impostoDevidoGCAP", num(var::I13_46));
   outras_informacoes.money("impostoDevidoGCME", 0);
-  outras_informacoes.money("impostoDevidoRendaVariavel", num("I13_47"));
-  outras_informacoes.money("impostoDiferidoGCAP", num("I13_46"));
-  outras_informacoes.money("impostoPagoGCAP", num("I13_46"));
+  outras_informacoes.money("impostoDevidoRendaVariavel", num(var::I13_47));
+  outras_informacoes.money("impostoDiferidoGCAP", num(var::I13_46));
+  outras_informacoes.money("impostoPagoGCAP", num(var::I13_46));
   outras_informacoes.money("impostoEspecie", 0);
   outras_informacoes.money("impostoPagoME", 0);
-  outras_informacoes.money("impostoPagoSobreRendaVariavel", num("I13_47"));
-  outras_informacoes.money("rendIsentosNaoTributaveis", num("I13_44"));
+  outras_informacoes.money("impostoPagoSobreRendaVariavel", num(var::I13_47));
+  outras_informacoes.money("rendIsentosNaoTributaveis", num(var::I13_44));
   outras_informacoes.money("rendIsentosTributacaoExclusiva", 0);
   outras_informacoes.money("rendTributaveisExigibilidadeSuspensa", 0);
   outras_informacoes.money("totalDoacoesCampanhasEleitorais", totals.electoral);
@@ -379,87 +379,87 @@ void write_summary(const tax::Payments& totals) {
   outras_informacoes.close();
 
   const DebitDecision debit = automatic_debit();
-  RefundAccount account = refund_account(txt(var::BANCO), txt("AGENCIA"), txt(var::CONTACO));
+  RefundAccount account = refund_account(txt(var::BANCO), txt(var::AGENCIA), txt(var::CONTACO));
   if (debit.clear_bank) account = RefundAccount{};
   const int quotas = static_cast<int>(num("QTD_QUOTA"));
   Element calculo_imposto("calculoImposto");
   calculo_imposto.text("agencia", account.agency);
   calculo_imposto.money("aliquotaEfetiva", 0);
   calculo_imposto.text("banco", account.bank);
-  calculo_imposto.money("baseCalculo", num("I13_20"));
-  calculo_imposto.money("carneLeaoDependentes", num("I13_30"));
-  calculo_imposto.money("carneLeaoTitular", num("I13_29"));
+  calculo_imposto.money("baseCalculo", num(var::I13_20));
+  calculo_imposto.money("carneLeaoDependentes", num(var::I13_30));
+  calculo_imposto.money("carneLeaoTitular", num(var::I13_29));
   calculo_imposto.text("contaCredito", account.account);
-  calculo_imposto.money("deducaoIncentivo", num("I13_22"));
+  calculo_imposto.money("deducaoIncentivo", num(var::I13_22));
   calculo_imposto.money("descontoSimplificado", tax::summary().simplified_discount);
   calculo_imposto.text("dvAgencia", account.agency_digit);
   calculo_imposto.text("dvContaCredito", account.account_digit);
-  calculo_imposto.money("imposto", num("I13_21"));
-  calculo_imposto.money("impostoComplementar", num("I13_31"));
-  calculo_imposto.money("impostoDevido", num("I13_23"));
-  calculo_imposto.money("impostoDevidoI", num("I13_23") - num("I13_24"));
-  calculo_imposto.money("impostoDevidoII", num("I13_23") - num("I13_24"));
-  calculo_imposto.money("impostoDevidoRRA", num("I13_25"));
-  calculo_imposto.money("impostoPagoExterior", num("I13_32"));
-  calculo_imposto.money("impostoRestituir", num("I13_38"));
-  calculo_imposto.money("impostoRetidoFonteDependentes", num("I13_28"));
-  calculo_imposto.money("impostoRetidoFonteLei11033", num("I13_33"));
-  calculo_imposto.money("impostoRetidoFonteTitular", num("I13_27"));
-  calculo_imposto.money("impostoRetidoRRA", num("I13_34"));
+  calculo_imposto.money("imposto", num(var::I13_21));
+  calculo_imposto.money("impostoComplementar", num(var::I13_31));
+  calculo_imposto.money("impostoDevido", num(var::I13_23));
+  calculo_imposto.money("impostoDevidoI", num(var::I13_23) - num(var::I13_24));
+  calculo_imposto.money("impostoDevidoII", num(var::I13_23) - num(var::I13_24));
+  calculo_imposto.money("impostoDevidoRRA", num(var::I13_25));
+  calculo_imposto.money("impostoPagoExterior", num(var::I13_32));
+  calculo_imposto.money("impostoRestituir", num(var::I13_38));
+  calculo_imposto.money("impostoRetidoFonteDependentes", num(var::I13_28));
+  calculo_imposto.money("impostoRetidoFonteLei11033", num(var::I13_33));
+  calculo_imposto.money("impostoRetidoFonteTitular", num(var::I13_27));
+  calculo_imposto.money("impostoRetidoRRA", num(var::I13_34));
   calculo_imposto.text("operacao", account.operation);
-  calculo_imposto.money("rendAcmDependentes", num("I13_06"));
-  calculo_imposto.money("rendAcmTitular", num("I13_05"));
+  calculo_imposto.money("rendAcmDependentes", num(var::I13_06));
+  calculo_imposto.money("rendAcmTitular", num(var::I13_05));
   calculo_imposto.money("rendPFEXTRecebidoDependentes",
                         tax::summary().individuals_abroad_dependants);
   calculo_imposto.money("rendPFEXTRecebidoTitular", tax::summary().individuals_abroad_holder);
-  calculo_imposto.money("rendPJRecebidoDependentes", num("I13_02"));
-  calculo_imposto.money("rendPJRecebidoTitular", num("I13_01"));
-  calculo_imposto.money("resultadoTributavelAR", num("I13_07"));
+  calculo_imposto.money("rendPJRecebidoDependentes", num(var::I13_02));
+  calculo_imposto.money("rendPJRecebidoTitular", num(var::I13_01));
+  calculo_imposto.money("resultadoTributavelAR", num(var::I13_07));
   // The balance of tax to pay of the complete form, the value the name stands for.
-  calculo_imposto.money("saldoImpostoPagar", num("I13_36"));
+  calculo_imposto.money("saldoImpostoPagar", num(var::I13_36));
   if (quotas > 0)
     calculo_imposto.empty("tipoConta");
   else
-    calculo_imposto.digits("tipoConta", num("TIPOCONTA"));
+    calculo_imposto.digits("tipoConta", num(var::TIPOCONTA));
   // The savings-bank account kind, as the asset accounts write it: "1" for the operations
   // 001 and 013, "2" for any other.
   calculo_imposto.text("tipoContaCEF", account.bank != "104" ? ""
                                        : account.operation == "001" || account.operation == "013"
                                            ? "1"
                                            : "2");
-  calculo_imposto.money("totalContribEmpregadoDomestico", num("I13_24"));
-  calculo_imposto.money("totalImpostoPago", num("I13_35"));
-  calculo_imposto.money("totalResultadosTributaveis", num("I13_08"));
+  calculo_imposto.money("totalContribEmpregadoDomestico", num(var::I13_24));
+  calculo_imposto.money("totalImpostoPago", num(var::I13_35));
+  calculo_imposto.money("totalResultadosTributaveis", num(var::I13_08));
   calculo_imposto.open();
   Element parcelamento("parcelamento");
   parcelamento.text("debitoAutomatico", debit.debit);
   parcelamento.text("indicadorPrimeiraQuota", debit.first_quota);
   parcelamento.whole("numQuotas", quotas);
-  parcelamento.money("valorQuota", num("I13_37"));
+  parcelamento.money("valorQuota", num(var::I13_37));
   parcelamento.close();
   IDENTIF("identificadorDec");
   section::end("calculoImposto");
 
   Element taxable("rendimentosTributaveisDeducoes");
-  taxable.money("dependentes", num("I13_12"));
-  taxable.money("despesasInstrucao", num("I13_13"));
+  taxable.money("dependentes", num(var::I13_12));
+  taxable.money("despesasInstrucao", num(var::I13_13));
   taxable.money("despesasMedicas", totals.medical);
-  taxable.money("livroCaixa", num("I13_18"));
+  taxable.money("livroCaixa", num(var::I13_18));
   taxable.money("pensaoAlimenticia", totals.alimony_court);
-  taxable.money("pensaoAlimenticiaRRA", num("I13_17"));
-  taxable.money("pensaoCartoral", num("I13_16"));
-  taxable.money("previdencia", num("I13_11"));
-  taxable.money("previdenciaOficial", num("I13_09"));
-  taxable.money("previdenciaOficialRRA", num("I13_10"));
-  taxable.money("rendRecebidoAcmDependentes", num("I13_06"));
-  taxable.money("rendRecebidoAcmTitular", num("I13_05"));
+  taxable.money("pensaoAlimenticiaRRA", num(var::I13_17));
+  taxable.money("pensaoCartoral", num(var::I13_16));
+  taxable.money("previdencia", num(var::I13_11));
+  taxable.money("previdenciaOficial", num(var::I13_09));
+  taxable.money("previdenciaOficialRRA", num(var::I13_10));
+  taxable.money("rendRecebidoAcmDependentes", num(var::I13_06));
+  taxable.money("rendRecebidoAcmTitular", num(var::I13_05));
   taxable.money("rendRecebidoPFEXTDependentes", tax::summary().individuals_abroad_dependants);
   taxable.money("rendRecebidoPFEXTTitular", tax::summary().individuals_abroad_holder);
-  taxable.money("rendRecebidoPJDependentes", num("I13_02"));
-  taxable.money("rendRecebidoPJTitular", num("I13_01"));
-  taxable.money("rendTributavelAR", num("I13_07"));
-  taxable.money("totalDeducoes", num("I13_19"));
-  taxable.money("totalRendimentos", num("I13_08"));
+  taxable.money("rendRecebidoPJDependentes", num(var::I13_02));
+  taxable.money("rendRecebidoPJTitular", num(var::I13_01));
+  taxable.money("rendTributavelAR", num(var::I13_07));
+  taxable.money("totalDeducoes", num(var::I13_19));
+  taxable.money("totalRendimentos", num(var::I13_08));
   taxable.close();
 
   IDENTIF("identificadorDeclaracao");
@@ -479,14 +479,14 @@ void write_elderly_fund(const tax::Payments& totals) {
 
 void write_comparison() {
   Element comparativo("comparativo");
-  comparativo.money("baseCalcCompleta", num("I13_20"));
-  comparativo.money("baseCalcSimplificada", num("I13_08") - tax::summary().simplified_discount);
-  comparativo.money("impRestituirCompleta", num("I13_38"));
-  comparativo.money("impRestituirSimplificada", num("I13_31"));
-  comparativo.money("saldoPagarCompleta", num("I13_36"));
-  comparativo.money("saldoPagarSimplificada", num("I13_31"));
-  comparativo.money("totalRendTribCompleta", num("I13_08"));
-  comparativo.money("totalRendTribSimplificada", num("I13_08"));
+  comparativo.money("baseCalcCompleta", num(var::I13_20));
+  comparativo.money("baseCalcSimplificada", num(var::I13_08) - tax::summary().simplified_discount);
+  comparativo.money("impRestituirCompleta", num(var::I13_38));
+  comparativo.money("impRestituirSimplificada", num(var::I13_31));
+  comparativo.money("saldoPagarCompleta", num(var::I13_36));
+  comparativo.money("saldoPagarSimplificada", num(var::I13_31));
+  comparativo.money("totalRendTribCompleta", num(var::I13_08));
+  comparativo.money("totalRendTribSimplificada", num(var::I13_08));
   comparativo.close();
 }
 
@@ -521,10 +521,10 @@ void write_paid_to_departure() {
   const tax::Payments& totals = tax::summary().payments;
   // The document states the payments as the summary counts them, and so do the values
   // from here on.
-  tax::put("I13_14", totals.medical);
-  tax::put("I13_15", totals.alimony_court);
-  tax::put("I13_11T", totals.pension);
-  tax::put("I13_22T", totals.incentive);
+  tax::put(var::I13_14, totals.medical);
+  tax::put(var::I13_15, totals.alimony_court);
+  tax::put(var::I13_11T, totals.pension);
+  tax::put(var::I13_22T, totals.incentive);
   write_tax_paid();
   write_heirs();
   write_payments(totals);

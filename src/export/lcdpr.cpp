@@ -101,7 +101,7 @@ Situation special_situation() {
   Date when;
   if (tax::final_estate()) {
     s.code = "2";
-    when = date_value(tax::is("DECJUDI", "S") ? "DATAPARTI" : "DATALAVRA");
+    when = date_value(tax::is(var::DECJUDI, "S") ? "DATAPARTI" : "DATALAVRA");
   } else if (tax::departure()) {
     s.code = "3";
     when = date_value(var::DATASAIDA);
@@ -136,9 +136,10 @@ bool address_record(LcdprLines& out) {
   const std::string street =
       free_text(ALLTRIM(text_value(var::TIPOEND)) + " " + ALLTRIM(text_value(var::ENDERECO)));
   out.add("0030|" + street + "|" + field_text(text_value(var::NUMERO)) + "|" +
-          free_text(text_value("COMPLEM")) + "|" + free_text(text_value(var::BAIRRO)) + "|" +
-          field_text(text_value(var::UF)) + "|" + code + "|" + field_text(text_value("CEP")) + "|" +
-          digits(ALLTRIM(text_value("DDDTEL")) + ALLTRIM(text_value(var::TELEFO))) + "|" + email);
+          free_text(text_value(var::COMPLEM)) + "|" + free_text(text_value(var::BAIRRO)) + "|" +
+          field_text(text_value(var::UF)) + "|" + code + "|" + field_text(text_value(var::CEP)) +
+          "|" + digits(ALLTRIM(text_value("DDDTEL")) + ALLTRIM(text_value(var::TELEFO))) + "|" +
+          email);
   return true;
 }
 

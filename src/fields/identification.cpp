@@ -111,8 +111,8 @@ bool VEESTADO(std::string_view uf, std::string_view field, int kind) {
     return true;
   }
   if (kind == 1) {
-    put_value("CODPAIS", Value(SPACE(3)));
-    put_value("CODEMB", Value(SPACE(3)));
+    put_value(var::CODPAIS, Value(SPACE(3)));
+    put_value(var::CODEMB, Value(SPACE(3)));
   }
   dbf::Table& t = towns.table();
   // The town of that name in the state, else the first of the state whose name starts so.
@@ -336,7 +336,7 @@ bool QUALBAN(std::string_view number, int mode) {
   if (mode == 4) return institution_name(number);
   if (mode == 5) return institution_trading_code(number);
   if (mode != 1) return true;
-  const int kind = int_value("TIPOCONTA");
+  const int kind = int_value(var::TIPOCONTA);
   const std::string bank = ALLTRIM(number);
   if (bank.empty()) {
     if (kind == 4 || kind == 0) return true;
@@ -369,7 +369,7 @@ bool QUALBAN(std::string_view number, int mode) {
 }
 
 bool VEJAAG(std::string_view agency) {
-  const int kind = int_value("TIPOCONTA");
+  const int kind = int_value(var::TIPOCONTA);
   if (kind == 0 || kind == 4) return true;
   if (ALLTRIM(agency).empty()) {
     error_box(box("Informe a Agência!"));
@@ -444,8 +444,8 @@ bool MOSOUNAO(std::string_view answer) {
   const bool yes = UPPER(ALLTRIM(answer)) == "S";
   put_value(var::NOVREG, Value(yes));
   if (yes) {
-    show_at(17, 17, TRANSFORM(named_value("DDDFAX", Value("")), "@R 99"));
-    show_at(17, 20, TRANSFORM(named_value("TELCELU", Value("")), "@R #9999-9999"));
+    show_at(17, 17, TRANSFORM(named_value(var::DDDFAX, Value("")), "@R 99"));
+    show_at(17, 20, TRANSFORM(named_value(var::TELCELU, Value("")), "@R #9999-9999"));
   } else {
     show_at(17, 17, "**");
     show_at(17, 20, "*****-****");
@@ -533,7 +533,7 @@ const char* const kSendSetting = "ENDWHATSENV";  // and its send address
 bool ACESSOSITE(std::string_view field) {
   const std::string phone = digits_of(text_value(memvar_key(field)));
   if (phone.empty()) return true;
-  const std::string area = digits_of(text_value("DDDFAX"));
+  const std::string area = digits_of(text_value(var::DDDFAX));
   if (area.empty()) {
     error_box(box("Preencha o número do DDD"));
     return true;
@@ -543,7 +543,7 @@ bool ACESSOSITE(std::string_view field) {
 
 bool MENSAWHAT(std::string_view text, std::string_view which) {
   const std::string phone = digits_of(text_value(ALLTRIM(which) == "2" ? "TELESCR" : "TELCELU"));
-  const std::string area = digits_of(text_value("DDDFAX"));
+  const std::string area = digits_of(text_value(var::DDDFAX));
   if (ALLTRIM(text).empty() || phone.empty() || area.empty()) return true;
   if (!ask({box("Envia no WhatsApp " + area + phone + " o texto abaixo?"),
             cp850_to_cp1252(std::string(text))}))
@@ -570,7 +570,7 @@ bool VE_RETIF(std::string_view name) {
   const std::string previous = trimmed("NRORECIBO");
   if (!current.empty()) {
     if (!previous.empty() && !ask(box("Uma nova retificadora?"))) return true;
-    put_value("NRORECIBO", Value(PADR(current, 12)));
+    put_value(var::NRORECIBO, Value(PADR(current, 12)));
     put_value(var::RECIBOATU, Value(SPACE(12)));
     put_value(var::DENTREGA, Value(Date()));
     show_receipt(1, PADR(current, 12));
@@ -836,7 +836,7 @@ bool VESEFINAL(std::string_view answer, int which) {
   if (which == 2 || which == 4) {
     put_value(var::OCUPACAO, Value(SPACE(69)));
     put_value(var::EMAIL, Value(SPACE(89)));
-    put_value("TITULO", Value(SPACE(13)));
+    put_value(var::TITULO, Value(SPACE(13)));
     put_value(var::DATASAIDA, Value(Date()));
     put_value(var::USAPADRAO, Value("N"));
     put_value(var::DECSAIDA, Value("N"));

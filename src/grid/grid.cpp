@@ -73,7 +73,7 @@ grid::GridContext context() {
   cx.shares = int_value(var::CODNATUR) == 1;
   cx.participation = int_value(var::TIPOPART);
   cx.asset_in_brazil = text_value(var::BEMBRASIL, "S") != "N";
-  cx.brokerage = number_value("VAL_CORR");
+  cx.brokerage = number_value(var::VAL_CORR);
   cx.brokerage_used = number_value(var::CORR_ANTE);
   cx.reinvested = number_value(var::VAL_PARTE);
   cx.reinvested_used = number_value(var::APLI_ANTE);

@@ -55,13 +55,13 @@ const PageField kIdentification[] = {
      .col = 50,
      .picture = "9",
      .rule = "VE_TIPREL",
-     .open_when = [] { return yes_value("TEMCONJU"); }},
+     .open_when = [] { return yes_value(var::TEMCONJU); }},
     {.name = "CPFCONJU",
      .row = 4,
      .col = 64,
      .picture = "@r 999.999.999-99",
      .rule = "VAL_CPF_CONJU",
-     .open_when = [] { return yes_value("TEMCONJU"); }},
+     .open_when = [] { return yes_value(var::TEMCONJU); }},
     {.name = "RETIFICA", .row = 5, .col = 18, .picture = "!", .rule = "VE_RETIF"},
     {.name = "DENTREGA", .row = 5, .col = 30, .picture = "@d"},
     {.name = "NRORECIBO",
@@ -98,7 +98,7 @@ const PageField kIdentification[] = {
      .row = 10,
      .col = 67,
      .picture = "@d",
-     .open_when = [] { return yes_value("VOLTA_RES"); }},
+     .open_when = [] { return yes_value(var::VOLTA_RES); }},
     {.name = "EBRASIL", .row = 11, .col = 8, .picture = "!", .rule = "CECK_EXTERIOR_1"},
     {.name = "EXTERIOR", .row = 11, .col = 19, .picture = "!", .rule = "CECK_EXTERIOR_2"},
     {.name = "PROCBRASIL",
@@ -228,8 +228,8 @@ void identification_page() {
   term::Terminal& t = toolkit_terminal();
   show(top + 1, 5, "CPF", "@r 999.999.999-99");
   t.write(top + 1, 56, LEFT(text_value(var::NOMEAG), 20));
-  if (TRIM(text_value("VOLTA_RES")).empty()) put_value("VOLTA_RES", Value("N"));
-  put_value("TEMCONJU", Value(TRIM(text_value(var::CPFCONJU)).empty() ? "N" : "S"));
+  if (TRIM(text_value(var::VOLTA_RES)).empty()) put_value(var::VOLTA_RES, Value("N"));
+  put_value(var::TEMCONJU, Value(TRIM(text_value(var::CPFCONJU)).empty() ? "N" : "S"));
   DIZANOS(date_value(var::NASCIMENTO));
   if (TRIM(text_value(var::EBRASIL)).empty() || TRIM(text_value(var::EXTERIOR)).empty()) {
     put_value(var::EBRASIL, Value("S"));

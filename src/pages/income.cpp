@@ -188,7 +188,7 @@ void store_month_grid() {
 
 void MOS_RESPF() {
   term::Terminal& t = toolkit_terminal();
-  const std::string kind = TRIM(text_value("TIPO_PF"));
+  const std::string kind = TRIM(text_value(var::TIPO_PF));
   const double income = number_value(TRIM(text_value(var::I1_11)) == "N" ? "I13_04" : "I13_03");
   const std::pair<std::string_view, int> columns[] = {{"T", 9}, {"A", 29}, {"O", 48}};
   bool known = false;
@@ -232,7 +232,7 @@ void RENDPF(int page) {
   if (dependant.empty() && (mode == 1 || mode == 3))
     page::show(top + 21, 32, "PENSAOM", "@EZ 999,999.99");
   show_notices(recompute(Change::income_totals));
-  if (TRIM(text_value("TIPO_PF")).empty()) put_value("TIPO_PF", Value("O"));
+  if (TRIM(text_value(var::TIPO_PF)).empty()) put_value(var::TIPO_PF, Value("O"));
   if (mode == 2 || mode == 4) MOS_RESPF();
   // The kind of the typed totals is asked as the month grid is left for the page's next
   // field (Tab, Shift+Tab) or left with Esc; a page key (F7 for the summary, ...) goes

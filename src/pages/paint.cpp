@@ -98,7 +98,7 @@ std::string deficit_ratio_text() {
   return utf8_from_cp850(TRANSFORM(Value(std::max(ratio, -999999.0)), "@E 9999999"));
 }
 
-bool cash_problem() { return num(var::SALDO) <= 0 || num(var::INDGAS) < num("INDALERTA"); }
+bool cash_problem() { return num(var::SALDO) <= 0 || num(var::INDGAS) < num(var::INDALERTA); }
 
 }  // namespace
 
@@ -216,7 +216,7 @@ void paint_income_totals(int layout, const IncomeShares& s) {
   constexpr const char* kTaxCell = "@EZ 9999,999.99";
   if (layout == 4) {
     p.at(8, 26, num(var::I13_09), kCell);
-    p.at(4, 65, num("I13_31"), kCell);
+    p.at(4, 65, num(var::I13_31), kCell);
     p.at(5, 65, num(var::I13_32), kCell);
     p.at(20, 65, num(var::I13_47), kCell);
     return;
@@ -279,7 +279,7 @@ void paint_asset_totals(int screen) {
   if (screen != 5 && screen != 6 && screen != 22) return;
   const Painter p;
   const int row = screen == 5 ? 12 : 21;
-  declared_total(p, row, 20, num("NTOTBANT1"), num(var::I13_39), false);
+  declared_total(p, row, 20, num(var::NTOTBANT1), num(var::I13_39), false);
   p.amount(row, 47, num(var::I13_39), kGridTotal);
   p.amount(row, 63, num(var::I13_40), kGridTotal);
 }
@@ -287,7 +287,7 @@ void paint_asset_totals(int screen) {
 void paint_debt_totals(int screen) {
   if (screen != 6 && screen != 7 && screen != 23) return;
   const Painter p;
-  declared_total(p, 20, 20, num("NTOTDANT1"), num(var::I13_41), true);
+  declared_total(p, 20, 20, num(var::NTOTDANT1), num(var::I13_41), true);
   p.at(20, 48, num(var::I13_41), kGridTotal);
   p.at(20, 65, num(var::I13_42), kGridTotal);
   p.at(21, 20, num(var::I13_51) - num(var::AMORT), kGridTotal);
@@ -352,7 +352,7 @@ void paint_balance_page() {
   p.amount(13, 64, num(var::OUTRDES));
   p.amount(14, 64, num(var::DESPESA));
   const double balance = num(var::SALDO);
-  const bool low = num(var::INDGAS) < num("INDALERTA");
+  const bool low = num(var::INDGAS) < num(var::INDALERTA);
   if (balance > 0) {
     p.say(14, 43, "   Saldo de ");
     p.amount(15, 55, num(var::INDGAS), "@EZ 999.99", low);
@@ -525,9 +525,9 @@ void MOSTRA_SIMPLES() {
                           num(var::I13_27),
                           num(var::I13_28),
                           summary().carne_leao,
-                          num("I13_31"),
+                          num(var::I13_31),
                           num(var::I13_32),
-                          num("I13_33"),
+                          num(var::I13_33),
                           num(var::I13_34),
                           num(var::I13_35),
                           num(var::I13_36),

@@ -363,7 +363,7 @@ void print_debt_heads() {
 
 void IDENTIFICA() {
   const PageState& p = page();
-  const bool abroad = txt("UF") == "EX";
+  const bool abroad = txt(var::UF) == "EX";
   put_line(0, "IDENTIFICACAO DO CONTRIBUINTE");
   put_pitch_line(1, p.lin_div2);
 
@@ -396,21 +396,21 @@ void IDENTIFICA() {
     col += static_cast<int>(word.size()) + 2;
   }
   put_at(94, "Complemento:");
-  put_at(106, txt("COMPLEM"));
+  put_at(106, txt(var::COMPLEM));
   next_line();
 
   put_at(0, "Bairro/Distrito:");
   put_at(16, txt("BAIRRO"));
   put_at(38, "Municipio:");
-  put_at(48, txt("MUNICIPIO"));
+  put_at(48, txt(var::MUNICIPIO));
   if (abroad) {
     put_at(107, "Pais:");
-    put_at(112, txt("CODPAIS"));
+    put_at(112, txt(var::CODPAIS));
     put_at(116, "Cod. Ext:");
-    put_at(125, txt("CODEMB"));
+    put_at(125, txt(var::CODEMB));
   } else {
     put_at(120, "UF:");
-    put_at(124, txt("UF"));
+    put_at(124, txt(var::UF));
   }
   next_line();
 
@@ -437,9 +437,9 @@ void IDENTIFICA() {
   put_at(28, txt("OCUPACAO"));
   next_line();
   put_at(0, "Registro Profissional:");
-  put_at(24, txt("REGPROF"));
+  put_at(24, txt(var::REGPROF));
   put_at(44, "Nit/Pis/Pasep:");
-  put_at(59, txt("NIT_TIT"));
+  put_at(59, txt(var::NIT_TIT));
   next_line();
 
   put_at(0, yes("DECFINAL") ? "CPF do Meeiro:" : "  CPF conjuge:");
@@ -464,7 +464,7 @@ void IDENTIFICA() {
   if (complete_form() && (int_value(var::QUEIMP) == 2 || choice == 1 || choice == 9)) {
     static constexpr const char* kAccounts[] = {"Tipo Conta corrente", "Tipo Conta poupanca",
                                                 "Tipo Conta pagamento"};
-    const int account = static_cast<int>(num("TIPOCONTA"));
+    const int account = static_cast<int>(num(var::TIPOCONTA));
     put_at(0, "Banco");
     put_at(7, field_pic(var::BANCO, "@R ###"));
     put_at(12, "Agencia");
@@ -639,8 +639,8 @@ void MOSBALAN() {
   put_pitch_line(0, p.lin_div1);
   put_line(0, "                           B A L A N C O");
   put_line(0, "   R E C E I T A S                         D E S P E S A S                      ");
-  two_sides("Rendimentos tributaveis ", num("I13_08"), "Impostos pagos no ano", s.taxes_paid);
-  two_sides("Rendimentos isentos", num("I13_44"), "Imposto de anos anteri.", num("IMPOANTER"));
+  two_sides("Rendimentos tributaveis ", num(var::I13_08), "Impostos pagos no ano", s.taxes_paid);
+  two_sides("Rendimentos isentos", num(var::I13_44), "Imposto de anos anteri.", num("IMPOANTER"));
   two_sides("Rend.tributado na fonte ", s.exclusive_with_gains_tax, "Despesas declaradas",
             s.deductions_in_uses);
   two_sides("Ganho na Renda Variavel", s.variable_income_gains, "Perda na Renda Variavel",
@@ -654,8 +654,8 @@ void MOSBALAN() {
   two_sides("Abat.Isento e Trib. GC", -num("ISENTNAO"), "Custo ano Bens vendidos", num("CUSTOANO"));
   two_sides("Diminuicao patrimonial", s.patrimony_decrease, "Aumento  Patrimonial",
             s.patrimony_increase);
-  two_sides("Exigibilidade suspensa", s.suspended_income, "Gastos pessoais  ", num("OUTRDES"));
-  two_sides("Outras receitas         ", num("OUTREC"), "", 0, false);
+  two_sides("Exigibilidade suspensa", s.suspended_income, "Gastos pessoais  ", num(var::OUTRDES));
+  two_sides("Outras receitas         ", num(var::OUTREC), "", 0, false);
   const bool gain_summed = txt("SOMAG") != "N";
   if (gain_summed) two_sides("G.Capital a receber ", num("VALFUTUR"), "", 0, false);
   two_sides("Total das RECEITAS......", num("RECEITA"), "Total das DESPESAS.....", num("DESPESA"));

@@ -98,7 +98,7 @@ void estate_block() {
   put_at(0, "CPF do inventariante:");
   put_at(22, cpf_text(ALLTRIM(decl().text(var::CPFINVENT))));
   put_at(38, "Nome Inventariante:");
-  put_line(58, txt("NOMINVENT"));
+  put_line(58, txt(var::NOMINVENT));
   put_at(0, "Endereco do inventariante:");
   put_line(28, txt("ENDINVENT"));
   put_line(0, p.lin_div1);
@@ -110,75 +110,93 @@ void simplified_summary() {
   const Columns c{24, 40, 64};
   next_line();
   put_line(0, "-REND. TRIBUTAVEIS/DESC. SIMPLIFICADO-  --------  IMPOSTO PAGOS --------------");
-  pair_line(c, "Rec.P.Juridica Titular ", num("I13_01"), "Imposto Retido Titular ", num("I13_27"));
-  pair_line(c, "Rec.P.Jurid. Dependente", num("I13_02"), "Imp.Retido Dependente  ", num("I13_28"));
+  pair_line(c, "Rec.P.Juridica Titular ", num(var::I13_01), "Imposto Retido Titular ",
+            num(var::I13_27));
+  pair_line(c, "Rec.P.Jurid. Dependente", num(var::I13_02), "Imp.Retido Dependente  ",
+            num(var::I13_28));
   pair_line(c, "Rec.PF /Exterior Titular", sum().individuals_abroad_holder,
-            "Carne Leao titular     ", num("I13_29"));
+            "Carne Leao titular     ", num(var::I13_29));
   pair_line(c, "Rec.P.F /Ext.Dependente", sum().individuals_abroad_dependants,
-            "Carne Leao dependente  ", num("I13_30"));
-  pair_line(c, "Acumulados do Titular  ", num("I13_05"), "Imposto complementar   ", num("I13_31"));
-  pair_line(c, "Acumulado do Dependente", num("I13_06"), "Imp. Lei 11.033/2004   ", num("I13_33"));
-  pair_line(c, "Resu da Atividade Rural", num("I13_07"), "Imposto retido RRA     ", num("I13_34"));
-  pair_line(c, "    TOTAL RENDIMENTO...", num("I13_08"));
-  pair_line(c, "Desconto Simplificado  ", num("DESPADRAO"));
-  pair_line(c, "Base de calculo        ", num("I13_20"));
-  pair_line(c, "Imposto devido RRA     ", num("I13_25"));
-  pair_line(c, " TOTAL IMPOSTO DEVIDO..", num("I13_26"), " TOTAL IMPOSTO PAGO....", num("I13_35"));
+            "Carne Leao dependente  ", num(var::I13_30));
+  pair_line(c, "Acumulados do Titular  ", num(var::I13_05), "Imposto complementar   ",
+            num(var::I13_31));
+  pair_line(c, "Acumulado do Dependente", num(var::I13_06), "Imp. Lei 11.033/2004   ",
+            num(var::I13_33));
+  pair_line(c, "Resu da Atividade Rural", num(var::I13_07), "Imposto retido RRA     ",
+            num(var::I13_34));
+  pair_line(c, "    TOTAL RENDIMENTO...", num(var::I13_08));
+  pair_line(c, "Desconto Simplificado  ", num(var::DESPADRAO));
+  pair_line(c, "Base de calculo        ", num(var::I13_20));
+  pair_line(c, "Imposto devido RRA     ", num(var::I13_25));
+  pair_line(c, " TOTAL IMPOSTO DEVIDO..", num("I13_26"), " TOTAL IMPOSTO PAGO....",
+            num(var::I13_35));
   next_line();
-  if (num("I13_36") > 0) {
-    pair_line(c, "SALDO IMPOSTO A PAGAR", num("I13_36"));
+  if (num(var::I13_36) > 0) {
+    pair_line(c, "SALDO IMPOSTO A PAGAR", num(var::I13_36));
     put_at(0, "Em");
     put_at(3, TRANSFORM(decl().get(var::QTD_QUOTA), "@z9"));
     put_at(5, "Quotas de");
-    put_line(24, money15(num("I13_37")));
+    put_line(24, money15(num(var::I13_37)));
   } else {
-    pair_line(c, "IMPOSTO A RESTITUIR..", num("I13_38"));
+    pair_line(c, "IMPOSTO A RESTITUIR..", num(var::I13_38));
   }
 }
 
 void complete_summary() {
   const Columns c{24, 40, 64};
-  const bool to_pay = num("I13_36") > 0;
+  const bool to_pay = num(var::I13_36) > 0;
   put_at(0, std::string(1, kNormalPitch));
   next_line();
   put_line(0, "---- RENDIMENTOS TRIBUTAVEIS ---------- --------  IMPOSTOS DEVIDOS  ----------");
-  pair_line(c, "Rec.P.Juridica Titular ", num("I13_01"), "Base de calculo        ", num("I13_20"));
-  pair_line(c, "Rec.P.Jurid. Dependente", num("I13_02"), "Imposto devido         ", num("I13_21"));
+  pair_line(c, "Rec.P.Juridica Titular ", num(var::I13_01), "Base de calculo        ",
+            num(var::I13_20));
+  pair_line(c, "Rec.P.Jurid. Dependente", num(var::I13_02), "Imposto devido         ",
+            num(var::I13_21));
   pair_line(c, "Rec.PF/Exterior Titular", sum().individuals_abroad_holder,
-            "Deducoes de Incentivo  ", num("I13_22"));
+            "Deducoes de Incentivo  ", num(var::I13_22));
   pair_line(c, "Rec.P.F /Ext.Dependente", sum().individuals_abroad_dependants,
-            "Imposto devido I       ", num("I13_23"));
-  pair_line(c, "Acumulados do Titular  ", num("I13_05"), "Imposto devido RRA", num("I13_25"));
+            "Imposto devido I       ", num(var::I13_23));
+  pair_line(c, "Acumulados do Titular  ", num(var::I13_05), "Imposto devido RRA", num(var::I13_25));
   put_at(0, "Acumulados do Dependente");
-  put_at(24, money15(num("I13_06")));
+  put_at(24, money15(num(var::I13_06)));
   put_at(40, "Aliquota Efetiva        ");
   if (to_pay) put_at(70, TRANSFORM(Value(sum().effective_rate), "@E 99.99%"));
   next_line();
-  pair_line(c, "Resul da Atividade Rural", num("I13_07"));
-  pair_line(c, "   TOTAL RENDIMENTO....", num("I13_08"), "   TOTAL IMP.DEVIDO....", num("I13_26"));
+  pair_line(c, "Resul da Atividade Rural", num(var::I13_07));
+  pair_line(c, "   TOTAL RENDIMENTO....", num(var::I13_08), "   TOTAL IMP.DEVIDO....",
+            num("I13_26"));
   put_line(0, "------ DEDUCOES ----------------------- ---------- IMPOSTO PAGO --------------");
-  pair_line(c, "Previd.Oficial/Funpresp", num("I13_09"), "Imposto Retido Titular ", num("I13_27"));
-  pair_line(c, "Contri. Previd. RRA    ", num("I13_10"), "Imp.Retido Dependente  ", num("I13_28"));
-  pair_line(c, "Contr.Prev.Privada/FAPI", num("I13_11"), "Carne Leao titular     ", num("I13_29"));
-  pair_line(c, "Dependentes            ", num("I13_12"), "Carne Leao dependente  ", num("I13_30"));
-  pair_line(c, "Despesas com Instrucao ", num("I13_13"), "Imposto complementar   ", num("I13_31"));
-  pair_line(c, "Despesas medicas       ", num("I13_14"), "Imposto pg. Exterior   ", num("I13_32"));
-  pair_line(c, "Pensao alime. Judicial ", num("I13_15"), "Imp. Lei 11.033/2004   ", num("I13_33"));
-  pair_line(c, "Pensao alim. Escritura ", num("I13_16"), "Imposto retido RRA     ", num("I13_34"));
-  pair_line(c, "Pensao alime. RRA      ", num("I13_17"), "   TOTAL IMPOSTO PAGO..", num("I13_35"));
+  pair_line(c, "Previd.Oficial/Funpresp", num(var::I13_09), "Imposto Retido Titular ",
+            num(var::I13_27));
+  pair_line(c, "Contri. Previd. RRA    ", num(var::I13_10), "Imp.Retido Dependente  ",
+            num(var::I13_28));
+  pair_line(c, "Contr.Prev.Privada/FAPI", num(var::I13_11), "Carne Leao titular     ",
+            num(var::I13_29));
+  pair_line(c, "Dependentes            ", num(var::I13_12), "Carne Leao dependente  ",
+            num(var::I13_30));
+  pair_line(c, "Despesas com Instrucao ", num(var::I13_13), "Imposto complementar   ",
+            num(var::I13_31));
+  pair_line(c, "Despesas medicas       ", num(var::I13_14), "Imposto pg. Exterior   ",
+            num(var::I13_32));
+  pair_line(c, "Pensao alime. Judicial ", num(var::I13_15), "Imp. Lei 11.033/2004   ",
+            num(var::I13_33));
+  pair_line(c, "Pensao alim. Escritura ", num(var::I13_16), "Imposto retido RRA     ",
+            num(var::I13_34));
+  pair_line(c, "Pensao alime. RRA      ", num(var::I13_17), "   TOTAL IMPOSTO PAGO..",
+            num(var::I13_35));
   if (to_pay)
-    pair_line(c, "Livro Caixa            ", num("I13_18"), "   IMPOSTO A PAGAR.....",
-              num("I13_36"));
+    pair_line(c, "Livro Caixa            ", num(var::I13_18), "   IMPOSTO A PAGAR.....",
+              num(var::I13_36));
   else
-    pair_line(c, "Livro Caixa            ", num("I13_18"), "   IMPOSTO A RESTITUIR ",
-              num("I13_38"));
+    pair_line(c, "Livro Caixa            ", num(var::I13_18), "   IMPOSTO A RESTITUIR ",
+              num(var::I13_38));
   put_at(0, "   TOTAL...............");
-  put_at(24, money15(num("I13_19")));
+  put_at(24, money15(num(var::I13_19)));
   if (to_pay) {
     put_at(50, "Em");
     put_at(53, TRANSFORM(decl().get(var::QTD_QUOTA), "@z9"));
     put_at(55, "Quotas de");
-    put_at(64, money15(num("I13_37")));
+    put_at(64, money15(num(var::I13_37)));
   }
   next_line();
 }
@@ -203,7 +221,7 @@ void bank_line(const std::string& kind, std::string_view account_label) {
 
 void bank_block() {
   put_line(0, "INFORMACOES BANCARIAS");
-  if (num("I13_36") > 0) {
+  if (num(var::I13_36) > 0) {
     put_at(0, "Debito Automatico:");
     put_line(20, yes("DEBITAUT") ? "SIM" : "NAO");
     if (yes("DEBITAUT")) bank_line("", "Conta para debito");
@@ -211,7 +229,7 @@ void bank_block() {
   }
   static constexpr const char* kKinds[] = {"Conta corrente", "Conta poupanca", "Conta pagamento",
                                            "Conta PIX     "};
-  const int kind = static_cast<int>(num("TIPOCONTA"));
+  const int kind = static_cast<int>(num(var::TIPOCONTA));
   bank_line(kind >= 1 && kind <= 4 ? kKinds[kind - 1] : "", "Conta para credito");
 }
 
@@ -226,10 +244,10 @@ void patrimony_block() {
   pair_line(c, "Divida em 31/12/20" + year_before_base(), sum().debts_before,
             "Divida em 31/12/20" + base_year(), sum().debts_now);
   const Columns taxes{25, 40, 64, false};
-  pair_line(taxes, "Rendimentos isentos    ", num("I13_44"), "Imposto pago G. Capital",
-            num("I13_46"));
+  pair_line(taxes, "Rendimentos isentos    ", num(var::I13_44), "Imposto pago G. Capital",
+            num(var::I13_46));
   pair_line(taxes, "Re.tributacao exclusiva", num("I13_45"), "Imposto pago R.Variavel",
-            num("I13_47"));
+            num(var::I13_47));
   put_pitch_line(1, p.lin_div2);
 }
 
@@ -278,8 +296,8 @@ bool holds_property_or_vehicle() {
 }
 
 void reserve_warnings(double reserve) {
-  const double alert = num("INDALERTA");
-  const double saldo = num("SALDO");
+  const double alert = num(var::INDALERTA);
+  const double saldo = num(var::SALDO);
   if (reserve < alert) {
     if (saldo > 0) {
       // The text follows the threshold's six columns, so its last digit stays readable.
@@ -297,7 +315,7 @@ void reserve_warnings(double reserve) {
   put_at(5, "O valor da reserva de ");
   put_at(27, TRANSFORM(Value(ROUND(reserve, 2)), "9999.99"));
   put_line(34, "% da receita esta alto.");
-  const bool upkeep = num("DESPNAO") != 0, personal = num("OUTRDES") != 0;
+  const bool upkeep = num("DESPNAO") != 0, personal = num(var::OUTRDES) != 0;
   if (upkeep && personal) {
     put_line(5, "Use dinheiro em poder do contribuinte. Pode precisar nas proximas declaracoes");
   } else if (!upkeep) {
@@ -307,7 +325,7 @@ void reserve_warnings(double reserve) {
   } else {
     put_line(5, "Recomenda-se lancar despesas nao declaradas nos gastos para viver.");
   }
-  if (num("I13_14") > 0.25 * num("RECEITA"))
+  if (num(var::I13_14) > 0.25 * num("RECEITA"))
     put_line(5, "Despesas medicas c/ % alto. A Receita pode chamar p/mostrar os recibos.");
 }
 
@@ -416,8 +434,8 @@ void PAGINA5(int /*kind*/) {
   put_line(10, "CALCULO DA MALHA FINA IR PESSOA FISICA 20" + exercise() + "/20" + base_year());
 
   put_line(5, "      RECEITAS                              SITUACAO ATUAL  % total     ");
-  receipt_line("Rendimentos tributaveis ...................", num("I13_08"));
-  receipt_line("Rendimentos Isentos e nao tributados ......", num("I13_44"));
+  receipt_line("Rendimentos tributaveis ...................", num(var::I13_08));
+  receipt_line("Rendimentos Isentos e nao tributados ......", num(var::I13_44));
   receipt_line("Rendimentos Tributacao exclusiva...........", sum().exclusive_with_gains_tax);
   receipt_line("Ganhos na Renda Variavel...................", sum().variable_income_gains);
   receipt_line("Diminuicao Patrimonial ....................", sum().patrimony_decrease);
@@ -428,7 +446,7 @@ void PAGINA5(int /*kind*/) {
   receipt_line("Entradas no Ganho de Capital ..............", num("ENTRADGP"));
   receipt_line("Abatimento de Isentos/Tributados G.Capital.", -num("ISENTNAO"));
   receipt_line("Exigibilidade suspensa.....................", sum().suspended_income);
-  receipt_line("Outras receitas ...........................", num("OUTREC"));
+  receipt_line("Outras receitas ...........................", num(var::OUTREC));
   const bool gain_summed = txt("SOMAG") != "N";
   if (gain_summed)
     receipt_line("Valor a receber no proximo exercicio .....", num("VALFUTUR"), false);
@@ -447,37 +465,37 @@ void PAGINA5(int /*kind*/) {
                    num("IMPOANTER"));
   };
   if (simplified_form()) {
-    expense_line("Total do abatimento .......................", num("DESPADRAO"));
+    expense_line("Total do abatimento .......................", num(var::DESPADRAO));
     heading("Impostos pagos");
     previous_years();
   } else {
     heading("Pagamentos Declarados ");
     expense_line("    Contribuicoes previdenciarias.........", sum().social_security);
-    expense_line("    Abatimento com Dependentes............", num("I13_12"));
-    expense_line("    Despesas com instrucao................", num("I13_13T"));
-    expense_line("    Despesas medicas e/ou hospitalares.....", num("I13_14"));
+    expense_line("    Abatimento com Dependentes............", num(var::I13_12));
+    expense_line("    Despesas com instrucao................", num(var::I13_13T));
+    expense_line("    Despesas medicas e/ou hospitalares.....", num(var::I13_14));
     expense_line("    Pensao alimenticia.....................", sum().alimony);
-    expense_line("    Livro Caixa............................", num("I13_18"));
-    expense_line("    Doacoes e incentivos a cultura.........", num("I13_22T"));
-    expense_line("    Doacoes em dinheiro ou bens............", num("NDOABENS"));
-    expense_line("    Doacoes a Partidos/Candidatos Politicos", num("NPARTIDO"));
-    expense_line("    Advogados, Engenheiros etc.............", num("NADVOGADO"));
-    expense_line("    Alugueis e Arrendamentos rurais........", num("NALUGUEL"));
-    expense_line("    Outros ................................", num("NOUTROS"));
-    expense_line("    Valor usado para ajustes no caixa......", num("NAJUSTE"));
+    expense_line("    Livro Caixa............................", num(var::I13_18));
+    expense_line("    Doacoes e incentivos a cultura.........", num(var::I13_22T));
+    expense_line("    Doacoes em dinheiro ou bens............", num(var::NDOABENS));
+    expense_line("    Doacoes a Partidos/Candidatos Politicos", num(var::NPARTIDO));
+    expense_line("    Advogados, Engenheiros etc.............", num(var::NADVOGADO));
+    expense_line("    Alugueis e Arrendamentos rurais........", num(var::NALUGUEL));
+    expense_line("    Outros ................................", num(var::NOUTROS));
+    expense_line("    Valor usado para ajustes no caixa......", num(var::NAJUSTE));
     heading("Impostos pagos");
     previous_years();
-    expense_line("    IR Pagos no exterior ..................", num("I13_32"));
+    expense_line("    IR Pagos no exterior ..................", num(var::I13_32));
   }
   if (const double v = sum().law_11033_and_rra; v > 0)
     expense_line("    IR Lei 11033/ Ir RRA ..................", v);
   expense_line("    Retido na fonte titular e dependentes..", sum().withheld);
   expense_line("    Carne leao do Titular e Dependentes....", sum().carne_leao);
   expense_line("    Ir Complementar / IR retido RRA .......", sum().complementary_and_rra);
-  if (num("I13_46") > 0)
-    expense_line("    IR Sobre Ganho de Capital...............", num("I13_46"));
-  if (num("I13_47") > 0)
-    expense_line("    IR Sobre a Renda Variavel...............", num("I13_47"));
+  if (num(var::I13_46) > 0)
+    expense_line("    IR Sobre Ganho de Capital...............", num(var::I13_46));
+  if (num(var::I13_47) > 0)
+    expense_line("    IR Sobre a Renda Variavel...............", num(var::I13_47));
   expense_line("Custo Anterior dos Bens Baixados ..........", num("CUSTOANT"));
   expense_line("Custo no Ano dos Bens Vendidos.............", num("CUSTOANO"));
   expense_line("Aumento do patrimonio......................", sum().patrimony_increase);
@@ -489,7 +507,7 @@ void PAGINA5(int /*kind*/) {
   if (num("PREJRUR") > 0)
     expense_line("Prejuizo na atividade Rural................", num("PREJRUR"));
   expense_line("Gastos para manutencao do patrimonio ......", num("DESPNAO"));
-  expense_line("Gastos pessoais ...........................", num("OUTRDES"));
+  expense_line("Gastos pessoais ...........................", num(var::OUTRDES));
   put_at(5, "     TOTAL DOS GASTOS .....................");
   put_at(kValueColumn, money15(num("DESPESA")));
   if (num("DESPESA") > 0) put_at(kShareColumn, share_text(100));

@@ -355,4 +355,57 @@ inline constexpr std::string_view VAL_BYTE = "VAL_BYTE";
 inline constexpr std::string_view VAL_MIN = "VAL_MIN";
 inline constexpr std::string_view VAL_SEG = "VAL_SEG";
 
+// Declaration values that the tax engine, the exports, the printouts and the pages all
+// read: the summary lines
+inline constexpr std::string_view I13_10 = "I13_10";
+inline constexpr std::string_view I13_11 = "I13_11";
+inline constexpr std::string_view I13_11T = "I13_11T";
+inline constexpr std::string_view I13_12 = "I13_12";
+inline constexpr std::string_view I13_13 = "I13_13";
+inline constexpr std::string_view I13_13T = "I13_13T";
+inline constexpr std::string_view I13_14 = "I13_14";
+inline constexpr std::string_view I13_15 = "I13_15";
+inline constexpr std::string_view I13_16 = "I13_16";
+inline constexpr std::string_view I13_17 = "I13_17";
+inline constexpr std::string_view I13_18 = "I13_18";
+inline constexpr std::string_view I13_19 = "I13_19";
+inline constexpr std::string_view I13_21 = "I13_21";
+inline constexpr std::string_view I13_22T = "I13_22T";
+inline constexpr std::string_view I13_23 = "I13_23";
+inline constexpr std::string_view I13_24 = "I13_24";
+inline constexpr std::string_view I13_31 = "I13_31";
+inline constexpr std::string_view I13_33 = "I13_33";
+// and the register's and the totals row's fields the engine's readers take.
+inline constexpr std::string_view AGENCIA = "AGENCIA";
+inline constexpr std::string_view CEP = "CEP";
+inline constexpr std::string_view CODEMB = "CODEMB";
+inline constexpr std::string_view CODPAIS = "CODPAIS";
+inline constexpr std::string_view COMPLEM = "COMPLEM";
+inline constexpr std::string_view DDDFAX = "DDDFAX";
+inline constexpr std::string_view DF_PAGTO = "DF_PAGTO";
+inline constexpr std::string_view INDALERTA = "INDALERTA";
+inline constexpr std::string_view IR_EXTER = "IR_EXTER";
+inline constexpr std::string_view NADVOGADO = "NADVOGADO";
+inline constexpr std::string_view NAJUSTE = "NAJUSTE";
+inline constexpr std::string_view NALUGUEL = "NALUGUEL";
+inline constexpr std::string_view NDOABENS = "NDOABENS";
+inline constexpr std::string_view NIT_TIT = "NIT_TIT";
+inline constexpr std::string_view NOMINVENT = "NOMINVENT";
+inline constexpr std::string_view NOUTROS = "NOUTROS";
+inline constexpr std::string_view NPARTIDO = "NPARTIDO";
+inline constexpr std::string_view NRORECIBO = "NRORECIBO";
+inline constexpr std::string_view NTOTBANT1 = "NTOTBANT1";
+inline constexpr std::string_view NTOTDANT1 = "NTOTDANT1";
+inline constexpr std::string_view OUTREC = "OUTREC";
+inline constexpr std::string_view PROCBRASIL = "PROCBRASIL";
+inline constexpr std::string_view RECIBOANT = "RECIBOANT";
+inline constexpr std::string_view REGPROF = "REGPROF";
+inline constexpr std::string_view TELCELU = "TELCELU";
+inline constexpr std::string_view TEMCONJU = "TEMCONJU";
+inline constexpr std::string_view TIPOCONTA = "TIPOCONTA";
+inline constexpr std::string_view TIPO_PF = "TIPO_PF";
+inline constexpr std::string_view TITULO = "TITULO";
+inline constexpr std::string_view VAL_CORR = "VAL_CORR";
+inline constexpr std::string_view VOLTA_RES = "VOLTA_RES";
+
 }  // namespace kv::var

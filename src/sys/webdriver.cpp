@@ -22,7 +22,9 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "rt/text.h"
@@ -144,6 +146,36 @@ bool reaped_within(pid_t pid, std::chrono::milliseconds limit) {
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+// True when a process of the group is still running (one that has ended and waits only
+// to be reaped by whoever adopted it does not count).
+bool group_running(pid_t group) {
+  std::error_code error;
+  for (fs::directory_iterator entry("/proc", error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::ifstream in(entry->path() / "stat");
+    std::string line;
+    if (!std::getline(in, line)) continue;
+    // pid (name) state ppid pgrp ...: the name may hold blanks, so read after its ')'.
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    char state = 0;
+    pid_t parent = 0, pgrp = 0;
+    if (rest >> state >> parent >> pgrp && pgrp == group && state != 'Z') return true;
+  }
+  return false;
+}
+
+// Waits up to `limit` for every process of the group to end; true when they have. A
+// signal is delivered at the process's next scheduling, which on a busy machine can be
+// long after kill() returned.
+bool group_ended_within(pid_t group, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (group_running(group)) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
 }
 
 // The session's own folder: the browser's profile in "perfil", the temporary files of
@@ -352,8 +384,11 @@ struct WebDriver::Driver {
         ::kill(-pid, SIGKILL);
         reaped_within(pid, std::chrono::milliseconds(3000));
       }
-      // The browser's processes of the group that outlived the driver.
+      // The browser's processes of the group that outlived the driver; they are gone
+      // before the session's folder is removed and the stop returns.
       ::kill(-pid, SIGKILL);
+      // SIGKILL cannot be refused: a group still there after the wait is only late.
+      static_cast<void>(group_ended_within(pid, std::chrono::milliseconds(5000)));
       pid = 0;
       tell_watchdog(0);  // the group is ended: its number may soon be another's
     }

@@ -33,9 +33,9 @@ std::string two_digit_year(std::string_view name) {
 double deductions_used() {
   if (!complete_form()) {
     if (is("SO_SIMPLES", "S")) return num(var::DESPADRAO) + num("DESPSIMP");
-    return num("DESPDECLA") + num(var::I13_09) + num("I13_18");
+    return num("DESPDECLA") + num(var::I13_09) + num(var::I13_18);
   }
-  return num("DESPDECLA") + num(var::I13_09) + num("I13_12") + num("I13_18");
+  return num("DESPDECLA") + num(var::I13_09) + num(var::I13_12) + num(var::I13_18);
 }
 
 struct Lister {
@@ -354,10 +354,10 @@ void deductions_list(Lister& l) {
     total = POERESTO(l.rows, total, 2);
   } else {
     use("Contribuição previdenciária Oficial", num(var::I13_09));
-    use("Contribuição previdenciária RAA", num("I13_10"));
-    use("Contribuição previdenciária Privada", num("I13_11T"));
-    use("Livro Caixa", num("I13_18"));
-    if (complete_form()) use("Abatimento com Dependentes", num("I13_12"));
+    use("Contribuição previdenciária RAA", num(var::I13_10));
+    use("Contribuição previdenciária Privada", num(var::I13_11T));
+    use("Livro Caixa", num(var::I13_18));
+    if (complete_form()) use("Abatimento com Dependentes", num(var::I13_12));
     total = POERESTO(l.rows, total, 1);
   }
   if (!l.rows.empty()) l.add("Total das despesas declaradas", total, true);
@@ -378,7 +378,7 @@ double VE_SALDO() {
   put(var::NREC, spouse_rest);
   FI13_08();
   const double receipts = spouse + spouse_rest + num(var::I10_2) + num(var::EMPREST) +
-                          num(var::EMPRUR) + num("OUTREC") + num(var::ENTRADGP) -
+                          num(var::EMPRUR) + num(var::OUTREC) + num(var::ENTRADGP) -
                           num(var::ISENTNAO) + num(var::EXGSUSP) + num(var::I13_08) +
                           num(var::I13_44) + num(var::I13_45) - num(var::I4_03) +
                           (num(var::LUCRRVA) - num(var::I3_20)) +
@@ -403,22 +403,22 @@ double POERESTO(std::vector<DetailRow>& rows, double total, int kind) {
     total += amount;
   };
   if (kind == 1) {
-    use("Despesas com instrução", num("I13_13T"));
-    use("Despesas médicas e/ou hospitalares", num("I13_14") + num("I13_14D"));
-    use("Pensão alimentícia judicial", num("I13_15"));
-    use("Pensão alimentícia Cartório", num("I13_16"));
-    use("Pensão alimentícia RAA", num("I13_17"));
-    use("Doações e incentivos a cultura", num("I13_22T"));
+    use("Despesas com instrução", num(var::I13_13T));
+    use("Despesas médicas e/ou hospitalares", num(var::I13_14) + num("I13_14D"));
+    use("Pensão alimentícia judicial", num(var::I13_15));
+    use("Pensão alimentícia Cartório", num(var::I13_16));
+    use("Pensão alimentícia RAA", num(var::I13_17));
+    use("Doações e incentivos a cultura", num(var::I13_22T));
     use("Doações e incentivos a criança", num("I13_22C"));
   }
-  use("Doações a Partidos/Candidatos Políticos", num("NPARTIDO"));
-  use("Advogados, Engenheiros etc", num("NADVOGADO"));
-  use("Aluguéis e Arrendamentos rurais", num("NALUGUEL"));
-  use("Outros", num("NOUTROS"));
-  use("Doações em espécie ou Bens", num("NDOABENS"));
+  use("Doações a Partidos/Candidatos Políticos", num(var::NPARTIDO));
+  use("Advogados, Engenheiros etc", num(var::NADVOGADO));
+  use("Aluguéis e Arrendamentos rurais", num(var::NALUGUEL));
+  use("Outros", num(var::NOUTROS));
+  use("Doações em espécie ou Bens", num(var::NDOABENS));
   if (num("NCORRETOR") < 0) use("Pagamentos de corretagem ja computado", num("NCORRETOR"));
   use("Administrador de Imoveis ", num("NADMINS"));
-  use("Valor usado para ajustes no caixa", num("NAJUSTE"));
+  use("Valor usado para ajustes no caixa", num(var::NAJUSTE));
   return cents(total);
 }
 

@@ -222,7 +222,7 @@ bool VE_DEBIT(std::string_view debit, Told& told) {
 }
 
 double LIMDOA(int fund) {
-  const double tax = num("I13_21");
+  const double tax = num(var::I13_21);
   const double limit6 = cut(tax * 0.06), limit3 = cut(tax * 0.03);
   double used6 = 0, children = 0, elderly = 0;
   each_row(table::payments, [&](const CopyRow& row) {
@@ -368,7 +368,7 @@ bool SIMUL(int kind, Told& told) {
   const double paid = num(var::I13_35);
   if (kind == 1) {
     const double t = annual_tax(num(var::I13_20) - num("NSDEDUCAO"));
-    const double incentive = std::min(num("I13_22T"), cents(t * 0.06));
+    const double incentive = std::min(num(var::I13_22T), cents(t * 0.06));
     put("NSIMPOSTO", cents(t - incentive - paid + num(var::I13_25)));
     return true;
   }
@@ -390,10 +390,11 @@ bool SIMUL(int kind, Told& told) {
   // Complete form: the tax on the base that leaves the target balance after the
   // incentives, the tax reduction and the tax on accumulated income; the private pension
   // deduction follows the income found (12% of it, up to what was paid).
-  const double target = cents(balance + num(var::I13_22) + num("I13_24") - num(var::I13_25) + paid);
-  const double others = num("I13_19") - num("I13_11");
-  const double pension_paid = num("I13_11T");
-  const bool pension = num("I13_11") != 0;
+  const double target =
+      cents(balance + num(var::I13_22) + num(var::I13_24) - num(var::I13_25) + paid);
+  const double others = num(var::I13_19) - num(var::I13_11);
+  const double pension_paid = num(var::I13_11T);
+  const bool pension = num(var::I13_11) != 0;
   double pension_used = 0;
   double income = complete_income_for(target, others + pension_used);
   for (int round = 0; pension && round < 50; ++round) {

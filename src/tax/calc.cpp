@@ -176,7 +176,7 @@ void pension_totals() {
     p.add(static_cast<int>(row.num(payment_row::code)), row.num(payment_row::paid),
           row.num(payment_row::not_deductible));
   put("NFUNPRESP", cents(p.official));
-  put("I13_11T", cents(p.private_));
+  put(var::I13_11T, cents(p.private_));
 }
 
 // ---- carnê-leão months (table 12): the holder's row has a blank CPFDEPEN
@@ -209,7 +209,7 @@ void carne_leao_figures() {
   put(var::I13_04, cents(c.income[1]));
   put(var::I13_49, cents(c.abroad[0]));
   put(var::I13_50, cents(c.abroad[1]));
-  put("I13_18", cents(c.book));
+  put(var::I13_18, cents(c.book));
   put(var::I13_29, cents(c.tax[0]));
   put(var::I13_30, cents(c.tax[1]));
 }
@@ -281,7 +281,7 @@ void complete_chain(Told& told) {
   FI13_13();
   FI13_19();
   FI13_20();
-  put("I13_21", annual_tax(num(var::I13_20)));
+  put(var::I13_21, annual_tax(num(var::I13_20)));
   FI13_22();
   FI13_23();
   FI13_26();
@@ -308,7 +308,7 @@ void simplified_chain(Told& told) {
   put_flag(var::LTEMPRAD, true);
   FI13_32();
   FI13_20();
-  put("I13_21", annual_tax(num(var::I13_20)));
+  put(var::I13_21, annual_tax(num(var::I13_20)));
   FI13_23();
   FI13_26();
   FI13_35();
@@ -437,7 +437,7 @@ bool FI1_T(int mode) {
   put(var::I13_02, cents(i02));
   put(var::I13_05, cents(i05));
   put(var::I13_06, cents(i06));
-  put("I13_17", cents(i17));
+  put(var::I13_17, cents(i17));
   put(var::I13_27, cents(i27));
   put(var::I13_28, cents(i28));
   put(var::I13_25A, cents(i25a));
@@ -461,7 +461,7 @@ bool FI1_T(int mode) {
   }
   put(var::I13_09, sum_of({"CARNEINSS", "CARNEDEPEN", "NPREVTIT", "NPREVDEP", "NFUNPRESP"}));
   put(var::I13_34, sum_of({"I13_34A", "I13_34B"}));
-  put("I13_10", sum_of({"I13_10A", "I13_10B"}));
+  put(var::I13_10, sum_of({"I13_10A", "I13_10B"}));
   put(var::I13_25, sum_of({"I13_25A", "I13_25B"}));
   SOMA_TRIBENAO();
   FI13_35();
@@ -495,7 +495,7 @@ IncomeShares income_shares() {
 // ---- payments
 
 void FDE_TUDO(bool whole_declaration) {
-  const double alimony_before = num("I13_15");
+  const double alimony_before = num(var::I13_15);
   if (!flag(var::JA_CALC)) {
     double education = 0, medical = 0, reimbursed = 0, court = 0, deed = 0, children = 0,
            culture = 0, one_percent = 0, simplified = 0, declared = 0;
@@ -534,15 +534,15 @@ void FDE_TUDO(bool whole_declaration) {
       }
       declared += code >= 8 && code <= 26 ? paid - not_deductible : code == 72 ? -paid : paid;
     }
-    put("I13_13T", cents(education));
-    put("I13_14", cents(medical));
+    put(var::I13_13T, cents(education));
+    put(var::I13_14, cents(medical));
     put("I13_14D", cents(reimbursed));
-    put("I13_15", cents(court));
-    put("I13_16", cents(deed));
-    put("I13_11T", cents(pension.private_));
+    put(var::I13_15, cents(court));
+    put(var::I13_16, cents(deed));
+    put(var::I13_11T, cents(pension.private_));
     put("NFUNPRESP", cents(pension.official));
     put("I13_22C", cents(children));
-    put("I13_22T", cents(culture));
+    put(var::I13_22T, cents(culture));
     put("I13_22P", cents(one_percent));
     for (const char* name : {"NADVOGADO", "NALUGUEL", "NADMINS", "NCORRETOR", "NDOABENS", "NAJUSTE",
                              "NPARTIDO", "NOUTROS"})
@@ -554,7 +554,7 @@ void FDE_TUDO(bool whole_declaration) {
   }
   // Court alimony is also a monthly deduction of the carnê-leão, which must then be
   // computed again.
-  if (num(var::CAL_AUTO) == 1 && !whole_declaration && num("I13_15") != alimony_before)
+  if (num(var::CAL_AUTO) == 1 && !whole_declaration && num(var::I13_15) != alimony_before)
     put_flag(var::LEAO_CAL, false);
 }
 
@@ -647,14 +647,14 @@ double FI13_08() {
 }
 
 double FI13_11() {
-  put("I13_11", std::min(num("I13_11T"), cents(num(var::I13_08) * 0.12)));
-  return num("I13_11");
+  put(var::I13_11, std::min(num(var::I13_11T), cents(num(var::I13_08) * 0.12)));
+  return num(var::I13_11);
 }
 
 double FI13_12() {
   NRODP();
-  put("I13_12", cents(num(var::N_DEPEN) * yearconst::NVALDEPANO));
-  return num("I13_12");
+  put(var::I13_12, cents(num(var::N_DEPEN) * yearconst::NVALDEPANO));
+  return num(var::I13_12);
 }
 
 double FI13_13() {
@@ -672,16 +672,16 @@ double FI13_13() {
   }
   double total = 0;
   for (double s : spent) total += s;
-  put("I13_13", cents(total));
-  return num("I13_13");
+  put(var::I13_13, cents(total));
+  return num(var::I13_13);
 }
 
 double FI13_19() {
   double total = 0;
   for (int line = 9; line <= 18; ++line) total += num(family_name("I13_", line));
-  put("I13_19", cents(total));
-  put("LIMMAX", max0(cents(num(var::I13_08) - num("I13_19"))));
-  return num("I13_19");
+  put(var::I13_19, cents(total));
+  put("LIMMAX", max0(cents(num(var::I13_08) - num(var::I13_19))));
+  return num(var::I13_19);
 }
 
 bool FI13_20() {
@@ -691,39 +691,40 @@ bool FI13_20() {
   FI13_19();
   // Both forms on the values as they are now: the complete form's incentives are those
   // its own tax allows, not what an earlier run left in I13_22.
-  const double complete_tax = annual_tax(max0(income - num("I13_19")));
+  const double complete_tax = annual_tax(max0(income - num(var::I13_19)));
   const double complete =
-      cents(complete_tax - incentives(complete_tax, true, false) - num("I13_24"));
+      cents(complete_tax - incentives(complete_tax, true, false) - num(var::I13_24));
   const double simple = annual_tax(max0(income - discount));
   put(var::NCOMPL, complete);
   put(var::NSIMPL, simple);
   double used;
   if (complete_form())
-    used = num("I13_19");
+    used = num(var::I13_19);
   else
     used = income > 0 ? discount : 0;
   put("DESCON", used);
   put(var::I13_20, max0(cents(income - used)));
   // The tax of the new base at once, so that whatever runs next (the incentive pools,
   // line 23) never works on the tax of the previous base.
-  put("I13_21", annual_tax(num(var::I13_20)));
+  put(var::I13_21, annual_tax(num(var::I13_20)));
   return true;
 }
 
 double FI13_22() {
   const bool complete = complete_form();
-  put(var::I13_22, incentives(num("I13_21"), complete, true));
+  put(var::I13_22, incentives(num(var::I13_21), complete, true));
   return num(var::I13_22);
 }
 
 double FI13_23() {
-  put("I13_23", complete_form() ? max0(cents(num("I13_21") - num(var::I13_22))) : num("I13_21"));
-  return num("I13_23");
+  put(var::I13_23,
+      complete_form() ? max0(cents(num(var::I13_21) - num(var::I13_22))) : num(var::I13_21));
+  return num(var::I13_23);
 }
 
 double FI13_26() {
-  double due = num("I13_23") + num(var::I13_25);
-  if (complete_form()) due -= num("I13_24");
+  double due = num(var::I13_23) + num(var::I13_25);
+  if (complete_form()) due -= num(var::I13_24);
   put(var::I13_26, max0(cents(due)));
   return num(var::I13_26);
 }
@@ -742,18 +743,18 @@ ForeignCredit foreign_credit() {
     with_tax = annual_tax(income - std::min(income * 0.20, cap));
     without_tax = annual_tax(without - std::min(without * 0.20, cap));
   } else {
-    with_tax = num("I13_23");
-    const double deductions = num(var::I13_09) + num("I13_10") +
-                              std::min(num("I13_11T"), cents(without * 0.12)) + num("I13_12") +
-                              num("I13_13") + num("I13_14") + num("I13_15") + num("I13_16") +
-                              num("I13_17") + num("I13_18");
+    with_tax = num(var::I13_23);
+    const double deductions =
+        num(var::I13_09) + num(var::I13_10) + std::min(num(var::I13_11T), cents(without * 0.12)) +
+        num(var::I13_12) + num(var::I13_13) + num(var::I13_14) + num(var::I13_15) +
+        num(var::I13_16) + num(var::I13_17) + num(var::I13_18);
     without_tax = annual_tax(max0(cents(without - deductions)));
-    without_tax = cents(without_tax - std::min(num("I13_22T"), cents(without_tax * 0.06)));
+    without_tax = cents(without_tax - std::min(num(var::I13_22T), cents(without_tax * 0.06)));
   }
   f.with_tax = with_tax;
   f.without_tax = without_tax;
   f.limit = cents(with_tax - without_tax);
-  f.paid = num("IR_EXTER");
+  f.paid = num(var::IR_EXTER);
   f.applies = f.limit > 0;
   return f;
 }
@@ -942,7 +943,7 @@ void CORR_DARF(Told& told) {
   }
   int base_year = static_cast<int>(num(var::NANOANTER));
   if (base_year <= 0) base_year = yearconst::kDeadlineYear - 1;
-  Date payment = date("DF_PAGTO");
+  Date payment = date(var::DF_PAGTO);
   if (payment.empty()) payment = proposed_payment_date(DATE());
   bool short_paid = false;
   for (int i = 0; i < 12; ++i)
@@ -993,7 +994,7 @@ void carne_leao_due() {
   CopyRows& rows = reading(own).months();
   int base_year = static_cast<int>(num(var::NANOANTER));
   if (base_year <= 0) base_year = yearconst::kDeadlineYear - 1;
-  Date payment = date("DF_PAGTO");
+  Date payment = date(var::DF_PAGTO);
   if (payment.empty()) payment = proposed_payment_date(DATE());
   std::optional<std::vector<tax::SelicMonth>> selic;
   const std::string shown = is(var::I1_11, "N") ? txt(var::CPFDEPEN) : std::string();
@@ -1056,7 +1057,7 @@ void tax_of_the_form(Told& notices) {
     simplified_chain(notices);
     // The simplified form deducts no incentive: the payment rows say so, and no total of
     // an earlier complete form stays in I13_22.
-    put(var::I13_22, incentives(num("I13_21"), false, true));
+    put(var::I13_22, incentives(num(var::I13_21), false, true));
   }
 }
 

@@ -96,16 +96,16 @@ void check_calculations(Recorder& r) {
       }
   };
   peaks(work, num("I13_03") + num("I13_04"), 10, 2);
-  peaks(abroad, num("I13_18"), 11, 3);
-  if (num("TOTTRABT") + num("TOTTRABD") + num("I13_01") + num("I13_02") < num("I13_18"))
+  peaks(abroad, num(var::I13_18), 11, 3);
+  if (num("TOTTRABT") + num("TOTTRABD") + num(var::I13_01) + num(var::I13_02) < num(var::I13_18))
     r.MARCAERRO(73, "", counted, {2, 1, 21, 2});
 
   const Place estate{5, 1, 57, 1};
   if (is(var::INDSOBRE, "N")) {
-    if (!txt(var::CPFINVENT).empty() && txt("NOMINVENT").empty())
+    if (!txt(var::CPFINVENT).empty() && txt(var::NOMINVENT).empty())
       r.MARCAERRO(28, "", counted, estate);
   } else if ((!txt(var::CPFINVENT).empty() || !txt("CPFINVENT2").empty()) &&
-             (txt("NOMINVENT").empty() || txt("NOMINVENT2").empty())) {
+             (txt(var::NOMINVENT).empty() || txt("NOMINVENT2").empty())) {
     r.MARCAERRO(28, "", counted, estate);
   }
   if (final_estate()) {
@@ -153,7 +153,7 @@ void check_income(Recorder& r, Official& official) {
       const std::string n = STR(individual, 3);
       const std::string payer = row.txt("I1_3");
       if (payer.empty() && row.txt("I1_41") == "T" && row.num("I1_4") > 0 &&
-          in(static_cast<int>(VAL(txt("CDPRO"))), {225, 226, 229, 241, 255}))
+          in(static_cast<int>(VAL(txt(var::CDPRO))), {225, 226, 229, 241, 255}))
         r.MARCAERRO(83, " CPF do pagador no rendimento nao Assalariado - Linha " + n, counted,
                     {2, at, option, 8});
       if (!payer.empty() && payer == taxpayer)
@@ -319,7 +319,7 @@ void check_dependants(Recorder& r, const Official& official) {
       r.MARCAERRO(46, " qualquer idade", counted, here(5));
     if (official.dependants > 0 && row.txt("NITDEPEN").empty())
       r.MARCAERRO(83, " o NIT/PIS/PASEP do dependente " + row.txt("CPFDEPEN"), counted, here(6));
-    if (code == 31 && num("I13_02") + num("I13_04") > yearconst::NBASEAN1)
+    if (code == 31 && num(var::I13_02) + num("I13_04") > yearconst::NBASEAN1)
       r.MARCAERRO(99,
                   "O valor maximo permitido para pais e avos como dependente e de R$" +
                       TRANSFORM(Value(yearconst::NBASEAN1), "@EZ 99,999.99"),
@@ -348,15 +348,15 @@ void check_balance_and_bank(Recorder& r, const RunState& state, const Official& 
     r.MARCAERRO(24, "", uncounted, {10, 1, 101, 4});
   const double december = dollar_rate(12);
   if (december > 0 && state.abroad / december > 99999) r.MARCAERRO(50, "", uncounted, {});
-  const bool estate = txt("CODAT") == "81";
+  const bool estate = txt(var::CODAT) == "81";
   const Place id{6, 1, 61, 1};
-  if (estate && (txt(var::CPFINVENT).empty() || txt("NOMINVENT").empty()))
+  if (estate && (txt(var::CPFINVENT).empty() || txt(var::NOMINVENT).empty()))
     r.MARCAERRO(58, "", counted, {5, 1, 57, 1});
-  if (num("OUTRDES") == 0 && num("DESPADRAO") == 0)
+  if (num(var::OUTRDES) == 0 && num(var::DESPADRAO) == 0)
     r.MARCAERRO(estate ? 51 : 25, "", uncounted, {10, 1, 101, 4});
-  if (official.holder > 0 && txt("NIT_TIT").empty())
+  if (official.holder > 0 && txt(var::NIT_TIT).empty())
     r.MARCAERRO(83, " o nro do NIT/PIS/PASEP devido o INSS recolhido na P.Fisica.", counted, id);
-  const int account = static_cast<int>(num("TIPOCONTA"));
+  const int account = static_cast<int>(num(var::TIPOCONTA));
   const double balance = num("IMPPGRE");
   const bool refund = balance < 0;
   if (account == 0 && refund)
@@ -364,11 +364,11 @@ void check_balance_and_bank(Recorder& r, const RunState& state, const Official& 
   else if (account == 4 && balance > 0)
     r.MARCAERRO(99, cp850(" PIX é apenas para quem tem devolucao do imposto"), counted, id);
   // The bank is asked for where the declaration uses it: a refund or an automatic debit.
-  if (account != 4 && (refund || is("DEBITAUT", "S"))) {
+  if (account != 4 && (refund || is(var::DEBITAUT, "S"))) {
     const std::string purpose = refund ? "a devolucao." : "o debito automatico.";
     if (txt(var::BANCO).empty())
       r.MARCAERRO(99, " Falta colocar o banco para " + purpose, counted, id);
-    else if (txt("AGENCIA").empty())
+    else if (txt(var::AGENCIA).empty())
       r.MARCAERRO(99, " Falta colocar a agencia do banco para " + purpose, counted, id);
     if (txt(var::CONTACO).empty())
       r.MARCAERRO(99, " Falta colocar a conta do banco para " + purpose, counted, id);
@@ -377,7 +377,7 @@ void check_balance_and_bank(Recorder& r, const RunState& state, const Official& 
   // or the deposit of a refund. Without the banks' list nothing can be told.
   const std::string bank = txt(var::BANCO);
   if (account != 4 && num(var::QTD_QUOTA) > 0 && !bank.empty() && !banks.empty()) {
-    const bool debit = is("DEBITAUT", "S");
+    const bool debit = is(var::DEBITAUT, "S");
     if (!banks.allows(bank, debit))
       r.MARCAERRO(99,
                   "O Banco " + bank +
@@ -385,15 +385,15 @@ void check_balance_and_bank(Recorder& r, const RunState& state, const Official& 
                              : " nao esta autorizado para deposito em conta"),
                   counted, {2, 1, 21, 1});
   }
-  const bool employee = txt("CODAT") == "11";
-  const bool registered = in(static_cast<int>(VAL(txt("CDPRO"))), {225, 226, 229, 241, 255});
-  if (employee && txt("NIT_TIT").empty() && num("TOTTRABT") > 0)
+  const bool employee = txt(var::CODAT) == "11";
+  const bool registered = in(static_cast<int>(VAL(txt(var::CDPRO))), {225, 226, 229, 241, 255});
+  if (employee && txt(var::NIT_TIT).empty() && num("TOTTRABT") > 0)
     r.MARCAERRO(83, " o nro do NIT/PIS/PASEP", counted, {4, 1, 61, 1});
   if (employee && registered && num("TOTTRABT") + num("TOTTRABD") > 0 &&
-      in(static_cast<int>(num("CAL_AUTO")), {2, 4}))
+      in(static_cast<int>(num(var::CAL_AUTO)), {2, 4}))
     r.MARCAERRO(99, "Na profissao indicada nao pode usar o modo 2 ou 4 na Pessoa Fisica", counted,
                 {2, 1, 21, 1});
-  if (registered && txt("REGPROF").empty())
+  if (registered && txt(var::REGPROF).empty())
     r.MARCAERRO(83, " o registro profissional", counted, id);
 }
 
@@ -458,14 +458,14 @@ void check_payments(Recorder& r, const RunState& state) {
 void check_gains(Recorder& r) {
   if (num("I3_10") > 0) r.MARCAERRO(79, "", uncounted, {});
   if (num("I3_10") >= 30000) r.MARCAERRO(87, "", uncounted, {});
-  if (is("RETIFICA", "S")) {
-    if (txt("NRORECIBO").empty()) r.MARCAERRO(53, "", counted, {6, 1, 61, 1});
+  if (is(var::RETIFICA, "S")) {
+    if (txt(var::NRORECIBO).empty()) r.MARCAERRO(53, "", counted, {6, 1, 61, 1});
   } else {
     // Last year's totals as declared then (the assets' and debts' previous-year column)
     // against the previous-year totals of this year's rows, as the recomputation left them.
-    if (cents(num("NTOTBANT1")) != cents(num(var::I13_39)))
+    if (cents(num(var::NTOTBANT1)) != cents(num(var::I13_39)))
       r.MARCAERRO(40, "", counted, {4, 1, 41, 1});
-    if (cents(num("NTOTDANT1")) != cents(num(var::I13_41)))
+    if (cents(num(var::NTOTDANT1)) != cents(num(var::I13_41)))
       r.MARCAERRO(41, "", counted, {4, 1, 41, 1});
   }
   bool gain_record = false;
@@ -527,32 +527,34 @@ void check_gains(Recorder& r) {
 
 void check_identification(Recorder& r) {
   const Place id{6, 1, 61, 1};
-  if (txt(var::ENDERECO).empty() || txt("CEP").empty() || txt("MUNICIPIO").empty() ||
-      txt("UF").empty())
+  if (txt(var::ENDERECO).empty() || txt(var::CEP).empty() || txt(var::MUNICIPIO).empty() ||
+      txt(var::UF).empty())
     r.MARCAERRO(21, "", counted, id);
-  if (txt("TITULO").empty() && !final_estate()) r.MARCAERRO(8, "", counted, id);
-  if (num(var::QTD_QUOTA) > 0 && txt("DEBITAUT").empty())
+  if (txt(var::TITULO).empty() && !final_estate()) r.MARCAERRO(8, "", counted, id);
+  if (num(var::QTD_QUOTA) > 0 && txt(var::DEBITAUT).empty())
     r.MARCAERRO(83, " se deseja ou nao debito automatico", uncounted, id);
-  if (num("SALDO") < 0) r.MARCAERRO(22, "", counted, {10, 1, 101, 1});
+  if (num(var::SALDO) < 0) r.MARCAERRO(22, "", counted, {10, 1, 101, 1});
   if (txt("CODMUNI").empty()) r.MARCAERRO(34, "", counted, id);
-  if (txt("RECIBOANT").empty()) r.MARCAERRO(54, " 20" + txt("CANOANTER"), counted, id);
-  if (txt("EBRASIL").empty())
+  if (txt(var::RECIBOANT).empty()) r.MARCAERRO(54, " 20" + txt("CANOANTER"), counted, id);
+  if (txt(var::EBRASIL).empty())
     r.MARCAERRO(83, " se o Declarante esta no Brasil ou Exterior", counted, id);
-  if (is("EXTERIOR", "S")) {
-    if (txt("PROCBRASIL").empty()) r.MARCAERRO(83, " o cpf do procurador no Brasil", counted, id);
-    if (txt("CODPAIS").empty()) r.MARCAERRO(83, cp850(" o País do contribuinte"), counted, id);
-    if (txt("CODEMB").empty()) r.MARCAERRO(83, cp850(" a embaixada no País"), counted, id);
+  if (is(var::EXTERIOR, "S")) {
+    if (txt(var::PROCBRASIL).empty())
+      r.MARCAERRO(83, " o cpf do procurador no Brasil", counted, id);
+    if (txt(var::CODPAIS).empty()) r.MARCAERRO(83, cp850(" o País do contribuinte"), counted, id);
+    if (txt(var::CODEMB).empty()) r.MARCAERRO(83, cp850(" a embaixada no País"), counted, id);
   }
-  if (txt("VOLTA_RES").empty()) r.MARCAERRO(83, " informar se voltou a ser residente", counted, id);
-  if (txt(var::EMAIL).empty() && flag("NOVREG"))
+  if (txt(var::VOLTA_RES).empty())
+    r.MARCAERRO(83, " informar se voltou a ser residente", counted, id);
+  if (txt(var::EMAIL).empty() && flag(var::NOVREG))
     r.MARCAERRO(83, " o email (opcional)", counted, id);
-  if (!txt("TELCELU").empty() && txt("DDDFAX").empty())
+  if (!txt(var::TELCELU).empty() && txt(var::DDDFAX).empty())
     r.MARCAERRO(99, "Falta colocar o DDD do celular", counted, id);
   const bool refund = num("IMPPGRE") < 0;
-  if (num("TIPOCONTA") != 4 && (refund || is("DEBITAUT", "S"))) {
+  if (num(var::TIPOCONTA) != 4 && (refund || is(var::DEBITAUT, "S"))) {
     const std::string purpose = refund ? " para a Devolucao" : " para o Debito automatico";
     if (txt(var::BANCO).empty()) r.MARCAERRO(83, " o Nome do Banco" + purpose, counted, id);
-    if (txt("AGENCIA").empty()) r.MARCAERRO(83, " o Nome da Agencia" + purpose, counted, id);
+    if (txt(var::AGENCIA).empty()) r.MARCAERRO(83, " o Nome da Agencia" + purpose, counted, id);
     if (txt(var::CONTACO).empty()) r.MARCAERRO(83, " o Nro da Conta" + purpose, counted, id);
   }
 }

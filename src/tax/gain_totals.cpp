@@ -48,7 +48,7 @@ bool exchange(const GainRecord& g) { return g.natuoper.rfind("Permuta", 0) == 0;
 GainContext declaration_context() {
   GainContext cx;
   cx.base_year = 2000 + int(VAL(tax::txt(var::CANOANTER)));
-  cx.resident_abroad = tax::is("EXTERIOR", "S");
+  cx.resident_abroad = tax::is(var::EXTERIOR, "S");
   return cx;
 }
 

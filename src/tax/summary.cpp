@@ -117,10 +117,10 @@ Summary summarize() {
   s.official_security_dependants = num(var::NPREVDEP) + num(var::CARNEDEPEN) + num(var::I13_10B);
   s.withheld = num(var::I13_27) + num(var::I13_28);
   s.carne_leao = num(var::I13_29) + num(var::I13_30);
-  s.complementary_and_rra = num("I13_31") + num(var::I13_34);
-  s.law_11033_and_rra = num("I13_33") + num(var::I13_34) + num(var::I13_48);
-  s.social_security = num(var::I13_09) + num("I13_10") + num("I13_11T");
-  s.alimony = num("I13_15") + num("I13_16") + num("I13_17");
+  s.complementary_and_rra = num(var::I13_31) + num(var::I13_34);
+  s.law_11033_and_rra = num(var::I13_33) + num(var::I13_34) + num(var::I13_48);
+  s.social_security = num(var::I13_09) + num(var::I13_10) + num(var::I13_11T);
+  s.alimony = num(var::I13_15) + num(var::I13_16) + num(var::I13_17);
   s.simplified_discount = std::min(cut(num(var::I13_08) * 0.20), yearconst::NDESCPRAD);
   s.effective_rate = effective_rate();
 

@@ -11,6 +11,8 @@ namespace kv::tax {
 
 double num(std::string_view name) { return number_value(name); }
 
+int integer(std::string_view name) { return int_value(name); }
+
 std::string txt(std::string_view name) { return ALLTRIM(text_value(name)); }
 
 bool is(std::string_view name, std::string_view answer) { return txt(name) == answer; }

@@ -15,6 +15,7 @@
 
 #include "dbf/table.h"
 #include "rt/named.h"
+#include "rt/names.h"
 #include "rt/number.h"
 #include "rt/value.h"
 #include "workspace/declaration.h"
@@ -29,6 +30,8 @@ namespace kv::tax {
 
 // A declaration value as a number (0 when absent or not a number).
 double num(std::string_view name);
+// A declaration value as a whole number (0 when absent or not a number).
+int integer(std::string_view name);
 // A declaration value as text without the blanks around it ("" when not text).
 std::string txt(std::string_view name);
 // True when the value is the one-letter answer given ("S", "N"...), blanks ignored.
@@ -139,7 +142,7 @@ void total_columns(int table, std::initializer_list<ColumnTotal> columns,
 // run-time's one reading of the answer.
 using ::kv::complete_form;
 using ::kv::simplified_form;
-inline bool final_estate() { return is("DECFINAL", "S"); }
-inline bool departure() { return is("DECSAIDA", "S"); }
+inline bool final_estate() { return is(var::DECFINAL, "S"); }
+inline bool departure() { return is(var::DECSAIDA, "S"); }
 
 }  // namespace kv::tax

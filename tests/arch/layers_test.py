@@ -13,6 +13,12 @@ Inside the folders that have none left (LOOP_FREE), no include loop runs between
 files either: a file's header and its source are one unit, and a unit that includes
 another's header depends on it; a loop of such units fails, its units named.
 
+An include is read as the compiler finds it: one written without its folder
+(#include "window.h") is the file beside the including one when there is one, and
+otherwise the file of that name at the top of src/; the top of src/ belongs to no layer.
+
+The README's "Layout" names every folder of src/ once, in the order of the layers.
+
 Usage: layers_test.py <source root>
 """
 import os
@@ -25,12 +31,24 @@ LEVELS = [["rt"], ["term", "dbf", "sys"], ["toolkit"], ["storage"], ["workspace"
           ["screens"], ["lookups"], ["tax"], ["fields"], ["capgain"], ["grid"], ["print"],
           ["darf", "export", "import", "office"], ["shell"], ["pages"], ["desk"]]
 LEVEL = {folder: n for n, group in enumerate(LEVELS) for folder in group}
-INCLUDE = re.compile(r'\s*#\s*include\s+"([A-Za-z0-9_]+)/')
-HEADER = re.compile(r'\s*#\s*include\s+"([A-Za-z0-9_]+)/([A-Za-z0-9_]+)\.h"')
+# The quoted include: its folder (absent when written without one) and its file.
+INCLUDE = re.compile(r'\s*#\s*include\s+"(?:([A-Za-z0-9_]+)/)?([A-Za-z0-9_.]+)"')
 # The folders whose files include one another without a loop; a folder joins the list
 # once its loops are broken.
 LOOP_FREE = ["capgain", "export", "fields", "grid", "import", "lookups", "office", "print",
              "toolkit", "workspace"]
+
+
+def included(line, path):
+    """The folder and the file an include line names, as the compiler resolves them from a
+    file of the folder `path` (folder None: the top of src/), or None for another line."""
+    m = INCLUDE.match(line)
+    if not m:
+        return None
+    folder, name = m.group(1), m.group(2)
+    if folder is None and os.path.exists(os.path.join(path, name)):
+        folder = os.path.basename(path)
+    return folder, name
 
 
 def include_loops(path, folder):
@@ -44,9 +62,12 @@ def include_loops(path, folder):
         graph.setdefault(unit, set())
         with open(os.path.join(path, name), encoding="utf-8", errors="replace") as f:
             for line in f:
-                m = HEADER.match(line)
-                if m and m.group(1) == folder and m.group(2) != unit:
-                    graph[unit].add(m.group(2))
+                found = included(line, path)
+                if not found or found[0] != folder or not found[1].endswith(".h"):
+                    continue
+                other = found[1][:-2]
+                if other != unit:
+                    graph[unit].add(other)
     # Strongly connected components (Tarjan), without recursion.
     index, low, on_stack, stack, loops = {}, {}, set(), [], []
     for root in graph:
@@ -86,6 +107,31 @@ def include_loops(path, folder):
     return loops
 
 
+def readme_layout(root):
+    """The faults of the README's "Layout": a folder of the layers it does not name, or
+    names out of their order (the folders of one layer in any order among themselves)."""
+    readme = os.path.join(root, "README.md")
+    if not os.path.exists(readme):
+        return []
+    with open(readme, encoding="utf-8") as f:
+        text = f.read()
+    start = text.find("\n## Layout")
+    if start < 0:
+        return ["README.md: no \"Layout\" section"]
+    end = text.find("\n## ", start + 1)
+    section = text[start:end if end > 0 else len(text)]
+    named = []
+    for m in re.finditer(r"`src/([a-z]+)`", section):
+        if m.group(1) not in named:
+            named.append(m.group(1))
+    faults = [f"README.md: \"Layout\" does not name src/{f}" for f in LEVEL if f not in named]
+    for before, after in zip(named, named[1:]):
+        if before in LEVEL and after in LEVEL and LEVEL[after] < LEVEL[before]:
+            faults.append(f"README.md: \"Layout\" names src/{after} after src/{before}, "
+                          "which is above it")
+    return faults
+
+
 def main():
     src = os.path.join(os.path.abspath(sys.argv[1]), "src")
     faults = []
@@ -101,10 +147,10 @@ def main():
                 continue
             with open(os.path.join(path, name), encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
-                    m = INCLUDE.match(line)
-                    if not m or m.group(1) == folder:
+                    found = included(line, path)
+                    if not found or found[0] in (None, folder):
                         continue
-                    target = m.group(1)
+                    target = found[0]
                     if target not in LEVEL:
                         faults.append(f"src/{folder}/{name}:{number}: includes {target}/, "
                                       "a folder without a place in the layer order")
@@ -114,6 +160,7 @@ def main():
         if folder in LOOP_FREE:
             for loop in include_loops(path, folder):
                 faults.append(f"src/{folder}: an include loop between " + ", ".join(loop))
+    faults += readme_layout(os.path.dirname(src))
     return verdict(faults, "{} layer faults", "the folders keep their order")
 
 
