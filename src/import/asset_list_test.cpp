@@ -11,6 +11,7 @@
 #include <map>
 
 #include "dbf/table.h"
+#include "import/import_test_support.h"
 #include "import/xml_scan.h"
 #include "rt/names.h"
 #include "rt/text.h"
@@ -20,7 +21,8 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
-using Fields = std::map<std::string, std::string>;
+using test::Fields;
+using test::read_all;
 
 // A line of the text list from its layout (the columns not given empty).
 std::string asset_line(const Fields& fields, int columns = 30) {
@@ -48,11 +50,6 @@ std::string asset_item(const Fields& attributes) {
   return item + "/>\n";
 }
 
-std::string read_all(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(AssetListScanners, ElementsAndAttributesAreCutOutOfTheText) {
   const std::string text =
       "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>\n<lista>\n"
@@ -76,7 +73,7 @@ TEST(AssetListScanners, ElementsAndAttributesAreCutOutOfTheText) {
   EXPECT_EQ(PEGADADOS("<a><Ano>2024</Ano></a>", 0, "Ano", false).body, "2024");
 }
 
-class AssetList : public test::DeclarationFolderTest {
+class AssetList : public test::ImportTablesTest {
  protected:
   AssetList() {
     fs::create_directories(origin);
@@ -107,36 +104,13 @@ class AssetList : public test::DeclarationFolderTest {
     areas.close_all();
     return o;
   }
+  // The taxpayer's assets, in the order of their item numbers.
   std::vector<std::map<std::string, Value>> assets() {
-    std::vector<std::map<std::string, Value>> out;
-    areas.close_all();
-    EXPECT_TRUE(ABERTURA(folder_area(4), true));
-    dbf::Table& t = *areas.current();
-    t.set_order(0);
-    for (t.go_top(); !t.eof(); t.skip(1)) {
-      if (t.get("CPF").as_text() != kAna) continue;
-      std::map<std::string, Value> row;
-      for (const dbf::Field& f : t.fields()) row[f.name] = t.get(f.name);
-      out.push_back(row);
-    }
+    std::vector<std::map<std::string, Value>> out = rows_of(4, kAna);
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
       return a.at("I7_0").as_number() < b.at("I7_0").as_number();
     });
-    areas.close_all();
     return out;
-  }
-  std::map<std::string, std::string> folder_files() {
-    areas.close_all();
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(taxpayer))
-      if (UPPER(e.path().extension().string()) == ".DBF")
-        files[e.path().filename().string()] = read_all(e.path());
-    return files;
-  }
-  static std::string notes(const ImportOutcome& o) {
-    std::string s;
-    for (const std::string& n : o.notes) s += utf8_from_cp1252(n) + "\n";
-    return s;
   }
   static constexpr const char* kAna = "11144477735";
   fs::path origin = root / "bens";

@@ -1,11 +1,13 @@
-// What the import's tests share: fixture lines written from the layout table and a
-// taxpayer folder with an origin folder to import from.
+// What the import's tests share: fixture lines written from the layout table, a taxpayer
+// folder whose tables and notes they read back, and one with an origin folder of
+// authority files to import from.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -14,6 +16,7 @@
 #include "dbf/table.h"
 #include "import/authority.h"
 #include "import/layout.h"
+#include "import/outcome.h"
 #include "import/picklist.h"
 #include "rt/text.h"
 #include "workspace/declaration_test_support.h"
@@ -67,7 +70,49 @@ inline std::string line_of(std::string_view type, const Fields& fields, bool com
 
 inline std::string cents(double v) { return std::to_string(static_cast<long long>(v * 100 + 0.5)); }
 
-class ImportFolderTest : public DeclarationFolderTest {
+// The whole of a file, as bytes.
+inline std::string read_all(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A taxpayer folder that an import writes into, read back as the table engine reads it.
+class ImportTablesTest : public DeclarationFolderTest {
+ protected:
+  // Every field of folder table n's rows of the CPF, in the table's order.
+  std::vector<std::map<std::string, Value>> rows_of(int n, const char* cpf) {
+    std::vector<std::map<std::string, Value>> out;
+    areas.close_all();
+    EXPECT_TRUE(ABERTURA(folder_area(n), true)) << n;
+    dbf::Table& t = *areas.current();
+    t.set_order(0);
+    for (t.go_top(); !t.eof(); t.skip(1)) {
+      if (t.get("CPF").as_text() != cpf) continue;
+      std::map<std::string, Value> row;
+      for (const dbf::Field& f : t.fields()) row[f.name] = t.get(f.name);
+      out.push_back(row);
+    }
+    areas.close_all();
+    return out;
+  }
+  // The bytes of every year table file of the folder.
+  std::map<std::string, std::string> folder_files() {
+    areas.close_all();
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(taxpayer))
+      if (UPPER(e.path().extension().string()) == ".DBF")
+        files[e.path().filename().string()] = read_all(e.path());
+    return files;
+  }
+  // The notes of an import's outcome, one a line, as the user reads them.
+  static std::string notes(const ImportOutcome& o) {
+    std::string s;
+    for (const std::string& n : o.notes) s += utf8_from_cp1252(n) + "\n";
+    return s;
+  }
+};
+
+class ImportFolderTest : public ImportTablesTest {
  protected:
   ImportFolderTest() { std::filesystem::create_directories(origin); }
 
@@ -98,35 +143,6 @@ class ImportFolderTest : public DeclarationFolderTest {
                           {"CDPRO", "010"},
                           {"CODAT", "02"}});
   }
-  // Every field of folder table n's rows of the CPF, as the table engine reads them.
-  std::vector<std::map<std::string, Value>> rows_of(int n, const char* cpf) {
-    std::vector<std::map<std::string, Value>> out;
-    areas.close_all();
-    EXPECT_TRUE(ABERTURA(folder_area(n), true)) << n;
-    dbf::Table& t = *areas.current();
-    t.set_order(0);
-    for (t.go_top(); !t.eof(); t.skip(1)) {
-      if (t.get("CPF").as_text() != cpf) continue;
-      std::map<std::string, Value> row;
-      for (const dbf::Field& f : t.fields()) row[f.name] = t.get(f.name);
-      out.push_back(row);
-    }
-    areas.close_all();
-    return out;
-  }
-  // The bytes of every year table file of the folder.
-  std::map<std::string, std::string> folder_files() {
-    areas.close_all();
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(taxpayer)) {
-      if (UPPER(e.path().extension().string()) != ".DBF") continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      std::stringstream s;
-      s << in.rdbuf();
-      files[e.path().filename().string()] = s.str();
-    }
-    return files;
-  }
   // Imports the files named, as marked rows of the pick list (the question answered no).
   ImportOutcome run(int kind, const std::vector<std::string>& names) {
     areas.close_all();
@@ -138,11 +154,6 @@ class ImportFolderTest : public DeclarationFolderTest {
     return outcome;
   }
   static bool no(const std::vector<std::string>&) { return false; }
-  static std::string notes(const ImportOutcome& o) {
-    std::string s;
-    for (const std::string& n : o.notes) s += utf8_from_cp1252(n) + "\n";
-    return s;
-  }
 
   static constexpr const char* kAna = "11144477735";
   fs::path origin = root / "origem";

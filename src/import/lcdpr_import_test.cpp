@@ -21,6 +21,7 @@
 #include "dbf/table.h"
 #include "export/lcdpr.h"
 #include "fields/test_cell.h"
+#include "import/import_test_support.h"
 #include "import/outside_post.h"
 #include "rt/names.h"
 #include "rt/text.h"
@@ -32,7 +33,8 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
-using Fields = std::map<std::string, std::string>;
+using test::Fields;
+using test::read_all;
 
 // A line of the record type written from its layout: each field given in its column, the
 // others empty.
@@ -53,11 +55,6 @@ std::string lcdpr_line(std::string_view type, const Fields& fields) {
   std::string line;
   for (std::size_t i = 0; i < columns.size(); ++i) line += (i ? "|" : "") + columns[i];
   return line;
-}
-
-std::string read_all(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(LcdprLayout, EveryRecordTypeReadsBackWhatItsLayoutWrote) {
@@ -117,7 +114,7 @@ TEST(LcdprLayout, EveryRecordTypeReadsBackWhatItsLayoutWrote) {
             std::string::npos);
 }
 
-class LcdprImport : public test::DeclarationFolderTest {
+class LcdprImport : public test::ImportTablesTest {
  protected:
   LcdprImport() {
     fs::create_directories(origin);
@@ -161,34 +158,6 @@ class LcdprImport : public test::DeclarationFolderTest {
     });
     areas.close_all();
     return o;
-  }
-  std::vector<std::map<std::string, Value>> rows_of(int n, const char* cpf) {
-    std::vector<std::map<std::string, Value>> out;
-    areas.close_all();
-    EXPECT_TRUE(ABERTURA(folder_area(n), true)) << n;
-    dbf::Table& t = *areas.current();
-    t.set_order(0);
-    for (t.go_top(); !t.eof(); t.skip(1)) {
-      if (t.get("CPF").as_text() != cpf) continue;
-      std::map<std::string, Value> row;
-      for (const dbf::Field& f : t.fields()) row[f.name] = t.get(f.name);
-      out.push_back(row);
-    }
-    areas.close_all();
-    return out;
-  }
-  std::map<std::string, std::string> folder_files() {
-    areas.close_all();
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(taxpayer))
-      if (UPPER(e.path().extension().string()) == ".DBF")
-        files[e.path().filename().string()] = read_all(e.path());
-    return files;
-  }
-  static std::string notes(const ImportOutcome& o) {
-    std::string s;
-    for (const std::string& n : o.notes) s += utf8_from_cp1252(n) + "\n";
-    return s;
   }
   // The registered taxpayer of the export's fixture, with what the file does not carry.
   void register_jose() {

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "dbf/table.h"
+#include "import/import_test_support.h"
 #include "rt/names.h"
 #include "rt/text.h"
 #include "workspace/declaration_test_support.h"
@@ -19,7 +20,8 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
-using Fields = std::map<std::string, std::string>;
+using test::Fields;
+using test::read_all;
 
 // A monthly-tax line from its layout: every column ended by ";".
 std::string leao_line(const Fields& fields) {
@@ -32,12 +34,7 @@ std::string leao_line(const Fields& fields) {
   return line;
 }
 
-std::string read_all(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-class OutsideFiles : public test::DeclarationFolderTest {
+class OutsideFiles : public test::ImportTablesTest {
  protected:
   OutsideFiles() {
     fs::create_directories(origin);
@@ -53,33 +50,9 @@ class OutsideFiles : public test::DeclarationFolderTest {
     row.NOMECONTR = "ANA";
     return {row};
   }
+  // The rows of folder table n of the taxpayer the tests import for.
   std::vector<std::map<std::string, Value>> rows_of(int n) {
-    std::vector<std::map<std::string, Value>> out;
-    areas.close_all();
-    EXPECT_TRUE(ABERTURA(folder_area(n), true));
-    dbf::Table& t = *areas.current();
-    t.set_order(0);
-    for (t.go_top(); !t.eof(); t.skip(1)) {
-      if (t.get("CPF").as_text() != kAna) continue;
-      std::map<std::string, Value> row;
-      for (const dbf::Field& f : t.fields()) row[f.name] = t.get(f.name);
-      out.push_back(row);
-    }
-    areas.close_all();
-    return out;
-  }
-  std::map<std::string, std::string> folder_files() {
-    areas.close_all();
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(taxpayer))
-      if (UPPER(e.path().extension().string()) == ".DBF")
-        files[e.path().filename().string()] = read_all(e.path());
-    return files;
-  }
-  static std::string notes(const ImportOutcome& o) {
-    std::string s;
-    for (const std::string& n : o.notes) s += utf8_from_cp1252(n) + "\n";
-    return s;
+    return ImportTablesTest::rows_of(n, kAna);
   }
   static constexpr const char* kAna = "11144477735";
   fs::path origin = root / "fora";
