@@ -516,6 +516,11 @@ std::vector<Slip> FAZ_DARF(Job& j, int copies, int sheet_kind, Told& told) {
   return out;
 }
 
+// GCC 12 at -O3 takes the Values moved into the row's items for ones whose shared part is
+// unset (-Wmaybe-uninitialized inside libstdc++'s shared_ptr): a false alarm of that
+// compiler's inliner, so it is silenced for this one function.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"  // GCC 12's -O3 false alarm, above
 bool save_due_dates(const std::array<Date, 8>& dates, double dollar, Told& told) {
   for (std::size_t i = 0; i < dates.size(); ++i)
     if (dates[i].empty()) {
@@ -552,5 +557,6 @@ bool save_due_dates(const std::array<Date, 8>& dates, double dollar, Told& told)
   put_value(var::CVALDOLAR, Value(STR(dollar, 6, 4)));
   return true;
 }
+#pragma GCC diagnostic pop
 
 }  // namespace kv::darf
