@@ -520,11 +520,13 @@ bool COPI_DRAVENCO(std::string_view origin, std::string_view destination, CopyWa
         abandon();
         return false;
       }
-      if (begun && !mark.here.empty()) {
+      // Another medium is in place (or is checked to be): it is begun afresh, and gets the
+      // next number once the one before holds a part.
+      if (!mark.here.empty()) {
         ++mark.medium;
         mark.here.clear();
-        begun = false;
       }
+      begun = false;
     }
   }
   if (!begun && !begin_medium()) return false;
