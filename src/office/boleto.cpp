@@ -78,6 +78,21 @@ CollectionAccount collection_account() {
   return a;
 }
 
+std::vector<std::string> account_gaps(const CollectionAccount& account) {
+  // Exactly the digits of the width, nothing else: "12 4" or "0" is no agency.
+  auto whole = [](const std::string& text, std::size_t width) {
+    return text.size() == width && digits(text).size() == width;
+  };
+  std::vector<std::string> gaps;
+  if (!whole(account.agency, 4)) gaps.push_back(cp1252("a agência (4 dígitos)"));
+  if (!whole(account.account, 6)) gaps.push_back(cp1252("a conta (5 dígitos e o dígito)"));
+  if (account.company.empty()) gaps.push_back(cp1252("o nome da empresa"));
+  if (!whole(account.cnpj, 14) && !(account.cnpj.empty() && whole(account.cpf, 11)))
+    gaps.push_back(cp1252("o CNPJ ou o CPF"));
+  if (!whole(account.portfolio, 3)) gaps.push_back(cp1252("a carteira (3 dígitos)"));
+  return gaps;
+}
+
 std::optional<std::string> remittance_text(const CollectionAccount& account,
                                            const std::vector<Slip>& slips, Date today,
                                            std::string& fault) {
@@ -174,10 +189,18 @@ bool GERA_BOLETO() {
     AVISOSN(cp1252("Não existe boleto cadastrado para ser gerado o arquivo."), AV_INFO);
     return false;
   }
+  // A file of zeros for the office would be taken by nobody's account: never written.
+  const CollectionAccount account = collection_account();
+  if (const std::vector<std::string> gaps = account_gaps(account); !gaps.empty()) {
+    std::vector<std::string> lines{cp1252("A conta de cobrança não está completa. Falta:")};
+    for (const std::string& gap : gaps) lines.push_back("- " + gap);
+    lines.push_back(cp1252("Preencha em Conta de cobrança (boletos) e gere o arquivo outra vez."));
+    AVISOSN(MessageText(lines), AV_INFO);
+    return false;
+  }
   const Date today = DATE();
   std::string fault;
-  const std::optional<std::string> text =
-      remittance_text(collection_account(), slips, today, fault);
+  const std::optional<std::string> text = remittance_text(account, slips, today, fault);
   if (!text) {
     AVISOSN({cp1252("O valor do boleto de ") + fault,
              cp1252("não cabe no arquivo do banco. Corrija o valor e gere outra vez.")},

@@ -19,6 +19,10 @@ struct CollectionAccount {
   std::string agency, account, company, cnpj, cpf, portfolio;
 };
 CollectionAccount collection_account();
+// What the account lacks for the bank's file (cp1252 texts, one per part: agency, account,
+// company name, CNPJ or CPF, portfolio); empty when it is complete. A part counts only
+// when it has all its digits: the bank refuses a file with a part of zeros or blanks.
+std::vector<std::string> account_gaps(const CollectionAccount& account);
 
 // One slip of the list with its payer's address (blank when he is in no folder).
 struct Slip {
@@ -41,7 +45,8 @@ std::optional<std::string> remittance_text(const CollectionAccount& account,
 // taken + ".txt"; empty when every letter of the day is taken.
 std::string remittance_name(Date today);
 
-// GERA_BOLETO: holds table 67, writes the remittance file of its slips under a temporary
+// GERA_BOLETO: refuses (in a box naming what is missing) while the collection account is
+// incomplete; otherwise holds table 67, writes the remittance file of its slips under a temporary
 // name put in place when complete, reports it and only then empties the list.
 bool GERA_BOLETO();
 

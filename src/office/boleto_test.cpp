@@ -28,6 +28,8 @@ struct Slips : OfficeFixture {
     put_value("BOL_CONTA", Value("456789"));
     put_value("BOL_NOME", Value(cp850("Escritório Contábil Modelo Ltda")));
     put_value("BOL_CARTEI", Value("109"));
+    put_value("BOL_CNPJ", Value("12345678000195"));
+    put_value("BOL_CPF", Value(""));
     {
       CatalogueTable list(50);
       EXPECT_TRUE(list.ok());
@@ -120,6 +122,55 @@ TEST_F(Slips, RefusalsLeaveTheListAndWriteNoFile) {
   ASSERT_TRUE(generate()) << last_box();
   EXPECT_FALSE(fs::exists(root / "elsewhere.txt"));
   EXPECT_TRUE(fs::exists(program / "C250131B.txt"));
+}
+
+TEST_F(Slips, AnIncompleteCollectionAccountIsRefusedNamingWhatIsMissing) {
+  add_slip(1, 30000001, "CARLA", kCarla, 10.00);
+  struct Case {
+    const char* field;
+    const char* value;
+    const char* missing;
+  };
+  // The account as a restart without it left it (blank), and parts cut short.
+  const Case cases[] = {
+      {"BOL_AGENCI", "", "a agência (4 dígitos)"},
+      {"BOL_AGENCI", "12", "a agência (4 dígitos)"},
+      {"BOL_CONTA", "", "a conta (5 dígitos e o dígito)"},
+      {"BOL_CONTA", "4567 9", "a conta (5 dígitos e o dígito)"},
+      {"BOL_NOME", "", "o nome da empresa"},
+      {"BOL_CNPJ", "", "o CNPJ ou o CPF"},  // and no CPF either
+      {"BOL_CNPJ", "1234567800019", "o CNPJ ou o CPF"},
+      {"BOL_CARTEI", "", "a carteira (3 dígitos)"},
+  };
+  for (const Case& c : cases) {
+    const std::string kept = text_value(c.field);
+    put_value(c.field, Value(c.value));
+    EXPECT_FALSE(generate()) << c.field;
+    EXPECT_EQ(last_box("|"), std::string("A conta de cobrança não está completa. Falta:|- ") +
+                                 c.missing +
+                                 "|Preencha em Conta de cobrança (boletos) e gere o arquivo outra "
+                                 "vez.")
+        << c.field << "=" << c.value;
+    EXPECT_EQ(slips_left(), 1);
+    EXPECT_FALSE(fs::exists(program / "C250131A.txt"));
+    put_value(c.field, Value(kept));
+  }
+  // Every part missing is named at once.
+  for (const char* field : {"BOL_AGENCI", "BOL_CONTA", "BOL_NOME", "BOL_CNPJ", "BOL_CARTEI"})
+    put_value(field, Value(""));
+  EXPECT_FALSE(generate());
+  EXPECT_EQ(last_box("|"),
+            "A conta de cobrança não está completa. Falta:|- a agência (4 dígitos)|- a conta (5 "
+            "dígitos e o dígito)|- o nome da empresa|- o CNPJ ou o CPF|- a carteira (3 dígitos)|"
+            "Preencha em Conta de cobrança (boletos) e gere o arquivo outra vez.");
+  // A CPF serves when there is no CNPJ.
+  put_value("BOL_AGENCI", Value("0123"));
+  put_value("BOL_CONTA", Value("456789"));
+  put_value("BOL_NOME", Value("ESCRITORIO"));
+  put_value("BOL_CARTEI", Value("109"));
+  put_value("BOL_CPF", Value("98765432100"));
+  EXPECT_TRUE(generate()) << last_box();
+  EXPECT_TRUE(fs::exists(program / "C250131A.txt"));
 }
 
 TEST_F(Slips, ReferenceNumbersAreTakenUnderTheOfficeRecordAndNeverRepeated) {

@@ -44,6 +44,19 @@ class ScreenWatch : public CopyWatch {
                 cp1252("não se sabe se a cópia terminou nem se os arquivos são do mesmo momento."),
                 cp1252("Recupera assim mesmo?")});
   }
+  bool old_form_copy(const std::string& folder, const std::vector<std::string>& tables) override {
+    std::string names;
+    for (const std::string& name : tables) names += (names.empty() ? "" : ", ") + name;
+    return ask({cp1252("A cópia em ") + path_text(folder) +
+                    cp1252(" foi feita por uma versão anterior do programa,"),
+                cp1252("cuja marca não diz se ela ocupou mais de uma mídia."),
+                cp1252("Ela tem: ") + names, cp1252("É a cópia inteira? Recupera?")});
+  }
+  void same_medium(const std::string& folder) override {
+    AVISOSN({cp1252("A mídia em ") + path_text(folder) + cp1252(" não foi trocada:"),
+             cp1252("ela tem uma parte desta cópia. Coloque outra mídia.")},
+            AV_INFO);
+  }
 
  private:
   std::string destination_;

@@ -1,17 +1,24 @@
-// The direct copies of folders. COPI_DRAVENCO counts each table's size (record size x rows
-// + header + 1) against the free space of the destination as it goes, and asks for
-// another medium when the next table does not fit. The marks of a copy (foldercopy.h)
-// are plain text: "tabela=" + file name + ":" + size + ":" + checksum of its bytes, one
-// line per table, then "fim".
+// The direct copies of folders. COPI_DRAVENCO takes each table's size and checksum before
+// the first one goes, so every medium's mark names the whole copy; before each table it
+// asks the medium for its room (the table in whole blocks and the room of the mark that
+// closes the medium), and asks for another medium when the table does not fit or the
+// medium refuses a byte while it is written. The marks of a copy (foldercopy.h) are plain
+// text, one item a line: "copia=" + the copy's identity, "midia=" + the medium's number,
+// "conjunto=" + file name + ":" + size + ":" + checksum for every table of the copy,
+// "tabela=" + the same for each table on this medium, "abandonada" when the user gave the
+// copy up there, then "fim". The older form had only the "tabela=" lines and "fim".
 #include "office/foldercopy.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <system_error>
 
@@ -88,18 +95,47 @@ std::optional<std::uint64_t> file_checksum(const std::string& path) {
 struct MarkedTable {
   std::uint64_t size = 0;
   std::uint64_t sum = 0;
+  bool operator==(const MarkedTable&) const = default;
 };
-using CopyMark = std::map<std::string, MarkedTable>;  // by file name, upper case
+using MarkedTables = std::map<std::string, MarkedTable>;  // by file name, upper case
+
+struct CopyMark {
+  std::string id;  // empty in a mark of the older form
+  int medium = 1;
+  bool abandoned = false;
+  MarkedTables set;   // every table of the whole copy
+  MarkedTables here;  // the tables on this medium
+  bool old_form() const { return id.empty() && set.empty(); }
+};
 
 std::string text_of(const CopyMark& mark) {
   std::ostringstream out;
-  for (const auto& [name, t] : mark)
-    out << "tabela=" << name << ":" << t.size << ":" << std::hex << t.sum << std::dec << "\n";
+  out << "copia=" << mark.id << "\nmidia=" << mark.medium << "\n";
+  auto tables = [&out](const char* key, const MarkedTables& list) {
+    for (const auto& [name, t] : list)
+      out << key << name << ":" << t.size << ":" << std::hex << t.sum << std::dec << "\n";
+  };
+  tables("conjunto=", mark.set);
+  tables("tabela=", mark.here);
+  if (mark.abandoned) out << "abandonada\n";
   out << "fim\n";
   return out.str();
 }
 
-// The mark of a whole copy; nullopt when it is missing, does not read or does not end.
+// One "name:size:checksum" item of a mark.
+bool read_item(const std::string& item, MarkedTables& into) {
+  const auto a = item.find(':'), b = item.rfind(':');
+  if (a == std::string::npos || a == b) return false;
+  MarkedTable t;
+  const char* end = item.data() + item.size();
+  const auto size = std::from_chars(item.data() + a + 1, item.data() + b, t.size);
+  const auto sum = std::from_chars(item.data() + b + 1, end, t.sum, 16);
+  if (size.ec != std::errc() || sum.ec != std::errc()) return false;
+  into[UPPER(item.substr(0, a))] = t;
+  return true;
+}
+
+// The mark of a medium; nullopt when it is missing, does not read or does not end.
 std::optional<CopyMark> read_mark(const std::string& path) {
   sys::Result<std::string> text = sys::read_file(path, 1u << 20, sys::Links::refuse);
   if (!text) return std::nullopt;
@@ -108,19 +144,57 @@ std::optional<CopyMark> read_mark(const std::string& path) {
   std::istringstream in(text.value());
   for (std::string line; std::getline(in, line);) {
     if (line == "fim") ended = true;
-    if (line.rfind("tabela=", 0) != 0) continue;
-    const std::string item = line.substr(7);
-    const auto a = item.find(':'), b = item.rfind(':');
-    if (a == std::string::npos || a == b) return std::nullopt;
-    MarkedTable t;
-    const char* end = item.data() + item.size();
-    const auto size = std::from_chars(item.data() + a + 1, item.data() + b, t.size);
-    const auto sum = std::from_chars(item.data() + b + 1, end, t.sum, 16);
-    if (size.ec != std::errc() || sum.ec != std::errc()) return std::nullopt;
-    mark[UPPER(item.substr(0, a))] = t;
+    if (line == "abandonada") mark.abandoned = true;
+    if (line.rfind("copia=", 0) == 0) mark.id = line.substr(6);
+    if (line.rfind("midia=", 0) == 0) mark.medium = static_cast<int>(VAL(line.substr(6)));
+    if (line.rfind("conjunto=", 0) == 0 && !read_item(line.substr(9), mark.set))
+      return std::nullopt;
+    if (line.rfind("tabela=", 0) == 0 && !read_item(line.substr(7), mark.here)) return std::nullopt;
   }
+  // Every table on a medium is one of the whole copy's.
+  for (const auto& entry : mark.here)
+    if (!mark.id.empty() && mark.set.count(entry.first) == 0) return std::nullopt;
   if (!ended) return std::nullopt;
   return mark;
+}
+
+std::string names_of(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
+  return out;
+}
+
+// The tables of `all` not in `gone`.
+MarkedTables without(MarkedTables all, const MarkedTables& gone) {
+  for (const auto& entry : gone) all.erase(entry.first);
+  return all;
+}
+
+std::string names_of(const MarkedTables& tables) {
+  std::vector<std::string> names;
+  for (const auto& entry : tables) names.push_back(entry.first);
+  return names_of(names);
+}
+
+// The identity of one copy, the same in the marks of all its media: the origin, the
+// moment and a random draw, as hex digits.
+std::string copy_identity(std::string_view origin) {
+  std::uint64_t h = 1469598103934665603ull;
+  const std::string seed =
+      std::string(origin) + "|" +
+      std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) + "|" +
+      std::to_string(std::random_device{}());
+  for (unsigned char c : seed) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  std::ostringstream out;
+  out << std::hex << h;
+  return out.str();
+}
+
+std::uint64_t in_blocks(std::uint64_t bytes, std::uint64_t block) {
+  return block == 0 ? bytes : (bytes + block - 1) / block * block;
 }
 
 // The note of a copy in progress on this terminal: the backup folder it writes.
@@ -143,12 +217,6 @@ struct CopyNote {
   bool written = false;
 };
 
-std::uint64_t table_size(dbf::Table& t) {
-  return static_cast<std::uint64_t>(t.record_size()) *
-             static_cast<std::uint64_t>(t.record_count()) +
-         static_cast<std::uint64_t>(t.header_size()) + 1;
-}
-
 // The backup file of table n in a folder: a regular file of that exact name (any case).
 // An entry of that name that is no regular file (a link, a folder) goes to `odd`.
 std::string backup_file(const std::string& folder, int n, std::vector<std::string>& odd) {
@@ -166,28 +234,66 @@ std::string backup_file(const std::string& folder, int n, std::vector<std::strin
   return found;
 }
 
-// Why a backup folder's tables are not the whole copy its mark describes; empty when they
-// are. `backups` are the regular table files found, `odd` the names that are none.
-std::string mark_mismatch(const CopyMark& mark, const std::map<int, std::string>& backups,
-                          const std::vector<std::string>& odd) {
-  std::string why;
-  auto add = [&why](const std::string& text) { why += (why.empty() ? "" : ", ") + text; };
-  for (const auto& [name, t] : mark) {
+// How a backup folder's tables stand against the tables a mark names: missing, present
+// under the name but no regular file, or not the bytes the copy wrote.
+struct MarkCheck {
+  std::vector<std::string> missing, odd, changed;
+  bool whole() const { return missing.empty() && odd.empty() && changed.empty(); }
+  std::string why() const {
+    std::string out;
+    auto add = [&out](const std::vector<std::string>& names, const std::string& what) {
+      for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name + what;
+    };
+    add(missing, cp1252(" falta"));
+    add(odd, cp1252(" não é um arquivo comum"));
+    add(changed, cp1252(" não é o da cópia (mudou depois dela)"));
+    return out;
+  }
+};
+MarkCheck check_marked(const MarkedTables& wanted, const std::map<int, std::string>& backups,
+                       const std::vector<std::string>& odd) {
+  MarkCheck c;
+  for (const auto& [name, t] : wanted) {
     const std::string* file = nullptr;
     for (const auto& [n, path] : backups)
       if (year_table_name(n) == name) file = &path;
     if (file == nullptr) {
       const bool is_odd = std::find(odd.begin(), odd.end(), name) != odd.end();
-      add(name + (is_odd ? cp1252(" não é um arquivo comum") : cp1252(" falta")));
+      (is_odd ? c.odd : c.missing).push_back(name);
       continue;
     }
     std::error_code ec;
     const std::uint64_t size = fs::file_size(*file, ec);
     const std::optional<std::uint64_t> sum = ec ? std::nullopt : file_checksum(*file);
-    if (size != t.size || !sum || *sum != t.sum)
-      add(name + cp1252(" não é o da cópia (mudou depois dela)"));
+    if (size != t.size || !sum || *sum != t.sum) c.changed.push_back(name);
   }
-  return why;
+  return c;
+}
+
+// Why the tables of a marked backup folder are not restored; empty when they are a whole
+// copy (an old-form mark: whole as far as it tells).
+std::string refusal_of(const CopyMark& mark, const MarkCheck& c, const std::string& folder) {
+  const std::string medium = std::to_string(mark.medium);
+  if (mark.abandoned) {
+    return cp1252("Cópia abandonada: a cópia em ") + folder +
+           cp1252(" não terminou; esta mídia (a ") + medium + cp1252(") tem só ") +
+           (mark.here.empty() ? cp1252("nenhuma tabela") : names_of(mark.here)) +
+           cp1252(" e faltam ") + names_of(without(mark.set, mark.here)) +
+           cp1252(". Nada foi recuperado; faça a cópia de novo.");
+  }
+  if (!mark.old_form() && !c.missing.empty() && c.odd.empty() && c.changed.empty())
+    return cp1252("Cópia incompleta: a pasta ") + folder + cp1252(" tem só a parte ") + medium +
+           cp1252(" de uma cópia feita em mais de uma mídia; faltam ") + names_of(c.missing) +
+           cp1252(
+               ". Nada foi recuperado. Para recuperar, junte numa só pasta as tabelas de "
+               "todas as mídias da cópia e recupere dessa pasta.");
+  if (!c.whole())
+    return cp1252("A cópia em ") + folder + cp1252(" não está completa: ") + c.why() +
+           cp1252(". Nada foi recuperado.");
+  if (mark.old_form() && mark.here.empty())
+    return cp1252("A marca da cópia em ") + folder +
+           cp1252(" não tem nenhuma tabela: ela não é uma cópia completa. Nada foi recuperado.");
+  return {};
 }
 
 // Whether a backup file is a sound table of year table n's structure.
@@ -263,9 +369,10 @@ void finish_interrupted_folder_copy(Finished& finished) {
 void set_copy_stop_hook(CopyStopHook hook) { copy_stop_hook = hook; }
 
 FreeSpace disk_free_space() {
-  return [](const std::string& folder) -> std::uint64_t {
-    sys::Result<std::uint64_t> free = sys::free_space(folder);
-    return free ? free.value() : 0;
+  return [](const std::string& folder) -> MediumRoom {
+    sys::Result<sys::DiskSpace> space = sys::disk_space(folder);
+    if (!space) return {};
+    return {.free = space.value().free, .total = space.value().total, .block = space.value().block};
   };
 }
 
@@ -282,70 +389,150 @@ bool COPI_DRAVENCO(std::string_view origin, std::string_view destination, CopyWa
     if (!hold_for_copy(tables, n, true, watch, notices)) return false;
     present.push_back(n);
   }
-  // The backup folder says it is unfinished before its first table is replaced, and
-  // whole only once its last table is in place (on each medium, for its own tables).
+  // The whole copy as the media will hold it, named in the mark of each of them.
   CopyMark mark;
-  auto begin_medium = [&]() -> bool {
-    remove_stale_temporaries(to);
-    sys::Status begun = sys::write_file_atomic(copy_unfinished_mark(to), "copia em andamento\n");
+  mark.id = copy_identity(folder_native(origin));
+  for (int n : present) {
+    dbf::Table& t = *tables.at(n);
+    if (!t.commit()) {
+      notices.push_back(as_failure(t.error()));
+      return false;
+    }
     std::error_code ec;
-    if (begun.ok() && fs::exists(fs::symlink_status(copy_done_mark(to), ec)) &&
-        !fs::remove(copy_done_mark(to), ec))
-      begun =
-          sys::Failure{cp1252("O arquivo ") + copy_done_mark(to) + cp1252(" não pôde ser apagado")};
-    if (!begun.ok()) notices.push_back(begun.failure());
-    mark.clear();
-    return begun.ok();
+    const std::uint64_t size = fs::file_size(t.path(), ec);
+    const std::optional<std::uint64_t> sum = ec ? std::nullopt : file_checksum(t.path());
+    if (!sum) {
+      notices.push_back({cp1252("O arquivo ") + year_table_name(n) + cp1252(" não pôde ser lido")});
+      return false;
+    }
+    mark.set[year_table_name(n)] = {size, *sum};
+  }
+  // Room a medium keeps for its marks: the mark of a whole medium beside the one of a
+  // medium begun, each in whole blocks.
+  auto room_for = [&](std::uint64_t size, const MediumRoom& room) {
+    const std::uint64_t mark_bytes = text_of(mark).size() * 2 + 256;
+    return in_blocks(size, room.block) + 2 * in_blocks(mark_bytes, room.block);
   };
-  auto end_medium = [&]() -> bool {
-    sys::Status done = sys::write_file_atomic(copy_done_mark(to), text_of(mark));
-    std::error_code ec;
-    if (done.ok()) fs::remove(copy_unfinished_mark(to), ec);
-    if (!done.ok()) notices.push_back(done.failure());
-    return done.ok();
-  };
+  // A table that does not fit even an empty medium of this kind is said before the first
+  // table goes, and the medium is left as it was.
+  if (const MediumRoom first = free_space(to); first.total > 0) {
+    for (const auto& [name, t] : mark.set) {
+      if (room_for(t.size, first) <= first.total) continue;
+      notices.push_back({cp1252("O arquivo ") + name + " (" + std::to_string(t.size) +
+                         cp1252(" bytes) não cabe em nenhuma mídia como a de ") +
+                         path_text(destination) + " (" + std::to_string(first.total) +
+                         cp1252(" bytes). Nada foi copiado: faça a cópia numa mídia maior.")});
+      return false;
+    }
+  }
   const CopyNote note(folder_native(origin), to);
   if (!note.written) {
     notices.push_back({cp1252("A cópia não pôde ser registrada na pasta do programa ") +
                        path_text(text_value(var::ARQDEF))});
     return false;
   }
-  if (!begin_medium()) return false;
-  std::uint64_t room = free_space(to), total = 0;
-  for (int n : present) {
-    dbf::Table& t = *tables.at(n);
-    const std::uint64_t size = table_size(t);
-    total += size;
-    while (total > room) {
-      // The tables on this medium are a whole part of the copy.
-      if (!end_medium() || !watch.medium_full()) return false;
-      if (!begin_medium()) return false;
-      room = free_space(to);
-      total = size;
+  // The medium says it is unfinished before its first table is replaced, and holds its
+  // part of the copy only once its last table is in place.
+  bool begun = false;
+  MarkedTables placed;  // on the media so far
+  auto write_mark = [&]() -> bool {
+    sys::Status done = sys::write_file_atomic(copy_done_mark(to), text_of(mark));
+    std::error_code ec;
+    if (done.ok()) fs::remove(copy_unfinished_mark(to), ec);
+    if (!done.ok()) notices.push_back(done.failure());
+    return done.ok();
+  };
+  auto begin_medium = [&]() -> bool {
+    remove_stale_temporaries(to);
+    sys::Status started = sys::write_file_atomic(copy_unfinished_mark(to), "copia em andamento\n");
+    std::error_code ec;
+    if (started.ok() && fs::exists(fs::symlink_status(copy_done_mark(to), ec)) &&
+        !fs::remove(copy_done_mark(to), ec))
+      started =
+          sys::Failure{cp1252("O arquivo ") + copy_done_mark(to) + cp1252(" não pôde ser apagado")};
+    if (!started.ok()) notices.push_back(started.failure());
+    begun = started.ok();
+    return begun;
+  };
+  // The medium in place still holds a part of this copy: it was not changed.
+  auto holds_this_copy = [&] {
+    const std::optional<CopyMark> there = read_mark(copy_done_mark(to));
+    return there && there->id == mark.id;
+  };
+  enum class Placed { copied, no_room, failed };
+  auto place = [&](int n) -> Placed {
+    const std::string name = year_table_name(n);
+    const MarkedTable& wanted = mark.set[name];
+    if (!begun && mark.medium > 1 && holds_this_copy()) {
+      watch.same_medium(std::string(destination));
+      return Placed::no_room;
     }
-    watch.copying(year_table_name(n));
-    if (!t.commit()) {
-      notices.push_back(as_failure(t.error()));
-      return false;
-    }
-    const std::string target = to + year_table_name(n);
-    sys::Status copied = sys::copy_file(t.path(), target);
+    const MediumRoom room = free_space(to);
+    if (room_for(wanted.size, room) > room.free) return Placed::no_room;
+    if (!begun && !begin_medium()) return Placed::failed;
+    watch.copying(name);
+    const std::string target = to + name;
+    sys::Status copied = sys::copy_file(tables.at(n)->path(), target);
+    // The medium refusing a byte is a full medium, whatever the room it told.
+    if (!copied.ok() && copied.failure().code == ENOSPC) return Placed::no_room;
     if (!copied.ok()) {
       notices.push_back(copied.failure());
-      return false;
+      return Placed::failed;
     }
     std::error_code ec;
     const std::uint64_t written = fs::file_size(target, ec);
     const std::optional<std::uint64_t> sum = ec ? std::nullopt : file_checksum(target);
-    if (!sum) {
-      notices.push_back(
-          {cp1252("A cópia de ") + year_table_name(n) + cp1252(" não pôde ser lida")});
-      return false;
+    if (!sum || written != wanted.size || *sum != wanted.sum) {
+      notices.push_back({cp1252("A cópia de ") + name + cp1252(" em ") + path_text(destination) +
+                         cp1252(" não confere com o original")});
+      return Placed::failed;
     }
-    mark[year_table_name(n)] = {written, *sum};
+    mark.here[name] = wanted;
+    placed[name] = wanted;
     if (copy_stop_hook) copy_stop_hook(n);
+    return Placed::copied;
+  };
+  // The user gives the copy up at a full medium: the medium in place says so in its
+  // mark, and the box names what the media hold and what they lack.
+  auto abandon = [&] {
+    if (begun && !mark.here.empty()) {
+      mark.abandoned = true;
+      static_cast<void>(write_mark());
+    } else if (std::optional<CopyMark> there = read_mark(copy_done_mark(to));
+               there && there->id == mark.id) {
+      // The medium of an earlier part is still in place.
+      there->abandoned = true;
+      if (sys::Status done = sys::write_file_atomic(copy_done_mark(to), text_of(*there)); !done)
+        notices.push_back(done.failure());
+    }
+    notices.push_back({cp1252("Cópia abandonada sem terminar: ") +
+                       (placed.empty() ? cp1252("nenhuma tabela foi copiada")
+                                       : cp1252("as mídias têm só ") + names_of(placed)) +
+                       cp1252(" e faltam ") + names_of(without(mark.set, placed)) +
+                       cp1252(". Essa cópia não será recuperada; faça a cópia de novo.")});
+  };
+  for (int n : present) {
+    for (;;) {
+      const Placed p = place(n);
+      if (p == Placed::copied) break;
+      if (p == Placed::failed) return false;
+      // The tables on this medium are a whole part of the copy.
+      if (begun && !mark.here.empty() && !write_mark()) return false;
+      if (!watch.medium_full()) {
+        abandon();
+        return false;
+      }
+      // Another medium is in place (or is checked to be): it is begun afresh, and gets the
+      // next number once the one before holds a part.
+      if (!mark.here.empty()) {
+        ++mark.medium;
+        mark.here.clear();
+      }
+      begun = false;
+    }
   }
-  return end_medium();
+  if (!begun && !begin_medium()) return false;
+  return write_mark();
 }
 
 RestoreResult restore_tables(std::string_view origin, std::string_view destination,
@@ -373,18 +560,31 @@ RestoreResult restore_tables(std::string_view origin, std::string_view destinati
   }
   if (marked) {
     const std::optional<CopyMark> mark = read_mark(copy_done_mark(from));
-    const std::string why = mark ? mark_mismatch(*mark, backups, odd)
-                                 : cp1252("a marca de cópia completa não pôde ser lida");
+    const MarkedTables* wanted = mark ? (mark->old_form() ? &mark->here : &mark->set) : nullptr;
+    const std::string why =
+        mark ? refusal_of(*mark, check_marked(*wanted, backups, odd), path_text(origin))
+             : cp1252("A cópia em ") + path_text(origin) +
+                   cp1252(
+                       " não está completa: a marca de cópia completa não pôde ser lida. "
+                       "Nada foi recuperado.");
     if (!why.empty()) {
-      r.notices.push_back({cp1252("A cópia em ") + path_text(origin) +
-                           cp1252(" não está completa: ") + why +
-                           cp1252(". Nada foi recuperado.")});
+      r.notices.push_back({why});
       r.failed = true;
       return r;
     }
+    // The older mark names only the tables of its own medium: whether they are the whole
+    // copy is the user's to say.
+    if (mark->old_form()) {
+      std::vector<std::string> names;
+      for (const auto& entry : mark->here) names.push_back(entry.first);
+      if (!watch.old_form_copy(from, names)) {
+        r.failed = true;
+        return r;
+      }
+    }
     // A table file put in the folder after the copy is not part of it.
     for (auto it = backups.begin(); it != backups.end();) {
-      if (mark->count(year_table_name(it->first)) == 0) {
+      if (wanted->count(year_table_name(it->first)) == 0) {
         r.skipped.push_back(year_table_name(it->first) + cp1252(": não faz parte da cópia"));
         it = backups.erase(it);
       } else {

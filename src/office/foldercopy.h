@@ -6,10 +6,14 @@
 // regular files whose names match the exact masks are taken; links are never followed.
 // A copy is complete or known to be incomplete: before its first table it marks the
 // backup folder as unfinished ("COPIA" + year + ".INC") and drops the mark of the copy
-// it replaces, and only after its last table does it write the mark of a whole copy
-// ("COPIA" + year + ".OK": each table with its size and time). The restore takes only a
-// copy whose mark matches its tables, asks before taking a copy without any mark (one
-// made by hand or by an older program), and names what it left out.
+// it replaces, and only once a medium holds its last table does it write that medium's
+// mark ("COPIA" + year + ".OK"): the copy it belongs to, the medium's number, every table
+// of the whole copy and the tables on this medium, each with its size and checksum. A
+// copy the user abandons at a full medium marks that medium so. The restore takes only a
+// whole copy: the tables of every medium in one folder, each the one its mark names. A
+// part of a copy over several media, an abandoned copy, or a mark that does not match its
+// tables is refused with what is missing; a copy without any mark (made by hand) or with
+// a mark of the older form (that does not tell the whole copy) is asked for.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +39,12 @@ class CopyWatch {
   // The backup folder holds tables without the mark of a whole copy nor that of an
   // unfinished one: true restores them anyway.
   virtual bool unmarked_copy(const std::string& folder) = 0;
+  // The mark of the older form, which named only the tables of its own medium: true
+  // restores these tables (the names, Windows-1252) as a whole copy.
+  virtual bool old_form_copy(const std::string& folder, const std::vector<std::string>& tables) = 0;
+  // After another medium was asked for, the folder still holds a part of this copy (the
+  // medium was not changed): told before the medium is asked for again.
+  virtual void same_medium(const std::string& folder) = 0;
 };
 
 // The marks of a copy in its folder (Linux paths).
@@ -44,12 +54,19 @@ std::string copy_unfinished_mark(std::string_view folder);
 // (".IMP0424.DBF.kv..."): regular files only, a link of that name is left alone.
 void remove_stale_temporaries(std::string_view folder);
 
-// The bytes free at a folder; a test gives its own.
-using FreeSpace = std::function<std::uint64_t(const std::string& folder)>;
+// The room of the medium holding a folder: bytes free, its whole size (0: unknown) and
+// the block by which a file takes room; a test gives its own.
+struct MediumRoom {
+  std::uint64_t free = 0, total = 0, block = 1;
+};
+using FreeSpace = std::function<MediumRoom(const std::string& folder)>;
 FreeSpace disk_free_space();
 
-// COPI_DRAVENCO: the year tables 1 to 21 of `origin` into `destination`. False when the
-// user gave up (a table in use, a medium full) or a copy failed (in notices).
+// COPI_DRAVENCO: the year tables 1 to 21 of `origin` into `destination`, over as many
+// media as they need. A table that does not fit even on an empty medium of the kind of
+// the destination's is named before anything is copied. False when the user gave up (a
+// table in use; a medium full: the notices say what the media hold and what is missing)
+// or a copy failed (in notices).
 [[nodiscard]] bool COPI_DRAVENCO(std::string_view origin, std::string_view destination,
                                  CopyWatch& watch, const FreeSpace& free_space, Notices& notices);
 

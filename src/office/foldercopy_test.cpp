@@ -1,11 +1,15 @@
 // The direct copies of a folder and their restore, over folders written with the table
-// engine: a medium that fills before the third table, a damaged or foreign backup table
-// refused before anything is replaced, links never followed, the authority's files counted.
+// engine: a copy over two media restored only with both, a copy abandoned at a full medium,
+// a table larger than the medium, marks of the older form, a damaged or foreign backup
+// table refused before anything is replaced, links never followed, the authority's files
+// counted.
 #include "office/foldercopy.h"
 
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
+#include <sstream>
 
 #include "office/office_test_support.h"
 
@@ -21,14 +25,28 @@ struct Watch : CopyWatch {
   int media = 0;
   bool restore_unmarked = false;
   int unmarked_asked = 0;
+  bool restore_old_form = false;
+  std::vector<std::string> old_form_tables;
+  int same_told = 0;
+  // At a full medium: the answers in turn (true: "T"), and what putting another medium in
+  // place does (the test's drive); without answers the medium is changed and the copy goes on.
+  std::vector<bool> answers;
+  std::function<void()> change_medium = [] {};
   bool wait_busy(const std::string&) override { return false; }
   bool unmarked_copy(const std::string&) override {
     ++unmarked_asked;
     return restore_unmarked;
   }
+  bool old_form_copy(const std::string&, const std::vector<std::string>& tables) override {
+    old_form_tables = tables;
+    return restore_old_form;
+  }
+  void same_medium(const std::string&) override { ++same_told; }
   bool medium_full() override {
+    const bool change = media < static_cast<int>(answers.size()) ? answers[media] : true;
     ++media;
-    return true;
+    if (change) change_medium();
+    return change;
   }
   void copying(const std::string& table) override { copied.push_back(table); }
 };
@@ -36,6 +54,12 @@ struct Watch : CopyWatch {
 std::string bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::set<std::string> files_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
 }
 
 struct FolderCopies : OfficeFixture {
@@ -49,25 +73,206 @@ struct FolderCopies : OfficeFixture {
         {{{"CPF", Value("11111111111")}, {"I7_0", Value(10)}},
          {{"CPF", Value("11111111111")}, {"I7_0", Value(20)}}});
   }
-  std::uint64_t size_of(int n) { return fs::file_size(FolderTables(text(taxpayer)).path(n)) + 1; }
+  std::uint64_t size_of(int n) { return fs::file_size(FolderTables(text(taxpayer)).path(n)); }
 };
 
-TEST_F(FolderCopies, AMediumThatFillsBeforeTheThirdTableIsChangedAndTheRestCopied) {
-  // Room for the first two tables of the folder (1 and 2), not for the third (4).
-  const std::uint64_t small = size_of(1) + size_of(2) + 10;
-  int asked = 0;
-  const FreeSpace free_space = [&](const std::string&) -> std::uint64_t {
-    return asked++ == 0 ? small : 1u << 30;
-  };
+// A removable medium of `capacity` bytes mounted at the backup folder: its free room is
+// what its files leave, and a medium changed takes the files of the one before away to
+// a folder of their own ("midia1", "midia2"...), as the user keeps the media apart.
+struct Drive {
+  fs::path at;
+  std::uint64_t capacity;
+  int removed = 0;
+  FreeSpace space() const {
+    return [this](const std::string&) {
+      std::uint64_t used = 0;
+      for (const auto& entry : fs::directory_iterator(at)) used += fs::file_size(entry.path());
+      return MediumRoom{.free = used > capacity ? 0 : capacity - used, .total = capacity};
+    };
+  }
+  fs::path change() {
+    const fs::path kept = at.parent_path() / ("midia" + std::to_string(++removed));
+    fs::rename(at, kept);
+    fs::create_directories(at);
+    return kept;
+  }
+};
+
+// What a marked medium's mark says, by its lines' keys.
+std::string mark_line(const fs::path& folder, const std::string& key) {
+  std::istringstream in(bytes(folder / "COPIA24.OK"));
+  std::string found;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0) found += (found.empty() ? "" : "|") + line.substr(key.size(), 11);
+  return found;
+}
+
+TEST_F(FolderCopies, ACopyOverTwoMediaIsRestoredOnlyWithBothOfThem) {
+  if (!testing::dbfread_available()) GTEST_SKIP() << "python3-dbfread is not installed";
+  // Room on a medium for the first two tables of the folder (1 and 2) and the marks, not
+  // for the third (4).
+  Drive drive{backup, size_of(1) + size_of(2) + 3000};
   Watch watch;
+  watch.change_medium = [&] { drive.change(); };
   Notices notices;
-  ASSERT_TRUE(COPI_DRAVENCO(text(taxpayer), text(backup), watch, free_space, notices))
+  ASSERT_TRUE(COPI_DRAVENCO(text(taxpayer), text(backup), watch, drive.space(), notices))
       << (notices.empty() ? "" : notices.front().message);
   EXPECT_EQ(watch.media, 1);
   EXPECT_EQ(watch.copied,
             (std::vector<std::string>{"IMP0124.DBF", "IMP0224.DBF", "IMP0424.DBF", "IMP0924.DBF"}));
-  for (const char* name : {"IMP0124.DBF", "IMP0224.DBF", "IMP0424.DBF", "IMP0924.DBF"})
-    EXPECT_EQ(bytes(backup / name), bytes(taxpayer / name)) << name;
+  const fs::path first = root / "midia1";
+  EXPECT_EQ(files_in(first), (std::set<std::string>{"IMP0124.DBF", "IMP0224.DBF", "COPIA24.OK"}));
+  EXPECT_EQ(files_in(backup), (std::set<std::string>{"IMP0424.DBF", "IMP0924.DBF", "COPIA24.OK"}));
+  // Each medium's mark names the whole copy, its number and the tables it holds.
+  for (const fs::path& medium : {first, backup}) {
+    EXPECT_EQ(mark_line(medium, "conjunto="), "IMP0124.DBF|IMP0224.DBF|IMP0424.DBF|IMP0924.DBF");
+    EXPECT_EQ(mark_line(medium, "copia="), mark_line(first, "copia="));
+    for (const std::string& name : files_in(medium)) {
+      if (name != "COPIA24.OK") {
+        EXPECT_EQ(bytes(medium / name), bytes(taxpayer / name)) << name;
+      }
+    }
+  }
+  EXPECT_EQ(mark_line(first, "midia="), "1");
+  EXPECT_EQ(mark_line(backup, "midia="), "2");
+  EXPECT_EQ(mark_line(first, "tabela="), "IMP0124.DBF|IMP0224.DBF");
+  EXPECT_EQ(mark_line(backup, "tabela="), "IMP0424.DBF|IMP0924.DBF");
+
+  const Rows saved = live(taxpayer);
+  add(taxpayer, 4, {{{"CPF", Value("11111111111")}, {"I7_0", Value(30)}}});
+  register_taxpayer(taxpayer, "22222222222", "BRUNO");
+  const Rows changed = live(taxpayer);
+  // Either medium alone is a part: refused, naming the tables on the other one.
+  const std::pair<fs::path, const char*> parts[] = {{first, "faltam IMP0424.DBF, IMP0924.DBF"},
+                                                    {backup, "faltam IMP0124.DBF, IMP0224.DBF"}};
+  for (const auto& [medium, missing] : parts) {
+    const RestoreResult r = restore_tables(text(medium), text(taxpayer), watch);
+    EXPECT_TRUE(r.failed) << medium;
+    ASSERT_EQ(r.notices.size(), 1u) << medium;
+    EXPECT_NE(r.notices[0].message.find(missing), std::string::npos) << r.notices[0].message;
+    EXPECT_EQ(r.restored, 0);
+    EXPECT_EQ(live(taxpayer), changed) << medium;
+  }
+  // The tables of both media in one folder are the whole copy.
+  for (const std::string& name : files_in(first))
+    fs::copy_file(first / name, backup / name, fs::copy_options::overwrite_existing);
+  const RestoreResult r = restore_tables(text(backup), text(taxpayer), watch);
+  ASSERT_FALSE(r.failed) << (r.notices.empty() ? "" : r.notices.front().message);
+  EXPECT_EQ(r.restored, 4);
+  EXPECT_EQ(live(taxpayer), saved);
+}
+
+TEST_F(FolderCopies, ACopyAbandonedAtAFullMediumIsToldAndNeverRestored) {
+  if (!testing::dbfread_available()) GTEST_SKIP() << "python3-dbfread is not installed";
+  Drive drive{backup, size_of(1) + size_of(2) + 3000};
+  const Rows saved = live(taxpayer);
+  struct Case {
+    const char* what;
+    std::vector<bool> answers;
+    bool change_first;  // "T" at the first full medium really changes it
+    const char* told;
+    int same_told;
+  };
+  const Case cases[] = {
+      {"abandoned at the first full medium",
+       {false},
+       true,
+       "as mídias têm só IMP0124.DBF, IMP0224.DBF e faltam IMP0424.DBF, IMP0924.DBF",
+       0},
+      // "T" with the same medium left in place: said, asked again, then abandoned.
+      {"the medium not changed, then abandoned",
+       {true, false},
+       false,
+       "as mídias têm só IMP0124.DBF, IMP0224.DBF e faltam IMP0424.DBF, IMP0924.DBF",
+       1},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(backup);
+    fs::create_directories(backup);
+    Watch watch;
+    watch.answers = c.answers;
+    watch.change_medium = [&] {
+      if (c.change_first || watch.media > 1) drive.change();
+    };
+    Notices notices;
+    EXPECT_FALSE(COPI_DRAVENCO(text(taxpayer), text(backup), watch, drive.space(), notices));
+    ASSERT_EQ(notices.size(), 1u) << c.what;
+    EXPECT_NE(notices[0].message.find(cp1252(c.told)), std::string::npos) << notices[0].message;
+    EXPECT_EQ(watch.same_told, c.same_told) << c.what;
+    EXPECT_EQ(files_in(backup), (std::set<std::string>{"IMP0124.DBF", "IMP0224.DBF", "COPIA24.OK"}))
+        << c.what;
+    const RestoreResult r = restore_tables(text(backup), text(taxpayer), watch);
+    EXPECT_TRUE(r.failed) << c.what;
+    ASSERT_EQ(r.notices.size(), 1u) << c.what;
+    EXPECT_EQ(r.notices[0].message.rfind(cp1252("Cópia abandonada: "), 0), 0u)
+        << r.notices[0].message;
+    EXPECT_NE(r.notices[0].message.find("faltam IMP0424.DBF, IMP0924.DBF"), std::string::npos)
+        << r.notices[0].message;
+    EXPECT_EQ(live(taxpayer), saved) << c.what;
+  }
+}
+
+TEST_F(FolderCopies, ATableLargerThanTheMediumIsToldBeforeTheCopyStarts) {
+  // An earlier whole copy on the medium stays as it was.
+  Watch watch;
+  Notices notices;
+  ASSERT_TRUE(COPI_DRAVENCO(text(taxpayer), text(backup), watch, disk_free_space(), notices));
+  const std::string before = bytes(backup / "COPIA24.OK");
+  // The assets grow to the largest table of the folder, past the whole medium.
+  std::vector<dbf::RowWrite> assets;
+  for (int line = 30; line < 2000; line += 10)
+    assets.push_back({{"CPF", Value("11111111111")}, {"I7_0", Value(line)}});
+  add(taxpayer, 4, assets);
+  for (int n : {1, 2, 9}) ASSERT_LT(size_of(n), size_of(4) / 2) << n;
+  const Drive drive{backup, size_of(4) - 1};
+  Watch small;
+  EXPECT_FALSE(COPI_DRAVENCO(text(taxpayer), text(backup), small, drive.space(), notices));
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].message.find(cp1252("O arquivo IMP0424.DBF (") + std::to_string(size_of(4)) +
+                                    cp1252(" bytes) não cabe")),
+            std::string::npos)
+      << notices[0].message;
+  EXPECT_TRUE(small.copied.empty());
+  EXPECT_EQ(small.media, 0);
+  EXPECT_EQ(bytes(backup / "COPIA24.OK"), before);
+  EXPECT_FALSE(fs::exists(backup / "COPIA24.INC"));
+}
+
+TEST_F(FolderCopies, AMarkOfTheOlderFormIsAskedForAndAnEmptyOneRefused) {
+  if (!testing::dbfread_available()) GTEST_SKIP() << "python3-dbfread is not installed";
+  Watch watch;
+  Notices notices;
+  ASSERT_TRUE(COPI_DRAVENCO(text(taxpayer), text(backup), watch, disk_free_space(), notices));
+  const Rows saved = live(taxpayer);
+  // The older form: the tables of its medium only.
+  std::string old;
+  std::istringstream in(bytes(backup / "COPIA24.OK"));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("tabela=", 0) == 0 || line == "fim") old += line + "\n";
+  std::ofstream(backup / "COPIA24.OK", std::ios::trunc) << old;
+  add(taxpayer, 4, {{{"CPF", Value("11111111111")}, {"I7_0", Value(30)}}});
+  const Rows changed = live(taxpayer);
+
+  const RestoreResult declined = restore_tables(text(backup), text(taxpayer), watch);
+  EXPECT_TRUE(declined.failed);
+  EXPECT_EQ(watch.old_form_tables,
+            (std::vector<std::string>{"IMP0124.DBF", "IMP0224.DBF", "IMP0424.DBF", "IMP0924.DBF"}));
+  EXPECT_EQ(live(taxpayer), changed);
+  watch.restore_old_form = true;
+  const RestoreResult taken = restore_tables(text(backup), text(taxpayer), watch);
+  EXPECT_FALSE(taken.failed) << (taken.notices.empty() ? "" : taken.notices.front().message);
+  EXPECT_EQ(taken.restored, 4);
+  EXPECT_EQ(live(taxpayer), saved);
+
+  // The older program marked a medium that got no table with an empty mark.
+  std::ofstream(backup / "COPIA24.OK", std::ios::trunc) << "fim\n";
+  add(taxpayer, 4, {{{"CPF", Value("11111111111")}, {"I7_0", Value(40)}}});
+  const Rows later = live(taxpayer);
+  const RestoreResult empty = restore_tables(text(backup), text(taxpayer), watch);
+  EXPECT_TRUE(empty.failed);
+  ASSERT_EQ(empty.notices.size(), 1u);
+  EXPECT_NE(empty.notices[0].message.find(cp1252("não tem nenhuma tabela")), std::string::npos);
+  EXPECT_EQ(live(taxpayer), later);
 }
 
 TEST_F(FolderCopies, ARestoreChecksEveryBackupTableFirstAndFollowsNoLink) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "import/convert.h"
 #include "import/cut_import.h"
@@ -78,11 +79,12 @@ constexpr std::string_view kFolderFields[] = {
 };
 // Office settings of the office record (table 43).
 constexpr std::string_view kOfficeFields[] = {
-    "VAL_SEG",    "VAL_BYTE", "VAL_MIN",  "COMO_SAL", "TEMP_SAL", "TEMP_DES", "VAL_CPMF",
-    "BOL_NOSNRO", "BOL_NOME", "SER_SMTP", "NOM_USUA", "EMA_USUA", "SEN_USUA", "MEMORIZ",
-    "VER_ATUAL",  "PROCESSA", "PROGCOMP", "STATRAVA", "GERENTE",  "CNPJNUV",  "CPFNUV",
-    "CONTANUV",   "CCT2",     "DDDCONT",  "TELCONT",  "DDDZAP",   "ZAPCONT",  "EMAILNUV",
-    "IDUSER",     "PROCUR",   "NUVEMOK",
+    "VAL_SEG",  "VAL_BYTE",   "VAL_MIN",  "COMO_SAL",   "TEMP_SAL",  "TEMP_DES",
+    "VAL_CPMF", "BOL_NOSNRO", "BOL_NOME", "BOL_AGENCI", "BOL_CONTA", "BOL_CNPJ",
+    "BOL_CPF",  "BOL_CARTEI", "SER_SMTP", "NOM_USUA",   "EMA_USUA",  "SEN_USUA",
+    "MEMORIZ",  "VER_ATUAL",  "PROCESSA", "PROGCOMP",   "STATRAVA",  "GERENTE",
+    "CNPJNUV",  "CPFNUV",     "CONTANUV", "CCT2",       "DDDCONT",   "TELCONT",
+    "DDDZAP",   "ZAPCONT",    "EMAILNUV", "IDUSER",     "PROCUR",    "NUVEMOK",
 };
 
 // The due dates of the eight quotas of this exercise (31/05 to 30/12).
@@ -317,6 +319,25 @@ void check_year_tables() {
     if (VER_ATUAZ(n)) return;
 }
 
+// Another run of the program holds this terminal's folder list (each run keeps its own
+// to itself until it ends): one try, no wait, so that the start can say so before any
+// table of it is opened, packed or waited for.
+bool terminal_in_use() {
+  const std::string file = catalogue_file(table::taxpayer_folders);
+  if (file.empty() || !path_exists(file + ".DBF")) return false;
+  dbf::Error error;
+  const auto list =
+      dbf::Table::open(sys::resolve_case(native_path(file + ".DBF")), dbf::Mode::exclusive, error);
+  return !list && error.fault == dbf::Fault::busy;
+}
+
+[[noreturn]] void terminal_in_use_stop(const std::string& number) {
+  AVISOSN("O programa KV20" + text_value(var::CANOATUAL) + " no terminal " + number +
+              cp1252(" está em uso"),
+          AV_ERROR);
+  end_program(1);
+}
+
 [[noreturn]] void main_loop() {
   for (;;) {
     MENUCOMMAND(0);
@@ -461,6 +482,7 @@ int MAIN(std::string_view terminal) {
               AV_ERROR);
       end_program(1);
     }
+    if (terminal_in_use()) terminal_in_use_stop(number);
     // The install step: a fresh program folder gets the code tables the program comes
     // with; without them the program cannot run and the box has named the missing one.
     if (!install_shipped_tables(native_path(text_value(var::ARQDEF)))) end_program(1);
@@ -483,12 +505,7 @@ int MAIN(std::string_view terminal) {
     build_print_lists();
     ask_password_when_required();
 
-    if (!ABERTURA(0)) {
-      AVISOSN("O programa KV20" + text_value(var::CANOATUAL) + " no terminal " + number +
-                  cp1252(" está em uso"),
-              AV_ERROR);
-      end_program(1);
-    }
+    if (!ABERTURA(0)) terminal_in_use_stop(number);
     register_folder();
     finish_interrupted_office_work();
     tell_unfinished_imports();

@@ -341,7 +341,7 @@ TEST_F(Run, AnOlderRegisterIsReportedOnceAtTheStart) {
   EXPECT_FALSE(has_current_layout(9, (program / "IMP0924.DBF").string()));
 }
 
-TEST_F(Run, ASecondStartOnTheSameTerminalEnds) {
+TEST_F(Run, ASecondStartOnTheSameTerminalEndsSayingSoFirst) {
   // Another copy of the program holds terminal 00's folder list.
   dbf::Workspace other;
   RT().areas = &other;
@@ -349,13 +349,71 @@ TEST_F(Run, ASecondStartOnTheSameTerminalEnds) {
   ASSERT_TRUE(ABERTURA(table::taxpayer_folders, true));
   RT().areas = &areas;
 
-  // The catalogue retries the folder list for a while, tells it is busy, then the start
-  // stops.
-  device.pause(15000);
-  device.keys({K_ENTER, K_ENTER});
+  // One box, at once: no wait on the held list, no box about it before.
+  const std::int64_t begun = scoped.clock().ticks_ms();
+  device.key(K_ENTER);
   EXPECT_EQ(MAIN(""), 1);
   EXPECT_EQ(last_box("|"), "O programa KV2024 no terminal 00 está em uso");
+  EXPECT_LT(scoped.clock().ticks_ms() - begun, 1000);
   other.close_all();
+}
+
+// While another terminal is in a settings option (the office record open there, shared),
+// a start reads the settings, packs nothing and tells nothing; the next start that finds
+// the record free packs it.
+TEST_F(Run, AnOfficeRecordOpenOnAnotherTerminalIsReadAndPackedLater) {
+  put_value(var::CANOATUAL, Value("24"));
+  ASSERT_TRUE(ABERTURA(table::office_settings));
+  dbf::Table& office = *areas.current();
+  office.go_top();
+  ASSERT_TRUE(REC_LOCK(5));
+  ASSERT_TRUE(write_row(office, dbf::RowWrite()
+                                    .set("VAL_SEG", Value(2.5))
+                                    .set("BOL_AGENCI", Value("0123"))
+                                    .set("BOL_CONTA", Value("456789"))
+                                    .set("BOL_CNPJ", Value("12345678000195"))
+                                    .set("BOL_CPF", Value(""))
+                                    .set("BOL_CARTEI", Value("109"))
+                                    .set("BOL_NOME", Value("ESCRITORIO AURORA"))));
+  office.unlock();
+  ASSERT_TRUE(ADD_REC(5));
+  ASSERT_TRUE(office.delete_row());
+  office.unlock();
+  areas.close_all();
+  dbf::Workspace other;
+  RT().areas = &other;
+  ASSERT_TRUE(ABERTURA(table::office_settings));
+  RT().areas = &areas;
+  auto rows = [&] {
+    dbf::Error error;
+    auto t = dbf::Table::open((program / "DEFINE.DBF").string(), dbf::Mode::shared, error);
+    EXPECT_TRUE(t) << error.message;
+    return t ? t->record_count() : -1;
+  };
+
+  const std::int64_t begun = scoped.clock().ticks_ms();
+  device.keys({K_F12, K_ALT_T});
+  device.pause(200);  // the exit question answered once it shows
+  device.key('S');
+  ASSERT_EQ(MAIN(""), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "") << "a box at the start";
+  EXPECT_LT(scoped.clock().ticks_ms() - begun, 5000);
+  EXPECT_EQ(rows(), 2);
+  // Every setting of the record is read back, the collection account with the others.
+  EXPECT_DOUBLE_EQ(number_value(var::VAL_SEG), 2.5);
+  const std::pair<const char*, const char*> account[] = {
+      {"BOL_AGENCI", "0123"}, {"BOL_CONTA", "456789"}, {"BOL_CNPJ", "12345678000195"},
+      {"BOL_CPF", ""},        {"BOL_CARTEI", "109"},   {"BOL_NOME", "ESCRITORIO AURORA"},
+      {"BOL_BANCO", "341"}};
+  for (const auto& [name, value] : account) EXPECT_EQ(TRIM(text_value(name)), value) << name;
+
+  other.close_all();
+  device.key(K_ALT_T);
+  device.pause(200);
+  device.key('S');
+  ASSERT_EQ(MAIN(""), 0);
+  EXPECT_EQ(rows(), 1);
 }
 
 TEST_F(Run, AMissingTaxpayerFolderIsReplacedByTheProgramFolderOrEndsTheRun) {

@@ -223,7 +223,17 @@ bool upgrade_office_record() {
   const std::string file = sys::join_program(text_value(var::ARQDEF), "DEFINE");
   put_value("NOMARQ", Value(file));
   ws.select(table::office_settings);
-  if (!ABREARQ("43", true, file)) return false;
+  if (path_exists(file + ".DBF")) {
+    // One try without waiting: a record another terminal has open (one of its settings
+    // options running) stays as it is, and the pack and the layout wait for a start that
+    // finds it free. The settings are read shared meanwhile, as always.
+    if (!ws.use(sys::resolve_case(native_path(file + ".DBF")), "DEFINE", dbf::Mode::exclusive)) {
+      if (!ws.neterr()) show_failure(ws.error());
+      return false;
+    }
+  } else if (!ABREARQ("43", true, file)) {
+    return false;
+  }
   dbf::Table& t = *ws.current();
   if (!t.pack()) {
     show_failure(t.error());

@@ -15,7 +15,8 @@ bool VER_ATUAZ(int number);
 
 // CORRIGE("nn"): checks one table (year tables 01, 03, 04, 07, 09 or the office record
 // 43) and rewrites it in the current layout when its newest field is missing; true when
-// it was rewritten. The office record is packed at every call.
+// it was rewritten. The office record is packed at every call that finds it free: one
+// another terminal has open is left as it is, without a wait or a box.
 bool CORRIGE(std::string_view number);
 
 // CORRECAO(mode): 0 upgrades year tables 1, 3, 4, 7 and 9 of LOCARQ where needed

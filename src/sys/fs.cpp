@@ -401,6 +401,16 @@ Result<std::uint64_t> free_space(const std::string& path) {
   return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
 }
 
+Result<DiskSpace> disk_space(const std::string& path) {
+  struct statvfs st {};
+  if (::statvfs(path.c_str(), &st) != 0)
+    return failure(cp1252("Não foi possível consultar ") + shown(path), errno);
+  const auto unit = static_cast<std::uint64_t>(st.f_frsize);
+  return DiskSpace{.free = static_cast<std::uint64_t>(st.f_bavail) * unit,
+                   .total = static_cast<std::uint64_t>(st.f_blocks) * unit,
+                   .block = std::max<std::uint64_t>(unit, 1)};
+}
+
 Result<std::string> read_file(const std::string& path, std::uint64_t limit, Links links) {
   // Opened without blocking, so a FIFO planted at the name does not wait for a writer;
   // its kind is then asked of the descriptor opened, not of the name.

@@ -28,6 +28,12 @@ std::string home_folder();
 
 // Bytes available to the user on the file system holding the path.
 Result<std::uint64_t> free_space(const std::string& path);
+// The file system holding the path: the bytes available to the user, its whole size and
+// the block by which a file takes room on it.
+struct DiskSpace {
+  std::uint64_t free = 0, total = 0, block = 1;
+};
+Result<DiskSpace> disk_space(const std::string& path);
 
 // A file written where other stations or users can write too (the data, work and
 // authority folders): it is created under a new hidden name beside its target with

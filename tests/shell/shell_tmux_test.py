@@ -36,29 +36,11 @@ def scenario_terminal_in_use(tmux, data):
     first = tmux.start("first", data)
     main_menu_shown(tmux, "first")
     second = tmux.start("second", data)
-    # The catalogue retries the held folder list once a second for a while and says it is
-    # busy; then the start-up stops. A key press ends each wait of the retry early, so a
-    # key is sent now and then until the box shows.
-    tmux.wait_for("second", "DIRET00")
-    deadline = time.monotonic() + 40
-    seen = None
-    while seen is None and time.monotonic() < deadline:
-        shown = tmux.screen("second")
-        seen = next((text for text in ("está em uso", "disponível") if text in shown), None)
-        if seen is None:
-            tmux.send("second", "F9")
-            time.sleep(0.1)
-    if seen is None:
-        raise Failure(f"the second start never said the list is busy:\n{tmux.screen('second')}")
-    if seen == "disponível":
-        # The busy table is named by its path as it is on disk.
-        busy = f"{data}/DIRET00.DBF não está disponível"
-        if busy not in tmux.screen("second"):
-            raise Failure(f"the busy table is not named {busy!r}:\n{tmux.screen('second')}")
-        tmux.send("second", "Enter")
-        tmux.wait_for("second", "está em uso")
+    # The start says so at once, in its first box: no wait on the held folder list and
+    # no box about that list before.
+    tmux.wait_for("second", "está em uso", "disponível")
     screen = tmux.screen("second")
-    if "O programa KV2024 no terminal 00 está em uso" not in screen:
+    if "O programa KV2024 no terminal 00 está em uso" not in screen or "disponível" in screen:
         raise Failure(f"the second start shows:\n{screen}")
     tmux.send("second", "Enter")
     code = wait_status(second)
