@@ -330,6 +330,7 @@ ImportOutcome import_assets(const std::string& folder, const std::vector<PickRow
       continue;
     }
     const std::string cpf = eleven(row.CPF);
+    if (!file_free_of_cpf_change(outcome, name, cpf)) continue;
     const std::vector<AssetItem> own = own_items(items.value(), cpf, name, outcome.notes);
     if (xml && !has_rows(4, cpf) &&
         !ask({cp1252("Declaração de Bens do CPF ") + ALLTRIM(contaponto(cpf).text),

@@ -439,6 +439,7 @@ ImportOutcome import_lcdpr_files(const std::string& folder, const std::vector<Pi
     }
     const DelimitedRecord& header = records->front();
     const std::string cpf = ALLTRIM(header.text("CPF"));
+    if (!file_free_of_cpf_change(outcome, name, cpf)) continue;
     if (!registered_taxpayer(cpf) && !ask({cp1252("Não encontrado o CPF ") + punctuated(cpf) +
                                            cp1252("! Crie um cadastro novo?")})) {
       outcome.notes.push_back(name + cp1252(": o CPF ") + punctuated(cpf) +

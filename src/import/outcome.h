@@ -5,7 +5,10 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "storage/holds.h"
 
 namespace kv {
 
@@ -18,6 +21,16 @@ struct ImportOutcome {
   int present = 0;
   std::vector<std::string> notes;
 };
+
+// A file of a taxpayer whose CPF a CPF change left unfinished holds: not converted, its
+// note the change's box after the file's name; false then. The outside imports ask it as
+// soon as they know the file's CPF, before they look him up, ask anything or write.
+inline bool file_free_of_cpf_change(ImportOutcome& outcome, std::string_view file,
+                                    std::string_view cpf) {
+  if (free_of_cpf_change(cpf, file, outcome.notes)) return true;
+  ++outcome.not_converted;
+  return false;
+}
 
 // A yes/no question of the import (its lines, Windows-1252): true is yes.
 using ImportQuestion = std::function<bool(const std::vector<std::string>& lines)>;

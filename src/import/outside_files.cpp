@@ -287,6 +287,7 @@ ImportOutcome import_monthly_tax_files(const std::string& folder,
       ++outcome.not_converted;
       continue;
     }
+    if (!file_free_of_cpf_change(outcome, name, ALLTRIM(row.CPF))) continue;
     std::vector<std::string> notes;
     const bool posted = post_taxpayer(
         ALLTRIM(row.CPF), row.NOMECONTR,
@@ -407,6 +408,7 @@ ImportOutcome import_income_statements(const std::string& folder,
     }
     std::string cpf = TIRA_PONTO(header->cpf);
     cpf = ALLTRIM(cpf);
+    if (!file_free_of_cpf_change(outcome, name, cpf)) continue;
     // A taxpayer of another of the terminal's folders is posted there.
     FolderReturn elsewhere;
     if (!registered_taxpayer(cpf) && !elsewhere.find(cpf)) {

@@ -78,6 +78,7 @@ bool has_rows(int table, const std::string& cpf) {
 bool post_taxpayer(const std::string& cpf, const std::string& name,
                    const std::function<bool(Declaration&, std::vector<std::string>&)>& build,
                    std::vector<std::string>& notes) {
+  if (!free_of_cpf_change(cpf, {}, notes)) return false;
   dbf::Table* master = open_master();
   if (!master) {
     notes.push_back(cp1252("O cadastro da pasta não abriu"));

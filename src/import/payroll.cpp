@@ -358,6 +358,11 @@ TransferCounts transfer_payroll(const ImportQuestion& skip_registered,
       drop();
       continue;
     }
+    // A CPF change left unfinished holds his rows: the statement waits for its end.
+    if (!free_of_cpf_change(cpf, cpf, counts.notes)) {
+      counts.notes.push_back(cpf + cp1252(": comprovante não transferido; fica na tabela"));
+      continue;
+    }
     const bool registered = registered_taxpayer(cpf);
     if (registered && skip) {
       // The statement stays in the table for a later run.

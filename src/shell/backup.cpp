@@ -23,6 +23,7 @@
 #include "storage/catalogue.h"
 #include "storage/config.h"
 #include "storage/folders.h"
+#include "storage/holds.h"
 #include "storage/journal.h"
 #include "storage/settings.h"
 #include "storage/tables.h"
@@ -254,6 +255,9 @@ bool BKMANUAL(int mode, std::string_view destination_arg, std::string_view origi
                    (kind == kBackupProgram ? "do KV20" + year() : "da Receita")});
     return true;
   }
+  // A folder a CPF change left unfinished holds is half changed: an archive of it would
+  // bring the taxpayer back split between his two CPFs, with no journal to end the change.
+  if (kind == kBackupProgram && !ok_or_shown(folder_cpf_change_hold(origin))) return false;
   if (!ask({"Compacta os dados da pasta ", path_text(origin)})) return true;
 
   const std::string archive_text = BAR_DIR(destination) + backup_archive_name(kind);
@@ -315,6 +319,9 @@ bool VOMANUAL(int mode, std::string_view destination_arg, std::string_view origi
     error_box(cp1252("Não foi possível mudar para a pasta ") + path_text(destination));
     return false;
   }
+  // Tables written over a folder whose change is unfinished would leave the change's journal
+  // to end on rows it never saw.
+  if (kind == kBackupProgram && !ok_or_shown(folder_cpf_change_hold(destination))) return false;
   // With PROGCOMP "N" the archive is first copied into the destination and read there;
   // only such a copy is deleted afterwards, never the archive the user keeps.
   std::string copy;

@@ -22,14 +22,16 @@ std::string authority_transmitted_folder();
 
 // One folder into an archive in the destination. Mode 1 asks origin and destination
 // (ROTABACK keeps the destination), mode 2 takes the arguments. True when done or
-// declined; false when the archive could not be made (or did not fit).
+// declined; false when the archive could not be made (or did not fit) or a CPF change left
+// unfinished in the folder holds it (its box shown, nothing made).
 bool BKMANUAL(int mode, std::string_view destination, std::string_view origin, int kind);
 // Every existing folder of the terminal's folder list onto drive XDRIVE, same paths;
 // false only when a destination folder cannot be created.
 bool BKAUTOMA();
 // One archive of the origin back into the destination folder. Only plain file names of
 // the kind's mask are taken; the tables they replace are held exclusively meanwhile, so
-// a restore is refused while another terminal uses one of them.
+// a restore is refused while another terminal uses one of them, and while a CPF change
+// left unfinished in the destination holds it (its box shown, nothing written).
 bool VOMANUAL(int mode, std::string_view destination, std::string_view origin, int kind);
 // Every existing folder of the list restored from drive XDRIVE.
 bool VOAUTOMA();

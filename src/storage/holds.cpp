@@ -233,7 +233,7 @@ bool free_of_cpf_change(std::string_view cpf, std::string_view what,
                         std::vector<std::string>& notes) {
   const std::vector<std::string> box = cpf_change_refusal(cpf);
   if (box.empty()) return true;
-  notes.push_back(std::string(what) + ": " + joined(box, " "));
+  notes.push_back(what.empty() ? joined(box, " ") : std::string(what) + ": " + joined(box, " "));
   return false;
 }
 

@@ -74,7 +74,8 @@ sys::Status cpf_change_hold(std::string_view cpf);
 // CPFs of every change held in that folder.
 sys::Status folder_cpf_change_hold(std::string_view folder);
 // For the services that tell their refusals as notes: false, with the refusal added to
-// `notes` after `what` (a file's name) and ": ", when a held change names the CPF.
+// `notes` after `what` (a file's name) and ": ", when a held change names the CPF (alone
+// when `what` is empty).
 bool free_of_cpf_change(std::string_view cpf, std::string_view what,
                         std::vector<std::string>& notes);
 // For the services that tell them as failures: false, with the refusal added, when a
