@@ -35,7 +35,7 @@ using bench::cpf_of;
 using bench::Office;
 using kv::Value;
 
-const int kSaves = bench::sized(200, 20);
+const int kSaves = bench::sized(200, 10);
 const int kBlock = bench::sized(20, 10);
 
 double now_ms() {

@@ -63,8 +63,17 @@ void BM_SaveDeclaration(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_OpenDeclaration)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_SaveDeclaration)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+// Twenty opens and saves a size; the tests' tiny run does two, enough to show they work.
+BENCHMARK(BM_OpenDeclaration)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::sized(20, 2));
+BENCHMARK(BM_SaveDeclaration)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::sized(20, 2));
 
 }  // namespace
 
