@@ -41,6 +41,16 @@ def last_row(tmux):
     return tmux.screen("kv").splitlines()[25]
 
 
+def printed_for_ana(tmux, kind_downs, first_question):
+    """The report kind `kind_downs` rows below the first of "O que imprimir" printed for ANA
+    alone: her CPF typed in the print run's frame, and the kind's first question shown."""
+    menus.what_to_print(tmux, kind_downs)
+    menus.print_items(tmux)
+    tmux.wait_for("kv", menus.CPF_FRAME)
+    tmux.type("kv", ANA)
+    tmux.wait_for("kv", first_question)
+
+
 def notes_line(tmux, data):
     with Printer(tmux.tmp) as printer:
         menus.fresh_program(tmux, data, [(ANA, "ANA AMARAL", " ", 1)], printer)
@@ -52,11 +62,7 @@ def notes_line(tmux, data):
                                       {"cpf": ANA, "notas": "Ligar para a ANA"}])
         status = started(tmux, data)
         before = last_row(tmux)
-        menus.what_to_print(tmux, 8)  # "Avisos e N.Pessoais"
-        menus.print_items(tmux)
-        tmux.wait_for("kv", menus.CPF_FRAME)
-        tmux.type("kv", ANA)
-        tmux.wait_for("kv", "Todos avisos e Notas pessoais")
+        printed_for_ana(tmux, 8, "Todos avisos e Notas pessoais")  # "Avisos e N.Pessoais"
         tmux.send("kv", "Enter")
         pages = menus.answer_notices(tmux, printer)
         text = "\n".join(line for page in pages for line in page)
@@ -136,11 +142,7 @@ def gain_factors(tmux, data):
         leave_declaration(tmux, status)
 
         status = started(tmux, data, settings=[gain_form.TODAY])
-        menus.what_to_print(tmux, 5)  # "Ganho de capital"
-        menus.print_items(tmux)
-        tmux.wait_for("kv", menus.CPF_FRAME)
-        tmux.type("kv", ANA)
-        tmux.wait_for("kv", "5 - Todos os Ganhos")
+        printed_for_ana(tmux, 5, "5 - Todos os Ganhos")  # "Ganho de capital"
         tmux.send("kv", "1")
         tmux.wait_for("kv", "a ser impresso (0 todos)")
         tmux.type("kv", "1")
