@@ -7,7 +7,8 @@ identification page starts on the rural-activity answer:
   the rural page, never the summary;
 - "N" typed there: F12 and Alt+F2 both open the tax summary, silently (no box that the
   taxpayer has no rural activity), from the identification page and from the declaration
-  window between pages.
+  window between pages;
+- the same from the identification page with the character-cell top bar (menu style "N").
 
 Usage: rural_key_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) without tmux.
 """
@@ -16,15 +17,19 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, leave_declaration, no_error_log, scenario_main,  # noqa: E402
-                    start_declaration, walk)
+from kvtmux import (Failure, answer_inclusion, leave, leave_declaration, no_error_log,  # noqa: E402
+                    scenario_main, start_declaration, started, walk)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "workspace"))
+from navigation_tmux_test import set_config  # noqa: E402
 
 WITH_RURAL = {"F12": "52998224725", "M-F2": "11144477735"}
 WITHOUT_RURAL = "39053344705"
+TOP_BAR_TAXPAYERS = {"s": "86288366757", "n": "71428793860"}
 IDENTIFICATION = "Tit.Eleitor"
 RURAL_PAGE = "IDENTIFICAÇÃO DA ATIVIDADE E DO IMÓVEL EXPLORADO"
 SUMMARY = "Declaração Simplificada"
 NO_RURAL = "Esse contribuinte não esta selecionado"
+SELECTION = "F1=Nome F2=CPF F3=Stat"
 
 
 def answered(tmux, letter):
@@ -70,6 +75,32 @@ def scenario(tmux, data):
     walk(tmux, ("F6", IDENTIFICATION))
     opens(tmux, "M-F2", SUMMARY, RURAL_PAGE)
     leave_declaration(tmux, status)
+
+    # The character-cell top bar: a new taxpayer starts at its "Iden." menu; from his
+    # identification page the keys go as in the native style.
+    set_config(data, "OPCIRPF", "N")
+    for letter, cpf in TOP_BAR_TAXPAYERS.items():
+        status = started(tmux, data)
+        tmux.send("kv", "M-i")
+        tmux.wait_for("kv", SELECTION)
+        tmux.run("send-keys", "-t", "kv", "-l", cpf)
+        tmux.send("kv", "Enter")
+        tmux.wait_for("kv", "Inclui?")
+        answer_inclusion(tmux, "kv")
+        walk(tmux, (None, "Identificação   F6"), ("Enter", IDENTIFICATION))
+        answered(tmux, letter)
+        if letter == "s":
+            opens(tmux, "F12", RURAL_PAGE, SUMMARY)
+        else:
+            for key in ("F12", "M-F2"):
+                opens(tmux, key, SUMMARY, RURAL_PAGE)
+                walk(tmux, (None, "Identificação   F6"), ("Enter", IDENTIFICATION))
+        # The top bar may ask before it leaves the declaration saving it.
+        tmux.send("kv", "M-t")
+        if tmux.wait_for("kv", "Termina a Declaração?", SELECTION) != SELECTION:
+            walk(tmux, ("s", SELECTION))
+        walk(tmux, ("Escape", "Alt+F10 ou clique na barra: menu"))
+        leave(tmux, "kv", status)
     no_error_log(data)
 
 
