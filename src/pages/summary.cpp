@@ -8,9 +8,9 @@
 #include <string>
 
 #include "fields/identification.h"
-#include "pages/dialogs.h"
 #include "pages/balance.h"
 #include "pages/bodies.h"
+#include "pages/dialogs.h"
 #include "pages/pages.h"
 #include "pages/paint.h"
 #include "rt/named.h"
