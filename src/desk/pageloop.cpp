@@ -497,7 +497,9 @@ bool GIRO(int page) {
                 .chosen_page = ended.page,
                 .chosen_code = ended.code,
                 .new_taxpayer = flag_value("PVEZ"),
-                .rural = rural,
+                // As the page left it: the identification page may have just marked (or
+                // cleared) the rural activity the rural key goes by.
+                .rural = yes_value(var::TEMRURAL),
                 .abroad = TRIM(text_value(var::CATVATUAL)) == "N",
                 .debts_zoomed = flag_value(var::ZOOM_DIV),
                 .grid_screen = whole("OPC")};

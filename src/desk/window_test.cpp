@@ -487,6 +487,45 @@ TEST_F(DeclarationWindow, MenuChoiceWhileAPageRunsTakesItsPlace) {
   EXPECT_EQ(decl.leave(), Leave::save);
 }
 
+// The rural key goes by the rural mark as the page that ends with it left it: the
+// identification page may mark the activity, or clear it, just before the key.
+TEST_F(DeclarationWindow, RuralKeyGoesByTheMarkThePageLeft) {
+  struct Case {
+    const char* what;
+    const char* mark_before;
+    const char* mark_typed;
+    int key;
+    std::vector<std::pair<int, int>> walked;
+  };
+  const Case cases[] = {
+      {"marked, then F12", "N", "S", K_F12, {{6, 61}, {12, 101}}},
+      {"marked, then Alt+F2", "N", "S", K_ALT_F2, {{6, 61}, {12, 101}}},
+      {"cleared, then F12", "S", "N", K_F12, {{6, 61}, {7, 71}}},
+      {"cleared, then Alt+F2", "S", "N", K_ALT_F2, {{6, 61}, {7, 71}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    decl.put("TEMRURAL", Value(c.mark_before));
+    decl.put("OPCIR_1", Value(61));
+    decl.put("LSAI", Value(false));
+    CHAMA_SET();
+    ProtocolPages pages(term);
+    // The key stands for the answer typed into the page's rural field.
+    term.set_after_key_hook([&](int key) {
+      if (key != K_CTRL_F1) return key;
+      decl.put("TEMRURAL", Value(c.mark_typed));
+      return 0;
+    });
+    device.keys({K_CTRL_F1, c.key, K_ESC});
+    // Without a box: a rural page without rural activity would tell so.
+    EXPECT_EQ(boxes_of(0, [] { GIRO(6); }), "");
+    term.set_after_key_hook({});
+    LIMPA_SET();
+    EXPECT_EQ(pages.walked(), c.walked);
+    EXPECT_TRUE(device.script_done());
+  }
+}
+
 TEST_F(DeclarationWindow, BalancePageIsNeverThePageBefore) {
   CHAMA_SET();
   ProtocolPages pages(term);

@@ -389,8 +389,12 @@ GridScreen notes(int variant, const GridContext& cx) {
   // consistency check, the pending list.
   s.taxpayer_dialog = variant == 1 || (variant == 0 && cx.menu_code == 13);
   if (variant == 2) {
+    // The notes take the page frame's side columns too, so that beside the OK column a
+    // note is read whole: the notices the receipt import writes and the pieces a paste
+    // cuts (up to 74 characters) would lose their ends in the frame's 75 cells.
+    s.window = {9, 1, 23, 79, 0};
     s.filter = "CODERR==0";
-    s.columns = {col("  Notas Pessoais", "NOTAS", "substr(NOTAS,1,70)", "@s70"),
+    s.columns = {col("  Notas Pessoais", "NOTAS", "substr(NOTAS,1,74)", "@s74"),
                  col("OK", "IMPRE", "@ !")};
     finish(s, 1, 2);
     return s;

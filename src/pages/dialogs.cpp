@@ -63,6 +63,11 @@ void show(int row, int col, std::string_view name, const char* picture) {
 
 }  // namespace
 
+void show_simulated_income() {
+  toolkit_terminal().write(frame_origin("ALJ") + 6, frame_origin("ACJ") + 65,
+                           TRANSFORM(Value(num(var::NSRECEITA)), "@Ez 9999,999.99"));
+}
+
 void simulation_dialog() {
   // The page keys run nothing while the dialog is open.
   const term::HotKeysAside keys(toolkit_terminal());
@@ -208,8 +213,7 @@ void register_tax_rules() {
   // The target balance of the simplified page: the income that gives it.
   set_field_rule("SIMUL", [](Get&) {
     if (!simulate(2)) return false;
-    toolkit_terminal().write(frame_origin("ALJ") + 6, frame_origin("ACJ") + 65,
-                             TRANSFORM(Value(num(var::NSRECEITA)), "@Ez 9999,999.99"));
+    show_simulated_income();
     return true;
   });
   // Enter on the line opens the pop-up, as the line says ("tecle enter para editar"); the

@@ -27,6 +27,10 @@ bool FAZINVER(std::string_view answer);
 // The check-the-declaration field: "S" now, "N" no, "A" at every entry of the page.
 bool FAZCONF(std::string_view answer);
 
+// The income found for the target of the simplified summary (NSRECEITA), in the
+// simulation box beside the target; blank while none was found.
+void show_simulated_income();
+
 // The simulator of the complete summary: repeats its two-field form until Esc, with the
 // page keys unbound meanwhile.
 void simulation_dialog();

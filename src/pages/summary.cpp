@@ -10,6 +10,7 @@
 #include "fields/identification.h"
 #include "pages/balance.h"
 #include "pages/bodies.h"
+#include "pages/dialogs.h"
 #include "pages/pages.h"
 #include "pages/paint.h"
 #include "rt/named.h"
@@ -244,6 +245,9 @@ void summary_page() {
       pages::show_summary_after(Change::income_totals);
       pages::show_quotas();
       paint_simplified(top, origin_col(7));
+      // The target typed ends the form (it is its last field), and the pass that follows
+      // draws the page again: the income found for it stays shown beside it.
+      show_simulated_income();
       key = read_page_form(7, kSimplified, Columns::relative);
       if (yes_value("NUsaComp")) put_value(var::USAPADRAO, Value("N"));
     } else {

@@ -9,6 +9,7 @@
 #include "rt/names.h"
 #include "rt/text.h"
 #include "toolkit/messages.h"
+#include "toolkit/tkstate.h"
 
 namespace kv {
 namespace {
@@ -160,11 +161,20 @@ bool PULA_PAG(int lines) {
   return true;
 }
 
+// The lines of the sections stand where AVISO writes by default: the screen's last row.
+constexpr int kSectionLineRow = term::kRows - 1;
+
+SectionLineKept::SectionLineKept()
+    : saved_(toolkit_terminal().save({kSectionLineRow, 0, kSectionLineRow, term::kCols - 1})) {}
+
+SectionLineKept::~SectionLineKept() { toolkit_terminal().restore(saved_); }
+
 bool begin_section(int kind) {
   set_dividing_lines(trimmed(text_value(var::NOMEIMP)));
   if (flag_value(var::CAN_IMP)) return false;
   put_value("QTDEVENTO", Value(0));
-  if (const std::string line = screen_line(kind); !line.empty()) AVISO(cp850(PADR(line, 79)));
+  if (const std::string line = screen_line(kind); !line.empty())
+    AVISO(cp850(PADR(line, 79)), kSectionLineRow);
   // The balance sheet of page 4, except for the page choices that leave it out.
   const int report = int_value(var::QUEIMP);
   const int choice = int_value(var::QUEPAG);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "term/terminal.h"
+
 namespace kv {
 
 // ---- opening, header and page break (folha.cpp)
@@ -15,6 +17,19 @@ namespace kv {
 // the abandon check, the kind's line on the screen and the balance-sheet flag of page 4
 // (LIMPBAL). False when the job was abandoned: the kind prints nothing.
 bool begin_section(int kind);
+// The screen row on which the sections say what they print, kept as it was when the
+// printing started and given back when it ends, so that the line of the last section
+// printed does not stay on the screen.
+class SectionLineKept {
+ public:
+  SectionLineKept();
+  ~SectionLineKept();
+  SectionLineKept(const SectionLineKept&) = delete;
+  SectionLineKept& operator=(const SectionLineKept&) = delete;
+
+ private:
+  term::Saved saved_;
+};
 // The page header of kind 0 to 8: kinds 1 to 7 first close the current page with their
 // subtotals, then the common header and the continuation header of the kind.
 void CABEC_PAG(int kind);

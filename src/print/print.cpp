@@ -398,6 +398,7 @@ bool ask_run_options(bool several) {
 bool print_run(const std::vector<RunTaxpayer>& taxpayers) {
   put_value(var::CAN_IMP, Value(false));
   if (!taxpayers.empty() && !ask_run_options(int_value(var::QUECON) > 1)) return false;
+  const SectionLineKept section_line;
   // The run starts the terminal's print file empty, replaced in one rename: removing it
   // first would leave its name free for anyone to take before the device creates it.
   if (const sys::Status emptied = sys::write_file_atomic(native_path(print_file_name()), "");

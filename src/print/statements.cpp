@@ -512,12 +512,12 @@ void GainStatement::real_estate_computation() {
     }
     put_line(66, money(value));
   };
-  factor_line("Valor de reducao (Lei n. 11.196, de 2005 - FR1)", ratio(g_.fator1, result2),
-              g_.fator1);
   const double result3 = result2 - g_.fator1;
+  // The percentages the gain form shows, from the same rule.
+  const capgain::Fractions factors = capgain::reduction_factors(g_, rows_, result2, result3);
+  factor_line("Valor de reducao (Lei n. 11.196, de 2005 - FR1)", factors.first, g_.fator1);
   amount_line("Ganho de Capital - Resultado 3", result3);
-  factor_line("Valor de reducao (Lei n. 11.196, de 2005 - FR2)", ratio(g_.fator2, result3),
-              g_.fator2);
+  factor_line("Valor de reducao (Lei n. 11.196, de 2005 - FR2)", factors.second, g_.fator2);
   const double result4 = result3 - g_.fator2;
   amount_line("Ganho de Capital - Resultado 4", result4);
   // The whole exemptions are the calculation's own test (the stored tax is 0 then).

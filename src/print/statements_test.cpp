@@ -426,6 +426,61 @@ TEST_F(Statements, OneTaxpayerChoosesTheGainsByNumber) {
   EXPECT_EQ(numbers, (std::vector<std::string>{"3", "3", "4", "5", "6", "7"}));
 }
 
+// The factor percentages a real-estate statement prints are those the gain's reductions
+// took, which the gain form shows: with one cost, the cost row's fractions; with purchase
+// instalments, each reduction's share of its result. A small gain shows the difference:
+// its reductions are cut to cents, so their share of the result falls a few millionths
+// short of the fraction.
+TEST_F(Statements, FactorPercentagesAreTheOnesTheReductionsTook) {
+  load();
+  struct Case {
+    const char* what;
+    bool instalments;
+  };
+  for (const Case c : {Case{"one cost", false}, Case{"purchase instalments", true}}) {
+    SCOPED_TRACE(c.what);
+    GainRecord g = base(1, c.instalments ? 2 : 1);
+    g.espc_bem = "CASA";
+    g.data_adq = d(10, 5, 1998);
+    g.val_ali = 104321.17;
+    std::vector<CostRow> rows;
+    if (c.instalments) {
+      g.parcompra = "S";
+      for (auto [value, date] : {std::pair{60000.0, d(10, 5, 1998)}, {40000.0, d(10, 5, 2001)}}) {
+        CostRow r;
+        r.valor_cust = value;
+        r.data_cust = date;
+        rows.push_back(r);
+      }
+    } else {
+      g.cus_atual = 100000;
+    }
+    GainRecord computed = g;
+    std::vector<CostRow> computed_rows = rows;
+    const capgain::GainFigures f =
+        capgain::FCALGAN(computed, computed_rows, capgain::GainContext{.base_year = 2023});
+    // The two ways of telling the first factor differ where they are printed.
+    const double fraction = computed_rows.front().per_red1;
+    const double share = computed.fator1 / f.result2;
+    ASSERT_NE(TRANSFORM(Value(fraction * 100), "@z 99.999999"),
+              TRANSFORM(Value(share * 100), "@z 99.999999"));
+    // The form shows the calculation's factors.
+    const double first = c.instalments ? share : fraction;
+    EXPECT_DOUBLE_EQ(computed.fr1, first);
+    gain(g, rows);
+
+    const std::string bytes = gains_of_choice(1);
+    // The gain just stored prints last (the gains print in number order).
+    std::string line;
+    for (const auto& sheet : test::paper(bytes))
+      for (const std::string& l : sheet)
+        if (l.find("2005 - FR1)") != std::string::npos) line = l;
+    ASSERT_FALSE(line.empty()) << bytes;
+    EXPECT_EQ(line.substr(53, 10), TRANSFORM(Value(first * 100), "@z 99.999999") + "%") << line;
+    EXPECT_EQ(line.substr(53, 10), TRANSFORM(Value(computed.fr1 * 100), "@z 99.999999") + "%");
+  }
+}
+
 // A property sold in an earlier year, in instalments: the statement asks none of the
 // base year's questions of the sale, lists the instalments received this year and
 // consolidates the tax deferred from the earlier years with this year's.

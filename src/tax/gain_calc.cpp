@@ -92,6 +92,12 @@ Fractions CALC_RED(const GainRecord& g, Date cost, const GainContext& cx, Warnin
   return f;
 }
 
+Fractions reduction_factors(const GainRecord& g, const std::vector<CostRow>& rows, double result2,
+                            double result3) {
+  if (!g.lots() && !rows.empty()) return {rows.front().per_red1, rows.front().per_red2};
+  return {DIV(g.fator1, result2), DIV(g.fator2, result3)};
+}
+
 // ---- tax
 
 BandSpread FAIXAIMP(double earlier_gain, double gain) {
@@ -244,14 +250,10 @@ void real_estate(GainRecord& g, std::vector<CostRow>& rows, const GainContext& c
 
   f.result2 = cents(r1 - g.reducao);
   f.result3 = cents(f.result2 - g.fator1);
-  if (!g.lots() && !rows.empty()) {
-    g.fator2 = cut(f.result3 * rows.front().per_red2);
-    g.fr1 = rows.front().per_red1;
-    g.fr2 = rows.front().per_red2;
-  } else {
-    g.fr1 = DIV(g.fator1, f.result2);
-    g.fr2 = DIV(g.fator2, f.result3);
-  }
+  if (!g.lots() && !rows.empty()) g.fator2 = cut(f.result3 * rows.front().per_red2);
+  const Fractions factors = reduction_factors(g, rows, f.result2, f.result3);
+  g.fr1 = factors.first;
+  g.fr2 = factors.second;
   f.redutotal = cut(g.fator1 + g.fator2);
   f.result4 = cut(f.result3 - g.fator2);
   // The gain of an earlier year's sale already received in earlier years (before the tax,

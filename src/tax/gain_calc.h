@@ -61,6 +61,13 @@ struct Fractions {
   double first = 0, second = 0;
 };
 Fractions CALC_RED(const GainRecord& g, Date cost, const GainContext& cx, Warnings* w = nullptr);
+// The factor fractions the gain's two factor reductions took (FR1, FR2), the percentages
+// the form shows and the statement prints: with one cost, the cost row's own fractions
+// (the reductions cut to cents would give them back a few millionths short); with
+// purchase instalments, each reduction's share of the result it was taken from (result 2
+// for the first, result 3 for the second).
+Fractions reduction_factors(const GainRecord& g, const std::vector<CostRow>& rows, double result2,
+                            double result3);
 
 // ---- tax
 
