@@ -31,6 +31,8 @@ struct NoWatch : CopyWatch {
   bool medium_full() override { return false; }
   void copying(const std::string&) override {}
   bool unmarked_copy(const std::string&) override { return true; }
+  bool old_form_copy(const std::string&, const std::vector<std::string>&) override { return true; }
+  void same_medium(const std::string&) override {}
 };
 
 struct HeldChange : OfficeFixture {
