@@ -1132,6 +1132,9 @@ void cloud_folder_list() {
 void cloud_clients() {
   std::shared_ptr<LDialog> dialog =
       LDLGSHOW(1, 1, 3, 75, cp1252("Envio dos Clientes para a Nimbora - F1 seleciona as pastas"));
+  // The folder dialog is passed with Enter and left with Esc (Esc before any Enter gives
+  // up): its line says so, as Enter alone only checks the folder and shows it again.
+  LSBDRAW({Value(cp1252("Enter confere a pasta; em seguida Esc segue para o envio dos clientes"))});
   const term::HotKey f1_before = terminal().set_key(K_F1, [](int) { cloud_folder_list(); });
   const bool given = PEGAOSDIR(10);
   terminal().set_key(K_F1, f1_before);
