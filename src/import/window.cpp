@@ -220,7 +220,27 @@ bool PEGAOSDIR(int mode) {
       AVISOSN(cp1252("Não encontrado o arquivo com as pastas do ano anterior"), AV_INFO);
     }
   }
+  // A notice on the item dialog's own status line; the line says again what it said before
+  // once the dialog is left.
+  const std::shared_ptr<WindowFrame> item_window = last_frame();
+  std::optional<Value> line_before;
+  const auto notice = [&](const std::string& text) {
+    if (!item_window) return;
+    const std::shared_ptr<LStatusBar>& bar = item_window->oStatusBar;
+    const bool parts = bar && !bar->aPart().empty();
+    if (!line_before) line_before = parts ? bar->aPart().front()->uText() : Value(SPACE(250));
+    if (parts)
+      bar->aPart().front()->setText(Value(text));
+    else
+      LSBDRAW({Value(text)});
+  };
+  const auto line_back = [&] {
+    if (!line_before || !item_window || !item_window->oStatusBar) return;
+    if (!item_window->oStatusBar->aPart().empty())
+      item_window->oStatusBar->aPart().front()->setText(*line_before);
+  };
   const auto give_up = [&] {
+    line_back();
     if (f1_bound) terminal().set_key(K_F1, f1_before);
     put_value(var::DIRINST, Value(installation_before));
     FECHAJAN(kFolderSlot);
@@ -256,10 +276,15 @@ bool PEGAOSDIR(int mode) {
       continue;
     }
     const std::string destination = ALLTRIM(text_value(var::DESTINO));
-    if (code != 26 && destination.size() > 2 &&
-        !CRI_NDIR(without_separator(destination),
-                  mode == 1 ? " KV20" + current() + "  " : "KV/ZUT20" + current()))
+    const bool asked = code != 26 && destination.size() > 2;
+    const bool created = asked && !VERDIR(without_separator(destination));
+    if (asked && !CRI_NDIR(without_separator(destination),
+                           mode == 1 ? " KV20" + current() + "  " : "KV/ZUT20" + current()))
       continue;
+    // The dialog comes back after every pass, the new folder's one too: the status line
+    // says it was created and how to go on, so that the question seems not to have gone
+    // unanswered.
+    if (created) notice(cp1252("Pasta criada. Tecle Esc para seguir, ou corrija e tecle Enter."));
     if (mode != 10 && code != 26 && !destination.empty()) {
       put_value(var::LOCARQ, Value(with_separator(destination)));
       put_value(var::ROTA, Value(without_separator(destination)));
@@ -267,6 +292,7 @@ bool PEGAOSDIR(int mode) {
     }
     read_once = true;
   }
+  line_back();
   if (f1_bound) terminal().set_key(K_F1, f1_before);
   put_value("ARQORIG", Value(with_separator(text_value(var::ORIGEM))));
   put_value("ARQDEST", Value(with_separator(text_value(var::DESTINO))));
