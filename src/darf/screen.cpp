@@ -526,10 +526,9 @@ void FAZ_O_DARF(int kind, int quantity) {
     tell(told);
     PREENCHE(j, j.first);
     paint(j);
-    const int answer =
-        MSGALERT(cp1252("Confirma a alteração ?"), {cp1252("Sim"), cp1252("Não"), "Cancela"});
-    if (answer == 2) continue;
-    if (answer != 1) {
+    const Answer answer = AVISOSN(cp1252("Confirma a alteração ?"), AV_YESNOCANCEL);
+    if (answer == "N") continue;
+    if (answer != "S") {
       j.cancelled = true;
       break;
     }

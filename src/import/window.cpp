@@ -221,7 +221,27 @@ bool PEGAOSDIR(int mode) {
       AVISOSN(cp1252("Não encontrado o arquivo com as pastas do ano anterior"), AV_INFO);
     }
   }
+  // A notice on the item dialog's own status line; the line says again what it said before
+  // once the dialog is left.
+  const std::shared_ptr<WindowFrame> item_window = last_frame();
+  std::optional<Value> line_before;
+  const auto notice = [&](const std::string& text) {
+    if (!item_window) return;
+    const std::shared_ptr<LStatusBar>& bar = item_window->oStatusBar;
+    const bool parts = bar && !bar->aPart().empty();
+    if (!line_before) line_before = parts ? bar->aPart().front()->uText() : Value(SPACE(250));
+    if (parts)
+      bar->aPart().front()->setText(Value(text));
+    else
+      LSBDRAW({Value(text)});
+  };
+  const auto line_back = [&] {
+    if (!line_before || !item_window || !item_window->oStatusBar) return;
+    if (!item_window->oStatusBar->aPart().empty())
+      item_window->oStatusBar->aPart().front()->setText(*line_before);
+  };
   const auto give_up = [&] {
+    line_back();
     if (f1_bound) terminal().set_key(K_F1, f1_before);
     put_value(var::DIRINST, Value(installation_before));
     FECHAJAN(kFolderSlot);
@@ -257,10 +277,15 @@ bool PEGAOSDIR(int mode) {
       continue;
     }
     const std::string destination = ALLTRIM(text_value(var::DESTINO));
-    if (code != 26 && destination.size() > 2 &&
-        !CRI_NDIR(without_separator(destination),
-                  mode == 1 ? " KV20" + current() + "  " : "KV/ZUT20" + current()))
+    const bool asked = code != 26 && destination.size() > 2;
+    const bool created = asked && !VERDIR(without_separator(destination));
+    if (asked && !CRI_NDIR(without_separator(destination),
+                           mode == 1 ? " KV20" + current() + "  " : "KV/ZUT20" + current()))
       continue;
+    // The dialog comes back after every pass, the new folder's one too: the status line
+    // says it was created and how to go on, so that the question seems not to have gone
+    // unanswered.
+    if (created) notice(cp1252("Pasta criada. Tecle Esc para seguir, ou corrija e tecle Enter."));
     if (mode != 10 && code != 26 && !destination.empty()) {
       put_value(var::LOCARQ, Value(with_separator(destination)));
       put_value(var::ROTA, Value(without_separator(destination)));
@@ -268,6 +293,7 @@ bool PEGAOSDIR(int mode) {
     }
     read_once = true;
   }
+  line_back();
   if (f1_bound) terminal().set_key(K_F1, f1_before);
   put_value("ARQORIG", Value(with_separator(text_value(var::ORIGEM))));
   put_value("ARQDEST", Value(with_separator(text_value(var::DESTINO))));
@@ -1142,6 +1168,9 @@ void cloud_folder_list() {
 void cloud_clients() {
   std::shared_ptr<LDialog> dialog =
       LDLGSHOW(1, 1, 3, 75, cp1252("Envio dos Clientes para a Nimbora - F1 seleciona as pastas"));
+  // The folder dialog is passed with Enter and left with Esc (Esc before any Enter gives
+  // up): its line says so, as Enter alone only checks the folder and shows it again.
+  LSBDRAW({Value(cp1252("Enter confere a pasta; em seguida Esc segue para o envio dos clientes"))});
   const term::HotKey f1_before = terminal().set_key(K_F1, [](int) { cloud_folder_list(); });
   const bool given = PEGAOSDIR(10);
   terminal().set_key(K_F1, f1_before);

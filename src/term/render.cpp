@@ -284,7 +284,8 @@ class Terminal::State::FrameComposer {
   // A dialog's frame: the top edge with the caption in it (a plain top edge for a border
   // without caption) and single lines one cell outside its cells, so that a dialog in the
   // colours of the screen under it still stands out. Windows over the whole width lose the
-  // sides and keep the caption alone on their top line.
+  // sides and keep the caption alone on their top line; so do the windows whose caption
+  // lies on the menu line (see band()).
   void dialog_frame(int n, const Window& w) {
     int caption = s_.caption_row(n);
     bool framed = n > 0 && (caption != -99 || (w.style >= 0 && (w.style & WS_BORDER)));
@@ -292,6 +293,11 @@ class Terminal::State::FrameComposer {
     int top = caption != -99 ? caption : w.rect.top - 1;
     int bottom = s_.status_row(n) != -99 ? s_.status_row(n) + 1 : w.rect.bottom + 1;
     int left = w.rect.left - 1, edge = w.rect.right + 1;
+    if (caption == kMenuLine) {
+      band(w, bottom);
+      left = -1;
+      edge = kCols - 1;
+    }
     for (int r = top + 1; r < bottom && r < kRows; ++r) {
       p_.put(r, left, U'│', kCaption);
       p_.put(r, edge, U'│', kCaption);
@@ -319,6 +325,21 @@ class Terminal::State::FrameComposer {
       for (int c = left + 1; c < edge; ++c) p_.put(top, c, U'─', kCaption);
       p_.put(top, left, U'┌', kCaption);
       p_.put(top, edge, U'┐', kCaption);
+    }
+  }
+
+  // A window whose caption lies on the menu line stands over the menu bar and the rows at
+  // the top of the screen: it is shown as a band across the whole width, its rows carried
+  // to both edges in the colours of their first and last cells and its frame on the last
+  // column, so that no piece of the menu bar or of the screen under it shows beside it,
+  // cut by its frame.
+  void band(const Window& w, int bottom) {
+    const int cols = w.rect.cols();
+    for (int r = w.rect.top; r < bottom && r < kRows; ++r) {
+      const int row = std::min(r - w.rect.top, w.rect.rows() - 1);
+      const std::size_t first = std::size_t(row) * std::size_t(cols);
+      p_.fill(r, 0, w.rect.left - 1, w.cells[first].attr);
+      p_.fill(r, w.rect.right + 1, kCols - 1, w.cells[first + std::size_t(cols) - 1].attr);
     }
   }
 

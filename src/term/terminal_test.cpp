@@ -79,6 +79,50 @@ TEST(Windows, MainCoordinateWritesLandInTheTopmostWindowCoveringEachCell) {
   EXPECT_EQ(t.term.dump(6, 0, 6, 30), "\n     01234          FGHIJ");
 }
 
+// A dialog whose caption lies on the menu line is a band across the top of the screen:
+// nothing of the menu bar beside its caption, nothing of the rows under it beside its
+// frame, and a dialog over it the same; each one closed brings back the screen it covered.
+TEST(Windows, ADialogOverTheMenuBarShowsNoPieceOfWhatItCovers) {
+  MemoryTerminal t;
+  t.term.set_colors("W/N");
+  const int bar = t.term.create_menu();
+  for (const char* entry : {"&Declaração", "&Opções", "&Impressão", "&Cópia de Segurança", "&Fim"})
+    t.term.append_popup(bar, t.term.create_popup(), cp1252(entry));
+  t.term.set_menu(0, bar);
+  t.term.write(1, 4, cp850("Alt+F10 ou clique na barra: menu    Alt+T: terminar"));
+  t.term.write(8, 4, "linha oito");
+  const std::string before = t.term.dump(kMenuLine, 0, 8, 79);
+
+  t.term.open_window("Prepara o Email", Rect{0, 0, 4, 48});
+  t.term.write(1, 1, "CPF:           Para: ana@example.org");
+  const std::string form = t.term.dump(kMenuLine, 0, 8, 79);
+  EXPECT_EQ(form, R"(
+ Prepara o Email
+                                                                               │
+ CPF:           Para: ana@example.org                                          │
+                                                                               │
+                                                                               │
+                                                                               │
+───────────────────────────────────────────────────────────────────────────────┘
+
+
+    linha oito)");
+
+  t.term.open_window("Senha email", Rect{0, 0, 2, 20});
+  t.term.write(1, 1, "Informe a senha:");
+  EXPECT_EQ(t.term.dump(kMenuLine, 0, 4, 79), R"(
+ Senha email
+                                                                               │
+ Informe a senha:                                                              │
+                                                                               │
+───────────────────────────────────────────────────────────────────────────────┘
+                                                                               │)");
+  t.term.close_window();
+  EXPECT_EQ(t.term.dump(kMenuLine, 0, 8, 79), form);
+  t.term.close_window();
+  EXPECT_EQ(t.term.dump(kMenuLine, 0, 8, 79), before);
+}
+
 TEST(Windows, RelativeCoordinatesWhenMainModeIsOff) {
   MemoryTerminal t;
   t.term.open_window("", Rect{5, 10, 7, 19}, 0);

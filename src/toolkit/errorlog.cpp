@@ -168,27 +168,38 @@ void run_editor(const EditorCommand& cmd, const std::string& linux_file, int lin
 }  // namespace
 
 void VIEWERRORLOG() {
-  const auto cmd = editor_command();
-  if (!cmd) {
-    AVISOSN(cp1252("Nenhum editor encontrado. Informe o editor na variável UI_EDITOR."), AV_ERROR);
-    return;
-  }
   std::string folders = ".\\";
   if (const char* env = std::getenv("UI_PATHSOURCE"); env != nullptr && *env != '\0') folders = env;
+  // What there is to open: the source of each procedure of the stack found in the folders,
+  // then error.log of the work folder.
+  std::vector<std::pair<std::string, int>> files;
   for (const auto& frame : STACKLIST()) {
     const std::string file = frame.file.substr(frame.file.find_last_of('/') + 1);
     for (const auto& folder : STRINGARRAY(folders, ";")) {
       const std::string path = native_path(sys::join_program(ALLTRIM(folder), file));
       std::error_code ec;
       if (fs::is_regular_file(path, ec)) {
-        run_editor(*cmd, path, frame.line);
+        files.emplace_back(path, frame.line);
         break;
       }
     }
   }
   const auto log = RT().settings.work_folder / "error.log";
   std::error_code ec;
-  if (fs::is_regular_file(log, ec)) run_editor(*cmd, log.string(), 0);
+  const bool logged = fs::is_regular_file(log, ec);
+  if (logged) files.emplace_back(log.string(), 0);
+  // Without a log the key still answers, or the user would be left guessing.
+  const auto tell_no_log = [] {
+    AVISOSN(cp1252("Não há error.log na pasta de trabalho: nenhum erro registrado."), AV_INFO);
+  };
+  if (files.empty()) return tell_no_log();
+  const auto cmd = editor_command();
+  if (!cmd) {
+    AVISOSN(cp1252("Nenhum editor encontrado. Informe o editor na variável UI_EDITOR."), AV_ERROR);
+    return;
+  }
+  for (const auto& [path, line] : files) run_editor(*cmd, path, line);
+  if (!logged) tell_no_log();
 }
 
 }  // namespace kv

@@ -75,7 +75,7 @@ std::string error_report(std::string_view what, const std::exception* error);
 // flag that asks for a line number: "nano $+" opens a source at its line as
 // "nano +120 file". Every source file of the call stack found in the folders of
 // UI_PATHSOURCE (";"-separated, default ".\") is opened, then error.log of the work folder
-// when it exists.
+// when it exists; without it a box says there is no log.
 void VIEWERRORLOG();
 
 }  // namespace kv

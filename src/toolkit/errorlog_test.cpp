@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "rt/runtime.h"
+#include "rt/text.h"
 #include "sys/test_support.h"
 #include "term/keys.h"
 #include "toolkit/defaults.h"
@@ -154,6 +155,27 @@ TEST(ErrorLogViewer, OpensTheSourcesOfTheStackAndTheLog) {
   EXPECT_EQ(sys::testing::read_text(root + "/calls"), "+" + std::to_string(line) + " " + root +
                                                           "/fontes/errorlog_test.cpp\n" + root +
                                                           "/error.log\n");
+}
+
+// Ctrl-O answers even when nothing was ever logged: the box says there is no log, and no
+// editor is started (without one on the machine, the box says the same).
+TEST(ErrorLogViewer, NoLogIsTold) {
+  for (const bool editor_exists : {true, false}) {
+    test::TestScreen screen;
+    const std::string root = screen.runtime.folder().string();
+    const std::string editor = root + "/editor";
+    sys::testing::write_text(editor, "#!/bin/sh\necho \"$@\" >> \"" + root + "/calls\"\n");
+    fs::permissions(editor, fs::perms::owner_all);
+    sys::testing::EnvGuard ui_editor("UI_EDITOR",
+                                     editor_exists ? editor.c_str() : "editor-que-nao-existe");
+    screen.device.key(K_ENTER);
+    VIEWERRORLOG();
+    EXPECT_EQ(RT().vars.get("CTEXT1").as_text(),
+              cp1252("Não há error.log na pasta de trabalho: nenhum erro registrado."))
+        << editor_exists;
+    EXPECT_TRUE(screen.device.script_done()) << editor_exists;
+    EXPECT_FALSE(fs::exists(root + "/calls")) << editor_exists;
+  }
 }
 
 TEST(ErrorLogViewer, MissingEditorIsReported) {

@@ -4,6 +4,7 @@
 #include "toolkit/get.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "rt/date.h"
 #include "rt/named.h"
@@ -580,10 +581,12 @@ void Get::word_right() {
 // The deletion keys take back what was typed, so a value refused as too long is the
 // user's again once one of them has been pressed.
 void Get::del() {
+  const bool untouched = clear_;
   clear_ = false;
   overflowed_ = false;
   if (!focus_) return;
-  if (type_ == 'N' && entry_.active) {
+  // Del on a number just entered clears it, as it does while a number is being typed.
+  if (type_ == 'N' && (entry_.active || untouched)) {
     entry_ = Entry{};
     entry_.active = true;
     mark_changed();
@@ -605,9 +608,27 @@ void Get::del() {
 }
 
 void Get::back_space() {
+  const bool untouched = clear_;
   clear_ = false;
   overflowed_ = false;
   if (!focus_) return;
+  // Backspace on a number just entered takes back the last digit of the value it shows,
+  // as if the user had typed that value.
+  if (type_ == 'N' && !entry_.active && untouched) {
+    const double value = edited_value().as_number();
+    entry_ = Entry{};
+    entry_.active = true;
+    entry_.negative = value < 0;
+    const std::string digits = ALLTRIM(STR(std::fabs(value), 30, decimal_slots_));
+    const auto point = digits.find('.');
+    entry_.whole = digits.substr(0, point);
+    if (entry_.whole == "0") entry_.whole.clear();
+    if (point != std::string::npos) {
+      entry_.decimals = digits.substr(point + 1);
+      while (!entry_.decimals.empty() && entry_.decimals.back() == '0') entry_.decimals.pop_back();
+    }
+    entry_.in_decimals = !entry_.decimals.empty();
+  }
   if (type_ == 'N' && entry_.active) {
     if (entry_.in_decimals && !entry_.decimals.empty())
       entry_.decimals.pop_back();
@@ -627,8 +648,9 @@ void Get::back_space() {
     del();
     return;
   }
+  // Nothing before the cursor: nothing to take back, and no key to refuse either.
   const int p = prev_editable(pos_);
-  if (p == 0) return refuse();
+  if (p == 0) return;
   pos_ = p;
   del();
 }

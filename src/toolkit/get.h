@@ -13,8 +13,9 @@
 //   calculator-style entry: whole digits come in from the right of the whole part
 //   (typing 1 5 0 0 shows "1.500,00" at once), a comma or a point moves to the decimals,
 //   which fill from the left, "-" switches the sign, Backspace takes back the last digit.
-//   After a cursor key the digits are overwritten in place instead. Either way the value
-//   is read back from the shown text when the input is left.
+//   Backspace or Del as the first key act on the value shown: Backspace takes back its
+//   last digit, Del clears it. After a cursor key the digits are overwritten in place
+//   instead. Either way the value is read back from the shown text when the input is left.
 // - Date: "dd/mm/yyyy", digits overwrite; a day and a month without a year are a day of
 //   the base year; a date that does not exist keeps the input and says why.
 // - Logical: one position taking T/F, S/N or Y/N.
@@ -26,7 +27,8 @@
 // and a letter it takes replaces the answer, so a wrong key never stays in the input and
 // the key after it is read as it comes.
 // A refused key is told at once: the refusal tone and a line on the status bar, which
-// gets back what it said when the input is left; the keys after it are read as usual.
+// gets back what it said when the input is left; the keys after it are read as usual. An
+// editing key with nothing to act on (Backspace on the first position) is no refusal.
 // A value typed longer than the input (digits past its last position, decimals where it
 // has none, a character that insert mode would push off its end) is never kept cut: the
 // input is not left with it, an error box says so and the input is back to the value it

@@ -98,6 +98,40 @@ TEST_F(GetTest, NumbersAfterACursorKeyAreEditedInPlace) {
   }
 }
 
+// The editing keys on a number just entered act on the value it shows: Backspace takes
+// back its last digit, as if the user had typed it, and Del clears it; the keys typed next
+// go on from there.
+TEST_F(GetTest, EditingKeysOnANumberJustEntered) {
+  struct Case {
+    const char* picture;
+    double initial;
+    std::vector<int> keys;
+    double value;
+  };
+  const Case kCases[] = {
+      {"@z 99", 5, {K_BS, K_ENTER}, 0},
+      {"@z 99", 12, {K_BS, '3', K_ENTER}, 13},
+      {"@z 99", 12, {K_BS, K_BS, '7', K_ENTER}, 7},
+      {"@z 99", 5, {K_DEL, K_ENTER}, 0},
+      {"@z 99", 5, {K_DEL, '7', K_ENTER}, 7},
+      {"@E 9,999.99", 1234.56, {K_BS, K_ENTER}, 1234.5},
+      {"@E 9,999.99", 1234.50, {K_BS, K_BS, K_ENTER}, 1234},
+      {"@E 9,999.99", 1500, {K_BS, K_ENTER}, 150},
+      {"@E 9,999.99", 1500, {K_BS, '9', K_ENTER}, 1509},
+      {"@E 999,999.99", -12.5, {K_BS, K_ENTER}, -12},
+      {"@E 999,999.99", 0, {K_BS, K_ENTER}, 0},
+      // A cursor key first: the keys act in place, and Backspace on the first position
+      // has nothing before it to take back.
+      {"@z 99", 5, {K_HOME, K_BS, K_ENTER}, 5},
+      {"@z 99", 5, {K_END, '8', K_ENTER}, 8},
+      {"@z 99", 15, {K_LEFT, K_RIGHT, '6', K_ENTER}, 16},
+  };
+  for (const auto& c : kCases) {
+    const Value v = read_one(c.picture, Value(c.initial), c.keys);
+    EXPECT_DOUBLE_EQ(v.as_number(), c.value) << c.picture << " from " << c.initial;
+  }
+}
+
 TEST_F(GetTest, TextsThroughTemplatesAndEditingKeys) {
   struct Case {
     const char* picture;
@@ -415,6 +449,38 @@ TEST_F(RefusedKeys, AreToldOnTheStatusBarAndTheNextKeysReadAsUsual) {
     EXPECT_GT(device.beeps().size(), tones) << c.picture;
     EXPECT_TRUE(values_equal(RT().vars.get("X"), c.value, true)) << c.picture;
     EXPECT_EQ(term.status_text(0, 1).substr(0, 13), "Ajuda da tela") << c.picture;
+  }
+}
+
+// An editing key with nothing to act on is not a refused character: no tone and no
+// "Tecla recusada" on the status bar, in a number, a date or a text alike.
+TEST_F(RefusedKeys, EditingKeysWithNothingToDoAreNotRefused) {
+  set_OSB(LSBDRAW({Value(SPACE(250))}));
+  MENS(0, "Ajuda da tela");
+  struct Case {
+    const char* picture;
+    Value initial;
+    std::vector<int> keys;
+  };
+  const Case kCases[] = {
+      {"@z 99", Value(5.0), {K_HOME, K_BS, K_LEFT, K_DEL, K_HOME, K_END}},
+      {"@E 9,999.99", Value(0.0), {K_BS, K_BS, K_DEL, K_LEFT, K_RIGHT}},
+      {"@D", Value(make_date(2024, 3, 15)), {K_BS, K_HOME, K_LEFT, K_END}},
+      {"", Value("abc"), {K_BS, K_HOME, K_BS, K_LEFT}},
+  };
+  for (const auto& c : kCases) {
+    RT().vars.assign("X", c.initial);
+    snapshots.clear();
+    snapshot_on(K_F12, {term::kStatusLine, 0, term::kStatusLine, 79});
+    const std::size_t tones = device.beeps().size();
+    for (int k : c.keys) device.key(k);
+    device.keys({K_F12, K_ESC});
+    GetList gets{Get::variable(1, 0, "X", c.picture)};
+    READ(gets);
+    EXPECT_TRUE(device.script_done()) << c.picture;
+    ASSERT_EQ(snapshots.size(), 1u) << c.picture;
+    EXPECT_EQ(snapshots[0].find("Tecla recusada"), std::string::npos) << c.picture << snapshots[0];
+    EXPECT_EQ(device.beeps().size(), tones) << c.picture;
   }
 }
 
