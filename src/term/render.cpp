@@ -293,7 +293,9 @@ class Terminal::State::FrameComposer {
     int top = caption != -99 ? caption : w.rect.top - 1;
     int bottom = s_.status_row(n) != -99 ? s_.status_row(n) + 1 : w.rect.bottom + 1;
     int left = w.rect.left - 1, edge = w.rect.right + 1;
-    if (caption == kMenuLine) {
+    // A window over the whole width already covers the menu bar's line from edge to edge
+    // and keeps its cells to the last column.
+    if (caption == kMenuLine && edge < kCols) {
       band(w, bottom);
       left = -1;
       edge = kCols - 1;
