@@ -29,8 +29,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, append_rows, gone, leave, main_menu_shown, run_scenario,  # noqa: E402
-                    started, table_rows, wait_status, walk)
+from kvtmux import (Failure, append_rows, gone, leave, main_menu_shown, pressed,  # noqa: E402
+                    run_scenario, started, table_rows, wait_status, walk)
 from kvimport import (all_marked, authority_to_pick, box_text, folders, replace_field,  # noqa: E402
                       started_window, window_left)
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "workspace"))
@@ -65,8 +65,7 @@ def close_boxes(tmux):
     for _ in range(10):
         if "[ OK ]" not in tmux.screen("kv"):
             return
-        tmux.send("kv", "Enter")
-        time.sleep(0.5)
+        pressed(tmux, "Enter")
     raise Failure(f"the import's boxes do not close:\n{tmux.screen('kv')}")
 
 

@@ -197,6 +197,7 @@ def edges(tmux, data, sink_dir, port):
     tmux.send("kv", "n")
     tmux.wait_for("kv", "Envia Email para outro contribuinte?")
     tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Envia Email para outro contribuinte?")
     # No row at all in the findings table: the two-line error, nothing sent.
     tmux.wait_for("kv", "Assunto:")
     tmux.send("kv", "Escape")

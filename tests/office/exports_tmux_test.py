@@ -139,8 +139,8 @@ def scenario_assets_tab_of_one_marked(tmux, data):
     tmux.type("kv", other)
     tmux.wait_for("kv", "Imoveis - Somente os Imoveis")
     walk(tmux, ("Enter", "PARCIAL - Copia dos selecionados"), ("Enter", "Seleciona declaração"))
-    tmux.type("kv", "S")
-    tmux.wait_for("kv", "│111.444.777-35│ANA MARIA AMARAL")
+    # The row is listed before the mark: the wait is for the mark's change of the pane.
+    walk(tmux, (("S", "Enter"), "│111.444.777-35│ANA MARIA AMARAL"))
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Seleciona declaração")
     name = os.path.join(other, FILES["11144477735"][:-4] + ".txt")

@@ -39,7 +39,7 @@ def scenario(tmux, data):
     if "1.000,00" not in january or "Dezembro" not in screen:
         raise Failure(f"the months are gone while their kind is asked:\n{screen}")
     tmux.type("kv", "T")
-    tmux.wait_gone("kv", "Tipo T T=T.Autonomo")
+    tmux.wait_gone("kv", "T=T.Autonomo")
     leave_declaration(tmux, status)
     months = [r["I2_101"] for r in table_rows(data, "IMP1224") if r["CPF"].strip() == CPF]
     if months != [1000]:

@@ -107,7 +107,9 @@ def new_letter_printed(tmux, data):
     # breaks before "guardamos", where 80 columns would break before "escritorio").
     menu_item(tmux, "a", "a", "salvar Como")
     tmux.wait_for("kv", "AVISO.TXT")
+    # The editor under the list shows the same letter: the list's going tells the Enter.
     tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "AVISO.TXT")
     tmux.wait_for("kv", "Arquivo: aviso.txt")
     screen = expect(tmux, "Prezada «Nome» , segue o recibo")
     rows = screen.split("\n")
@@ -128,6 +130,7 @@ def new_letter_printed(tmux, data):
     menu_item(tmux, "a", "r", "salvar Como")
     tmux.wait_for("kv", "Sair do Editor ?")
     tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Sair do Editor ?")
     main_menu_shown(tmux, "kv")
     printed = one_file(tmux, "NAO-DOS00.TXT").decode("cp850").replace("\r", "").split("\n")
     named = [line for line in printed if "ANA AMARAL" in line]
@@ -166,8 +169,8 @@ def chosen_from_list(tmux, data):
     tmux.send("kv", "Enter")
     tmux.wait_gone("kv", "Seleçao")
     tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Nome da Carta:")
     main_menu_shown(tmux, "kv")
-    time.sleep(0.5)
     printed = one_file(tmux, "NAO-DOS00.TXT").decode("cp850").replace("\r", "").split("\n")
     if "     Prezada ANA AMARAL ," not in printed:
         raise Failure(f"the letter chosen from the list is not printed merged: {printed!r}")

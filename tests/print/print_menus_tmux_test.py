@@ -179,6 +179,7 @@ def menus(tmux, data):
     tmux.send("kv", "Escape")
     tmux.wait_for("kv", "Nenhum CPF selecionado para a impressão")
     tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Nenhum CPF selecionado para a impressão")
     main_menu_shown(tmux, "kv")
     # Back to one taxpayer; the sending chosen over his selection starts at once.
     who_prints(tmux, 0)
@@ -418,6 +419,7 @@ def options(tmux, data):
             if not printed:
                 tmux.wait_for("kv", "Nenhum CPF selecionado para a impressão")
                 tmux.send("kv", "Enter")
+                tmux.wait_gone("kv", "Nenhum CPF selecionado para a impressão")
                 main_menu_shown(tmux, "kv")
                 continue
             pages = answer_notices(tmux, printer)

@@ -249,6 +249,7 @@ def start_with_password(tmux, name, data, terminal, *passwords):
         tmux.type(name, password)
         if i < len(passwords) - 1:
             answer_box(tmux, name, "Senha inválida!")
+    tmux.wait_gone(name, "SENHA:")
     main_menu_shown(tmux, name, terminal)
     return status
 
@@ -454,6 +455,7 @@ def scenario_agenda_unreadable(tmux, data):
     status = tmux.start("kv", data)
     tmux.wait_for("kv", "AGENDA")
     tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "AGENDA")
     main_menu_shown(tmux, "kv")
     tmux.wait_for("kv", "Agenda indisponível: sem avisos nesta sessão")
     leave(tmux, "kv", status)
