@@ -22,7 +22,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kvtmux import (Failure, append_rows, expect, leave, main_menu_shown, scenario_main,  # noqa: E402
-                    started, walk)
+                    started, walk, WAIT_SCALE)
 from print_menus_tmux_test import CPF_FRAME, print_items, what_to_print, who_prints  # noqa: E402
 from print_tmux_test import open_menu  # noqa: E402
 
@@ -34,7 +34,7 @@ WORDS = " segue o recibo do imposto de renda deste ano, que guardamos no escrito
 def one_file(tmux, name):
     """The bytes of the one file of that name; the print run renames its file into place as
     the menu comes back, so an empty or missing file is looked at again for a few seconds."""
-    for _ in range(50):
+    for _ in range(int(50 * WAIT_SCALE)):
         found = [p for p in glob.glob(os.path.join(tmux.tmp, "**", "*"), recursive=True)
                  if os.path.basename(p).upper() == name]
         if len(found) == 1:
