@@ -124,11 +124,13 @@ def show_selection(tmux):
 
 def answer_notices(tmux, printer, timeout=40, screens=None):
     """Answers the notices of reports not built yet until the printer has a new job; the
-    pages of that job. The screens seen meanwhile go to `screens` when given."""
+    pages of that job. The screens seen meanwhile go to `screens` when given. A new job is
+    one that no earlier call handed back: the key that starts the printout comes before
+    this call, and a quick printout may be at the printer already."""
     def jobs():
         return set(glob.glob(os.path.join(printer.spool, "**", "*.pdf"), recursive=True))
 
-    before = jobs()
+    before = getattr(printer, "jobs_handed_back", set())
     deadline = time.monotonic() + timeout
     new = []
     while not new and time.monotonic() < deadline:
@@ -142,6 +144,7 @@ def answer_notices(tmux, printer, timeout=40, screens=None):
         new = sorted(jobs() - before)
     if len(new) != 1:
         raise Failure(f"the printer got {new} besides {sorted(before)}; the screen:\n{tmux.screen('kv')}")
+    printer.jobs_handed_back = before | set(new)
     # The printer finishes writing it, and the program finishes sending it (keys typed
     # before it waits again would reach it split).
     time.sleep(1.5)
