@@ -7,11 +7,16 @@ Import it from a test in tests/<folder>/ with:
     import kvtmux
 
 Beside the driver, the steps the tests share: walk() for a path of keys and the screens
-awaited after each; started(), start_declaration() and start_on_page() for a run's start;
-declaration_menu() and backup_menu() for the menu bar; back_to_menu() and told_at_start()
-for the boxes over the main menu; keys(), pasted(), typed_at_pace(), cells() and
-saved_rows() for typing into the grids as a person does; smtp_sink() and the full-disk
-helpers. The import window's steps are in kvimport.py beside it.
+awaited after each; pressed() for a key whose effect no new text tells, and wait_screen()
+for a state that no one text tells; started(), start_declaration() and start_on_page() for
+a run's start; declaration_menu() and backup_menu() for the menu bar; back_to_menu() and
+told_at_start() for the boxes over the main menu; keys(), pasted(), typed_at_pace(),
+cells() and saved_rows() for typing into the grids as a person does; smtp_sink() and the
+full-disk helpers. The import window's steps are in kvimport.py beside it.
+
+A wait after a key must be one the key can end: for a text that the key brings, or
+(wait_gone) one that it takes away, never for a text the pane shows already. Run the tests
+with KV_TMUX_AUDIT=<file> to have every wait that breaks this named in the file.
 """
 import contextlib
 import http.server
