@@ -137,6 +137,7 @@ def scenario_authority_cut_in_taxpayer(tmux, data):
     tmux.send("kv", "s")
     tmux.wait_for("kv", "Importação concluída.", timeout=30)
     tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Importação concluída.")
     main_menu_shown(tmux, "kv")
     register = [r["CPF"] for r in table_rows(data, "IMP0924")]
     if register != [ana]:

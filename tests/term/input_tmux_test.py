@@ -60,8 +60,7 @@ def cents(tmux, data):
                        and grid_row(tmux, "Rec. Fonte", screen)[4:5] == ["7,00"]
                        and grid_row(tmux, "Prev./INSS", screen)[4:5] == [""],
                        "7,00 is not under \"Imposto Fonte\"")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", INCOME_HEADER)
+    kvtmux.walk(tmux, ("Escape", kvtmux.gone(INCOME_HEADER)))
     kvtmux.leave_declaration(tmux, status)
     saved = [(r["I1_2"].strip(), r["I1_4"], r["I1_6"], r["I1_5"])
              for r in kvtmux.table_rows(data, "IMP0224") if r["CPF"] == CPF]
