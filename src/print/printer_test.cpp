@@ -235,11 +235,23 @@ class LoopbackPrinter {
     const std::string bus = "unix:path=" + (folder / "bus").string();
     bus_ = spawn({"dbus-daemon", "--session", "--nofork", "--address=" + bus}, {});
     for (int i = 0; i < 100 && !fs::exists(folder / "bus"); ++i) pause();
-    port_ = free_port();
-    printer_ = spawn({"ippeveprinter", "-p", std::to_string(port_), "-d", spool_.string(), "-k",
-                      "-f", std::string(formats), "-r", "off", "-n", "localhost", "KV Teste"},
-                     {"DBUS_SYSTEM_BUS_ADDRESS=" + bus});
-    for (int i = 0; i < 100 && !listening(); ++i) pause();
+    // A free port can be taken by another program before the printer binds it: the printer
+    // then ends at once (while the port may answer for another printer), and another port
+    // is tried. On a busy machine the printer may take many seconds to listen.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      port_ = free_port();
+      printer_ = spawn({"ippeveprinter", "-p", std::to_string(port_), "-d", spool_.string(), "-k",
+                        "-f", std::string(formats), "-r", "off", "-n", "localhost", "KV Teste"},
+                       {"DBUS_SYSTEM_BUS_ADDRESS=" + bus});
+      for (int i = 0; i < 600 && !ended() && !listening(); ++i) pause();
+      if (!ended() && listening()) {
+        for (int i = 0; i < 3 && !ended(); ++i) pause();
+        if (!ended()) return;
+      }
+      if (!ended()) kill(printer_, SIGTERM);
+      if (printer_ > 0) waitpid(printer_, nullptr, 0);
+      printer_ = -1;
+    }
   }
   ~LoopbackPrinter() {
     for (pid_t pid : {printer_, bus_})
@@ -305,6 +317,11 @@ class LoopbackPrinter {
     getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
     close(s);
     return ntohs(a.sin_port);
+  }
+  // Whether our printer has ended (it is then reaped).
+  bool ended() {
+    if (printer_ > 0 && waitpid(printer_, nullptr, WNOHANG) == printer_) printer_ = -1;
+    return printer_ <= 0;
   }
   bool listening() const {
     const int s = socket(AF_INET, SOCK_STREAM, 0);

@@ -16,7 +16,7 @@ import sys
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "common"))
 from kvtmux import (Failure, gone, leave_declaration, no_error_log, scenario_main,  # noqa: E402
-                    start_declaration, table_rows, walk)
+                    start_declaration, table_rows, wait_screen, walk)
 
 CPF = "52998224725"
 TODAY = "KV_TEST_TODAY=20/02/2024"
@@ -46,11 +46,13 @@ def scenario(tmux, data):
     tmux.wait_for("kv", "85.000,00")
     type_asset(tmux, "CASA NA PRAIA", "120000", "120000")
     tmux.wait_for("kv", "120.000,00")
-    screen = tmux.screen("kv")
-    items = [l.split("│")[1].strip() for l in screen.splitlines()
-             if "APARTAMENTO NO CENTRO" in l or "CASA NA PRAIA" in l]
-    if items != ["1", "2"]:
-        raise Failure(f"the assets typed show the items {items}, not 1 and 2:\n{screen}")
+
+    def items(screen):
+        return [l.split("│")[1].strip() for l in screen.splitlines()
+                if "APARTAMENTO NO CENTRO" in l or "CASA NA PRAIA" in l]
+    # The item is numbered as its row is left: the wait is for both numbers.
+    wait_screen(tmux, lambda screen: items(screen) == ["1", "2"],
+                "the assets typed never show the items 1 and 2")
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", ASSETS)
 

@@ -25,7 +25,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, gone, leave_declaration, no_error_log, scenario_main,  # noqa: E402
-                    start_declaration, table_rows, walk)
+                    start_declaration, table_rows, wait_screen, walk)
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gain_form_tmux_test as gain_form  # noqa: E402
 
@@ -79,16 +79,18 @@ def type_gain(tmux):
     tmux.run("send-keys", "-t", "kv", "-l", "--", "-250000")
     walk(tmux, ("Enter", "não pode ser negativo"), ("Enter", gone("não pode ser negativo")))
     field(tmux, "250000")
+    before = tmux.picture("kv")
     field(tmux, "N")                       # no reinvestment in another property
-    screen = tmux.screen("kv")
-    if row_of(screen, 7) != FRAME_ROW_7:
-        raise Failure(f"the frame line under the description is painted over:\n{screen}")
-    if DESCRIPTION not in row_of(screen, 6):
-        raise Failure(f"the description lost the slashes of its dates:\n{screen}")
+    tmux.wait_changed("kv", before)
+    # The address's fields are drawn as the cursor reaches them: the frame and the
+    # description are awaited whole under them.
+    wait_screen(tmux, lambda screen: row_of(screen, 7) == FRAME_ROW_7,
+                "the frame line under the description is painted over")
+    wait_screen(tmux, lambda screen: DESCRIPTION in row_of(screen, 6),
+                "the description lost the slashes of its dates")
     field(tmux, "RUA", "RUA")              # the street type, looked up
-    screen = tmux.screen("kv")
-    if "│Bairro" not in row_of(screen, 14) or row_of(screen, 12)[5:8] != "RUA":
-        raise Failure(f"the street type is not shown in its field:\n{screen}")
+    wait_screen(tmux, lambda screen: "│Bairro" in row_of(screen, 14) and
+                row_of(screen, 12)[5:8] == "RUA", "the street type is not shown in its field")
     field(tmux, "DAS FLORES")
     field(tmux, "10")
     field(tmux, "")

@@ -72,9 +72,19 @@ def all_marked(tmux, marked_row, *names, pause=0.0, name="kv"):
     tmux.send(name, "Escape")
 
 
+def back_to_window(tmux, box, key="Enter", name="kv"):
+    """The key closes the box that shows `box` over the import window: the box's text goes
+    and the window shows. The window's title is on the screen under the box all along, so
+    only the box's going tells that the key was taken."""
+    tmux.send(name, key)
+    tmux.wait_gone(name, box)
+    tmux.wait_for(name, WINDOW)
+
+
 def window_left(tmux, status, name="kv"):
     """Esc leaves the import window; from the main menu the program ends."""
     tmux.send(name, "Escape")
+    tmux.wait_gone(name, WINDOW)
     main_menu_shown(tmux, name)
     leave(tmux, name, status)
 

@@ -7,11 +7,16 @@ Import it from a test in tests/<folder>/ with:
     import kvtmux
 
 Beside the driver, the steps the tests share: walk() for a path of keys and the screens
-awaited after each; started(), start_declaration() and start_on_page() for a run's start;
-declaration_menu() and backup_menu() for the menu bar; back_to_menu() and told_at_start()
-for the boxes over the main menu; keys(), pasted(), typed_at_pace(), cells() and
-saved_rows() for typing into the grids as a person does; smtp_sink() and the full-disk
-helpers. The import window's steps are in kvimport.py beside it.
+awaited after each; pressed() for a key whose effect no new text tells, and wait_screen()
+for a state that no one text tells; started(), start_declaration() and start_on_page() for
+a run's start; declaration_menu() and backup_menu() for the menu bar; back_to_menu() and
+told_at_start() for the boxes over the main menu; keys(), pasted(), typed_at_pace(),
+cells() and saved_rows() for typing into the grids as a person does; smtp_sink() and the
+full-disk helpers. The import window's steps are in kvimport.py beside it.
+
+A wait after a key must be one the key can end: for a text that the key brings, or
+(wait_gone) one that it takes away, never for a text the pane shows already. Run the tests
+with KV_TMUX_AUDIT=<file> to have every wait that breaks this named in the file.
 """
 import contextlib
 import http.server
@@ -36,6 +41,24 @@ class Failure(Exception):
 # parallel) draws screens late, and a wait that ends early fails a test that is right.
 WAIT_SCALE = float(os.environ.get("KV_TMUX_WAIT_SCALE", "2"))
 
+# KV_TMUX_AUDIT=<file>: every wait that proves nothing about the keys sent before it (a
+# text awaited that the pane showed already before them, a text awaited to go that it did
+# not show) and every picture taken right after a key with no wait between is written to
+# the file with the test's line, for the suite to be swept for them.
+AUDIT = os.environ.get("KV_TMUX_AUDIT")
+
+
+def audit(what):
+    if not AUDIT:
+        return
+    import traceback
+    here = os.path.abspath(__file__)
+    frames = [f for f in traceback.extract_stack()[:-2] if os.path.abspath(f.filename) != here]
+    site = " < ".join(f"{os.path.relpath(f.filename, os.path.dirname(here))}:{f.lineno}"
+                      for f in reversed(frames[-2:]))
+    with open(AUDIT, "a") as f:
+        f.write(f"{site}: {what}\n")
+
 def test_build(program):
     """The program the tests run: the test build kv2024_test, which carries the test hooks
     (KV_TEST_TODAY, KV_TEST_STOP_AFTER_TABLE) that the kv2024 users run has not. A test
@@ -59,8 +82,15 @@ class Tmux:
             f.write('set -g default-terminal "tmux-256color"\nset -g remain-on-exit on\n'
                     "set -g status off\nset -sg escape-time 0\n")
         self.base = ["tmux", "-u", "-L", f"kvshell-{os.getpid()}", "-f", config]
+        # For the audit: per session, the pane's text before the first key sent since the
+        # last wait.
+        self.before_keys = {}
 
     def run(self, *args, check=True):
+        if AUDIT and args and args[0] == "send-keys" and "-t" in args:
+            name = args[args.index("-t") + 1]
+            if name not in self.before_keys:
+                self.before_keys[name] = self._capture(name)
         return subprocess.run(self.base + list(args), capture_output=True, text=True,
                               encoding="utf-8", check=check)
 
@@ -71,6 +101,7 @@ class Tmux:
         extra_env: further "NAME=value" or "-u NAME" settings; shipped False leaves the
         program to find its shipped tables by itself."""
         status = os.path.join(self.tmp, f"{name}.status")
+        self.before_keys.pop(name, None)
         if os.path.exists(status):
             os.remove(status)
         args = ([terminal] if terminal else []) + list(args)
@@ -114,8 +145,43 @@ class Tmux:
         self.run("send-keys", "-t", name, "-l", text)
         self.run("send-keys", "-t", name, "Enter")
 
+    def _capture(self, name):
+        return subprocess.run(self.base + ["capture-pane", "-p", "-t", name], capture_output=True,
+                              text=True, encoding="utf-8").stdout
+
+    def _waited(self, name, texts=None, gone_text=None):
+        """For the audit: a wait after keys; whether it could pass before they were taken."""
+        before = self.before_keys.pop(name, None)
+        if before is None:
+            return
+        if texts is not None and any(text in before for text in texts):
+            audit(f"waits for {[t for t in texts if t in before]!r}, shown before the key")
+        if gone_text is not None and gone_text not in before:
+            audit(f"waits for {gone_text!r} to go, not shown before the key")
+
     def screen(self, name):
-        return self.run("capture-pane", "-p", "-t", name).stdout
+        if AUDIT and name in self.before_keys:
+            audit("reads the screen right after a key, with no wait between")
+            self.before_keys.pop(name)
+        return self._capture(name)
+
+    def picture(self, name):
+        """The pane's cells with their colours, and the cursor's place and state: taken
+        before a key, it tells that the key was handled even when all the key does is move
+        a highlight or the cursor (which screen() does not show)."""
+        return self.run("capture-pane", "-p", "-e", "-t", name, ";", "display-message", "-p",
+                        "-t", name, "#{cursor_x},#{cursor_y},#{cursor_flag}").stdout
+
+    def wait_changed(self, name, before, timeout=15.0):
+        """Waits until the pane's picture differs from `before` (a picture() taken before a
+        key): the program has taken the key and drawn what it brings."""
+        self.before_keys.pop(name, None)
+        deadline = time.monotonic() + timeout * WAIT_SCALE
+        while time.monotonic() < deadline:
+            if self.picture(name) != before:
+                return
+            time.sleep(0.05)
+        raise Failure(f"the pane {name} does not change after the key:\n{self._capture(name)}")
 
     def cursor_visible(self, name):
         """Whether the pane shows its cursor (the program may have hidden it)."""
@@ -123,32 +189,42 @@ class Tmux:
 
     def wait_cursor(self, name, visible, timeout=15.0):
         """Waits until the pane's cursor is shown (visible True) or hidden."""
+        self.before_keys.pop(name, None)
         deadline = time.monotonic() + timeout * WAIT_SCALE
         while time.monotonic() < deadline:
             if self.cursor_visible(name) == visible:
                 return
             time.sleep(0.05)
         state = "shown" if visible else "hidden"
-        raise Failure(f"the cursor of the pane {name} is never {state}:\n{self.screen(name)}")
+        raise Failure(f"the cursor of the pane {name} is never {state}:\n{self._capture(name)}")
 
-    def wait_for(self, name, *texts, timeout=15.0):
-        """Waits until the pane shows one of the texts; returns the one seen."""
+    def wait_for(self, name, *texts, timeout=15.0, after=None):
+        """Waits until the pane shows one of the texts; returns the one seen. With `after`
+        (a picture() taken before the key), the pane must first have changed from it: a
+        text that was on the screen already proves nothing about the key."""
+        if after is not None:
+            self.wait_changed(name, after, timeout)
+        self._waited(name, texts=texts)
         deadline = time.monotonic() + timeout * WAIT_SCALE
         while time.monotonic() < deadline:
-            shown = self.screen(name)
+            shown = self._capture(name)
             for text in texts:
                 if text in shown:
                     return text
             time.sleep(0.05)
-        raise Failure(f"the pane {name} never showed {texts!r}; it shows:\n{self.screen(name)}")
+        raise Failure(f"the pane {name} never showed {texts!r}; it shows:\n{self._capture(name)}")
 
-    def wait_gone(self, name, text, timeout=15.0):
+    def wait_gone(self, name, text, timeout=15.0, after=None):
+        """Waits until the pane no longer shows the text (with `after`, as wait_for)."""
+        if after is not None:
+            self.wait_changed(name, after, timeout)
+        self._waited(name, gone_text=text)
         deadline = time.monotonic() + timeout * WAIT_SCALE
         while time.monotonic() < deadline:
-            if text not in self.screen(name):
+            if text not in self._capture(name):
                 return
             time.sleep(0.05)
-        raise Failure(f"the pane {name} still shows {text!r}:\n{self.screen(name)}")
+        raise Failure(f"the pane {name} still shows {text!r}:\n{self._capture(name)}")
 
     def kill(self):
         self.run("kill-server", check=False)
@@ -183,12 +259,22 @@ def expect(tmux, *texts, name="kv"):
     return screen
 
 
+# Texts of windows over the main screen that the main screen never shows: the selection's
+# key line, the declaration's menu bar, the import window's title.
+NOT_ON_MAIN_SCREEN = ("F1=Nome F2=CPF F3=Stat", "Rend. P.Jur.(F1)",
+                      "Buscar de programas da Dravenco")
+
+
 def main_menu_shown(tmux, name, terminal="00"):
-    tmux.wait_for(name, MENU_LINE)
-    screen = tmux.screen(name)
-    for text in (f"Terminal {terminal} KV Versão Lib2", "Alt+F10 ou clique na barra: menu"):
-        if text not in screen:
-            raise Failure(f"the main screen lacks {text!r}:\n{screen}")
+    """The main screen: its menu line, its terminal line and its status bar's hint, and no
+    window over it. Each is awaited, not read once: the main screen's lines stay on the
+    screen under the window or box that a key closes, so the window's texts are awaited to
+    go."""
+    for text in NOT_ON_MAIN_SCREEN:
+        tmux.wait_gone(name, text)
+    for text in (MENU_LINE, f"Terminal {terminal} KV Versão Lib2",
+                 "Alt+F10 ou clique na barra: menu"):
+        tmux.wait_for(name, text)
 
 
 def leave(tmux, name, status):
@@ -206,7 +292,7 @@ def leave_declaration(tmux, status, name="kv"):
     tmux.send(name, "M-t")
     tmux.wait_for(name, "F1=Nome F2=CPF F3=Stat")
     tmux.send(name, "Escape")
-    tmux.wait_for(name, "Alt+F10 ou clique na barra: menu")
+    tmux.wait_gone(name, "F1=Nome F2=CPF F3=Stat")
     main_menu_shown(tmux, name)
     leave(tmux, name, status)
 
@@ -230,13 +316,12 @@ def open_declaration(tmux, cpf, name="kv"):
 
 
 def answer_inclusion(tmux, name):
-    """Answers "Sim" to the inclusion of a new taxpayer. The CPF fills its field, so an
-    Enter typed after it may have answered the question already (its default is "Sim"):
-    the answer is typed only while the question stays, or it would reach the new
-    taxpayer's identification page."""
-    time.sleep(0.5)
-    if "Inclui?" in tmux.screen(name):
+    """Answers "Sim" to the inclusion of a new taxpayer once the question shows (a taxpayer
+    the folder has opens without it). A full input keeps its cursor until a key leaves it,
+    so the Enter typed after the CPF is the CPF's own and never answers the question."""
+    if tmux.wait_for(name, "Inclui?", "Rend. P.Jur.(F1)") == "Inclui?":
         tmux.send(name, "s")
+        tmux.wait_gone(name, "Inclui?")
 
 
 class gone(str):
@@ -249,20 +334,49 @@ def walk(tmux, *steps, name="kv", pause=0.0, settle=0.0):
     text), the keys sent (one key name, a sequence of them, or None for none; with a
     pause, `pause` seconds after each key) and then the text awaited on the pane, or
     awaited to go when given as gone(text); with a settle, `settle` seconds after each
-    text, as a user reads the screen before the next key."""
+    text, as a user reads the screen before the next key. A text that the pane shows
+    already before the keys (or, for gone(), one it does not show) proves nothing about
+    them: that step waits for the pane to change first."""
     for step_keys, text in steps:
+        after = None
         if step_keys:
             step_keys = [step_keys] if isinstance(step_keys, str) else step_keys
+            after = tmux.picture(name)
+            if (text in tmux._capture(name)) == isinstance(text, gone):
+                after = None  # the text to come is not there yet, or the one to go is
             if pause:
                 keys(tmux, *step_keys, pause=pause, name=name)
             else:
                 tmux.send(name, *step_keys)
         if isinstance(text, gone):
-            tmux.wait_gone(name, text)
+            tmux.wait_gone(name, text, after=after)
         else:
-            tmux.wait_for(name, text)
+            tmux.wait_for(name, text, after=after)
         if settle:
             time.sleep(settle)
+
+
+def pressed(tmux, *keys, name="kv"):
+    """The keys sent, and the pane awaited to change from what it showed before them (a
+    highlight or the cursor that moves counts): the program has taken the first of them.
+    For a key whose text to come is on the screen already, or that brings none."""
+    before = tmux.picture(name)
+    tmux.send(name, *keys)
+    tmux.wait_changed(name, before)
+
+
+def wait_screen(tmux, holds, failure, timeout=15.0, name="kv"):
+    """Waits until holds(screen) is true of the pane's text; returns that screen. For a
+    state that no one text tells (a column's values, a row's mark); `failure` says what
+    never came, and the screen follows it."""
+    tmux._waited(name)
+    deadline = time.monotonic() + timeout * WAIT_SCALE
+    while time.monotonic() < deadline:
+        screen = tmux._capture(name)
+        if holds(screen):
+            return screen
+        time.sleep(0.05)
+    raise Failure(f"{failure}:\n{tmux._capture(name)}")
 
 
 def entered(tmux, *texts, name="kv", pause=0.0):
@@ -332,6 +446,7 @@ def status_line(tmux, name="kv"):
 
 def wait_status_line(tmux, text, timeout=15.0, name="kv"):
     """Waits until the status bar shows the text."""
+    tmux._waited(name, texts=(text,))
     deadline = time.monotonic() + timeout * WAIT_SCALE
     while time.monotonic() < deadline:
         if text in status_line(tmux, name):
@@ -393,9 +508,10 @@ def identification_to_postal_code(tmux, name="kv"):
 
 def back_to_menu(tmux, key, text, name="kv"):
     """The key that closes what shows `text` over the main menu (a box, a form, a list),
-    the text gone, and the main screen checked."""
-    tmux.send(name, key)
-    tmux.wait_gone(name, text)
+    the text gone, and the main screen checked. The main screen's lines stay under what
+    closes, so the text's going (or, when it was not shown, the pane's change) tells that
+    the key was taken."""
+    walk(tmux, (key, gone(text)), name=name)
     main_menu_shown(tmux, name)
 
 

@@ -209,6 +209,7 @@ def several(tmux, data):
     # 31/07/2023 with 9.57 % of fine (14.39) and 1 % of interest (1.50).
     carne_leao_of_may(tmux, "166,29", ["Todos nomes Cadastrados"], "111.444.777-35")
     slips = printed_copies(printed, 4)
+    tmux.wait_gone("kv", "DARF CALCULADO")
     main_menu_shown(tmux, "kv")
     first, second = slips.find("111.444.777-35"), slips.find("529.982.247-25")
     if not 0 <= first < second:
@@ -233,6 +234,7 @@ def marked(tmux, data):
     carne_leao_of_may(tmux, "281,36", ["Todos Marcados", "Nomes marcados com S conforme lista"],
                       "529.982.247-25")
     slips = printed_copies(printed, 2)
+    tmux.wait_gone("kv", "DARF CALCULADO")
     main_menu_shown(tmux, "kv")
     if "111.444.777-35" in slips or "|07-Valor do principal |            254,47|" not in slips:
         raise Failure(f"the DARF printed is not only the marked taxpayer's:\n{slips}")

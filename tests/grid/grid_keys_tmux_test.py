@@ -66,8 +66,8 @@ def carne_keys(tmux, data):
     header = [line for line in tmux.screen("kv").splitlines() if "Pes.Física" in line]
     if not header or "Dep+Pre+Pen" not in header[0] or "L. Devido" in header[0]:
         raise Failure(f"the header row under the notice reads {header}")
-    keys(tmux, "Enter")
-    tmux.wait_for("kv", "LEAO PAGO *")
+    # The grid's column is under the notice: the wait is for the notice's going.
+    walk(tmux, ("Enter", "LEAO PAGO *"))
     leave_saving(tmux, status, data)  # saves and leaves from the month grid
 
 

@@ -26,9 +26,10 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, append_rows, declaration_menu, gone, leave, main_menu_shown,  # noqa: E402
-                    run_scenario, started, table_file, table_rows, wait_status, walk)
-from kvimport import (all_marked, authority_item, box_text, open_window, replace_field,  # noqa: E402
-                      started_window, window_left)
+                    pressed, run_scenario, started, table_file, table_rows, wait_status,
+                    walk)
+from kvimport import (all_marked, authority_item, back_to_window, box_text, open_window,  # noqa: E402
+                      replace_field, started_window, window_left)
 
 TAXPAYERS = [("11144477735", "ANA AMARAL"), ("22255588810", "BRUNO BARROS"),
              ("33366699920", "CARLA CASTRO")]
@@ -123,8 +124,7 @@ def scenario_window_converts_three(tmux, data):
     # left out with the student.
     tmux.wait_for("kv", "Pagamento a FACULDADE nao convertido: FILHO ESTUDANTE")
     tmux.wait_for("kv", "Convertidos: 3   Já existente: 0   Não converter: 0")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+    back_to_window(tmux, "Convertidos: 3")
     screen = tmux.screen("kv")
     # Nothing of the item's frames stays on the window once it is closed.
     for piece in ("KV/ZUT2024", "alou o KV2023", "A converter", "CPF's"):
@@ -137,8 +137,7 @@ def scenario_window_converts_three(tmux, data):
     all_marked(tmux, CARLA_MARKED, TAXPAYERS[2][1])
     questions(tmux, "1")
     tmux.wait_for("kv", "Convertidos: 0   Já existente: 3   Não converter: 0")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+    back_to_window(tmux, "Já existente: 3")
     window_left(tmux, status)
 
     register = {r["CPF"]: r for r in table_rows(dest, "IMP0924")}
@@ -196,8 +195,7 @@ def kv2023_dialog_passed(tmux, origin, dest):
     kv2023_item(tmux)
     replace_field(tmux, origin)
     replace_field(tmux, dest)
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Local onde instalou o KV2023")
+    walk(tmux, ("Enter", "Local onde instalou o KV2023"))
     time.sleep(0.3)
     tmux.send("kv", "Escape")
 
@@ -275,6 +273,7 @@ def scenario_cut_conversion(tmux, data):
     if "faltam 6 contribuintes dos 60 marcados" not in screen or dest not in screen:
         raise Failure(f"the start does not tell what remains:\n{screen}")
     tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "foi interrompida e não terminou")
     main_menu_shown(tmux, "kv")
     open_window(tmux)
     kv2023_item(tmux)
@@ -289,7 +288,7 @@ def scenario_cut_conversion(tmux, data):
     for _ in range(240):
         screen = tmux.screen("kv")
         if "[ OK ]" in screen:
-            tmux.send("kv", "Enter")
+            pressed(tmux, "Enter")
         elif "CPF's" not in screen:
             break
         time.sleep(0.5)
@@ -383,8 +382,7 @@ def scenario_two_terminals(tmux, data):
         raise Failure(f"the first terminal's pick went:\n{tmux.screen('t1')}")
     tmux.send("t1", "Escape")
     tmux.wait_for("t1", "Nenhum contribuinte foi marcado para a conversão.")
-    tmux.send("t1", "Enter")
-    tmux.wait_for("t1", "Buscar de programas da Dravenco")
+    back_to_window(tmux, "Nenhum contribuinte foi marcado", name="t1")
     for name in ("t1", "kv"):
         tmux.send(name, "Escape")
     main_menu_shown(tmux, "t1", terminal="01")
@@ -415,6 +413,7 @@ def scenario_window_refusals(tmux, data):
     tmux.send("kv", "a")
     tmux.wait_for("kv", "O endereço da Nimbora deve começar com https://")
     tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "O endereço da Nimbora deve começar com https://")
     main_menu_shown(tmux, "kv")
 
     open_window(tmux)
@@ -446,8 +445,7 @@ def scenario_window_refusals(tmux, data):
     screen = tmux.screen("kv")
     if "byte(s) depois do último registro" not in screen or "descartados" in screen:
         raise Failure(f"the damaged origin table is not told as found:\n{screen}")
-    tmux.send("kv", "Enter")
-    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+    back_to_window(tmux, "A tabela IMP0923.DBF da pasta de origem")
 
     # The authority's declarations: a folder without any says so.
     empty = os.path.join(tmux.tmp, "vazia")
@@ -528,9 +526,7 @@ def sibling_run(tmux, qmr, dest, told):
          ("s", gone("Encontrando Imóveis Rurais")))
     # The run ends with its counts readable in its closing box.
     tmux.wait_for("kv", told)
-    tmux.send("kv", "Enter")
-    tmux.wait_gone("kv", told)
-    tmux.wait_for("kv", "Buscar de programas da Dravenco")
+    back_to_window(tmux, told)
 
 
 def scenario_sibling_twice(tmux, data):

@@ -30,8 +30,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, append_rows, gone, leave, main_menu_shown, run_scenario,  # noqa: E402
-                    started, table_rows, wait_status, walk)
+from kvtmux import (Failure, append_rows, gone, leave, main_menu_shown, pressed,  # noqa: E402
+                    run_scenario, started, table_rows, wait_status, walk)
 from kvimport import (all_marked, authority_to_pick, box_text, folders, replace_field,  # noqa: E402
                       started_window, window_left)
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "workspace"))
@@ -67,8 +67,7 @@ def close_boxes(tmux):
     for _ in range(10):
         if "[ OK ]" not in tmux.screen("kv"):
             return
-        tmux.send("kv", "Enter")
-        time.sleep(0.5)
+        pressed(tmux, "Enter")
     raise Failure(f"the import's boxes do not close:\n{tmux.screen('kv')}")
 
 
@@ -145,6 +144,7 @@ def scenario_authority_cut_in_taxpayer(tmux, data):
     tmux.send("kv", "s")
     tmux.wait_for("kv", "Importação concluída.", timeout=60)
     tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Importação concluída.")
     main_menu_shown(tmux, "kv")
     register = sorted(r["CPF"] for r in table_rows(data, "IMP0924"))
     if register != sorted(c for c, _ in three):

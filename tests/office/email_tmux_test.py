@@ -123,8 +123,9 @@ def run(tmux, data, sink_dir, port):
     # "Envia o Email" sends the message again without asking the password of the run.
     email_item(tmux, 2)
     tmux.wait_for("kv", "Email enviado", timeout=30)
+    # The sink keeps the message before it answers the sending, so it is there already.
     tmux.send("kv", "Enter")
-    time.sleep(0.3)
+    tmux.wait_gone("kv", "Email enviado")
     if not os.path.exists(os.path.join(sink_dir, "msg-2.eml")):
         raise Failure("the second send did not arrive")
     leave(tmux, "kv", status)
@@ -197,6 +198,7 @@ def edges(tmux, data, sink_dir, port):
     tmux.send("kv", "n")
     tmux.wait_for("kv", "Envia Email para outro contribuinte?")
     tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Envia Email para outro contribuinte?")
     # No row at all in the findings table: the two-line error, nothing sent.
     tmux.wait_for("kv", "Assunto:")
     tmux.send("kv", "Escape")

@@ -30,7 +30,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, back_to_menu, declaration_menu, expect, gone, leave,  # noqa: E402
-                    main_menu_shown, run_scenario, started, table_file, walk)
+                    main_menu_shown, run_scenario, started, table_file, walk, WAIT_SCALE)
 
 FIXTURE = sys.argv[4] if len(sys.argv) > 4 else ""
 TAXPAYERS = [("11144477735", "ANA MARIA AMARAL"), ("52998224725", "BRUNO"),
@@ -82,7 +82,7 @@ def scenario_assets_xml_of_every_taxpayer(tmux, data):
          ("s", gone("Exporta os 003")))
     # Each file is put in place whole when it is complete: the run has ended once the
     # last one is there.
-    deadline = time.monotonic() + 15
+    deadline = time.monotonic() + 15 * WAIT_SCALE
     while (not os.path.exists(os.path.join(other, FILES["52998224725"]))
            and time.monotonic() < deadline):
         time.sleep(0.1)
@@ -139,12 +139,12 @@ def scenario_assets_tab_of_one_marked(tmux, data):
     tmux.type("kv", other)
     tmux.wait_for("kv", "Imoveis - Somente os Imoveis")
     walk(tmux, ("Enter", "PARCIAL - Copia dos selecionados"), ("Enter", "Seleciona declaração"))
-    tmux.type("kv", "S")
-    tmux.wait_for("kv", "│111.444.777-35│ANA MARIA AMARAL")
+    # The row is listed before the mark: the wait is for the mark's change of the pane.
+    walk(tmux, (("S", "Enter"), "│111.444.777-35│ANA MARIA AMARAL"))
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Seleciona declaração")
     name = os.path.join(other, FILES["11144477735"][:-4] + ".txt")
-    deadline = time.monotonic() + 15
+    deadline = time.monotonic() + 15 * WAIT_SCALE
     while not os.path.exists(name) and time.monotonic() < deadline:
         time.sleep(0.1)
     main_menu_shown(tmux, "kv")

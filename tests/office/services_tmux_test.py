@@ -208,6 +208,7 @@ def scenario_cpf_change_held(tmux, data):
     tmux.send("t1", "M-t")
     tmux.wait_for("t1", "F1=Nome F2=CPF F3=Stat")
     tmux.send("t1", "Escape")
+    tmux.wait_gone("t1", "F1=Nome F2=CPF F3=Stat")
     main_menu_shown(tmux, "t1", "01")
     leave(tmux, "t1", other)
     free = rows_by_cpf(data)

@@ -66,7 +66,7 @@ def summary_line(tmux, number):
 
 def to_summary(tmux):
     keys(tmux, "F7")
-    if "Tipo O" in tmux.screen("kv"):
+    if tmux.wait_for("kv", "Tipo O", "P.Física/Exterior do Titular") == "Tipo O":
         keys(tmux, "F7")          # the totals mode asks the kind of the income first
     tmux.wait_for("kv", "P.Física/Exterior do Titular")
     debug(tmux, "summary")

@@ -16,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, leave_declaration, scenario_main, start_declaration,  # noqa: E402
-                    table_rows, walk)
+                    table_rows, wait_screen, walk)
 
 CPF = "52998224725"
 
@@ -33,13 +33,13 @@ def scenario(tmux, data):
         tmux.run("send-keys", "-t", "kv", "-l", ch)
         time.sleep(0.12)
     walk(tmux, ("Enter", "1.000,00"), ("Tab", "Tipo O T=T.Autonomo"))
-    time.sleep(0.5)
-    screen = tmux.screen("kv")
-    january = next((l for l in screen.splitlines() if "Janeiro" in l), "")
-    if "1.000,00" not in january or "Dezembro" not in screen:
-        raise Failure(f"the months are gone while their kind is asked:\n{screen}")
+
+    def months_shown(screen):
+        january = next((l for l in screen.splitlines() if "Janeiro" in l), "")
+        return "1.000,00" in january and "Dezembro" in screen and "Tipo O T=T.Autonomo" in screen
+    wait_screen(tmux, months_shown, "the months are gone while their kind is asked")
     tmux.type("kv", "T")
-    tmux.wait_gone("kv", "Tipo T T=T.Autonomo")
+    tmux.wait_gone("kv", "T=T.Autonomo")
     leave_declaration(tmux, status)
     months = [r["I2_101"] for r in table_rows(data, "IMP1224") if r["CPF"].strip() == CPF]
     if months != [1000]:

@@ -40,7 +40,7 @@ def debug(tmux, label):
 
 def summary_line_03(tmux):
     keys(tmux, "F7")
-    if "Tipo O" in tmux.screen("kv"):
+    if tmux.wait_for("kv", "Tipo O", "P.Física/Exterior do Titular") == "Tipo O":
         keys(tmux, "F7")          # the totals mode asks the kind of the income first
     tmux.wait_for("kv", "P.Física/Exterior do Titular")
     debug(tmux, "summary")

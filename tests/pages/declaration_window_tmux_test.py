@@ -17,7 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, gone, leave, main_menu_shown, no_error_log, scenario_main,  # noqa: E402
+from kvtmux import (Failure, pressed, gone, leave, main_menu_shown, no_error_log, scenario_main,  # noqa: E402
                     start_declaration, walk)
 
 CPF = "52998224725"
@@ -123,8 +123,7 @@ def forms_over_forms(tmux):
     for _ in range(4):            # Esc until the screen is empty
         if "┌" not in tmux.screen("kv"):
             break
-        tmux.send("kv", "Escape")
-        time.sleep(0.3)
+        pressed(tmux, "Escape")
     walk(tmux, ("F5", "DÍVIDAS E ONUS REAIS"), ("Escape", gone("DÍVIDAS E ONUS REAIS")))
     tmux.wait_for("kv", PAGE_KEYS)
 

@@ -14,7 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import Failure, leave_saving, scenario_main, start_declaration  # noqa: E402
+from kvtmux import Failure, leave_saving, pressed, scenario_main, start_declaration  # noqa: E402
 
 CPF = "52998224725"
 COMPANY_INCOME = "RENDIMENTOS TRIBUTÁVEIS E ISENTOS RECEBIDOS DE PESSOAS JURÍDICAS"
@@ -61,9 +61,10 @@ def walks(tmux, data):
 
     # Page 11: the office form, its findings, the notes, then page 1.
     step(tmux, "F11", OFFICE, what="F11")
-    tmux.send("kv", "Tab")
-    time.sleep(1.0)
-    if OFFICE not in tmux.screen("kv"):
+    pressed(tmux, "Tab")              # to the findings, on the same page
+    try:
+        tmux.wait_for("kv", OFFICE)
+    except Failure:
         raise Failure(f"Tab on the office form left the page:\n{tmux.screen('kv')}")
     step(tmux, "Tab", NOTES, what="Tab on the findings")
     step(tmux, "Tab", COMPANY_INCOME, OFFICE, "Tab on the notes")

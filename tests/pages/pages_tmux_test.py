@@ -12,10 +12,9 @@ Usage: pages_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) witho
 import datetime
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, expect, gone, leave, main_menu_shown, open_declaration,  # noqa: E402
+from kvtmux import (Failure, pressed, expect, gone, leave, main_menu_shown, open_declaration,  # noqa: E402
                     scenario_main, table_rows, walk)
 
 CPF = "52998224725"
@@ -76,8 +75,7 @@ def living_expenses(tmux):
     for _ in range(8):
         if "Tecle Ctrl Enter para editar as despesas" in tmux.screen("kv"):
             break
-        tmux.send("kv", "Down")
-        time.sleep(0.2)
+        pressed(tmux, "Down")
     tmux.wait_for("kv", "Tecle Ctrl Enter para editar as despesas")
     tmux.send("kv", "C-j")
     tmux.wait_for("kv", "Anote o valor MENSAL")
@@ -89,9 +87,8 @@ def living_expenses(tmux):
     walk(tmux, ("Enter", "100,00"), ("Escape", gone("Anote o valor MENSAL")))
     tmux.wait_for("kv", "1.200,00")   # twelve months of the upkeep, among the uses
     # The grid's Esc was its own: the end of the form (PgDn) repeats the balance page.
-    tmux.send("kv", "PageDown")
-    time.sleep(0.5)
-    expect(tmux, "R E C E I T A S")
+    pressed(tmux, "PageDown")
+    tmux.wait_for("kv", "R E C E I T A S")
 
 
 def summary_balance_office(tmux):

@@ -17,10 +17,9 @@ Usage: painting_tmux_test.py <kv2024> <shipped tables folder>. Exit 77 (skip) wi
 """
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, append_rows, expect, leave_declaration, scenario_main,  # noqa: E402
+from kvtmux import (Failure, pressed, append_rows, expect, leave_declaration, scenario_main,  # noqa: E402
                     start_declaration, walk)
 
 CPF = "52998224725"
@@ -49,8 +48,7 @@ def balance(tmux):
     for _ in range(10):               # down to the other usual expenses
         if "Informe valor de gastos usuais" in tmux.screen("kv"):
             break
-        tmux.send("kv", "Down")
-        time.sleep(0.2)
+        pressed(tmux, "Down")
     tmux.wait_for("kv", "Informe valor de gastos usuais")
     tmux.type("kv", "1000000")
     tmux.wait_for("kv", "   Déficit de -325,96 %│    -805.130,88│")

@@ -22,7 +22,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kvtmux import (Failure, append_rows, expect, leave, main_menu_shown, scenario_main,  # noqa: E402
-                    started, walk)
+                    started, walk, WAIT_SCALE)
 from print_menus_tmux_test import CPF_FRAME, print_items, what_to_print, who_prints  # noqa: E402
 from print_tmux_test import open_menu  # noqa: E402
 
@@ -34,7 +34,7 @@ WORDS = " segue o recibo do imposto de renda deste ano, que guardamos no escrito
 def one_file(tmux, name):
     """The bytes of the one file of that name; the print run renames its file into place as
     the menu comes back, so an empty or missing file is looked at again for a few seconds."""
-    for _ in range(50):
+    for _ in range(int(50 * WAIT_SCALE)):
         found = [p for p in glob.glob(os.path.join(tmux.tmp, "**", "*"), recursive=True)
                  if os.path.basename(p).upper() == name]
         if len(found) == 1:
@@ -107,7 +107,9 @@ def new_letter_printed(tmux, data):
     # breaks before "guardamos", where 80 columns would break before "escritorio").
     menu_item(tmux, "a", "a", "salvar Como")
     tmux.wait_for("kv", "AVISO.TXT")
+    # The editor under the list shows the same letter: the list's going tells the Enter.
     tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "AVISO.TXT")
     tmux.wait_for("kv", "Arquivo: aviso.txt")
     screen = expect(tmux, "Prezada «Nome» , segue o recibo")
     rows = screen.split("\n")
@@ -128,6 +130,7 @@ def new_letter_printed(tmux, data):
     menu_item(tmux, "a", "r", "salvar Como")
     tmux.wait_for("kv", "Sair do Editor ?")
     tmux.send("kv", "s")
+    tmux.wait_gone("kv", "Sair do Editor ?")
     main_menu_shown(tmux, "kv")
     printed = one_file(tmux, "NAO-DOS00.TXT").decode("cp850").replace("\r", "").split("\n")
     named = [line for line in printed if "ANA AMARAL" in line]
@@ -166,8 +169,8 @@ def chosen_from_list(tmux, data):
     tmux.send("kv", "Enter")
     tmux.wait_gone("kv", "Seleçao")
     tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Nome da Carta:")
     main_menu_shown(tmux, "kv")
-    time.sleep(0.5)
     printed = one_file(tmux, "NAO-DOS00.TXT").decode("cp850").replace("\r", "").split("\n")
     if "     Prezada ANA AMARAL ," not in printed:
         raise Failure(f"the letter chosen from the list is not printed merged: {printed!r}")

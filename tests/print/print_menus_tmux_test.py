@@ -124,11 +124,13 @@ def show_selection(tmux):
 
 def answer_notices(tmux, printer, timeout=40, screens=None):
     """Answers the notices of reports not built yet until the printer has a new job; the
-    pages of that job. The screens seen meanwhile go to `screens` when given."""
+    pages of that job. The screens seen meanwhile go to `screens` when given. A new job is
+    one that no earlier call handed back: the key that starts the printout comes before
+    this call, and a quick printout may be at the printer already."""
     def jobs():
         return set(glob.glob(os.path.join(printer.spool, "**", "*.pdf"), recursive=True))
 
-    before = jobs()
+    before = getattr(printer, "jobs_handed_back", set())
     deadline = time.monotonic() + timeout
     new = []
     while not new and time.monotonic() < deadline:
@@ -142,6 +144,7 @@ def answer_notices(tmux, printer, timeout=40, screens=None):
         new = sorted(jobs() - before)
     if len(new) != 1:
         raise Failure(f"the printer got {new} besides {sorted(before)}; the screen:\n{tmux.screen('kv')}")
+    printer.jobs_handed_back = before | set(new)
     # The printer finishes writing it, and the program finishes sending it (keys typed
     # before it waits again would reach it split).
     time.sleep(1.5)
@@ -179,6 +182,7 @@ def menus(tmux, data):
     tmux.send("kv", "Escape")
     tmux.wait_for("kv", "Nenhum CPF selecionado para a impressão")
     tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "Nenhum CPF selecionado para a impressão")
     main_menu_shown(tmux, "kv")
     # Back to one taxpayer; the sending chosen over his selection starts at once.
     who_prints(tmux, 0)
@@ -418,6 +422,7 @@ def options(tmux, data):
             if not printed:
                 tmux.wait_for("kv", "Nenhum CPF selecionado para a impressão")
                 tmux.send("kv", "Enter")
+                tmux.wait_gone("kv", "Nenhum CPF selecionado para a impressão")
                 main_menu_shown(tmux, "kv")
                 continue
             pages = answer_notices(tmux, printer)

@@ -70,6 +70,7 @@ def scenario_calendar_and_birthdays(tmux, data):
     tmux.wait_gone("kv", "Nenhum contribuinte faz aniversário nesse mês")
 
     tmux.send("kv", "Escape")
+    tmux.wait_gone("kv", " Agenda  Usuário  Eventos  Terminar")
     main_menu_shown(tmux, "kv")
     leave(tmux, "kv", status)
 
@@ -85,6 +86,7 @@ def scenario_agenda_user(tmux, data):
     tmux.type("kv", "maria")
     tmux.wait_gone("kv", "Informe o nome do Usuario")
     agenda_menu(tmux, "kv", 3, 0, "Sair")
+    tmux.wait_gone("kv", " Agenda  Usuário  Eventos  Terminar")
     main_menu_shown(tmux, "kv")
     leave(tmux, "kv", status)
     rows = [r for r in dbfread.DBF(os.path.join(data, "CONFIG.DBF"), encoding="cp850")

@@ -19,7 +19,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, append_rows, back_to_menu, declaration_menu, expect, leave,  # noqa: E402
                     leave_declaration, run_scenario, started, table_file, wait_status,
-                    walk)
+                    wait_screen, walk)
 
 SELECTION = "F1=Nome F2=CPF F3=Stat"
 # Name order: ANA, BRUNO, CARLA, DANIEL, EVA.
@@ -169,10 +169,9 @@ def scenario_main_screen_after_declaration(tmux, data):
             tmux.send("kv", "s")
             tmux.wait_for("kv", SELECTION)
         back_to_menu(tmux, "Escape", SELECTION)
-        after = tmux.screen("kv")
-        if after != before:
-            raise Failure(f"menu style {style}: the main screen before the declaration:\n"
-                          f"{before}\nand after it:\n{after}")
+        wait_screen(tmux, lambda screen: screen == before,
+                    f"menu style {style}: the main screen before the declaration:\n{before}\n"
+                    "is not the one after it")
         # Esc on the main menu asks whether to end the program.
         tmux.send("kv", "Escape")
         tmux.wait_for("kv", "Confirma saída do programa?")

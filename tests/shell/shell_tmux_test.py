@@ -20,7 +20,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from kvtmux import (Failure, MENU_LINE, back_to_menu, declaration_menu, gone,  # noqa: E402
                     https_server, leave, main_menu_shown, run_scenario, started,
-                    wait_status, walk)
+                    wait_screen, wait_status, walk)
 
 
 def scenario_main_menu(tmux, data):
@@ -183,9 +183,9 @@ def scenario_menu_messages(tmux, data):
     declaration_menu(tmux, "Right", "│ Gravar os dados")
     walk(tmux, ("g", "Automático a cada"), ("a", "Tempo para gravar em minutos"),
          ("Enter", gone("Tempo para gravar em minutos")))
-    after = tmux.screen("kv").splitlines()[:26]
-    if after != before:
-        raise Failure("the autosave dialog left the main screen changed:\n" + "\n".join(after))
+    # The dialog's text goes before the whole of it may: the main screen is awaited.
+    wait_screen(tmux, lambda screen: screen.splitlines()[:26] == before,
+                "the autosave dialog left the main screen changed")
 
     declaration_menu(tmux, "Right", "│ Gravar os dados")
     walk(tmux, ((*["Down"] * 14, "Right"), "│ Retira CNPJ repetido"), ("r", "do AuxBanco"),
@@ -231,6 +231,7 @@ def start_with_password(tmux, name, data, terminal, *passwords):
         tmux.type(name, password)
         if i < len(passwords) - 1:
             answer_box(tmux, name, "Senha inválida!")
+    tmux.wait_gone(name, "SENHA:")
     main_menu_shown(tmux, name, terminal)
     return status
 
@@ -436,6 +437,7 @@ def scenario_agenda_unreadable(tmux, data):
     status = tmux.start("kv", data)
     tmux.wait_for("kv", "AGENDA")
     tmux.send("kv", "Enter")
+    tmux.wait_gone("kv", "AGENDA")
     main_menu_shown(tmux, "kv")
     tmux.wait_for("kv", "Agenda indisponível: sem avisos nesta sessão")
     leave(tmux, "kv", status)

@@ -93,7 +93,7 @@ def scenario_journal_folder(tmux, data):
                 if "Terminal 00 KV Versão Lib2" in tmux.screen("kv") and \
                         "Usar a tabela" not in tmux.screen("kv"):
                     break
-                tmux.send("kv", "Enter")
+                kvtmux.pressed(tmux, "Enter")
             ws.main_menu_shown(tmux, "kv")
         no_crash(tmux, data)
         kvtmux.leave(tmux, "kv", status)
@@ -320,8 +320,7 @@ def scenario_link_loop_at_index(tmux, data):
         no_crash(tmux, data)
         if "Terminal 00 KV Versão Lib2" in tmux.screen("kv") and "[ OK ]" not in tmux.screen("kv"):
             break
-        tmux.send("kv", "Enter")
-        time.sleep(1)
+        kvtmux.pressed(tmux, "Enter")
     ws.main_menu_shown(tmux, "kv")
     # The declaration's copy-in refuses the link too, by name.
     ws.open_selection(tmux, "kv")

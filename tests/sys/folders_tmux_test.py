@@ -149,6 +149,7 @@ def scenario_read_only_taxpayer_folder(tmux, data):
                 if taxpayer_folder(data) != taxpayers:
                     raise Failure(f"the refusal changed the row: {taxpayer_folder(data)!r}")
             else:
+                tmux.wait_gone(answer, "Não - Sai do programa!")
                 main_menu_shown(tmux, answer)
                 leave(tmux, answer, status)
                 if taxpayer_folder(data) != data:

@@ -356,7 +356,10 @@ def dialogs(tmux, data):
         raise Failure(f"the simulator shows {shown}:\n{tmux.screen('kv')}")
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", "Usando desconto de")
-    # Esc closes the simulator only: the summary stays, and its own Esc leaves it.
+    # Esc closes the simulator only: the summary shows again, stays a moment (a summary
+    # that the simulator's Esc also closed would be gone by then), and its own Esc
+    # leaves it.
+    tmux.wait_for("kv", "RENDIME.TRIBUTÁVEIS")
     time.sleep(0.5)
     if "RENDIME.TRIBUTÁVEIS" not in tmux.screen("kv"):
         raise Failure(f"the simulator's Esc left the summary page:\n{tmux.screen('kv')}")

@@ -30,11 +30,14 @@ def typed(tmux, text):
     tmux.run("send-keys", "-t", "kv", "-l", text)
 
 
-def grid_row(tmux, text):
-    """The cells of the first row of boxes that shows the text."""
-    for line in tmux.screen("kv").splitlines():
+def grid_row(tmux, text, screen=None):
+    """The cells of the first row of boxes that shows the text (on `screen`, or the pane's
+    screen now); on a screen given, no cells when no row shows it."""
+    for line in (screen if screen is not None else tmux.screen("kv")).splitlines():
         if text in line:
             return [cell.strip() for cell in line.split("│")[1:-1]]
+    if screen is not None:
+        return []
     raise Failure(f"no grid row shows {text!r}:\n{tmux.screen('kv')}")
 
 
@@ -50,12 +53,14 @@ def cents(tmux, data):
     typed(tmux, "7")
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "7,00")
-    # The totals under the grid: the income, the tax withheld and no social security.
-    if grid_row(tmux, "P. Jurídica")[1] != "1.000,50" or \
-            grid_row(tmux, "Rec. Fonte")[4] != "7,00" or grid_row(tmux, "Prev./INSS")[4] != "":
-        raise Failure(f"7,00 is not under \"Imposto Fonte\":\n{tmux.screen('kv')}")
-    tmux.send("kv", "Escape")
-    tmux.wait_gone("kv", INCOME_HEADER)
+    # The totals under the grid (the income, the tax withheld and no social security) are
+    # summed as the cell is left: they are awaited.
+    kvtmux.wait_screen(tmux, lambda screen:
+                       grid_row(tmux, "P. Jurídica", screen)[1:2] == ["1.000,50"]
+                       and grid_row(tmux, "Rec. Fonte", screen)[4:5] == ["7,00"]
+                       and grid_row(tmux, "Prev./INSS", screen)[4:5] == [""],
+                       "7,00 is not under \"Imposto Fonte\"")
+    kvtmux.walk(tmux, ("Escape", kvtmux.gone(INCOME_HEADER)))
     kvtmux.leave_declaration(tmux, status)
     saved = [(r["I1_2"].strip(), r["I1_4"], r["I1_6"], r["I1_5"])
              for r in kvtmux.table_rows(data, "IMP0224") if r["CPF"] == CPF]

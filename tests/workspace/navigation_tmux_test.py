@@ -17,7 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from kvtmux import (Failure, back_to_menu, gone, leave, open_declaration, run_scenario,  # noqa: E402
+from kvtmux import (Failure, wait_screen, back_to_menu, gone, leave, open_declaration, run_scenario,  # noqa: E402
                     started, table_rows, walk)
 
 CPF = "52998224725"
@@ -46,24 +46,26 @@ SAME_PAGE = {PAGE_11: {PAGE_11_OFFICE}, PAGE_11_OFFICE: {PAGE_11},
 
 
 def shows_page(tmux, page):
+    """The page shows, alone: the page before it may still be on the screen while the new
+    one is drawn, so the wait is for it to go (a page that stays fails the wait)."""
     tmux.wait_for("kv", page)
-    screen = tmux.screen("kv")
-    others = [p for p in PAGES if p != page and p in screen and p not in SAME_PAGE.get(page, ())]
-    if others:
-        raise Failure(f"{page!r} shares the screen with {others}:\n{screen}")
+
+    def others(screen):
+        return [p for p in PAGES if p != page and p in screen and p not in SAME_PAGE.get(page, ())]
+    wait_screen(tmux, lambda screen: page in screen and not others(screen),
+                f"{page!r} shares the screen with another of the pages")
 
 
 def send_and_settle(tmux, key, timeout=5.0):
-    """Sends the key and waits until the screen changes; returns the new screen."""
-    before = tmux.screen("kv")
+    """Sends the key and waits until the screen changes (a moved cursor counts); returns the
+    new screen, or the same one when the key changes nothing."""
+    before = tmux.picture("kv")
     tmux.send("kv", key)
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        time.sleep(0.1)
-        screen = tmux.screen("kv")
-        if screen != before:
-            time.sleep(0.2)  # let the rest of the drawing land
-            return tmux.screen("kv")
+    try:
+        tmux.wait_changed("kv", before, timeout)
+    except Failure:
+        return tmux.screen("kv")
+    time.sleep(0.2)  # let the rest of the drawing land
     return tmux.screen("kv")
 
 
@@ -75,11 +77,16 @@ def leave_office_page(tmux, key, page):
     """The office page runs its form and its findings and notes grids in turn, each ended by
     the key: `key` is sent until `page` shows, and nothing else may show on the way."""
     for _ in range(4):
-        screen = send_and_settle(tmux, key)
-        if page in screen:
+        before = tmux.picture("kv")
+        tmux.send("kv", key)
+        tmux.wait_changed("kv", before)
+        try:
+            seen = tmux.wait_for("kv", page, PAGE_11, PAGE_11_OFFICE)
+        except Failure:
+            raise Failure(f"{key} on the office page led to neither it nor {page!r}:\n"
+                          f"{tmux.screen('kv')}")
+        if seen == page:
             return shows_page(tmux, page)
-        if not on_office_page(screen):
-            raise Failure(f"{key} on the office page led to neither it nor {page!r}:\n{screen}")
     raise Failure(f"{key} never left the office page for {page!r}:\n{tmux.screen('kv')}")
 
 
