@@ -572,6 +572,23 @@ def fill_to_last_byte(path):
                 pass
 
 
+def cpf_change_on_full_disk(tmux, data, cpf, new, name="kv"):
+    """At "CPF atual" of "Mudar CPF": types the CPF and the new one, then fills the data
+    folder's disk but for a few pages (room for the change to begin, not to end) and ends
+    the input, so that the change meets the full disk midway. The filler stays; returns its
+    path for the caller to remove."""
+    filler = os.path.join(data, "filler")
+    reserve = os.path.join(data, "reserva")
+    tmux.type(name, cpf)
+    tmux.run("send-keys", "-t", name, "-l", new)
+    with open(reserve, "wb") as f:
+        f.write(b"\0" * 8192)
+    fill_to_last_byte(filler)
+    os.remove(reserve)
+    tmux.send(name, "Enter")
+    return filler
+
+
 def unmount(folder):
     """Unmounts the test's tmpfs once the programs killed with the tmux server let go."""
     for _ in range(50):

@@ -27,7 +27,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kvtmux import (Failure, back_to_menu, declaration_menu, expect, fill_to_last_byte,  # noqa: E402
+from kvtmux import (Failure, back_to_menu, cpf_change_on_full_disk, declaration_menu, expect,  # noqa: E402
+                    fill_to_last_byte,
                     leave, main_menu_shown, mount_tmpfs, run_scenario, started, told_at_start,
                     unmount, walk)
 from office_tmux_test import (FIXTURE, folder_with_taxpayers, menu_deletion,  # noqa: E402
@@ -54,19 +55,11 @@ def hers(rows):
 def change_cut_by_full_disk(tmux, data):
     """Carla's change with room builds the indexes; Ana's meets a disk full but for a few
     pages and stops midway, its box told and closed. The filler stays; returns its path."""
-    filler = os.path.join(data, "filler")
-    reserve = os.path.join(data, "reserva")
     change_cpf(tmux, "39053344705", "52418357503")
     tmux.wait_for("kv", "Pronto. CPF Trocado!", timeout=30)
     tmux.send("kv", "Enter")
     tmux.wait_for("kv", "CPF atual")
-    tmux.type("kv", ANA)
-    tmux.run("send-keys", "-t", "kv", "-l", NEW)
-    with open(reserve, "wb") as f:
-        f.write(b"\0" * 8192)
-    fill_to_last_byte(filler)
-    os.remove(reserve)
-    tmux.send("kv", "Enter")
+    filler = cpf_change_on_full_disk(tmux, data, ANA, NEW)
     tmux.wait_for("kv", HELD + ":", timeout=30)
     expect(tmux, "disco cheio")
     split = rows_by_cpf(data)

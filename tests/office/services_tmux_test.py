@@ -54,7 +54,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kvtmux import (Failure, back_to_menu, declaration_menu, expect, fill_to_last_byte,  # noqa: E402
+from kvtmux import (Failure, back_to_menu, cpf_change_on_full_disk, declaration_menu, expect,  # noqa: E402
+                    fill_to_last_byte,
                     gone, leave, main_menu_shown, mount_tmpfs, open_declaration,
                     run_scenario, started, told_at_start, unmount, wait_status, walk)
 from office_tmux_test import (FIXTURE, assets_added_to_ana, check_cpf_followed, copy_menu,  # noqa: E402
@@ -256,7 +257,6 @@ def scenario_cpf_change_on_full_disk(tmux, data):
                             for cpf in (ana, "52998224725")), [])[1:], check=True)
         before = rows_by_cpf(data)
         counts = income_rows(data)
-        reserve = os.path.join(data, "reserva")
         filler = os.path.join(data, "filler")
         status = started(tmux, data)
         # The income's index is built by the first change that opens the table: on a full
@@ -280,13 +280,7 @@ def scenario_cpf_change_on_full_disk(tmux, data):
         tmux.send("kv", "Enter")
         tmux.wait_for("kv", "CPF atual")
         # Ana's change meets a disk full but for a few pages.
-        tmux.type("kv", ana)
-        tmux.run("send-keys", "-t", "kv", "-l", new)
-        with open(reserve, "wb") as f:
-            f.write(b"\0" * 8192)
-        fill_to_last_byte(filler)
-        os.remove(reserve)
-        tmux.send("kv", "Enter")
+        filler = cpf_change_on_full_disk(tmux, data, ana, new)
         tmux.wait_for("kv", "A troca do CPF 111.444.777-35 para 070.680.938-68 não terminou:",
                       timeout=30)
         screen = expect(tmux, "disco cheio", "será terminada ao entrar de novo no programa",
