@@ -20,28 +20,13 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kvtmux import Failure, back_to_menu, expect, leave, run_scenario, started  # noqa: E402
 from office_tmux_test import folder_with_taxpayers  # noqa: E402
-from services_tmux_test import boleto_item  # noqa: E402
+from services_tmux_test import boleto_item, typed_boleto  # noqa: E402
 
 
 def remittance_files(tmux):
     return [p for p in glob.glob(os.path.join(tmux.tmp, "**", "*"), recursive=True)
             if os.path.basename(p).upper().startswith("C") and p.upper().endswith(".TXT")
             and len(os.path.basename(p)) == 12]
-
-
-def typed_boleto(tmux):
-    """Opções > Valores a Cobrar > Prepara Boleto: one boleto for ANA, reference 4321."""
-    boleto_item(tmux, "d", "Prepara Boleto")
-    tmux.wait_for("kv", "CPF do Sacado")
-    tmux.type("kv", "11144477735")
-    tmux.wait_for("kv", "ANA AMARAL")
-    tmux.send("kv", "Enter")
-    for typed in ("150", "7", "4321"):
-        tmux.type("kv", typed)
-    tmux.wait_for("kv", "Confirma os dados ?")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "Outro boleto ?")
-    back_to_menu(tmux, "n", "Prepara Boleto")
 
 
 def boletos_left(data):

@@ -504,6 +504,21 @@ def boleto_item(tmux, letter, shown):
     walk(tmux, ("v", "Arquivo de Remessa dos boletos"), (letter, shown))
 
 
+def typed_boleto(tmux):
+    """Opções > Valores a Cobrar > Prepara Boleto: one boleto for ANA, reference 4321."""
+    boleto_item(tmux, "d", "Prepara Boleto")
+    tmux.wait_for("kv", "CPF do Sacado")
+    tmux.type("kv", "11144477735")
+    tmux.wait_for("kv", "ANA AMARAL")
+    tmux.send("kv", "Enter")  # the due date: today
+    for typed in ("150", "7", "4321"):
+        tmux.type("kv", typed)
+    tmux.wait_for("kv", "Confirma os dados ?")
+    tmux.send("kv", "s")
+    tmux.wait_for("kv", "Outro boleto ?")
+    back_to_menu(tmux, "n", "Prepara Boleto")
+
+
 def scenario_bank_slips(tmux, data):
     """The five bank-slip options from Opções > Valores a Cobrar, beside the fee rates: the
     collection account typed and kept, a typed boleto for a taxpayer of the folder, its
@@ -520,17 +535,7 @@ def scenario_bank_slips(tmux, data):
     tmux.wait_for("kv", "Confirma os dados ?")
     back_to_menu(tmux, "s", "Configura o Boleto")
 
-    boleto_item(tmux, "d", "Prepara Boleto")
-    tmux.wait_for("kv", "CPF do Sacado")
-    tmux.type("kv", "11144477735")
-    tmux.wait_for("kv", "ANA AMARAL")
-    tmux.send("kv", "Enter")  # the due date: today
-    for typed in ("150", "7", "4321"):
-        tmux.type("kv", typed)
-    tmux.wait_for("kv", "Confirma os dados ?")
-    tmux.send("kv", "s")
-    tmux.wait_for("kv", "Outro boleto ?")
-    back_to_menu(tmux, "n", "Prepara Boleto")
+    typed_boleto(tmux)
 
     boleto_item(tmux, "e", "ANA AMARAL")
     expect(tmux, "Nome do Sacado", "4321")
