@@ -149,19 +149,41 @@ std::string code_text(int number, const std::string& code, std::string_view fiel
   return seek_found(*table, Value(code)) ? table->get(field).as_text() : std::string();
 }
 
-// The name of the bank whose CNPJ is the one given (punctuated), else of the bank numbered.
-std::string bank_name(const std::string& cnpj, const std::string& number) {
+// The bank table (55), read once an import at its first asset row that names a bank: each
+// row's CNPJ, number and name, trimmed, in the table's natural order. An asset list of a
+// declaration names a bank in many rows, and the table holds every bank.
+struct Bank {
+  std::string cnpj, number, name;
+};
+struct Banks {
+  bool read = false;
+  std::vector<Bank> rows;
+};
+Banks& banks() {
+  static Banks table;
+  return table;
+}
+const std::vector<Bank>& bank_rows() {
+  Banks& b = banks();
+  if (b.read) return b.rows;
+  b.read = true;
   CatalogueTable table(55, CatalogueTable::keep_if_open);
-  if (!table) return {};
+  if (!table) return b.rows;
   dbf::Table& t = *table;
   t.set_order(0);
+  for (t.go_top(); !t.eof(); t.skip(1))
+    b.rows.push_back({TRIM(t.get("CNPJBAN").as_text()), TRIM(t.get("NUMBAN").as_text()),
+                      TRIM(t.get("NOMEBAN").as_text())});
+  return b.rows;
+}
+
+// The name of the bank whose CNPJ is the one given (punctuated), else of the bank numbered.
+std::string bank_name(const std::string& cnpj, const std::string& number) {
+  const std::string wanted = TRIM(number);
   std::string by_number;
-  for (t.go_top(); !t.eof(); t.skip(1)) {
-    if (!cnpj.empty() && TRIM(t.get("CNPJBAN").as_text()) == cnpj)
-      return TRIM(t.get("NOMEBAN").as_text());
-    if (by_number.empty() && !TRIM(number).empty() &&
-        TRIM(t.get("NUMBAN").as_text()) == TRIM(number))
-      by_number = TRIM(t.get("NOMEBAN").as_text());
+  for (const Bank& bank : bank_rows()) {
+    if (!cnpj.empty() && bank.cnpj == cnpj) return bank.name;
+    if (by_number.empty() && !wanted.empty() && bank.number == wanted) by_number = bank.name;
   }
   return by_number;
 }
@@ -1441,6 +1463,7 @@ ImportOutcome import_authority_files(const std::string& folder, int kind,
   ImportOutcome outcome;
   coins() = {coin_list(91, altcoin_names().subspan(kAuthorityAltcoinsFrom)),
              coin_list(92, stablecoin_names())};
+  banks() = {};
   for (const PickRow& row : rows) {
     if (TRIM(row.IMPRE) != "S") continue;
     const std::string& name = row.NOMEARQ;
