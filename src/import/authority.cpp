@@ -1017,7 +1017,8 @@ bool other_parts(Post& p, const DeclarationPass& pass) {
     return false;
   }
   return (pass.stocks.empty() || variable_income(p, *lines, pass.stocks, false)) &&
-         (pass.funds.empty() || variable_income(p, *lines, pass.funds, true)) && lines->commit();
+         (pass.funds.empty() || variable_income(p, *lines, pass.funds, true)) &&
+         lines->write_pending();
 }
 
 // The assets and debts numbered and written: last year's are added to what the folder
@@ -1036,10 +1037,11 @@ bool write_assets_and_debts(Post& p, DeclarationCopies& c, DeclarationPass& pass
          overwrite_rows(*c.debts, c.cpf, "I8_0", pass.debt_rows, p.notes);
 }
 
-// The copies committed, the summary's DESPNAO 0, and the record types not posted named.
+// The copies written, the summary's DESPNAO 0, and the record types not posted named.
+// The copies go to the disk with the save's journals (save_under_note), all at once.
 bool finish_declaration(Post& p, DeclarationCopies& c, const DeclarationPass& pass) {
   for (dbf::Table* t : {c.income, c.people, c.assets, c.debts, c.payments, c.shares})
-    if (t && !t->commit()) return fail_copy(*t, p.notes);
+    if (t && !t->write_pending()) return fail_copy(*t, p.notes);
   p.d.put("DESPNAO", Value(0));
   if (!pass.left_out.empty()) {
     std::string list;
@@ -1119,7 +1121,7 @@ bool companion_records(Post& p, const std::vector<AuthorityRecord>& records) {
       break;
     }
   }
-  if (!notes->commit()) return fail_copy(*notes, p.notes);
+  if (!notes->write_pending()) return fail_copy(*notes, p.notes);
   return true;
 }
 
@@ -1147,7 +1149,8 @@ bool check_assets(Post& p) {
     p.notes.push_back(recorder.failure().message());
     return false;
   }
-  if (!assets->commit() || !findings->commit()) return fail_copy(*assets, p.notes);
+  if (!assets->write_pending()) return fail_copy(*assets, p.notes);
+  if (!findings->write_pending()) return fail_copy(*findings, p.notes);
   return true;
 }
 
