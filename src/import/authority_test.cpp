@@ -131,6 +131,22 @@ TEST(AuthorityLayout, EveryRecordTypeReadsBackWhatItsLayoutWrote) {
 
 class AuthorityImport : public test::ImportFolderTest {
  protected:
+  // The import of the files run in a child process, which `arm` gives a stop hook that
+  // kills it; expects it killed (a fatal failure otherwise).
+  void import_killed(void (*arm)(), const std::vector<PickRow>& files) {
+    areas.close_all();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(60);
+      arm();
+      static_cast<void>(import_authority_files(origin.string(), 1, files, no));
+      ::_exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  }
   // A whole declaration: two company incomes, a dependant, two education payments, three
   // assets (the second sold last year, the third a bank account of group 06), two debts
   // (the second paid), a record 23 and a month's work income from an individual.
@@ -681,19 +697,9 @@ TEST_F(AuthorityImport, AnImportKilledInItsSaveLeavesTheTaxpayerForRecovery) {
   add(2, {{"CPF", Value(kAna)}, {"I1_1", Value("J")}, {"I1_4", Value(1.0)}});
   add(4, {{"CPF", Value(kAna)}, {"I7_0", Value(10)}, {"I7_2", Value("VELHO")}});
   write_file("ANA.DEC", declaration("2024"));
-  areas.close_all();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::alarm(60);
-    set_save_stop_hook(kill_after_income_table);
-    static_cast<void>(
-        import_authority_files(origin.string(), 1, {PickRow{.NOMEARQ = "ANA.DEC"}}, no));
-    ::_exit(5);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  import_killed([] { set_save_stop_hook(kill_after_income_table); },
+                {PickRow{.NOMEARQ = "ANA.DEC"}});
+  if (HasFatalFailure()) return;
   EXPECT_EQ(rows_of(9, kAna).at(0).at("NUSUAT").as_text(), "00") << "held for the recovery";
   EXPECT_EQ(rows_of(9, kAna).at(0).at("NOMECONTR").as_text().substr(0, 3), "ANA");
   EXPECT_EQ(rows_of(2, kAna).size(), 3u) << "the income table has the new rows";
@@ -741,19 +747,9 @@ TEST_F(AuthorityImport, AnImportKilledInsideATaxpayersSetIsRecoveredWhole) {
                       {"I7_4", cents(1000)},
                       {"FLAG", "1"}}),
        "T9"});
-  areas.close_all();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::alarm(60);
-    set_replacement_stop_hook(kill_in_second_asset_replacement);
-    static_cast<void>(import_authority_files(
-        origin.string(), 1, {PickRow{.NOMEARQ = "ANA.DEC"}, PickRow{.NOMEARQ = "BRUNO.DEC"}}, no));
-    ::_exit(5);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  import_killed([] { set_replacement_stop_hook(kill_in_second_asset_replacement); },
+                {PickRow{.NOMEARQ = "ANA.DEC"}, PickRow{.NOMEARQ = "BRUNO.DEC"}});
+  if (HasFatalFailure()) return;
   for (const char* table : {"IMP0224.JNL", "IMP0424.JNL"})
     EXPECT_TRUE(fs::exists(taxpayer / table)) << table << ": the set went past its stop";
 
@@ -802,19 +798,9 @@ TEST_P(AuthorityCut, AnImportKilledBetweenTheTablesOfATaxpayerLeavesHimWholeOrUn
     add(4, {{"CPF", Value(kAna)}, {"I7_0", Value(10)}, {"I7_2", Value("VELHO")}});
   }
   write_file("ANA.DEC", declaration("2024"));
-  areas.close_all();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::alarm(60);
-    set_append_stop_hook(kill_at_first_new_asset);
-    static_cast<void>(
-        import_authority_files(origin.string(), 1, {PickRow{.NOMEARQ = "ANA.DEC"}}, no));
-    ::_exit(5);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  import_killed([] { set_append_stop_hook(kill_at_first_new_asset); },
+                {PickRow{.NOMEARQ = "ANA.DEC"}});
+  if (HasFatalFailure()) return;
   // Stopped between the tables: the income table's new rows are in, under its journal.
   for (const char* table : {"IMP0224.JNL", "IMP0424.JNL"})
     EXPECT_TRUE(fs::exists(taxpayer / table)) << table << ": the set went past its stop";
