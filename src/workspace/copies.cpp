@@ -506,7 +506,7 @@ void write_marker(MarkerWrite how, Notices& notices, dbf::Commit commit = dbf::C
     write_or_tell(*marker, values, commit, notices);
     return;
   }
-  // A new marker row goes in with its values, then to the disk.
+  // A new marker row goes in with its values, then to the disk (or to the caller's forcing).
   if (!marker->append([&] { return marker->write(values); }) ||
       (commit == dbf::Commit::now ? !marker->commit() : !marker->write_pending()))
     notices.push_back(as_failure(marker->error()));
