@@ -4,6 +4,7 @@
 // posted through the copy-out. The time per file should not grow with the folder.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -133,11 +134,30 @@ class ImportOffice {
   std::vector<kv::PickRow> rows_;
 };
 
+// The CPU time of the whole process so far (every thread, the kernel's included), split
+// into the user's and the kernel's, in seconds: what getrusage counts.
+struct CpuTimes {
+  double user = 0, kernel = 0;
+};
+CpuTimes process_cpu() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
 void BM_ImportDeclarations(benchmark::State& state) {
   const int taxpayers = bench::sized(static_cast<int>(state.range(0)), 30);
   ImportOffice office(taxpayers);
+  CpuTimes spent;
   for (auto _ : state) {
+    const CpuTimes before = process_cpu();
     const kv::ImportOutcome outcome = office.run();
+    const CpuTimes after = process_cpu();
+    spent.user += after.user - before.user;
+    spent.kernel += after.kernel - before.kernel;
     if (outcome.converted != kFiles) {
       state.SkipWithError(("converted " + std::to_string(outcome.converted) + ": " +
                            (outcome.notes.empty() ? std::string() : outcome.notes.front()))
@@ -145,6 +165,11 @@ void BM_ImportDeclarations(benchmark::State& state) {
       return;
     }
   }
+  // The import's own CPU time by getrusage (the folder's making left out), the counters the
+  // side-by-side run compares.
+  state.counters["cpu_user_s"] = spent.user;
+  state.counters["cpu_kernel_s"] = spent.kernel;
+  state.counters["cpu_s"] = spent.user + spent.kernel;
   state.counters["per_file_ms"] = benchmark::Counter(
       static_cast<double>(kFiles),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

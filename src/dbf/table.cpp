@@ -1330,6 +1330,11 @@ bool Table::write_pending() {
   if (!impl_->flush() || !impl_->flush_bags()) return false;
   return impl_->ok();
 }
+bool Table::commit_file() {
+  if (!impl_->flush() || !impl_->flush_bags()) return false;
+  if (!impl_->read_only_ && !impl_->dbf_.sync()) return impl_->io_fail(impl_->name());
+  return impl_->ok();
+}
 bool Table::pack() { return impl_->rewrite(true); }
 bool Table::zap() { return impl_->rewrite(false); }
 

@@ -227,6 +227,11 @@ class Table final : public Row, public FieldBinder {
   [[nodiscard]] bool delete_row();  // marks the current row deleted
   [[nodiscard]] bool recall();      // clears the mark
   [[nodiscard]] bool commit();      // writes pending changes and forces them to the disk
+  // Writes pending changes and forces the table's own file only, not its order bags nor
+  // its memo: for a change that wrote nothing but the file (its header's mark), whose
+  // bags a later commit forces with their own changes. A bag just opened counts as not
+  // forced, so commit() would force every clean bag again.
+  [[nodiscard]] bool commit_file();
   // Writes pending changes (the row, the orders' pages) to the system without forcing them
   // to the disk: for scratch tables nothing reads after a crash.
   [[nodiscard]] bool write_pending();

@@ -150,19 +150,41 @@ std::string code_text(int number, const std::string& code, std::string_view fiel
   return seek_found(*table, Value(code)) ? table->get(field).as_text() : std::string();
 }
 
-// The name of the bank whose CNPJ is the one given (punctuated), else of the bank numbered.
-std::string bank_name(const std::string& cnpj, const std::string& number) {
+// The bank table (55), read once an import at its first asset row that names a bank: each
+// row's CNPJ, number and name, trimmed, in the table's natural order. An asset list of a
+// declaration names a bank in many rows, and the table holds every bank.
+struct Bank {
+  std::string cnpj, number, name;
+};
+struct Banks {
+  bool read = false;
+  std::vector<Bank> rows;
+};
+Banks& banks() {
+  static Banks table;
+  return table;
+}
+const std::vector<Bank>& bank_rows() {
+  Banks& b = banks();
+  if (b.read) return b.rows;
+  b.read = true;
   CatalogueTable table(55, CatalogueTable::keep_if_open);
-  if (!table) return {};
+  if (!table) return b.rows;
   dbf::Table& t = *table;
   t.set_order(0);
+  for (t.go_top(); !t.eof(); t.skip(1))
+    b.rows.push_back({TRIM(t.get("CNPJBAN").as_text()), TRIM(t.get("NUMBAN").as_text()),
+                      TRIM(t.get("NOMEBAN").as_text())});
+  return b.rows;
+}
+
+// The name of the bank whose CNPJ is the one given (punctuated), else of the bank numbered.
+std::string bank_name(const std::string& cnpj, const std::string& number) {
+  const std::string wanted = TRIM(number);
   std::string by_number;
-  for (t.go_top(); !t.eof(); t.skip(1)) {
-    if (!cnpj.empty() && TRIM(t.get("CNPJBAN").as_text()) == cnpj)
-      return TRIM(t.get("NOMEBAN").as_text());
-    if (by_number.empty() && !TRIM(number).empty() &&
-        TRIM(t.get("NUMBAN").as_text()) == TRIM(number))
-      by_number = TRIM(t.get("NOMEBAN").as_text());
+  for (const Bank& bank : bank_rows()) {
+    if (!cnpj.empty() && bank.cnpj == cnpj) return bank.name;
+    if (by_number.empty() && !wanted.empty() && bank.number == wanted) by_number = bank.name;
   }
   return by_number;
 }
@@ -996,7 +1018,8 @@ bool other_parts(Post& p, const DeclarationPass& pass) {
     return false;
   }
   return (pass.stocks.empty() || variable_income(p, *lines, pass.stocks, false)) &&
-         (pass.funds.empty() || variable_income(p, *lines, pass.funds, true)) && lines->commit();
+         (pass.funds.empty() || variable_income(p, *lines, pass.funds, true)) &&
+         lines->write_pending();
 }
 
 // The assets and debts numbered and written: last year's are added to what the folder
@@ -1015,10 +1038,11 @@ bool write_assets_and_debts(Post& p, DeclarationCopies& c, DeclarationPass& pass
          overwrite_rows(*c.debts, c.cpf, "I8_0", pass.debt_rows, p.notes);
 }
 
-// The copies committed, the summary's DESPNAO 0, and the record types not posted named.
+// The copies written, the summary's DESPNAO 0, and the record types not posted named.
+// The copies go to the disk with the save's journals (save_under_note), all at once.
 bool finish_declaration(Post& p, DeclarationCopies& c, const DeclarationPass& pass) {
   for (dbf::Table* t : {c.income, c.people, c.assets, c.debts, c.payments, c.shares})
-    if (t && !t->commit()) return fail_copy(*t, p.notes);
+    if (t && !t->write_pending()) return fail_copy(*t, p.notes);
   p.d.put("DESPNAO", Value(0));
   if (!pass.left_out.empty()) {
     std::string list;
@@ -1098,7 +1122,7 @@ bool companion_records(Post& p, const std::vector<AuthorityRecord>& records) {
       break;
     }
   }
-  if (!notes->commit()) return fail_copy(*notes, p.notes);
+  if (!notes->write_pending()) return fail_copy(*notes, p.notes);
   return true;
 }
 
@@ -1126,7 +1150,8 @@ bool check_assets(Post& p) {
     p.notes.push_back(recorder.failure().message());
     return false;
   }
-  if (!assets->commit() || !findings->commit()) return fail_copy(*assets, p.notes);
+  if (!assets->write_pending()) return fail_copy(*assets, p.notes);
+  if (!findings->write_pending()) return fail_copy(*findings, p.notes);
   return true;
 }
 
@@ -1443,6 +1468,7 @@ ImportOutcome import_authority_files(const std::string& folder, int kind,
   ImportOutcome outcome;
   coins() = {coin_list(91, altcoin_names().subspan(kAuthorityAltcoinsFrom)),
              coin_list(92, stablecoin_names())};
+  banks() = {};
   for (const PickRow& row : rows) {
     if (TRIM(row.IMPRE) != "S") continue;
     const std::string& name = row.NOMEARQ;

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "dbf/table.h"
+#include "import/import_note.h"
 #include "import/import_test_support.h"
 #include "import/layout.h"
 #include "import/picklist.h"
@@ -130,6 +131,22 @@ TEST(AuthorityLayout, EveryRecordTypeReadsBackWhatItsLayoutWrote) {
 
 class AuthorityImport : public test::ImportFolderTest {
  protected:
+  // The import of the files run in a child process, which `arm` gives a stop hook that
+  // kills it; expects it killed (a fatal failure otherwise).
+  void import_killed(void (*arm)(), const std::vector<PickRow>& files) {
+    areas.close_all();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(60);
+      arm();
+      static_cast<void>(import_authority_files(origin.string(), 1, files, no));
+      ::_exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  }
   // A whole declaration: two company incomes, a dependant, two education payments, three
   // assets (the second sold last year, the third a bank account of group 06), two debts
   // (the second paid), a record 23 and a month's work income from an individual.
@@ -683,19 +700,9 @@ TEST_F(AuthorityImport, AnImportKilledInItsSaveLeavesTheTaxpayerForRecovery) {
   add(2, {{"CPF", Value(kAna)}, {"I1_1", Value("J")}, {"I1_4", Value(1.0)}});
   add(4, {{"CPF", Value(kAna)}, {"I7_0", Value(10)}, {"I7_2", Value("VELHO")}});
   write_file("ANA.DEC", declaration("2024"));
-  areas.close_all();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::alarm(60);
-    set_save_stop_hook(kill_after_income_table);
-    static_cast<void>(
-        import_authority_files(origin.string(), 1, {PickRow{.NOMEARQ = "ANA.DEC"}}, no));
-    ::_exit(5);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  import_killed([] { set_save_stop_hook(kill_after_income_table); },
+                {PickRow{.NOMEARQ = "ANA.DEC"}});
+  if (HasFatalFailure()) return;
   EXPECT_EQ(rows_of(9, kAna).at(0).at("NUSUAT").as_text(), "00") << "held for the recovery";
   EXPECT_EQ(rows_of(9, kAna).at(0).at("NOMECONTR").as_text().substr(0, 3), "ANA");
   EXPECT_EQ(rows_of(2, kAna).size(), 3u) << "the income table has the new rows";
@@ -743,19 +750,9 @@ TEST_F(AuthorityImport, AnImportKilledInsideATaxpayersSetIsRecoveredWhole) {
                       {"I7_4", cents(1000)},
                       {"FLAG", "1"}}),
        "T9"});
-  areas.close_all();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::alarm(60);
-    set_replacement_stop_hook(kill_in_second_asset_replacement);
-    static_cast<void>(import_authority_files(
-        origin.string(), 1, {PickRow{.NOMEARQ = "ANA.DEC"}, PickRow{.NOMEARQ = "BRUNO.DEC"}}, no));
-    ::_exit(5);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  import_killed([] { set_replacement_stop_hook(kill_in_second_asset_replacement); },
+                {PickRow{.NOMEARQ = "ANA.DEC"}, PickRow{.NOMEARQ = "BRUNO.DEC"}});
+  if (HasFatalFailure()) return;
   for (const char* table : {"IMP0224.JNL", "IMP0424.JNL"})
     EXPECT_TRUE(fs::exists(taxpayer / table)) << table << ": the set went past its stop";
 
@@ -778,6 +775,73 @@ TEST_F(AuthorityImport, AnImportKilledInsideATaxpayersSetIsRecoveredWhole) {
   EXPECT_EQ(TRIM(assets[0].at("I7_2").as_text()), "APARTAMENTO");
   EXPECT_EQ(rows_of(4, "39053344705").size(), 1u) << "another taxpayer's row changed";
 }
+
+// The import's stop between the tables of one taxpayer's set: his totals, income and
+// dependants' tables have all their new rows, the asset table its first one, none of them
+// committed (their pending marks forced, their bags not yet).
+void kill_at_first_new_asset(const std::string& table, std::int64_t rows_appended) {
+  if (UPPER(table) == "IMP0424.DBF" && rows_appended >= 1) std::raise(SIGKILL);
+}
+
+// An import killed between the tables of a taxpayer's set is settled at the next start to
+// the taxpayer whole or undone: one already in the folder has his old rows in every table
+// once the journals are finished, and the import's note names him as there before; one
+// new to the folder has nothing left of him once the note's undo has run. The rows of
+// another taxpayer stay as they were either way.
+class AuthorityCut : public AuthorityImport, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AuthorityCut, AnImportKilledBetweenTheTablesOfATaxpayerLeavesHimWholeOrUndone) {
+  const bool registered = GetParam();
+  add(9, {{"CPF", Value("39053344705")}, {"NOMECONTR", Value("OUTRO")}});
+  add(4, {{"CPF", Value("39053344705")}, {"I7_0", Value(10)}, {"I7_2", Value("DE OUTRO")}});
+  if (registered) {
+    add(9, {{"CPF", Value(kAna)}, {"NOMECONTR", Value("ANA")}, {"ESTATUS", Value(2)}});
+    add(1, {{"CPF", Value(kAna)}, {"I13_31", Value(5.0)}});
+    add(2, {{"CPF", Value(kAna)}, {"I1_1", Value("J")}, {"I1_4", Value(1.0)}});
+    add(4, {{"CPF", Value(kAna)}, {"I7_0", Value(10)}, {"I7_2", Value("VELHO")}});
+  }
+  write_file("ANA.DEC", declaration("2024"));
+  import_killed([] { set_append_stop_hook(kill_at_first_new_asset); },
+                {PickRow{.NOMEARQ = "ANA.DEC"}});
+  if (HasFatalFailure()) return;
+  // Stopped between the tables: the income table's new rows are in, under its journal.
+  for (const char* table : {"IMP0224.JNL", "IMP0424.JNL"})
+    EXPECT_TRUE(fs::exists(taxpayer / table)) << table << ": the set went past its stop";
+  EXPECT_GT(rows_of(2, kAna).size(), registered ? 1u : 0u) << "the income rows are not in";
+
+  // The next start: the journals finished, then the import's note settled.
+  Notices notices;
+  finish_interrupted_saves(notices);
+  EXPECT_TRUE(notices.empty()) << notices.front().message;
+  for (const auto& e : fs::directory_iterator(taxpayer))
+    EXPECT_NE(UPPER(e.path().extension().string()), ".JNL") << e.path();
+  ImportNote note;
+  ASSERT_TRUE(read_import_note(note));
+  EXPECT_EQ(note.cpf, kAna);
+  EXPECT_EQ(note.registered, registered);
+  if (registered) {
+    ASSERT_EQ(rows_of(1, kAna).size(), 1u);
+    EXPECT_DOUBLE_EQ(rows_of(1, kAna)[0].at("I13_31").as_number(), 5.0);
+    const auto income = rows_of(2, kAna);
+    ASSERT_EQ(income.size(), 1u);
+    EXPECT_DOUBLE_EQ(income[0].at("I1_4").as_number(), 1.0);
+    const auto assets = rows_of(4, kAna);
+    ASSERT_EQ(assets.size(), 1u);
+    EXPECT_EQ(TRIM(assets[0].at("I7_2").as_text()), "VELHO");
+    for (int n : {3, 5, 6}) EXPECT_TRUE(rows_of(n, kAna).empty()) << n;
+    EXPECT_EQ(TRIM(rows_of(9, kAna).at(0).at("NOMECONTR").as_text()), "ANA");
+  } else {
+    EXPECT_TRUE(rows_of(9, kAna).empty());
+    std::vector<std::string> undo_notes;
+    ASSERT_TRUE(undo_noted_taxpayer(note, undo_notes))
+        << (undo_notes.empty() ? "" : undo_notes.front());
+    areas.close_all();
+    for (int n : {1, 2, 3, 4, 5, 6, 10, 11, 12}) EXPECT_TRUE(rows_of(n, kAna).empty()) << n;
+  }
+  EXPECT_EQ(rows_of(4, "39053344705").size(), 1u) << "another taxpayer's row changed";
+  EXPECT_EQ(rows_of(9, "39053344705").size(), 1u);
+}
+INSTANTIATE_TEST_SUITE_P(InTheFolderBeforeOrNew, AuthorityCut, ::testing::Bool());
 
 // A field the records hold for some codes or types only is read and checked for those
 // alone: the payment's unrefunded part (code 37), the exempt income's second amount (type

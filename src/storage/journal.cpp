@@ -490,6 +490,26 @@ bool start_tables(const std::vector<dbf::Table*>& tables, std::vector<sys::Failu
   return true;
 }
 
+// Forces the tables' own files only (their bags and memos aside), the write-back of all of
+// them started before any is waited for: for a step that wrote nothing but the files'
+// headers (the pending marks).
+bool force_table_files(const std::vector<dbf::Table*>& tables, std::vector<sys::Failure>& notices) {
+  for (dbf::Table* t : tables) {
+    if (!t->write_pending()) {
+      notices.push_back(as_failure(t->error()));
+      return false;
+    }
+    start_writeback(t->path());
+  }
+  for (dbf::Table* t : tables) {
+    if (!t->commit_file()) {
+      notices.push_back(as_failure(t->error()));
+      return false;
+    }
+  }
+  return true;
+}
+
 // Waits until each table is on the disk.
 bool commit_tables(const std::vector<dbf::Table*>& tables, std::vector<sys::Failure>& notices) {
   for (dbf::Table* t : tables) {
@@ -622,14 +642,15 @@ bool ReplacementSet::run(std::vector<sys::Failure>& notices) {
   // 1. The journals, with the tables that must be on the disk first.
   if (!place_journals(journals(), first_, placed, notices)) return undo();
   // 2. Each table marked pending with its row count, the marks forced before any new row
-  // goes in: a table whose journal is lost or not its own still knows its new rows.
+  // goes in: a table whose journal is lost or not its own still knows its new rows. The
+  // marks are in the tables' own files; their bags are forced with the new rows.
   for (const Work& w : work)
     if (!w.item->table->set_pending_stage(dbf::Table::Stage::appending, w.j.rows_before,
                                           dbf::Commit::later)) {
       notices.push_back(as_failure(w.item->table->error()));
       return undo();
     }
-  if (!force_tables(tables, notices)) return undo();
+  if (!force_table_files(tables, notices)) return undo();
   // 3. The new rows, each one whole (its values and its count in one step), then forced.
   for (Work& w : work) {
     dbf::Table& table = *w.item->table;

@@ -493,20 +493,22 @@ bool write_hold(HoldWrite how, Notices& notices) {
 // The recovery marker's row: the taxpayer's CPF and identification values, which F4 and
 // the recovery offer read. A taxpayer not in the master at the copy-in has an empty
 // marker and gets his row; refresh writes the values into a row there already too.
-// A marker that cannot be written only loses the offer to recover.
+// A marker that cannot be written only loses the offer to recover. Commit::later leaves
+// it for the caller to force (a save of the tables together forces it with its journals).
 enum class MarkerWrite { name_if_unnamed, refresh };
-void write_marker(MarkerWrite how, Notices& notices) {
+void write_marker(MarkerWrite how, Notices& notices, dbf::Commit commit = dbf::Commit::now) {
   dbf::Table* marker = decl().copy(table::taxpayer_register);
   if (!marker) return;
   marker->go_top();
   if (!marker->eof() && how == MarkerWrite::name_if_unnamed) return;
   const dbf::RowWrite values = values_row(*marker);
   if (!marker->eof()) {
-    write_or_tell(*marker, values, dbf::Commit::now, notices);
+    write_or_tell(*marker, values, commit, notices);
     return;
   }
-  // A new marker row goes in with its values, then to the disk.
-  if (!marker->append([&] { return marker->write(values); }) || !marker->commit())
+  // A new marker row goes in with its values, then to the disk (or to the caller's forcing).
+  if (!marker->append([&] { return marker->write(values); }) ||
+      (commit == dbf::Commit::now ? !marker->commit() : !marker->write_pending()))
     notices.push_back(as_failure(marker->error()));
 }
 
@@ -1231,8 +1233,10 @@ bool save_tables(int mode, CycleWatch* watch, Notices& notices, CopyOut how) {
   row.set("I13_35", Value(d.number("I13_35") - d.number("I13_34")));
   d.put("TAM_USO", Value(0));
 
-  // The marker takes the values saved, so that a save cut short recovers them.
-  write_marker(MarkerWrite::refresh, notices);
+  // The marker takes the values saved, so that a save cut short recovers them; a save of
+  // the tables together forces it with the copies, before any folder table changes.
+  write_marker(MarkerWrite::refresh, notices,
+               how == CopyOut::together ? dbf::Commit::later : dbf::Commit::now);
 
   // The totals row into the copy of table 1; the copy-out takes it to the folder.
   bool saved = true;

@@ -118,6 +118,16 @@ std::string prints_file() {
   return linux_file(text_value(var::LOCTRAB) + "TMP_ORIG" + text_value(var::NUSU) + ".TXT");
 }
 
+// A note of this program written whole in one rename, forced as `flush` says; a note not
+// written is left as it was (the callers' saves stand without it).
+void write_note(const std::string& file, std::string_view text, sys::ReplacingFile::Flush flush) {
+  sys::Result<sys::ReplacingFile> note = sys::ReplacingFile::begin(file);
+  if (!note) return;
+  // The commit reports a write that failed, and leaves the note as it was.
+  static_cast<void>(note.value().write(text));
+  static_cast<void>(note.value().commit(flush));
+}
+
 // A note of this program read whole, only as a regular file: nothing (no note) when it is
 // missing or anything else stands at its name (a FIFO would never end the read).
 std::istringstream note_text(const std::string& file) {
@@ -212,8 +222,10 @@ std::string last_saver(const std::string& cpf) {
 
 void note_saver(const std::string& cpf) {
   // Only a message names the terminal from the note: a note not written leaves the name
-  // out of it, and the save itself stands.
-  static_cast<void>(sys::write_file_atomic(saver_file(cpf), PADR(text_value(var::NUSU), 2) + "\n"));
+  // out of it, and the save itself stands. So it is not forced to the disk: after a power
+  // cut it may name the terminal that saved before, or nobody.
+  write_note(saver_file(cpf), PADR(text_value(var::NUSU), 2) + "\n",
+             sys::ReplacingFile::Flush::unforced);
 }
 
 std::vector<std::string> other_saves_message(const OtherSaves& found, const std::string& saver) {
@@ -244,8 +256,9 @@ void keep_prints(const Declaration& d) {
   for (const auto& [table, print] : d.folder_prints()) out << "T " << table << ' ' << print << '\n';
   for (const auto& [field, print] : d.master_prints()) out << "F " << field << ' ' << print << '\n';
   // Without the file a recovery of these copies compares nothing, as before any print:
-  // the declaration itself is not at stake.
-  static_cast<void>(sys::write_file_atomic(prints_file(), out.str()));
+  // the declaration itself is not at stake. Its data is forced, its folder is not: after a
+  // power cut the name holds these prints or those kept before.
+  write_note(prints_file(), out.str(), sys::ReplacingFile::Flush::data_first);
 }
 
 std::map<int, std::uint64_t> kept_table_prints(const std::string& cpf) {
