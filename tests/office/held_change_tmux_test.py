@@ -32,7 +32,7 @@ from kvtmux import (Failure, back_to_menu, cpf_change_on_full_disk, declaration_
                     leave, main_menu_shown, mount_tmpfs, run_scenario, started, told_at_start,
                     unmount, walk)
 from office_tmux_test import (FIXTURE, folder_with_taxpayers, menu_deletion,  # noqa: E402
-                              rows_by_cpf)
+                              rows_by_cpf, two_marked_for_deletion)
 from services_tmux_test import income_rows  # noqa: E402
 
 ANA, NEW, BRUNO = "11144477735", "07068093868", "52998224725"
@@ -169,13 +169,7 @@ def scenario_deletion_on_full_disk(tmux, data):
         folder_with_taxpayers(tmux, data)
         before = rows_by_cpf(data)
         status = started(tmux, data)
-        menu_deletion(tmux, "d", "Enter")
-        tmux.wait_for("kv", "Exclusão de toda a declaração")
-        for key in ["S", "Enter", "S", "Enter"]:
-            tmux.run("send-keys", "-t", "kv", "-l", key) if key == "S" else tmux.send("kv", key)
-        tmux.wait_for("kv", "│529.982.247-25│BRUNO BARROS                  │            │S")
-        tmux.send("kv", "Escape")
-        tmux.wait_for("kv", "Confirma a Exclusão de 2 contribuintes?")
+        two_marked_for_deletion(tmux)
         fill_to_last_byte(os.path.join(data, "filler"))
         tmux.send("kv", "s")
         tmux.wait_for("kv", "disco cheio", timeout=30)

@@ -222,6 +222,18 @@ def menu_deletion(tmux, *keys):
     tmux.send("kv", *keys)
 
 
+def two_marked_for_deletion(tmux):
+    """Exclusão de Declarações > the list of several: Ana and Bruno marked with S and the
+    list left with Esc; waits for the question that confirms the deletion of both."""
+    menu_deletion(tmux, "d", "Enter")
+    tmux.wait_for("kv", "Exclusão de toda a declaração")
+    for key in ["S", "Enter", "S", "Enter"]:
+        tmux.run("send-keys", "-t", "kv", "-l", key) if key == "S" else tmux.send("kv", key)
+    tmux.wait_for("kv", "│529.982.247-25│BRUNO BARROS                  │            │S")
+    tmux.send("kv", "Escape")
+    tmux.wait_for("kv", "Confirma a Exclusão de 2 contribuintes?")
+
+
 def scenario_delete_and_recover(tmux, data):
     """Two taxpayers marked in the deletion grid are deleted from every table; a save of a
     third meanwhile supersedes one of his rows (marked deleted, as saves leave it); the
@@ -231,13 +243,7 @@ def scenario_delete_and_recover(tmux, data):
     fixture(data, "IMP0424", 4, [{"CPF": "11144477735", "I7_0": 90}])
     supersede(table_file(data, "IMP0424"), "11144477735", 90)
     status = started(tmux, data)
-    menu_deletion(tmux, "d", "Enter")
-    tmux.wait_for("kv", "Exclusão de toda a declaração")
-    for key in ["S", "Enter", "S", "Enter"]:
-        tmux.run("send-keys", "-t", "kv", "-l", key) if key == "S" else tmux.send("kv", key)
-    tmux.wait_for("kv", "│529.982.247-25│BRUNO BARROS                  │            │S")
-    tmux.send("kv", "Escape")
-    tmux.wait_for("kv", "Confirma a Exclusão de 2 contribuintes?")
+    two_marked_for_deletion(tmux)
     back_to_menu(tmux, "s", "Confirma a Exclusão")
     # The main screen shows behind the deletion's progress: the rows are read once the
     # program, which ends only after the deletion, has ended.
