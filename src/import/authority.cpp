@@ -1318,7 +1318,8 @@ std::optional<Conversion> find_register(const FileFacts& f, const ImportQuestion
 // The taxpayer loaded into this terminal's working copies and held (a new one when he
 // has no register row); false after the load's notices.
 bool load_taxpayer(Declaration& d, const FileFacts& f, bool registered, Notices& notices,
-                   std::vector<std::string>& notes) {
+                   std::vector<std::string>& notes, dbf::ScratchFiles& copy_files) {
+  d.keep_copy_files(&copy_files);
   d.put("CPF", Value(f.cpf));
   if (load_declaration(registered ? 1 : 0, notices, CopyOut::together)) return true;
   take(notes, notices);
@@ -1413,7 +1414,7 @@ bool save_under_note(const ImportNote& note, bool built, Notices& notices,
 // FAZCONV for one file already read: the taxpayer loaded, his rows rebuilt, saved.
 Conversion post_file(int kind, const std::string& folder, const std::string& name,
                      const std::vector<AuthorityRecord>& records, const ImportQuestion& ask,
-                     std::vector<std::string>& notes) {
+                     std::vector<std::string>& notes, dbf::ScratchFiles& copy_files) {
   const AuthorityRecord& header = records.front();
   FileFacts f{.kind = kind, .name = name};
   f.mode = file_mode(f, header, notes);
@@ -1436,7 +1437,7 @@ Conversion post_file(int kind, const std::string& folder, const std::string& nam
   // copies are forced with the save's journals, and the year tables written together.
   Declaration d(11);
   Notices notices;
-  if (!load_taxpayer(d, f, registered, notices, notes)) return Conversion::refused;
+  if (!load_taxpayer(d, f, registered, notices, notes, copy_files)) return Conversion::refused;
   put_name_and_receipts(d, f, registered, header, ident);
   Post p{d, f.mode, notes, {}, {}, kind, name, ask};
   const bool built = build_rows(p, header, ident, records, *at, companion, registered);
@@ -1464,8 +1465,11 @@ std::string receipt_with_check_digits(const std::string& ten_digits) {
 }
 
 ImportOutcome import_authority_files(const std::string& folder, int kind,
-                                     const std::vector<PickRow>& rows, const ImportQuestion& ask) {
+                                     const std::vector<PickRow>& rows, const ImportQuestion& ask,
+                                     dbf::ScratchFiles* copy_files) {
   ImportOutcome outcome;
+  dbf::ScratchFiles own_files;
+  dbf::ScratchFiles& files = copy_files ? *copy_files : own_files;
   coins() = {coin_list(91, altcoin_names().subspan(kAuthorityAltcoinsFrom)),
              coin_list(92, stablecoin_names())};
   banks() = {};
@@ -1509,7 +1513,7 @@ ImportOutcome import_authority_files(const std::string& folder, int kind,
       ++outcome.not_converted;
       continue;
     }
-    switch (post_file(kind, folder, name, read.value(), ask, outcome.notes)) {
+    switch (post_file(kind, folder, name, read.value(), ask, outcome.notes, files)) {
       case Conversion::converted: ++outcome.converted; break;
       case Conversion::refused: ++outcome.not_converted; break;
       case Conversion::present: ++outcome.present; break;

@@ -19,14 +19,21 @@
 #include "import/picklist.h"
 
 namespace kv {
+namespace dbf {
+class ScratchFiles;
+}
 
 // The importer's one entry, called by the import window after its pick (and by the tests):
 // the origin folder, the import kind and the pick list's rows, of which those marked
 // (IMPRE "S") are imported.
 // A departure or final-estate declaration is imported only when `ask` says yes to its
 // conversion into a rectification. NOMEARQ is a name inside the folder, never a path.
+// The working copies' files are kept open from one file to the next and written over in
+// place, in `copy_files` when given (a run that calls this once a file), else for the
+// rows given.
 ImportOutcome import_authority_files(const std::string& folder, int kind,
-                                     const std::vector<PickRow>& rows, const ImportQuestion& ask);
+                                     const std::vector<PickRow>& rows, const ImportQuestion& ask,
+                                     dbf::ScratchFiles* copy_files = nullptr);
 
 // The receipt numbers' two check digits appended (each digit 11 minus the weighted sum
 // modulo 11, "0" above 9); blank for a blank number.

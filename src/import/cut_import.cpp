@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "dbf/table.h"
 #include "dbf/workspace.h"
 #include "import/authority.h"
 #include "import/import_note.h"
@@ -121,6 +122,8 @@ ImportOutcome import_marked_files(const std::string& origin, int kind,
   left.marked = static_cast<int>(left.rows.size());
   ImportOutcome outcome;
   bool listed = true;
+  // The working copies' files, kept from one file to the next.
+  dbf::ScratchFiles copy_files;
   for (std::size_t i = 0; i < left.rows.size(); ++i) {
     if (listed) {
       if (const sys::Status st = write_list(left, i); !st) {
@@ -131,7 +134,7 @@ ImportOutcome import_marked_files(const std::string& origin, int kind,
         listed = false;
       }
     }
-    ImportOutcome one = import_authority_files(origin, kind, {left.rows[i]}, ask);
+    ImportOutcome one = import_authority_files(origin, kind, {left.rows[i]}, ask, &copy_files);
     outcome.converted += one.converted;
     outcome.not_converted += one.not_converted;
     outcome.present += one.present;

@@ -6,7 +6,8 @@
 //      written under a temporary name, forced, renamed into place and its folder forced;
 //   2. the table is marked pending in its header, forced; the new rows are appended and
 //      forced;
-//   3. the journal is rewritten as committed, the same way;
+//   3. the table's mark is turned committed, forced: that is the commit (the journal is
+//      not written again; one an earlier edition rewrote as committed says it itself);
 //   4. the old rows are marked deleted and the mark cleared, forced, the journal removed.
 // A set of replacements (one taxpayer's tables) takes each step for all its tables before
 // the next step, so each forcing is one for the set: the system is asked to write every
@@ -23,7 +24,9 @@
 // The table's pending mark carries the stage (appending, committed) and the row count
 // before the new rows: a journal that does not fit is set aside, and the mark alone
 // undoes a replacement still appending or finishes a committed one, so a journal from
-// another moment never leaves the new rows of a cut save live beside the old ones.
+// another moment never leaves the new rows of a cut save live beside the old ones. The
+// commit is the mark's stage alone so that it costs one forced write of the table's own
+// file, no new journal file and no forced folder.
 #include "storage/journal.h"
 
 #include <fcntl.h>
@@ -171,10 +174,10 @@ bool of_this_table(dbf::Table& table, const Journal& j, int cpf_field) {
 
 // A journal of this table against the table's own mark of its cut replacement: the mark
 // names the count and the stage, and a save writes them from its journal (the mark turns
-// committed before the journal does, never after). A journal of another count, one
-// committed over a mark still appending, or one whose taxpayer is not the one whose rows
-// follow the count, says another thing than the mark: one of the two is damaged, and
-// nothing tells which.
+// committed, the journal stays appending; an earlier edition's journal turned committed
+// after its mark, never before). A journal of another count, one committed over a mark
+// still appending, or one whose taxpayer is not the one whose rows follow the count, says
+// another thing than the mark: one of the two is damaged, and nothing tells which.
 bool disagrees_with_mark(dbf::Table& table, const Journal& j, int cpf_field) {
   const dbf::Table::PendingMark mark = table.pending_mark();
   if (mark.stage == dbf::Table::Stage::none || mark.rows_before < 0) return false;
@@ -183,6 +186,13 @@ bool disagrees_with_mark(dbf::Table& table, const Journal& j, int cpf_field) {
     return true;
   return j.new_rows > 0 && table.record_count() > j.rows_before &&
          !row_of(table, j.rows_before + 1, cpf_field, j.cpf);
+}
+
+// The table's mark says the replacement the journal describes was committed (the same
+// count before its new rows).
+bool committed_by_mark(dbf::Table& table, const Journal& j) {
+  const dbf::Table::PendingMark mark = table.pending_mark();
+  return mark.stage == dbf::Table::Stage::committed && mark.rows_before == j.rows_before;
 }
 
 // Whether the table is still the one the journal describes (see the head of the file).
@@ -377,6 +387,9 @@ JournalEnd finish_at(dbf::Table& table, const std::string& path,
     notices.push_back(disagreement_notice(table, path, j.cpf));
     return JournalEnd::unsure;
   }
+  // The mark turned committed after every new row was forced: the replacement goes on to
+  // the new rows, as its journal describes them.
+  if (of_this_table(table, j, field) && committed_by_mark(table, j)) j.committed = true;
   if (!fits(table, j, field)) {
     const std::string kept = move_aside(path);
     if (kept.empty()) {
@@ -673,17 +686,16 @@ bool ReplacementSet::run(std::vector<sys::Failure>& notices) {
     }
   }
   if (!force_tables(tables, notices)) return undo();
-  // 4. The journals say committed, and so do the tables' marks, forced together.
+  // 4. The commit: the tables' marks say committed, forced (each journal stays as it was
+  // placed; with the mark it describes a committed replacement).
   for (Work& w : work) {
-    w.j.committed = true;
     if (!w.item->table->set_pending_stage(dbf::Table::Stage::committed, w.j.rows_before,
                                           dbf::Commit::later)) {
       notices.push_back(as_failure(w.item->table->error()));
       return undo();
     }
   }
-  std::vector<bool> recommitted(work.size(), false);
-  if (!place_journals(journals(), tables, recommitted, notices)) return undo();
+  if (!force_table_files(tables, notices)) return undo();
   if (replacement_stop_hook)
     for (dbf::Table* t : tables) replacement_stop_hook(file_name(t->path()));
   // 5. The old rows marked deleted and the pending marks cleared, forced, then the

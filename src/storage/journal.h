@@ -47,9 +47,9 @@ SaveJournal journal_of(dbf::Table& table, const std::string& cpf);
 // Replacements of one taxpayer's rows in several tables made together (a save, the copy
 // of a transfer), each under its table's journal as replace_rows makes it, their forced
 // writes shared: every journal is written and forced before any table changes, the new
-// rows of every table are forced before any journal says they are committed, the
-// committed journals are forced before any old row is marked, and the marks are forced
-// before the journals go. A crash at any instant leaves each table with the old rows or
+// rows of every table are forced before any table's mark says they are committed (the
+// commit), the committed marks are forced before any old row is marked, and the marks
+// are forced before the journals go. A crash at any instant leaves each table with the old rows or
 // the new ones once its journal is finished; a stop after the commit finishes every
 // table to the new rows. replace_rows is a set of one.
 class ReplacementSet {
@@ -81,7 +81,7 @@ class ReplacementSet {
 [[nodiscard]] bool force_tables(const std::vector<dbf::Table*>& tables,
                                 std::vector<sys::Failure>& notices);
 
-// Called after the new rows of a replacement are on the disk and the journal says so,
+// Called after the new rows of a replacement are on the disk and the table's mark says so,
 // before the old rows go, with the table's file name; only the test build sets one (to
 // stop the process there), the program has none.
 using ReplacementStopHook = void (*)(const std::string& table_file);

@@ -302,48 +302,50 @@ void forge_mark(const fs::path& table, int stage, std::uint32_t rows_before) {
 // and the mark leaves Ana as a whole save left her. A journal of this table that the mark
 // contradicts (its count off, its stage, the taxpayer whose rows follow the count) stops
 // the table: no row deleted or doubled, the journal kept in place, the user told the CPF
-// the journal names; accepted as it is, the table keeps the rows the cut left.
+// the journal names; accepted as it is, the table keeps the rows the cut left. A mark
+// set back to appending after the commit says what a save cut in its append says (the
+// journal stays appending until the end): that save is undone, Ana's old rows kept.
 TEST_F(Journals, AJournalAndTheTablesMarkThatDisagreeStopTheTable) {
   struct Case {
     const char* name;
     bool after_commit;
     void (*plant)(SaveJournal& j);       // the journal written over the cut save's, if any
     void (*forge)(const fs::path& dbf);  // the header changed after the cut, if any
-    bool unsure;
+    JournalEnd end;
     const char* named;   // the CPF the notice names
     double first, last;  // set aside: Ana's visible values afterwards, each once
   };
   const Case cases[] = {
       {"cut in the append, a journal of the table before a rewrite", false,
-       [](SaveJournal& j) { ++j.stamp; }, nullptr, false, kAna, 1, 60},
+       [](SaveJournal& j) { ++j.stamp; }, nullptr, JournalEnd::set_aside, kAna, 1, 60},
       {"cut in the append, its journal's state flipped", false,
-       [](SaveJournal& j) { j.committed = true; }, nullptr, true, kAna, 0, 0},
+       [](SaveJournal& j) { j.committed = true; }, nullptr, JournalEnd::unsure, kAna, 0, 0},
       {"cut in the append, another taxpayer's journal", false,
        [](SaveJournal& j) {
          j.cpf = kBruno;
          j.old_rows = {61, 62};
        },
-       nullptr, true, kBruno, 0, 0},
+       nullptr, JournalEnd::unsure, kBruno, 0, 0},
       {"cut after the commit, another taxpayer's journal", true,
        [](SaveJournal& j) {
          j.cpf = kBruno;
          j.old_rows = {61, 62};
          j.committed = false;
        },
-       nullptr, true, kBruno, 0, 0},
+       nullptr, JournalEnd::unsure, kBruno, 0, 0},
       // The header's count 5 rows short would delete 5 of the old rows, 5 long leave 5.
       {"cut after the commit, the mark's count 5 short", true, nullptr,
-       [](const fs::path& p) { forge_mark(p, 2, 55); }, true, kAna, 0, 0},
+       [](const fs::path& p) { forge_mark(p, 2, 55); }, JournalEnd::unsure, kAna, 0, 0},
       {"cut after the commit, the mark's count 5 long", true, nullptr,
-       [](const fs::path& p) { forge_mark(p, 2, 70); }, true, kAna, 0, 0},
+       [](const fs::path& p) { forge_mark(p, 2, 70); }, JournalEnd::unsure, kAna, 0, 0},
       // The count on Bruno's first row would delete his rows and leave Ana's doubled.
       {"cut after the commit, the mark's count on another taxpayer's row", true, nullptr,
-       [](const fs::path& p) { forge_mark(p, 2, 60); }, true, kAna, 0, 0},
+       [](const fs::path& p) { forge_mark(p, 2, 60); }, JournalEnd::unsure, kAna, 0, 0},
       // The count past the first 15 appended rows would leave them live.
       {"cut in the append, the mark's count inside the new rows", false, nullptr,
-       [](const fs::path& p) { forge_mark(p, 1, 80); }, true, kAna, 0, 0},
+       [](const fs::path& p) { forge_mark(p, 1, 80); }, JournalEnd::unsure, kAna, 0, 0},
       {"cut after the commit, the mark's stage back to appending", true, nullptr,
-       [](const fs::path& p) { forge_mark(p, 1, 65); }, true, kAna, 0, 0},
+       [](const fs::path& p) { forge_mark(p, 1, 65); }, JournalEnd::finished, kAna, 1, 60},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -403,7 +405,7 @@ TEST_F(Journals, AJournalAndTheTablesMarkThatDisagreeStopTheTable) {
     const auto before = visible(*t);
     std::vector<sys::Failure> notices;
     const std::string other = c.named == std::string(kAna) ? kBruno : kAna;
-    if (c.unsure) {
+    if (c.end == JournalEnd::unsure) {
       EXPECT_EQ(finish_journal(*t, notices), JournalEnd::unsure) << joined(notices);
       EXPECT_NE(joined(notices).find(std::string("do CPF ") + c.named), std::string::npos)
           << joined(notices);
@@ -423,11 +425,13 @@ TEST_F(Journals, AJournalAndTheTablesMarkThatDisagreeStopTheTable) {
       ASSERT_TRUE(accept_table_as_is(*t, notices)) << joined(notices);
       EXPECT_EQ(visible(*t), before);
     } else {
-      EXPECT_EQ(finish_journal(*t, notices), JournalEnd::set_aside) << joined(notices);
-      EXPECT_NE(joined(notices).find("não foi aplicado"), std::string::npos) << joined(notices);
-      EXPECT_NE(joined(notices).find(c.named), std::string::npos) << joined(notices);
+      EXPECT_EQ(finish_journal(*t, notices), c.end) << joined(notices);
+      if (c.end == JournalEnd::set_aside) {
+        EXPECT_NE(joined(notices).find("não foi aplicado"), std::string::npos) << joined(notices);
+        EXPECT_NE(joined(notices).find(c.named), std::string::npos) << joined(notices);
+      }
       EXPECT_FALSE(t->pending_replacement());
-      EXPECT_EQ(set_aside_count(), 1);
+      EXPECT_EQ(set_aside_count(), c.end == JournalEnd::set_aside ? 1 : 0);
       std::vector<std::pair<std::string, double>> expected;
       for (int i = 1; i <= 5; ++i) expected.emplace_back(kBruno, 1000 + i);
       std::vector<std::pair<std::string, double>> ana, bruno;

@@ -225,8 +225,10 @@ bool open_folder_table(int n, BusyWait how, int area, CycleWatch* watch, Notices
 // each one replaces the file in one rename, forced to the disk: a crash leaves the old
 // copy or the new one whole. A load whose save writes its tables together renames them
 // into place unforced: that save forces them, and their folder, with its journals before
-// any folder table changes. A batch holds nobody and offers nothing for recovery: its
-// copies are scratch tables written in place, unforced.
+// any folder table changes; one that keeps its copies' files (an import run) writes them
+// in place, unforced, as that save forces them too (nothing reads them before: the hold
+// that offers them for recovery is taken after them). A batch holds nobody and offers
+// nothing for recovery: its copies are scratch tables written in place, unforced.
 enum class CopyWrite { durable, renamed, scratch };
 
 // Copies the taxpayer's rows of the open folder table (positioned anywhere) into the
@@ -801,7 +803,9 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, CopyOut save, N
   dbf::Workspace& ws = areas();
   const bool recovering = d.recovering();
   const std::string cpf = taxpayer_cpf();
-  const CopyWrite how = tables                      ? CopyWrite::scratch
+  // A load that keeps its copies' files writes them in place (with its save forcing them).
+  const bool in_place = tables || (d.scratch_files() && save == CopyOut::together && !recovering);
+  const CopyWrite how = in_place                    ? CopyWrite::scratch
                         : save == CopyOut::together ? CopyWrite::renamed
                                                     : CopyWrite::durable;
   // The window's declaration notes what the folder holds of him as it copies it in (a
@@ -818,7 +822,7 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, CopyOut save, N
     if (!has_working_copy(n)) continue;
     // A batch's copy comes back open from its writing (no second opening of the file).
     std::unique_ptr<dbf::Table> written;
-    std::unique_ptr<dbf::Table>* opened = tables && !recovering ? &written : nullptr;
+    std::unique_ptr<dbf::Table>* opened = in_place && !recovering ? &written : nullptr;
     // That writing finds the name's case (and what the name leads to) in its one look at
     // it; every other copy-in looks the name up here.
     const std::string copy =
@@ -845,7 +849,8 @@ bool copy_in_year_tables(CycleWatch* watch, BatchTables* tables, CopyOut save, N
                                folder_area(n), watch, notices);
         if (ok) {
           d.set_folder_print(n, rows_print(*ws.current(), cpf, false));
-          ok = copy_rows_out_of_folder(*ws.current(), cpf, copy, how, notices);
+          ok = copy_rows_out_of_folder(*ws.current(), cpf, copy, how, notices, opened,
+                                       d.scratch_files());
         }
         ws.close(folder_area(n));
       }

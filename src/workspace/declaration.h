@@ -100,6 +100,10 @@ class Declaration {
     batch_copies_ = true;
     scratch_files_ = files;
   }
+  // The copies keep their names and are written in place over the files of `files`, and
+  // their files go there when they close, for the next load to write over: an import run,
+  // which loads and saves one taxpayer after the other, creates no file for its copies.
+  void keep_copy_files(dbf::ScratchFiles* files) { scratch_files_ = files; }
   dbf::ScratchFiles* scratch_files() const { return scratch_files_; }
   bool batch_copies() const { return batch_copies_; }
 

@@ -179,12 +179,18 @@ def scenario_restore_after_cut_save(tmux, data):
         f.write(backup)
     for bag in glob.glob(os.path.join(data, "IMP0124*.cdx")):
         os.remove(bag)
-    status = selection_tells(tmux, data, "não foi aplicado")
+    # The commit was the table's mark, gone with the file put back: the journal as it was
+    # placed describes a save that appended nothing to this file, and finishing it leaves
+    # the restored rows as they are.
+    status = tmux.start("kv", data)
+    ws.main_menu_shown(tmux, "kv")
+    ws.open_selection(tmux, "kv")
+    ws.wait_until(lambda: not os.path.exists(journal), "the cut save's journal was not finished")
     after = sorted(r["CPF"] for r in ws.rows(data, "01"))
     if after != before:
         raise kvtmux.Failure(f"the totals rows were {before}, now {after}")
-    if os.path.exists(journal) or not glob.glob(os.path.join(data, "IMP0124-*.JNX")):
-        raise kvtmux.Failure("the journal was not set aside")
+    if glob.glob(os.path.join(data, "IMP0124-*.JNX")):
+        raise kvtmux.Failure("the journal was set aside")
     tmux.send("kv", "Escape")
     tmux.wait_gone("kv", ws.SELECTION_KEYS)
     kvtmux.leave(tmux, "kv", status)

@@ -146,10 +146,14 @@ def scenario_foreign_journal_before_commit(tmux, data):
     dm.two_saved_taxpayers(tmux, data)
     journal = dm.cut_save_of_ana(tmux, data)
     lines = open(journal, "rb").read().decode().splitlines()
-    if lines[6] != "C":
-        raise Failure(f"the cut save's journal reads {lines}")
-    # The same save as its journal read before the commit, kept aside as a copy would.
-    before_commit = journal_text(lines[:6] + ["A"] + lines[7:-1])
+    # The commit is the table's mark (byte 14 of its header, 2: committed); the journal
+    # stays as it was placed before it.
+    with open(kvtmux.table_file(data, "IMP0124"), "rb") as f:
+        stage = f.read(15)[14]
+    if lines[6] != "A" or stage != 2:
+        raise Failure(f"the cut save's journal reads {lines}, its table's mark {stage}")
+    # The same journal, kept aside as a copy would.
+    before_commit = journal_text(lines[:-1])
     # The next selection finishes the cut save: Ana's new row stays, her old one goes.
     status = tmux.start("kv", data)
     ws.main_menu_shown(tmux, "kv")
