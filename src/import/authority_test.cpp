@@ -776,6 +776,81 @@ TEST_F(AuthorityImport, AnImportKilledInsideATaxpayersSetIsRecoveredWhole) {
   EXPECT_EQ(rows_of(4, "39053344705").size(), 1u) << "another taxpayer's row changed";
 }
 
+// The working copy of the asset table at each taxpayer's save of an import run: its file
+// (inode) and the rows it holds.
+fs::path asset_copy;
+std::vector<std::pair<ino_t, std::vector<std::string>>> asset_copies;
+void note_asset_copy(int table_written) {
+  if (table_written != 4) return;
+  struct stat st {};
+  Declaration* d = open_declaration();
+  dbf::Table* copy = d ? d->copy(4) : nullptr;
+  if (::stat(asset_copy.c_str(), &st) != 0 || !copy) return;
+  // The copy as the save left it, read where it stands open (held by the declaration).
+  const std::int64_t at = copy->recno();
+  std::vector<std::string> rows;
+  for (std::int64_t r = 1; r <= copy->record_count(); ++r)
+    if (copy->go_to(r) && !copy->deleted())
+      rows.push_back(TRIM(copy->get("CPF").as_text()) + " " + TRIM(copy->get("I7_2").as_text()));
+  copy->go_to(at);
+  asset_copies.emplace_back(st.st_ino, rows);
+}
+
+// An import run writes each taxpayer's working copies over the files of the one before,
+// in place (it makes no file a taxpayer), each copy holding the taxpayer's rows only, as
+// many as he has; the run called once a file (the import window's) keeps them the same
+// way. Both taxpayers are imported whole.
+TEST_F(AuthorityImport, ARunWritesEachTaxpayersCopiesOverTheFilesOfTheOneBefore) {
+  // A declaration of `assets` assets for the CPF.
+  const auto file = [&](const std::string& name, const char* cpf, int assets) {
+    std::vector<std::string> lines{header("2024"), ident(cpf, "CONTRIBUINTE")};
+    for (int i = 1; i <= assets; ++i)
+      lines.push_back(line_of("27", {{"GRPO", "01"},
+                                     {"CODB", "11"},
+                                     {"ABROAD", "0"},
+                                     {"I7_2", "BEM " + std::to_string(i)},
+                                     {"I7_3", cents(1000)},
+                                     {"I7_4", cents(1000)},
+                                     {"FLAG", "1"}}));
+    lines.push_back("T9");
+    write_file(name, lines);
+    return PickRow{.NOMEARQ = name};
+  };
+  asset_copy = work / "TMP_0400.DBF";
+  struct Case {
+    const char* name;
+    bool once_a_file;
+    const char* first;
+    const char* second;
+  };
+  for (const Case& c : {Case{"called with both files", false, kAna, "52998224725"},
+                        Case{"called once a file", true, "12345678909", "98765432100"}}) {
+    SCOPED_TRACE(c.name);
+    const std::vector<PickRow> files{file(std::string(c.first) + ".DEC", c.first, 3),
+                                     file(std::string(c.second) + ".DEC", c.second, 1)};
+    asset_copies.clear();
+    set_save_stop_hook(note_asset_copy);
+    int converted = 0;
+    if (c.once_a_file) {
+      dbf::ScratchFiles kept;
+      for (const PickRow& f : files)
+        converted += import_authority_files(origin.string(), 1, {f}, no, &kept).converted;
+    } else {
+      converted = import_authority_files(origin.string(), 1, files, no).converted;
+    }
+    set_save_stop_hook(nullptr);
+    ASSERT_EQ(converted, 2);
+    ASSERT_EQ(asset_copies.size(), 2u);
+    EXPECT_EQ(asset_copies[0].first, asset_copies[1].first) << "a new file for the second copy";
+    EXPECT_EQ(asset_copies[0].second, (std::vector<std::string>{std::string(c.first) + " BEM 1",
+                                                                std::string(c.first) + " BEM 2",
+                                                                std::string(c.first) + " BEM 3"}));
+    EXPECT_EQ(asset_copies[1].second, std::vector<std::string>{std::string(c.second) + " BEM 1"});
+    EXPECT_EQ(rows_of(4, c.first).size(), 3u);
+    EXPECT_EQ(rows_of(4, c.second).size(), 1u);
+  }
+}
+
 // The import's stop between the tables of one taxpayer's set: his totals, income and
 // dependants' tables have all their new rows, the asset table its first one, none of them
 // committed (their pending marks forced, their bags not yet).
