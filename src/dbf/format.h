@@ -105,6 +105,7 @@ class Memo {
   // stations) and returns the first block.
   [[nodiscard]] bool write(std::string_view text, std::uint32_t& block);
   [[nodiscard]] bool sync() { return file_.sync(); }
+  void start_writeback() const { file_.start_writeback(); }
 
  private:
   Memo(std::string path, File file) : path_(std::move(path)), file_(std::move(file)) {}

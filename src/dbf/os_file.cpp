@@ -448,6 +448,10 @@ bool File::sync() {
   return true;
 }
 
+void File::start_writeback() const {
+  if (unsynced_) static_cast<void>(::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE));
+}
+
 namespace {
 bool set_lock(int fd, int command, short type, std::uint64_t offset, std::uint64_t length) {
   struct flock fl {};

@@ -104,6 +104,10 @@ class File {
   // wrote nothing since its last sync. A file just opened counts as written: others may
   // have left changes of theirs unforced.
   [[nodiscard]] bool sync();
+  // Asks the system to start writing what this descriptor wrote since its last sync,
+  // without waiting (the sync that follows finds it under way); nothing when it wrote
+  // nothing. Only a hint: the sync reports a failure.
+  void start_writeback() const;
 
   // The system's error number of the last read, write, size, truncation or flush of this
   // file that failed (0 when none has): the cause a failure reports, kept apart from errno,

@@ -1330,6 +1330,16 @@ bool Table::write_pending() {
   if (!impl_->flush() || !impl_->flush_bags()) return false;
   return impl_->ok();
 }
+bool Table::start_writeback(bool bags) {
+  if (!write_pending()) return false;
+  if (impl_->read_only_) return true;
+  impl_->dbf_.start_writeback();
+  if (bags) {
+    if (impl_->memo_) impl_->memo_->start_writeback();
+    for (auto& o : impl_->orders_) o.bag->file().start_writeback();
+  }
+  return true;
+}
 bool Table::commit_file() {
   if (!impl_->flush() || !impl_->flush_bags()) return false;
   if (!impl_->read_only_ && !impl_->dbf_.sync()) return impl_->io_fail(impl_->name());

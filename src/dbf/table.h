@@ -235,6 +235,11 @@ class Table final : public Row, public FieldBinder {
   // Writes pending changes (the row, the orders' pages) to the system without forcing them
   // to the disk: for scratch tables nothing reads after a crash.
   [[nodiscard]] bool write_pending();
+  // write_pending, then asks the system to start writing to the disk what the table's own
+  // file holds unforced (with `bags`, also its order bags and memo), without waiting: the
+  // commit or commit_file that follows finds it under way, and the writes of several
+  // tables started so go to the disk together.
+  [[nodiscard]] bool start_writeback(bool bags);
   // Exclusive only: removes the marked rows and rebuilds the orders / removes every row.
   // Both are refused (Fault::argument) while a replacement is marked pending: its journal
   // names rows by number, and a rewrite would move them under it.

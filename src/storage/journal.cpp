@@ -467,21 +467,6 @@ sys::Status write_journal(const std::string& path, const SaveJournal& journal) {
 
 namespace {
 
-// Asks the system to start writing a file's dirty pages now, without waiting: the flushes
-// that follow then find them under way and the file system commits them together.
-void start_writeback(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  // Only a hint: the flushes that follow do the writing and report its failure.
-  static_cast<void>(::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE));
-  ::close(fd);
-}
-
-void start_writeback(dbf::Table& table) {
-  start_writeback(table.path());
-  for (int i = 1; i <= table.order_count(); ++i) start_writeback(table.order_bag(i));
-}
-
 // Forces a folder, so the names renamed into it survive a power cut.
 bool force_folder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -491,14 +476,14 @@ bool force_folder(const std::string& folder) {
   return ok;
 }
 
-// Writes what the tables hold pending and starts their write-back, without waiting.
+// Writes what the tables hold pending and starts their write-back (their bags' and memos'
+// too), without waiting: the flushes that follow then find it under way.
 bool start_tables(const std::vector<dbf::Table*>& tables, std::vector<sys::Failure>& notices) {
   for (dbf::Table* t : tables) {
-    if (!t->write_pending()) {
+    if (!t->start_writeback(true)) {
       notices.push_back(as_failure(t->error()));
       return false;
     }
-    start_writeback(*t);
   }
   return true;
 }
@@ -508,11 +493,10 @@ bool start_tables(const std::vector<dbf::Table*>& tables, std::vector<sys::Failu
 // headers (the pending marks).
 bool force_table_files(const std::vector<dbf::Table*>& tables, std::vector<sys::Failure>& notices) {
   for (dbf::Table* t : tables) {
-    if (!t->write_pending()) {
+    if (!t->start_writeback(false)) {
       notices.push_back(as_failure(t->error()));
       return false;
     }
-    start_writeback(t->path());
   }
   for (dbf::Table* t : tables) {
     if (!t->commit_file()) {
