@@ -13,19 +13,15 @@
 #include "rt/named.h"
 #include "rt/names.h"
 #include "rt/number.h"
-#include "rt/picture.h"
 #include "rt/runtime.h"
 #include "rt/text.h"
+#include "storage/value_writers.h"
 #include "sys/fs.h"
 #include "sys/path.h"
 #include "toolkit/messages.h"
 
 namespace kv {
 namespace {
-
-std::string cpf_text(const std::string& cpf) {
-  return TRANSFORM(Value(PADR(cpf, 11)), "@R 999.999.999-99");
-}
 
 // The files of an import run not finished yet, in the run's order: the first is the one
 // under way. Kept in the program folder ("IMPORTA" + year + "_" + terminal + ".LOT"),
@@ -155,7 +151,7 @@ void settle_cut_import() {
     std::vector<std::string> hold;
     const int row = noted_register_row(n, &hold);
     if (row < 0) return;  // the destination cannot be read now: the next start tries again
-    const std::string who = TRIM(n.name) + " (CPF " + cpf_text(n.cpf) + ")";
+    const std::string who = TRIM(n.name) + " (CPF " + cpf_picture(n.cpf) + ")";
     const std::string here = PADR(text_value(var::NUSU), 2);
     const bool held_here = std::find(hold.begin(), hold.end(), here) != hold.end();
     // His register row is written last: with it the save was whole, and his file is

@@ -10,11 +10,11 @@
 #include "dbf/table.h"
 #include "rt/named.h"
 #include "rt/names.h"
-#include "rt/picture.h"
 #include "rt/text.h"
 #include "storage/catalogue.h"
 #include "storage/journal_lines.h"
 #include "storage/tables.h"
+#include "storage/value_writers.h"
 #include "sys/fs.h"
 #include "sys/path.h"
 #include "toolkit/paths.h"
@@ -43,10 +43,6 @@ std::string folder_key(std::string_view folder) {
   std::string text = ec ? native : p.string();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return text;
-}
-
-std::string cpf_text(std::string_view cpf) {
-  return TRANSFORM(Value(TRIM(cpf)), "@R 999.999.999-99");
 }
 
 std::string joined(const std::vector<std::string>& lines, std::string_view between) {
@@ -122,7 +118,7 @@ std::string terminals_text(const std::vector<std::string>& terminals) {
 }
 
 std::string cpf_change_text(const CpfChange& c) {
-  return cp1252("A troca do CPF ") + cpf_text(c.old_cpf) + cp1252(" para ") + cpf_text(c.new_cpf);
+  return cp1252("A troca do CPF ") + cpf_picture(c.old_cpf) + cp1252(" para ") + cpf_picture(c.new_cpf);
 }
 
 std::string cpf_change_journal(std::string_view terminal) {

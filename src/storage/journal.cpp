@@ -381,15 +381,17 @@ JournalEnd finish_at(dbf::Table& table, const std::string& path,
     return JournalEnd::unsure;
   }
   const int field = table.field_index("CPF");
-  // Neither the journal nor the mark is followed when they disagree; the journal stays
-  // where it is for the user's decision.
-  if (of_this_table(table, j, field) && disagrees_with_mark(table, j, field)) {
-    notices.push_back(disagreement_notice(table, path, j.cpf));
-    return JournalEnd::unsure;
+  if (of_this_table(table, j, field)) {
+    // Neither the journal nor the mark is followed when they disagree; the journal stays
+    // where it is for the user's decision.
+    if (disagrees_with_mark(table, j, field)) {
+      notices.push_back(disagreement_notice(table, path, j.cpf));
+      return JournalEnd::unsure;
+    }
+    // The mark turned committed after every new row was forced: the replacement goes on
+    // to the new rows, as its journal describes them.
+    if (committed_by_mark(table, j)) j.committed = true;
   }
-  // The mark turned committed after every new row was forced: the replacement goes on to
-  // the new rows, as its journal describes them.
-  if (of_this_table(table, j, field) && committed_by_mark(table, j)) j.committed = true;
   if (!fits(table, j, field)) {
     const std::string kept = move_aside(path);
     if (kept.empty()) {
@@ -628,16 +630,15 @@ bool ReplacementSet::run(std::vector<sys::Failure>& notices) {
         static_cast<void>(finish_at(*work[k].item->table, work[k].item->journal, notices));
     return false;
   };
-  const auto journals = [&] {
-    std::vector<std::pair<std::string, const Journal*>> list;
-    for (const Work& w : work) list.emplace_back(w.item->journal, &w.j);
-    return list;
-  };
+  std::vector<std::pair<std::string, const Journal*>> journals;
   std::vector<dbf::Table*> tables;
-  for (const Work& w : work) tables.push_back(w.item->table);
+  for (const Work& w : work) {
+    journals.emplace_back(w.item->journal, &w.j);
+    tables.push_back(w.item->table);
+  }
 
   // 1. The journals, with the tables that must be on the disk first.
-  if (!place_journals(journals(), first_, placed, notices)) return undo();
+  if (!place_journals(journals, first_, placed, notices)) return undo();
   // 2. Each table marked pending with its row count, the marks forced before any new row
   // goes in: a table whose journal is lost or not its own still knows its new rows. The
   // marks are in the tables' own files; their bags are forced with the new rows.

@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kvtmux import Failure, back_to_menu, expect, leave, run_scenario, started  # noqa: E402
 from office_tmux_test import folder_with_taxpayers  # noqa: E402
-from services_tmux_test import boleto_item, typed_boleto  # noqa: E402
+from services_tmux_test import boleto_item, typed_account, typed_boleto  # noqa: E402
 
 
 def remittance_files(tmux):
@@ -50,11 +50,7 @@ def scenario_collection_account_restarted(tmux, data):
         raise Failure(f"the refusal wrote {remittance_files(tmux)}, left {boletos_left(data)}")
 
     status = started(tmux, data)
-    boleto_item(tmux, "c", "Configura o Boleto para o Itaú")
-    for typed in ("1234", "123456", "ESCRITORIO AURORA", "12345678000195", "109"):
-        tmux.type("kv", typed)
-    tmux.wait_for("kv", "Confirma os dados ?")
-    back_to_menu(tmux, "s", "Configura o Boleto")
+    typed_account(tmux)
     leave(tmux, "kv", status)
 
     # The next start shows the account as it was typed, and the file carries it.

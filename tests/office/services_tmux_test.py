@@ -504,6 +504,16 @@ def boleto_item(tmux, letter, shown):
     walk(tmux, ("v", "Arquivo de Remessa dos boletos"), (letter, shown))
 
 
+def typed_account(tmux):
+    """Opções > Valores a Cobrar > Configura o Boleto para o Itaú: the collection account
+    typed whole (agency, account, company, CNPJ, wallet) and confirmed."""
+    boleto_item(tmux, "c", "Configura o Boleto para o Itaú")
+    for typed in ("1234", "123456", "ESCRITORIO AURORA", "12345678000195", "109"):
+        tmux.type("kv", typed)
+    tmux.wait_for("kv", "Confirma os dados ?")
+    back_to_menu(tmux, "s", "Configura o Boleto")
+
+
 def typed_boleto(tmux):
     """Opções > Valores a Cobrar > Prepara Boleto: one boleto for ANA, reference 4321."""
     boleto_item(tmux, "d", "Prepara Boleto")
@@ -529,11 +539,7 @@ def scenario_bank_slips(tmux, data):
     import dbfread
     folder_with_taxpayers(tmux, data)
     status = started(tmux, data)
-    boleto_item(tmux, "c", "Configura o Boleto para o Itaú")
-    for typed in ("1234", "123456", "ESCRITORIO AURORA", "12345678000195", "109"):
-        tmux.type("kv", typed)
-    tmux.wait_for("kv", "Confirma os dados ?")
-    back_to_menu(tmux, "s", "Configura o Boleto")
+    typed_account(tmux)
 
     typed_boleto(tmux)
 
