@@ -74,19 +74,24 @@ dbf::Table* hold_for_copy(FolderTables& tables, int n, bool register_shared, Cop
   }
 }
 
-// FNV-1a over a file's bytes: enough to tell a table of the copy from another file put
-// under its name; nullopt when the file does not read.
+// The hash the marks keep (FNV-1a from this basis, which the marks written so far use),
+// carried on over `bytes`.
+constexpr std::uint64_t kMarkHashBasis = 1469598103934665603ull;
+std::uint64_t mark_hash(std::uint64_t h, std::string_view bytes) {
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// The mark's hash over a file's bytes: enough to tell a table of the copy from another
+// file put under its name; nullopt when the file does not read.
 std::optional<std::uint64_t> file_checksum(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::uint64_t h = 1469598103934665603ull;
+  std::uint64_t h = kMarkHashBasis;
   char buffer[1 << 16];
   while (in) {
     in.read(buffer, sizeof buffer);
-    for (std::streamsize i = 0; i < in.gcount(); ++i) {
-      h ^= static_cast<unsigned char>(buffer[i]);
-      h *= 1099511628211ull;
-    }
+    h = mark_hash(h, std::string_view(buffer, static_cast<std::size_t>(in.gcount())));
   }
   if (in.bad()) return std::nullopt;
   return h;
@@ -179,17 +184,12 @@ std::string names_of(const MarkedTables& tables) {
 // The identity of one copy, the same in the marks of all its media: the origin, the
 // moment and a random draw, as hex digits.
 std::string copy_identity(std::string_view origin) {
-  std::uint64_t h = 1469598103934665603ull;
   const std::string seed =
       std::string(origin) + "|" +
       std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) + "|" +
       std::to_string(std::random_device{}());
-  for (unsigned char c : seed) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
   std::ostringstream out;
-  out << std::hex << h;
+  out << std::hex << mark_hash(kMarkHashBasis, seed);
   return out.str();
 }
 
