@@ -118,7 +118,8 @@ std::string terminals_text(const std::vector<std::string>& terminals) {
 }
 
 std::string cpf_change_text(const CpfChange& c) {
-  return cp1252("A troca do CPF ") + cpf_picture(c.old_cpf) + cp1252(" para ") + cpf_picture(c.new_cpf);
+  return cp1252("A troca do CPF ") + cpf_picture(c.old_cpf) + cp1252(" para ") +
+         cpf_picture(c.new_cpf);
 }
 
 std::string cpf_change_journal(std::string_view terminal) {
